@@ -1,0 +1,50 @@
+# Helpers shared by the folders' CMakeLists.
+
+function(qv_add_subdirectory_if_present dir)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+        add_subdirectory(${dir})
+    endif()
+endfunction()
+
+# qv_library(<target> <folder> LINKS <libs...>)
+# A library made of every .cpp of one folder (not its sub-folders). Headers are included as
+# "<folder>/<Name>.h" from the repository root.
+function(qv_library target folder)
+    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
+    file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.h")
+    if(sources)
+        add_library(${target} STATIC ${sources} ${headers})
+        target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+        target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+    else()
+        # A folder that holds no code yet still takes part in the link graph.
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE "${CMAKE_SOURCE_DIR}")
+        target_link_libraries(${target} INTERFACE ${ARG_LINKS})
+    endif()
+endfunction()
+
+# qv_test(<target> <folder> LINKS <libs...> [GUI])
+# One test program per test folder, every *Test.cpp of it; each GoogleTest case becomes a ctest entry.
+function(qv_test target folder)
+    cmake_parse_arguments(ARG "GUI" "" "LINKS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*Test.cpp")
+    if(NOT sources)
+        return()
+    endif()
+    if(ARG_GUI)
+        set(main_source "${CMAKE_SOURCE_DIR}/tests/fakes/GuiTestMain.cpp")
+    else()
+        set(main_source "${CMAKE_SOURCE_DIR}/tests/fakes/TestMain.cpp")
+    endif()
+    add_executable(${target} ${sources} ${main_source})
+    target_link_libraries(${target} PRIVATE ${ARG_LINKS} qv_testfakes GTest::gtest GTest::gmock)
+    target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                 QV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+                                                 QV_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+                   TIMEOUT 120)
+endfunction()
