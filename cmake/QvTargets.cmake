@@ -43,6 +43,10 @@ function(qv_test target folder)
     target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                  QV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
                                                  QV_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+    if(TARGET fake_quorvane)
+        # Tests start the fake main program as a child process.
+        add_dependencies(${target} fake_quorvane)
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"

@@ -1,0 +1,133 @@
+#include "foundation/UnicodeIniFile.h"
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/Translate.h"
+#include "platform/WinErrors.h"
+
+#include <QFileInfo>
+#include <QtDebug>
+#include <limits>
+
+namespace {
+
+const QString UnicodeSection = QStringLiteral("Unicode");
+const QString Utf16LEName = QStringLiteral("UTF-16LE");
+
+// Digits in Base (10 or 16) and nothing else, at most Limit; false otherwise.
+bool ParseDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& Value)
+{
+    if (Digits.isEmpty())
+        return false;
+    Value = 0;
+    for (const QChar c : Digits) {
+        unsigned digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c.unicode() - u'0';
+        else if (Base == 16 && c >= u'a' && c <= u'f')
+            digit = c.unicode() - u'a' + 10;
+        else if (Base == 16 && c >= u'A' && c <= u'F')
+            digit = c.unicode() - u'A' + 10;
+        else
+            return false;
+        if (Value > (Limit - digit) / Base)
+            return false;
+        Value = Value * Base + digit;
+    }
+    return true;
+}
+
+QString WriteErrorText(const QString& FileName)
+{
+    return SafeFormat(Tr("Error writing to \"%s\""), QFileInfo(FileName).absoluteFilePath());
+}
+
+} // namespace
+
+TUnicodeIniFile::TUnicodeIniFile(const QString& FileName, bool ReadOnly) : TMemIniFile(FileName), FReadOnly(ReadOnly) {}
+
+std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForRead(const QString& FileName)
+{
+    return std::unique_ptr<TUnicodeIniFile>(new TUnicodeIniFile(FileName, true));
+}
+
+std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForWrite(const QString& FileName, bool ClearEntries)
+{
+    std::unique_ptr<TUnicodeIniFile> ini(new TUnicodeIniFile(FileName, false));
+    if (ClearEntries)
+        ini->Clear();
+    else
+        ini->FKeepFile = ini->LoadError() != WinError::Success && ini->LoadError() != WinError::FileNotFound &&
+                         ini->LoadError() != WinError::PathNotFound;
+    ini->SetEncoding(TIniEncoding::Utf16LE);
+    ini->WriteString(UnicodeSection, QStringLiteral("Encoding"), Utf16LEName);
+    return ini;
+}
+
+TUnicodeIniFile::~TUnicodeIniFile()
+{
+    if (FReadOnly || !Modified())
+        return;
+    try {
+        if (const int code = WriteFile(); code != WinError::Success)
+            qWarning("%s (error %d)", qUtf8Printable(WriteErrorText(FileName())), code);
+    } catch (...) {
+        qWarning("%s", qUtf8Printable(WriteErrorText(FileName())));
+    }
+}
+
+int TUnicodeIniFile::WriteFile()
+{
+    return FKeepFile ? LoadError() : UpdateFile();
+}
+
+void TUnicodeIniFile::Save()
+{
+    if (FReadOnly)
+        return;
+    if (WriteFile() != WinError::Success)
+        throw EWriteError(WriteErrorText(FileName()));
+}
+
+void TUnicodeIniFile::WriteProgramInfo(const QString& Ident, const QString& Value)
+{
+    WriteString(UnicodeSection, Ident, Value);
+}
+
+qint64 TUnicodeIniFile::ReadInt64(const QString& Section, const QString& Ident, qint64 Default) const
+{
+    const QString text = ReadString(Section, Ident, QString());
+    QStringView digits(text);
+    quint64 magnitude;
+    if (text.size() > 2 && (text.startsWith(u"0x") || text.startsWith(u"0X"))) {
+        if (!ParseDigits(digits.sliced(2), 16, std::numeric_limits<quint64>::max(), magnitude))
+            return Default;
+        return static_cast<qint64>(magnitude);
+    }
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+'))
+        digits = digits.sliced(1);
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    if (!ParseDigits(digits, 10, limit, magnitude))
+        return Default;
+    return negative ? static_cast<qint64>(0 - magnitude) : static_cast<qint64>(magnitude);
+}
+
+void TUnicodeIniFile::WriteInt64(const QString& Section, const QString& Ident, qint64 Value)
+{
+    WriteString(Section, Ident, QString::number(Value));
+}
+
+void TUnicodeIniFile::EraseSectionValues(const QString& Section)
+{
+    TIniSection* section = FindSection(Section);
+    if (!section || section->Keys.isEmpty())
+        return;
+    section->Keys.clear();
+    section->KeyIndex.clear();
+    SetModified();
+}
+
+bool TUnicodeIniFile::ReadIniBool(const QString& FileName, const QString& Section, const QString& Ident, bool Default)
+{
+    return TMemIniFile(FileName).ReadBool(Section, Ident, Default);
+}

@@ -1,0 +1,434 @@
+#include "platform/MemIniFile.h"
+
+#include "platform/WinErrors.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QtDebug>
+#include <cerrno>
+#include <limits>
+
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five codes that Windows-1252 leaves undefined map to
+// the control characters of the same number, as the original platform's conversion does.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString DecodeCp1252(QByteArrayView Bytes)
+{
+    QString result(Bytes.size(), Qt::Uninitialized);
+    QChar* out = result.data();
+    for (const char c : Bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = (b >= 0x80 && b <= 0x9F) ? QChar(Cp1252High[b - 0x80]) : QChar(b);
+    }
+    return result;
+}
+
+QString Decode(QStringConverter::Encoding Encoding, QByteArrayView Bytes)
+{
+    QStringDecoder decoder(Encoding, QStringConverter::Flag::Stateless);
+    return decoder.decode(Bytes);
+}
+
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= ' ';
+}
+
+// Trims blanks and control characters at both ends.
+QString TrimBlanks(QStringView S)
+{
+    qsizetype first = 0;
+    qsizetype last = S.size();
+    while (first < last && IsBlank(S[first]))
+        ++first;
+    while (last > first && IsBlank(S[last - 1]))
+        --last;
+    return S.sliced(first, last - first).toString();
+}
+
+// Every run of CR and LF becomes one blank, so that a text stays on its line.
+QString JoinLineBreaks(const QString& S)
+{
+    if (!S.contains(u'\r') && !S.contains(u'\n'))
+        return S;
+    QString result;
+    result.reserve(S.size());
+    bool inBreak = false;
+    for (const QChar c : S) {
+        const bool isBreak = c == u'\r' || c == u'\n';
+        if (isBreak && !inBreak)
+            result += u' ';
+        else if (!isBreak)
+            result += c;
+        inBreak = isBreak;
+    }
+    return result;
+}
+
+// Section and key names as they are stored and looked up: on one line and trimmed, as a reader sees them.
+QString NormalizeName(const QString& Name)
+{
+    return TrimBlanks(JoinLineBreaks(Name));
+}
+
+QString FoldName(const QString& Name)
+{
+    return NormalizeName(Name).toCaseFolded();
+}
+
+// A key that reads back as something else: nothing, a comment, a section line or another split at "=".
+bool IsStorableKey(const QString& Key)
+{
+    return !Key.isEmpty() && !Key.contains(u'=') && !Key.startsWith(u'[') && !Key.startsWith(u';');
+}
+
+// Parses an optionally signed number in Base with at least one digit and nothing else; false on junk or when
+// the magnitude exceeds Limit.
+bool ParseUnsigned(QStringView Digits, int Base, quint64 Limit, quint64& Value)
+{
+    if (Digits.isEmpty())
+        return false;
+    Value = 0;
+    for (const QChar c : Digits) {
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c.unicode() - '0';
+        else if (Base == 16 && c >= u'a' && c <= u'f')
+            digit = c.unicode() - 'a' + 10;
+        else if (Base == 16 && c >= u'A' && c <= u'F')
+            digit = c.unicode() - 'A' + 10;
+        else
+            return false;
+        if (Value > (Limit - digit) / Base)
+            return false;
+        Value = Value * Base + digit;
+    }
+    return true;
+}
+
+// The integer syntax of the original platform's ini files: an optional sign, then decimal digits, or
+// hexadecimal digits after "$", "0x" or "0X".
+bool ParseIniInteger(QStringView S, int& Value)
+{
+    bool negative = false;
+    if (!S.isEmpty() && (S[0] == u'-' || S[0] == u'+')) {
+        negative = S[0] == u'-';
+        S = S.sliced(1);
+    }
+    quint64 magnitude;
+    if (S.startsWith(u'$') || S.startsWith(u"0x") || S.startsWith(u"0X")) {
+        if (!ParseUnsigned(S.sliced(S[0] == u'$' ? 1 : 2), 16, 0xFFFFFFFFu, magnitude))
+            return false;
+        const auto bits = static_cast<quint32>(magnitude);
+        Value = static_cast<int>(negative ? 0u - bits : bits);
+        return true;
+    }
+    const quint64 limit = negative ? quint64(std::numeric_limits<int>::max()) + 1 : std::numeric_limits<int>::max();
+    if (!ParseUnsigned(S, 10, limit, magnitude))
+        return false;
+    Value = negative ? static_cast<int>(-static_cast<qint64>(magnitude)) : static_cast<int>(magnitude);
+    return true;
+}
+
+QStringList SplitLines(const QString& Text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(Text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < n && Text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(Text.sliced(start));
+    return lines;
+}
+
+} // namespace
+
+QString DecodeTextBytes(const QByteArray& Bytes, TIniEncoding* Encoding)
+{
+    TIniEncoding encoding = TIniEncoding::Utf8;
+    QString text;
+    const QByteArrayView view(Bytes);
+    if (view.startsWith("\xFF\xFE")) {
+        encoding = TIniEncoding::Utf16LE;
+        text = Decode(QStringConverter::Utf16LE, view.sliced(2));
+    } else if (view.startsWith("\xFE\xFF")) {
+        encoding = TIniEncoding::Utf16LE;
+        text = Decode(QStringConverter::Utf16BE, view.sliced(2));
+    } else if (view.startsWith("\xEF\xBB\xBF")) {
+        encoding = TIniEncoding::Utf8Bom;
+        text = Decode(QStringConverter::Utf8, view.sliced(3));
+    } else if (view.isValidUtf8()) {
+        text = QString::fromUtf8(view);
+    } else {
+        text = DecodeCp1252(view);
+    }
+    if (Encoding)
+        *Encoding = encoding;
+    return text;
+}
+
+TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName)
+{
+    LoadFromFile();
+}
+
+void TMemIniFile::LoadFromFile()
+{
+    // An object without a file name is a plain in-memory store.
+    if (FFileName.isEmpty()) {
+        FLoadError = WinError::FileNotFound;
+        return;
+    }
+    QFile file(FFileName);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Qt refuses a folder without setting errno; the original platform calls that access denied.
+        FLoadError = errno != 0 ? WinErrorFromErrno(errno) : WinError::AccessDenied;
+        return;
+    }
+    errno = 0;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        FLoadError = errno != 0 ? WinErrorFromErrno(errno) : WinError::ReadFault;
+        return;
+    }
+    SetStrings(SplitLines(DecodeTextBytes(bytes, &FEncoding)));
+    FModified = false;
+}
+
+TMemIniFile::TIniSection* TMemIniFile::FindSection(const QString& Section)
+{
+    const auto it = FSectionIndex.constFind(FoldName(Section));
+    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
+}
+
+const TMemIniFile::TIniSection* TMemIniFile::FindSection(const QString& Section) const
+{
+    const auto it = FSectionIndex.constFind(FoldName(Section));
+    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
+}
+
+TMemIniFile::TIniSection& TMemIniFile::AddSection(const QString& Name)
+{
+    if (TIniSection* existing = FindSection(Name))
+        return *existing;
+    FSectionIndex.insert(FoldName(Name), FSections.size());
+    FSections.append(TIniSection{NormalizeName(Name), {}, {}});
+    return FSections.last();
+}
+
+QString TMemIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const
+{
+    const TIniSection* section = FindSection(Section);
+    if (!section)
+        return Default;
+    const auto it = section->KeyIndex.constFind(FoldName(Ident));
+    return it == section->KeyIndex.cend() ? Default : section->Keys[*it].second;
+}
+
+void TMemIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value)
+{
+    const QString key = NormalizeName(Ident);
+    if (!IsStorableKey(key)) {
+        qWarning("Ini file %s: key name \"%s\" cannot be stored", qUtf8Printable(FFileName), qUtf8Printable(key));
+        return;
+    }
+    TIniSection& section = AddSection(Section);
+    const QString value = JoinLineBreaks(Value);
+    const QString folded = key.toCaseFolded();
+    const auto it = section.KeyIndex.constFind(folded);
+    if (it != section.KeyIndex.cend()) {
+        section.Keys[*it].second = value;
+    } else {
+        section.KeyIndex.insert(folded, section.Keys.size());
+        section.Keys.append({key, value});
+    }
+    FModified = true;
+}
+
+int TMemIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const
+{
+    int value;
+    return ParseIniInteger(ReadString(Section, Ident, QString()), value) ? value : Default;
+}
+
+void TMemIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value)
+{
+    WriteString(Section, Ident, QString::number(Value));
+}
+
+bool TMemIniFile::ReadBool(const QString& Section, const QString& Ident, bool Default) const
+{
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TMemIniFile::WriteBool(const QString& Section, const QString& Ident, bool Value)
+{
+    WriteString(Section, Ident, Value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TMemIniFile::SectionExists(const QString& Section) const
+{
+    return FindSection(Section) != nullptr;
+}
+
+bool TMemIniFile::ValueExists(const QString& Section, const QString& Ident) const
+{
+    const TIniSection* section = FindSection(Section);
+    return section && section->KeyIndex.contains(FoldName(Ident));
+}
+
+QStringList TMemIniFile::ReadSection(const QString& Section) const
+{
+    QStringList names;
+    if (const TIniSection* section = FindSection(Section)) {
+        names.reserve(section->Keys.size());
+        for (const auto& [key, value] : section->Keys)
+            names.append(key);
+    }
+    return names;
+}
+
+QStringList TMemIniFile::ReadSections() const
+{
+    QStringList names;
+    names.reserve(FSections.size());
+    for (const TIniSection& section : FSections)
+        names.append(section.Name);
+    return names;
+}
+
+QStringList TMemIniFile::ReadSectionValues(const QString& Section) const
+{
+    QStringList lines;
+    if (const TIniSection* section = FindSection(Section)) {
+        lines.reserve(section->Keys.size());
+        for (const auto& [key, value] : section->Keys)
+            lines.append(key + u'=' + value);
+    }
+    return lines;
+}
+
+void TMemIniFile::EraseSection(const QString& Section)
+{
+    const auto it = FSectionIndex.constFind(FoldName(Section));
+    if (it == FSectionIndex.cend())
+        return;
+    FSections.removeAt(*it);
+    FSectionIndex.clear();
+    for (qsizetype i = 0; i < FSections.size(); ++i)
+        FSectionIndex.insert(FSections[i].Name.toCaseFolded(), i);
+    FModified = true;
+}
+
+void TMemIniFile::DeleteKey(const QString& Section, const QString& Ident)
+{
+    TIniSection* section = FindSection(Section);
+    if (!section)
+        return;
+    const auto it = section->KeyIndex.constFind(FoldName(Ident));
+    if (it == section->KeyIndex.cend())
+        return;
+    section->Keys.removeAt(*it);
+    section->KeyIndex.clear();
+    for (qsizetype i = 0; i < section->Keys.size(); ++i)
+        section->KeyIndex.insert(section->Keys[i].first.toCaseFolded(), i);
+    FModified = true;
+}
+
+void TMemIniFile::Clear()
+{
+    FSections.clear();
+    FSectionIndex.clear();
+    FModified = true;
+}
+
+QStringList TMemIniFile::GetStrings() const
+{
+    QStringList lines;
+    for (const TIniSection& section : FSections) {
+        lines.append(u'[' + section.Name + u']');
+        for (const auto& [key, value] : section.Keys)
+            lines.append(key + u'=' + value);
+        lines.append(QString());
+    }
+    return lines;
+}
+
+void TMemIniFile::SetStrings(const QStringList& Lines)
+{
+    Clear();
+    TIniSection* section = nullptr;
+    for (const QString& rawLine : Lines) {
+        const QString line = TrimBlanks(rawLine);
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = &AddSection(line.sliced(1, line.size() - 2));
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!section || eq < 0)
+            continue;
+        const QString key = TrimBlanks(QStringView(line).first(eq));
+        if (key.isEmpty())
+            continue;
+        const QString folded = key.toCaseFolded();
+        if (section->KeyIndex.contains(folded))
+            continue;
+        section->KeyIndex.insert(folded, section->Keys.size());
+        section->Keys.append({key, TrimBlanks(QStringView(line).sliced(eq + 1))});
+    }
+}
+
+int TMemIniFile::UpdateFile()
+{
+    QString text;
+    for (const QString& line : GetStrings()) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    QByteArray bytes;
+    switch (FEncoding) {
+    case TIniEncoding::Utf16LE: {
+        bytes = QByteArray("\xFF\xFE", 2);
+        QStringEncoder encoder(QStringConverter::Utf16LE);
+        bytes += encoder.encode(text);
+        break;
+    }
+    case TIniEncoding::Utf8Bom:
+        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        break;
+    case TIniEncoding::Utf8:
+        bytes = text.toUtf8();
+        break;
+    }
+
+    QSaveFile file(FFileName);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        // Qt refuses a folder or a write-protected file without setting errno.
+        return errno != 0 ? WinErrorFromErrno(errno) : WinError::AccessDenied;
+    }
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return errno != 0 ? WinErrorFromErrno(errno) : WinError::WriteFault;
+    FModified = false;
+    return WinError::Success;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+// The encodings in which an ini file is written. A file read with a byte-order mark for UTF-16 (either byte
+// order) is written back as UTF-16LE with its mark; a file read without any mark (UTF-8, or Windows-1252 for
+// bytes that are not valid UTF-8) is written back as UTF-8, the system code page.
+enum class TIniEncoding { Utf8, Utf8Bom, Utf16LE };
+
+// An ini file held wholly in memory: read once when the object is made, written only by UpdateFile.
+//
+// Reading: lines end with CR LF, LF or CR. A line "[Name]" (after trimming blanks) starts a section; lines
+// before the first section, blank lines, lines starting with ";" and lines without "=" are ignored. Names and
+// values are trimmed of blanks and control characters. Sections and keys keep their file order; a section that
+// appears again is merged into the first, and of a key that appears twice in a section the first one counts
+// (the later one is dropped). Section and key names are compared without regard to case, per character and
+// independent of the locale.
+//
+// Writing: "[Name]", the keys as "Key=Value", and a blank line after each section; lines end with CR LF. A
+// line break (any run of CR and LF) in a value or a name is written as one blank, so that no value can add
+// lines, keys or sections to the file. A key that is empty, holds "=" or starts with "[" or ";" cannot be
+// stored in an ini line and is not written (a warning is logged).
+class TMemIniFile
+{
+public:
+    // Reads FileName when it exists; a missing or unreadable file gives an empty object (see LoadError).
+    explicit TMemIniFile(const QString& FileName);
+    virtual ~TMemIniFile() = default;
+    TMemIniFile(const TMemIniFile&) = delete;
+    TMemIniFile& operator=(const TMemIniFile&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+    // The error code of reading the file when the object was made: Success, FileNotFound or PathNotFound for
+    // a missing file, AccessDenied and the like for a file that exists but could not be read.
+    int LoadError() const { return FLoadError; }
+    TIniEncoding Encoding() const { return FEncoding; }
+    void SetEncoding(TIniEncoding Encoding) { FEncoding = Encoding; }
+    // True after any change of the content since the object was made or last written.
+    bool Modified() const { return FModified; }
+
+    QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
+    void WriteString(const QString& Section, const QString& Ident, const QString& Value);
+    // Decimal, or hexadecimal after "$", "0x" or "0X", each with an optional sign; Default for any other text
+    // and for numbers outside the 32-bit range (hexadecimal numbers up to FFFFFFFF wrap to negative values).
+    int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
+    void WriteInteger(const QString& Section, const QString& Ident, int Value);
+    // Any integer other than 0 is true; a value that is not an integer gives Default. Written as "1" or "0".
+    bool ReadBool(const QString& Section, const QString& Ident, bool Default) const;
+    void WriteBool(const QString& Section, const QString& Ident, bool Value);
+
+    bool SectionExists(const QString& Section) const;
+    bool ValueExists(const QString& Section, const QString& Ident) const;
+    // The key names of a section, in order.
+    QStringList ReadSection(const QString& Section) const;
+    QStringList ReadSections() const;
+    // The keys of a section as "Key=Value" lines, in order.
+    QStringList ReadSectionValues(const QString& Section) const;
+    void EraseSection(const QString& Section);
+    void DeleteKey(const QString& Section, const QString& Ident);
+    void Clear();
+
+    // The whole content as the lines of the file, and replacing the whole content by parsing lines.
+    QStringList GetStrings() const;
+    void SetStrings(const QStringList& Lines);
+
+    // Writes the content to FileName in Encoding, through a temporary file that replaces the file only once it
+    // is complete, so a failure leaves the former file as it was. Returns the error code (Success when written).
+    int UpdateFile();
+
+protected:
+    struct TIniSection
+    {
+        QString Name;
+        QList<std::pair<QString, QString>> Keys;
+        QHash<QString, qsizetype> KeyIndex; // case-folded key name -> position in Keys
+    };
+
+    TIniSection* FindSection(const QString& Section);
+    const TIniSection* FindSection(const QString& Section) const;
+    void SetModified() { FModified = true; }
+
+private:
+    TIniSection& AddSection(const QString& Name);
+    void LoadFromFile();
+
+    QString FFileName;
+    int FLoadError = 0;
+    TIniEncoding FEncoding = TIniEncoding::Utf8;
+    bool FModified = false;
+    QList<TIniSection> FSections;
+    QHash<QString, qsizetype> FSectionIndex; // case-folded section name -> position in FSections
+};
+
+// Decodes the bytes of a text file: UTF-16LE/BE or UTF-8 after a byte-order mark, else UTF-8 when the bytes are
+// valid UTF-8, else Windows-1252. Encoding receives the encoding in which the text would be written back.
+QString DecodeTextBytes(const QByteArray& Bytes, TIniEncoding* Encoding = nullptr);

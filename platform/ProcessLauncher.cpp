@@ -1,0 +1,162 @@
+#include "platform/ProcessLauncher.h"
+
+#include "platform/WinErrors.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+// Called through syscall: the C library's own declaration of pidfd_open lacks C linkage for C++.
+TProcessHandle::TProcessHandle(pid_t Pid, int KeepFd)
+    : FPid(Pid), FPidFd(static_cast<int>(syscall(SYS_pidfd_open, Pid, 0))), FKeepFd(KeepFd)
+{
+}
+
+TProcessHandle::TProcessHandle(TProcessHandle&& Other) noexcept
+    : FPid(std::exchange(Other.FPid, 0)), FPidFd(std::exchange(Other.FPidFd, -1)),
+      FKeepFd(std::exchange(Other.FKeepFd, -1)), FEnded(std::exchange(Other.FEnded, false)),
+      FExitCode(std::exchange(Other.FExitCode, 0)), FWaitError(std::exchange(Other.FWaitError, 0))
+{
+}
+
+TProcessHandle& TProcessHandle::operator=(TProcessHandle&& Other) noexcept
+{
+    if (this != &Other) {
+        Close();
+        FPid = std::exchange(Other.FPid, 0);
+        FPidFd = std::exchange(Other.FPidFd, -1);
+        FKeepFd = std::exchange(Other.FKeepFd, -1);
+        FEnded = std::exchange(Other.FEnded, false);
+        FExitCode = std::exchange(Other.FExitCode, 0);
+        FWaitError = std::exchange(Other.FWaitError, 0);
+    }
+    return *this;
+}
+
+int TProcessHandle::Wait(int64_t Milliseconds)
+{
+    if (!IsOpen())
+        return WinError::InvalidHandle;
+    if (FWaitError != 0)
+        return FWaitError;
+    const QDeadlineTimer deadline(Milliseconds, Qt::PreciseTimer);
+    while (!FEnded) {
+        int status = 0;
+        const pid_t reaped = waitpid(FPid, &status, WNOHANG);
+        if (reaped == FPid) {
+            FEnded = true;
+            FExitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+            break;
+        }
+        if (reaped < 0) {
+            if (errno == EINTR)
+                continue;
+            // The child is not ours to wait for (any more); its number may soon name another process.
+            FWaitError = LastWinError();
+            return FWaitError;
+        }
+        const int64_t left = deadline.remainingTime();
+        if (left <= 0)
+            return WinError::WaitTimeout;
+        if (FPidFd >= 0) {
+            pollfd ended{FPidFd, POLLIN, 0};
+            poll(&ended, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+        } else {
+            usleep(static_cast<useconds_t>(std::min<int64_t>(left, 5)) * 1000);
+        }
+    }
+    return 0;
+}
+
+void TProcessHandle::Close() noexcept
+{
+    if (!IsOpen())
+        return;
+    if (FPidFd >= 0)
+        close(FPidFd);
+    int keepFd = FKeepFd;
+    if (!FEnded && FWaitError == 0) {
+        try {
+            std::thread([pid = FPid, keepFd] {
+                int status = 0;
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                if (keepFd >= 0)
+                    close(keepFd);
+            }).detach();
+            keepFd = -1;
+        } catch (...) {
+            // No thread to spare: the child stays a zombie once it ends, which costs only its table entry.
+        }
+    }
+    if (keepFd >= 0)
+        close(keepFd);
+    FPid = 0;
+    FPidFd = -1;
+    FKeepFd = -1;
+    FEnded = false;
+    FExitCode = 0;
+    FWaitError = 0;
+}
+
+int LaunchProcess(const QStringList& Args, const QString& WorkDir, TProcessHandle& Handle)
+{
+    Handle.Close();
+    if (Args.isEmpty())
+        return WinError::FileNotFound;
+    if (!WorkDir.isEmpty() && !QFileInfo(WorkDir).isDir())
+        return WinError::Directory;
+
+    // The child changes to WorkDir before it loads the program, so a relative path is fixed here first.
+    const QString& program = Args.first();
+    const bool searchPath = !program.contains(u'/');
+    const QByteArray path = QFile::encodeName(searchPath ? program : QFileInfo(program).absoluteFilePath());
+    QList<QByteArray> encoded;
+    encoded.reserve(Args.size());
+    for (const QString& arg : Args)
+        encoded.append(QFile::encodeName(arg));
+    std::vector<char*> argv;
+    argv.reserve(encoded.size() + 1);
+    for (QByteArray& arg : encoded)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const QByteArray workDir = QFile::encodeName(WorkDir);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!WorkDir.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, workDir.constData());
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attr, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attr, &signals);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int err = searchPath ? posix_spawnp(&pid, path.constData(), &actions, &attr, argv.data(), environ)
+                               : posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0)
+        return WinErrorFromErrno(err);
+    Handle = TProcessHandle(pid);
+    return WinError::Success;
+}

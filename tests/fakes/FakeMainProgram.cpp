@@ -1,0 +1,88 @@
+// A stand-in for the main backup program, started by tests as a child process (fake_quorvane). It notes
+// what it was given in a record file and ends the way the test asks, all set by environment variables:
+//   QV_FAKE_RECORD    path of the record file (none is written when unset)
+//   QV_FAKE_EXIT      exit code (default 0)
+//   QV_FAKE_SLEEP_MS  how long it runs before it ends, in milliseconds (default 0)
+//   QV_FAKE_SIGNAL    a signal number: it kills itself with that signal instead of exiting
+// The record is UTF-8 text: "[args]", one argument per line, then "[job]" and the text of the job or task
+// file (the first argument that is not an option), decoded by its byte order mark (UTF-8 without one).
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringConverter>
+#include <QStringDecoder>
+#include <QStringList>
+#include <chrono>
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
+
+namespace {
+
+// The main program's options are "/" and a word with an optional ":" and value ("/hide",
+// "/ini:/home/a/b.cfg"); anything else, an absolute path included, names the job or task file.
+bool IsOption(const QString& Arg)
+{
+    static const QRegularExpression option(QStringLiteral("^/[A-Za-z0-9]+(:|$)"));
+    return option.match(Arg).hasMatch();
+}
+
+QString ReadJobText(const QString& Path)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    QStringDecoder decoder(QStringConverter::encodingForData(data).value_or(QStringConverter::Utf8));
+    return decoder.decode(data);
+}
+
+void WriteRecord(const QString& RecordPath, const QStringList& Args)
+{
+    QString text = QStringLiteral("[args]\n");
+    QString job;
+    bool jobFound = false;
+    for (const QString& arg : Args) {
+        text += arg + u'\n';
+        if (!jobFound && !IsOption(arg)) {
+            jobFound = true;
+            job = ReadJobText(arg);
+        }
+    }
+    text += QStringLiteral("[job]\n") + job;
+    QFile record(RecordPath);
+    if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        record.write(text.toUtf8());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString recordPath = qEnvironmentVariable("QV_FAKE_RECORD");
+    if (!recordPath.isEmpty()) {
+        QStringList args;
+        for (int i = 1; i < argc; ++i)
+            args.append(QFile::decodeName(argv[i]));
+        WriteRecord(recordPath, args);
+    }
+
+    const int sleepMs = qEnvironmentVariableIntValue("QV_FAKE_SLEEP_MS");
+    if (sleepMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+
+    const int signal = qEnvironmentVariableIntValue("QV_FAKE_SIGNAL");
+    if (signal > 0) {
+        // A fatal signal must end the process here, whatever the parent left blocked or handled, and
+        // without a core file.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(signal, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        std::raise(signal);
+    }
+    return qEnvironmentVariableIntValue("QV_FAKE_EXIT");
+}

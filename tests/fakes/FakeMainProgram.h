@@ -1,0 +1,77 @@
+#pragma once
+
+// The fake main backup program for tests (fake_quorvane, see FakeMainProgram.cpp for the environment
+// variables that control it) and a reader of the record it writes.
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+inline QString FakeMainProgramPath()
+{
+    return QStringLiteral(QV_TEST_BIN_DIR "/fake_quorvane");
+}
+
+// Sets the fake's environment variables for the processes started while it lives (0 or an empty path leaves
+// a variable unset) and removes them again afterwards.
+class TFakeMainProgramEnv
+{
+public:
+    explicit TFakeMainProgramEnv(int ExitCode, int SleepMs = 0, int Signal = 0, const QString& RecordPath = {})
+    {
+        Set("QV_FAKE_EXIT", ExitCode != 0 ? QByteArray::number(ExitCode) : QByteArray());
+        Set("QV_FAKE_SLEEP_MS", SleepMs != 0 ? QByteArray::number(SleepMs) : QByteArray());
+        Set("QV_FAKE_SIGNAL", Signal != 0 ? QByteArray::number(Signal) : QByteArray());
+        Set("QV_FAKE_RECORD", QFile::encodeName(RecordPath));
+    }
+    ~TFakeMainProgramEnv()
+    {
+        for (const char* name : {"QV_FAKE_EXIT", "QV_FAKE_SLEEP_MS", "QV_FAKE_SIGNAL", "QV_FAKE_RECORD"})
+            qunsetenv(name);
+    }
+    TFakeMainProgramEnv(const TFakeMainProgramEnv&) = delete;
+    TFakeMainProgramEnv& operator=(const TFakeMainProgramEnv&) = delete;
+
+private:
+    static void Set(const char* Name, const QByteArray& Value)
+    {
+        if (Value.isEmpty())
+            qunsetenv(Name);
+        else
+            qputenv(Name, Value);
+    }
+};
+
+struct TFakeMainProgramRecord
+{
+    QStringList Args; // without the program itself
+    QString Job;      // decoded text of the job or task file; empty when there was none
+};
+
+// The record that fake_quorvane wrote to Path; none when it did not run with that record path.
+inline std::optional<TFakeMainProgramRecord> ReadFakeMainProgramRecord(const QString& Path)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString argsHead = QStringLiteral("[args]\n");
+    if (!text.startsWith(argsHead))
+        return std::nullopt;
+    // One argument per line up to the "[job]" line; the job text is everything after it.
+    TFakeMainProgramRecord record;
+    qsizetype pos = argsHead.size();
+    for (;;) {
+        const qsizetype eol = text.indexOf(u'\n', pos);
+        if (eol < 0)
+            return std::nullopt;
+        const QString line = text.mid(pos, eol - pos);
+        pos = eol + 1;
+        if (line == u"[job]")
+            break;
+        record.Args.append(line);
+    }
+    record.Job = text.mid(pos);
+    return record;
+}

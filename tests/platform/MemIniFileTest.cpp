@@ -1,0 +1,281 @@
+#include "platform/MemIniFile.h"
+
+#include "platform/WinErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString& FileName)
+{
+    QFile file(FileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& FileName, const QByteArray& Bytes)
+{
+    QFile file(FileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Bytes);
+}
+
+QByteArray Utf16LE(const QString& Text)
+{
+    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+} // namespace
+
+TEST(MemIniFile, ParsesFileSyntaxLeniently)
+{
+    TMemIniFile ini(QString{});
+    ini.SetStrings({
+        "Orphan=before any section",
+        "  [ Main ]  ",
+        "; Comment=not a key",
+        "",
+        "  Width =  640  ",
+        "NoEqualsSign",
+        "=no name",
+        "width=second wins not",
+        "Path=a=b",
+        "[x=looks like a section",
+        "[Other]",
+        "Key=1",
+        "[MAIN]",
+        "Height=480",
+        "[Empty]",
+    });
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Main", "Other", "Empty"}));
+    EXPECT_EQ(ini.ReadSection("main"), QStringList({"Width", "Path", "[x", "Height"}));
+    EXPECT_EQ(ini.ReadString("MAIN", "WIDTH", "-"), "640");
+    EXPECT_EQ(ini.ReadString("Main", "Path", "-"), "a=b");
+    EXPECT_EQ(ini.ReadString("Main", "Orphan", "-"), "-");
+    EXPECT_EQ(ini.ReadString("Main", "; Comment", "-"), "-");
+    EXPECT_EQ(ini.ReadSectionValues("Main"),
+              QStringList({"Width=640", "Path=a=b", "[x=looks like a section", "Height=480"}));
+    EXPECT_TRUE(ini.SectionExists("empty"));
+    EXPECT_TRUE(ini.ReadSection("Empty").isEmpty());
+    EXPECT_FALSE(ini.ValueExists("Main", "NoEqualsSign"));
+}
+
+TEST(MemIniFile, NamesCompareCaseInsensitivelyWithoutLocale)
+{
+    TMemIniFile ini(QString{});
+    ini.WriteString("Straße", "ÄÖÜ", "1");
+    ini.WriteString("STRASSE", "äöü", "2");
+    ini.WriteString("i", "Key", "3");
+    // Per-character folding: "ß" does not become "SS", and the dotless/dotted i of Turkish plays no part.
+    EXPECT_EQ(ini.ReadString("STRAßE", "äöü", "-"), "1");
+    EXPECT_EQ(ini.ReadString("strasse", "ÄÖÜ", "-"), "2");
+    EXPECT_EQ(ini.ReadString("I", "KEY", "-"), "3");
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Straße", "STRASSE", "i"}));
+    // A rewrite keeps the spelling the key was first written with.
+    ini.WriteString("straße", "äöü", "4");
+    EXPECT_EQ(ini.ReadSectionValues("Straße"), QStringList({"ÄÖÜ=4"}));
+}
+
+TEST(MemIniFile, ReadsIntegersAsTheOriginalPlatformDoes)
+{
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"12", 12},
+        {"-7", -7},
+        {"+7", 7},
+        {"010", 10},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"0X1F", 31},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", -99},
+        {"$FFFFFFFF", -1},
+        {"$100000000", -99},
+        {"", -99},
+        {"abc", -99},
+        {"12a", -99},
+        {"0x", -99},
+        {"$", -99},
+        {"-", -99},
+        {"1 2", -99},
+        {"0xZZ", -99},
+        {"1.5", -99},
+    };
+    TMemIniFile ini(QString{});
+    for (const Case& c : cases) {
+        ini.WriteString("S", "K", QString::fromUtf8(c.text));
+        EXPECT_EQ(ini.ReadInteger("S", "K", -99), c.expected) << c.text;
+    }
+    EXPECT_EQ(ini.ReadInteger("S", "Missing", -99), -99);
+}
+
+TEST(MemIniFile, BooleansAreIntegers)
+{
+    struct Case
+    {
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {{"1", true}, {"0", false}, {"2", true}, {"-1", true}, {"$0", false}, {"true", false}};
+    TMemIniFile ini(QString{});
+    for (const Case& c : cases) {
+        ini.WriteString("S", "K", QString::fromUtf8(c.text));
+        EXPECT_EQ(ini.ReadBool("S", "K", false), c.expected) << c.text;
+    }
+    ini.WriteString("S", "K", "yes");
+    EXPECT_TRUE(ini.ReadBool("S", "K", true));
+    ini.WriteBool("S", "On", true);
+    ini.WriteBool("S", "Off", false);
+    ini.WriteInteger("S", "N", -42);
+    EXPECT_EQ(ini.ReadSectionValues("S"), QStringList({"K=yes", "On=1", "Off=0", "N=-42"}));
+}
+
+TEST(MemIniFile, EditsKeepOrder)
+{
+    TMemIniFile ini(QString{});
+    ini.SetStrings({"[A]", "a1=1", "a2=2", "a3=3", "[B]", "b=1", "[C]", "c=1"});
+    ini.DeleteKey("A", "A2");
+    ini.WriteString("A", "a2", "new");
+    ini.EraseSection("b");
+    ini.WriteString("B", "b", "again");
+    EXPECT_EQ(ini.GetStrings(),
+              QStringList({"[A]", "a1=1", "a3=3", "a2=new", "", "[C]", "c=1", "", "[B]", "b=again", ""}));
+    EXPECT_EQ(ini.ReadString("C", "c", "-"), "1");
+    ini.DeleteKey("A", "missing");
+    ini.EraseSection("missing");
+    ini.Clear();
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+}
+
+TEST(MemIniFile, LineBreaksCannotInjectLines)
+{
+    TMemIniFile ini(QString{});
+    ini.WriteString("S", "Note", "first\r\n[Evil]\r\nAdmin=1\n\nlast\r");
+    ini.WriteString("S\n[T]", "Key\r\nX", "v");
+    // Keys that an ini line cannot hold are refused rather than written as something else.
+    for (const char* key : {"a=b", "[K", ";K", "", " \r\n "})
+        ini.WriteString("S", QString::fromUtf8(key), "x]");
+    ini.WriteString("S", "Empty", "");
+
+    TMemIniFile reread(QString{});
+    reread.SetStrings(ini.GetStrings());
+    EXPECT_EQ(reread.ReadSections(), QStringList({"S", "S [T]"}));
+    EXPECT_EQ(reread.ReadSectionValues("S"), QStringList({"Note=first [Evil] Admin=1 last", "Empty="}));
+    EXPECT_EQ(reread.ReadString("S [T]", "Key X", "-"), "v");
+    EXPECT_EQ(reread.ReadString("S\r\n[T]", "Key\nX", "-"), "v");
+    EXPECT_EQ(reread.ReadString("S", "Empty", "-"), "");
+}
+
+TEST(MemIniFile, DecodesBytesByMarkThenUtf8ThenWindows1252)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        QString text;
+        TIniEncoding encoding;
+    };
+    const Case cases[] = {
+        {"plain", "plain", TIniEncoding::Utf8},
+        {"M\xC3\xBCller \xE2\x82\xAC", u"Müller €"_qs, TIniEncoding::Utf8},
+        {"\xEF\xBB\xBFM\xC3\xBC", u"Mü"_qs, TIniEncoding::Utf8Bom},
+        {"\xFF\xFE" + Utf16LE(u"Mü€"_qs), u"Mü€"_qs, TIniEncoding::Utf16LE},
+        {QByteArray("\xFE\xFF\x00M\x00\xFC\x20\xAC", 8), u"Mü€"_qs, TIniEncoding::Utf16LE},
+        // Not valid UTF-8: the whole text is Windows-1252, including the 0x80-0x9F range.
+        {"M\xFCller \x80\x8A\x9F", u"Müller €ŠŸ"_qs, TIniEncoding::Utf8},
+        {"\x81\x8D\x8F\x90\x9D", QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D"), TIniEncoding::Utf8},
+        {"\xC0\xAF", u"À¯"_qs, TIniEncoding::Utf8},           // overlong "/"
+        {"\xED\xA0\x80", u"í\u00A0€"_qs, TIniEncoding::Utf8}, // encoded surrogate
+        {"ok\xC3", u"okÃ"_qs, TIniEncoding::Utf8},            // truncated sequence
+    };
+    for (const Case& c : cases) {
+        TIniEncoding encoding = TIniEncoding::Utf16LE;
+        EXPECT_EQ(DecodeTextBytes(c.bytes, &encoding), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(encoding, c.encoding) << c.bytes.toHex().constData();
+    }
+}
+
+TEST(MemIniFile, WritesCrLfInTheChosenEncodingAndReadsItBack)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath("t.ini");
+    const QString expected = u"[Größe]\r\nWert=1 €\r\n\r\n"_qs;
+    struct Case
+    {
+        TIniEncoding encoding;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {TIniEncoding::Utf8, expected.toUtf8()},
+        {TIniEncoding::Utf8Bom, "\xEF\xBB\xBF" + expected.toUtf8()},
+        {TIniEncoding::Utf16LE, "\xFF\xFE" + Utf16LE(expected)},
+    };
+    for (const Case& c : cases) {
+        TMemIniFile ini(fileName);
+        ini.Clear();
+        ini.WriteString(u"Größe"_qs, "Wert", u"1 €"_qs);
+        ini.SetEncoding(c.encoding);
+        ASSERT_EQ(ini.UpdateFile(), WinError::Success);
+        EXPECT_FALSE(ini.Modified());
+        EXPECT_EQ(ReadBytes(fileName), c.bytes) << int(c.encoding);
+
+        const TMemIniFile reread(fileName);
+        EXPECT_EQ(reread.LoadError(), WinError::Success);
+        EXPECT_FALSE(reread.Modified());
+        EXPECT_EQ(reread.Encoding(), c.encoding);
+        EXPECT_EQ(reread.ReadString(u"GRÖSSE"_qs, "wert", "-"), "-");
+        EXPECT_EQ(reread.ReadString(u"größe"_qs, "wert", "-"), u"1 €"_qs);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.ini"});
+}
+
+TEST(MemIniFile, HugeValuesAndManyKeysRoundTrip)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath("big.ini");
+    const QString huge(1024 * 1024, u'x');
+    {
+        TMemIniFile ini(fileName);
+        ini.WriteString("S", "Huge", huge);
+        for (int i = 0; i < 20000; ++i)
+            ini.WriteInteger("Many", QString("Key%1").arg(i), i);
+        ini.SetEncoding(TIniEncoding::Utf16LE);
+        ASSERT_EQ(ini.UpdateFile(), WinError::Success);
+    }
+    const TMemIniFile ini(fileName);
+    EXPECT_EQ(ini.ReadString("S", "Huge", ""), huge);
+    EXPECT_EQ(ini.ReadInteger("Many", "key19999", -1), 19999);
+    EXPECT_EQ(ini.ReadSection("Many").size(), 20000);
+}
+
+TEST(MemIniFile, LoadAndSaveErrorsAreCodes)
+{
+    QTemporaryDir dir;
+    const QString plainFile = dir.filePath("plain");
+    WriteBytes(plainFile, "not a folder");
+
+    const TMemIniFile missing(dir.filePath("missing.ini"));
+    EXPECT_EQ(missing.LoadError(), WinError::FileNotFound);
+    EXPECT_TRUE(missing.ReadSections().isEmpty());
+    const TMemIniFile folder(dir.path());
+    EXPECT_EQ(folder.LoadError(), WinError::AccessDenied);
+
+    TMemIniFile underFile(plainFile + "/x.ini");
+    underFile.WriteString("S", "K", "V");
+    EXPECT_EQ(underFile.UpdateFile(), WinError::PathNotFound);
+    EXPECT_TRUE(underFile.Modified());
+
+    TMemIniFile onFolder(dir.path());
+    onFolder.WriteString("S", "K", "V");
+    EXPECT_EQ(onFolder.UpdateFile(), WinError::AccessDenied);
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+    EXPECT_EQ(ReadBytes(plainFile), "not a folder");
+}
