@@ -1,0 +1,29 @@
+#pragma once
+
+// Stored password strings: a password turned into printable text for ini and job files, and back. The text is
+// a length prefix, the password's bytes (UTF-8) and random padding up to a fixed length, encrypted as an AES
+// stream (crypto/AesLib.h) under a key and written in Ascii85 (or hexadecimal). Other programs of the suite read
+// these strings, so the layout stays as it is:
+//
+//   prefix: 1 byte L + 33 when L < 223, else 2 bytes (L >> 8) & 0x1F, L & 0xFF (L = the password's length)
+//   padding: characters "!" to "`" up to ALen bytes of prefix and text
+//
+// Every caller uses the built-in key, ALen 64 and Ascii85.
+
+#include <QByteArray>
+
+// The 24-byte key under which the suite keeps every stored password.
+QByteArray BuiltInKey();
+
+// AText cut to ALen bytes (never inside a UTF-8 sequence), padded at random and written by EncryptString. An
+// empty text gives an empty result.
+QByteArray EncryptPwdString(const QByteArray& AKey, const QByteArray& AText, int ALen, bool HexMode);
+// The length prefix for ALen (none when ALen <= 0) followed by AText, encrypted when AKey is not empty, as text.
+// An empty result when the encryption fails.
+QByteArray EncryptString(const QByteArray& AKey, const QByteArray& AText, int ALen, bool HexMode);
+
+// The password of a stored string; an empty text gives an empty password.
+QByteArray DecryptPwdString(const QByteArray& AKey, const QByteArray& AText, bool HexMode);
+// The reverse of EncryptString. A string that does not decode or decrypt, or whose length prefix does not fit,
+// gives an empty result; nothing is reported.
+QByteArray DecryptString(const QByteArray& AKey, const QByteArray& AText, bool HexMode);
