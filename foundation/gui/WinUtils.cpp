@@ -1,0 +1,235 @@
+#include "foundation/gui/WinUtils.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <QWidget>
+#include <algorithm>
+
+int ScaleForForm(int Value, const QWidget* /*Form*/)
+{
+    return Value;
+}
+
+int ScaleForMonitor(int Value, const QScreen* /*Monitor*/)
+{
+    return Value;
+}
+
+QPoint ScalePointForForm(const QPoint& Point, const QWidget* Form)
+{
+    return QPoint(ScaleForForm(Point.x(), Form), ScaleForForm(Point.y(), Form));
+}
+
+QPoint ScaleXYForForm(int X, int Y, const QWidget* Form)
+{
+    return ScalePointForForm(QPoint(X, Y), Form);
+}
+
+void KeepInWorkArea(int& Left, int& Top, int Height, int Width)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<QRect> monitors;
+    for (const QScreen* screen : screens)
+        monitors.append(screen->geometry());
+    const int nearest = NearestMonitor(monitors, QPoint(Left, Top));
+    if (nearest >= 0)
+        KeepInWorkArea(screens[nearest]->availableGeometry(), Left, Top, Height, Width);
+}
+
+void KeepFormInWorkArea(QWidget* Form)
+{
+    const QRect frame = Form->frameGeometry();
+    int left = frame.x();
+    int top = frame.y();
+    KeepInWorkArea(left, top, frame.height(), frame.width());
+    Form->move(left, top);
+}
+
+namespace {
+
+void CentreForm(QWidget* Form, TDefaultMonitor Monitor)
+{
+    QWidget* owner = Form->parentWidget() ? Form->parentWidget()->window() : QApplication::activeWindow();
+    if (owner == Form)
+        owner = nullptr;
+    QRect area;
+    if (owner && owner->isVisible()) {
+        area = owner->frameGeometry();
+    } else {
+        // Nothing visible to centre on (a program running in the notification area or unattended): the
+        // middle of a monitor's work area.
+        QScreen* screen = nullptr;
+        if (owner && (Monitor == dmMainForm || Monitor == dmActiveForm))
+            screen = owner->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        area = screen->availableGeometry();
+    }
+    const QSize size = Form->frameGeometry().size();
+    int left = area.x() + (area.width() - size.width()) / 2;
+    int top = area.y() + (area.height() - size.height()) / 2;
+    KeepInWorkArea(left, top, size.height(), size.width());
+    Form->move(left, top);
+}
+
+QPoint CornerPos(const QWidget* Control, int X, int Y)
+{
+    const QPoint corner = Control->pos() + QPoint(X, Y);
+    // A window's position already is a screen position, also for a dialog that has an owner.
+    if (Control->isWindow() || !Control->parentWidget())
+        return corner;
+    return Control->parentWidget()->mapToGlobal(corner);
+}
+
+QPoint ButtonEdge(const QWidget* Form, const QWidget* Button)
+{
+    const QPoint corner(Button->width(), Button->height());
+    return Form->isAncestorOf(Button) ? Button->mapTo(Form, corner) : Button->pos() + corner;
+}
+
+} // namespace
+
+void PlaceFormAt(QWidget* Form, const QPoint& Pos, bool AtBottom, TDefaultMonitor Monitor)
+{
+    if (Pos.x() < 0 || Pos.y() < 0) {
+        CentreForm(Form, Monitor);
+        return;
+    }
+    const QSize size = Form->frameGeometry().size();
+    int left = Pos.x();
+    int top = AtBottom ? Pos.y() - size.height() : Pos.y();
+    KeepInWorkArea(left, top, size.height(), size.width());
+    Form->move(left, top);
+}
+
+QPoint TopLeftPos(const QWidget* Control)
+{
+    return CornerPos(Control, 0, 0);
+}
+
+QPoint TopRightPos(const QWidget* Control)
+{
+    return CornerPos(Control, Control->width(), 0);
+}
+
+QPoint BottomLeftPos(const QWidget* Control)
+{
+    return CornerPos(Control, 0, Control->height());
+}
+
+QPoint BottomRightPos(const QWidget* Control)
+{
+    return CornerPos(Control, Control->width(), Control->height());
+}
+
+QPoint TopLeftPosOffset(const QWidget* Control, const QPoint& Offset)
+{
+    return TopLeftPos(Control) + Offset;
+}
+
+QPoint TopRightPosOffset(const QWidget* Control, const QPoint& Offset)
+{
+    return TopRightPos(Control) + Offset;
+}
+
+QPoint BottomLeftPosOffset(const QWidget* Control, const QPoint& Offset)
+{
+    return BottomLeftPos(Control) + Offset;
+}
+
+QPoint BottomRightPosOffset(const QWidget* Control, const QPoint& Offset)
+{
+    return BottomRightPos(Control) + Offset;
+}
+
+QPoint BottomLeftPosXY(const QWidget* Control, int X, int Y)
+{
+    return BottomLeftPos(Control) + QPoint(X, Y);
+}
+
+QPoint GetCursorPoint()
+{
+    return QCursor::pos();
+}
+
+QPoint GetCursorPointOffset(const QPoint& Offset)
+{
+    return QCursor::pos() + Offset;
+}
+
+void FitClientWidthToButton(QWidget* Form, const QWidget* Button, int Margin)
+{
+    Form->resize(ButtonEdge(Form, Button).x() + Margin, Form->height());
+}
+
+void FitClientToButton(QWidget* Form, const QWidget* Button, int Margin)
+{
+    const QPoint edge = ButtonEdge(Form, Button);
+    Form->resize(edge.x() + Margin, edge.y() + Margin);
+}
+
+int MaxLineWidth(const QString& Text, const QFontMetrics& Metrics)
+{
+    int width = 0;
+    for (const QString& line : Text.split(QLatin1String("\r\n")))
+        width = std::max(width, Metrics.horizontalAdvance(line));
+    return width;
+}
+
+int GetTextWidth(const QString& Text, const QFont& Font)
+{
+    return QFontMetrics(Font).horizontalAdvance(Text);
+}
+
+int GetMaxTextWidth(const QString& Text, const QFont& Font)
+{
+    return MaxLineWidth(Text, QFontMetrics(Font));
+}
+
+int GetMaxListWidth(const QStringList& Strings, const QFont& Font)
+{
+    const QFontMetrics metrics(Font);
+    int width = 0;
+    for (const QString& s : Strings)
+        width = std::max(width, metrics.horizontalAdvance(s));
+    return width;
+}
+
+QSize GetTextSize(const QString& Text, const QFont& Font)
+{
+    const QFontMetrics metrics(Font);
+    return QSize(MaxLineWidth(Text, metrics), metrics.height() * CountTextLines(Text));
+}
+
+void PressSpeedButton(QAbstractButton* Button)
+{
+    if (Button->isCheckable())
+        Button->setChecked(true);
+    Q_EMIT Button->clicked(Button->isChecked());
+}
+
+void SetStaticTabStops(QWidget* Control, bool Value)
+{
+    QList<QWidget*> widgets = Control->findChildren<QWidget*>();
+    widgets.prepend(Control);
+    for (QWidget* w : widgets) {
+        if (qobject_cast<QLabel*>(w)) {
+            w->setFocusPolicy(Value ? Qt::TabFocus : Qt::NoFocus);
+            continue;
+        }
+        const auto* line = qobject_cast<QLineEdit*>(w);
+        const auto* text = qobject_cast<QTextEdit*>(w);
+        const auto* plain = qobject_cast<QPlainTextEdit*>(w);
+        if ((line && line->isReadOnly()) || (text && text->isReadOnly()) || (plain && plain->isReadOnly()))
+            w->setFocusPolicy(Value ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Power and session actions: shutting down, restarting, suspending the computer and ending or locking the
+// user's session. They are asked of systemd-logind over D-Bus, never interactively (no password prompt of
+// the policy agent: an unattended run must not hang on one), so the system's policy decides and a refusal
+// comes back with the system's text.
+//
+// The bus is the system bus, or the bus whose address environment variable QV_LOGIND_BUS_ADDRESS holds
+// (tests run a mock logind on a private bus there).
+
+#include <QString>
+
+enum class TPowerAction { PowerOff, Reboot, Suspend, Hibernate, HybridSleep, TerminateSession, LockSession };
+
+struct TPowerResult
+{
+    // The suite's error code: 0 when logind accepted the request, 1314 (privilege not held) when the policy
+    // refused it, 1062 when no logind answers, 1460 when it does not answer in time, 120 when it lacks the
+    // action, 1168 when this process has no session, 1115 while another shutdown or sleep runs, 31 for any
+    // other failure.
+    int Error = 0;
+    // The system's text of a failure (the D-Bus error message); empty on success.
+    QString Text;
+};
+
+// Asks logind for Action. The session actions apply to this process's session: the one logind finds for
+// the process id, else the one named by XDG_SESSION_ID.
+TPowerResult RequestPowerAction(TPowerAction Action);

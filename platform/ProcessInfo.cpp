@@ -1,0 +1,100 @@
+#include "platform/ProcessInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <limits.h>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QString ProcPath(qint64 Pid, const char* Entry)
+{
+    return QStringLiteral("/proc/%1/%2").arg(Pid).arg(QLatin1String(Entry));
+}
+
+QByteArray ReadProcFile(qint64 Pid, const char* Entry)
+{
+    QFile f(ProcPath(Pid, Entry));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QString FileNameOf(const QString& Path)
+{
+    const qsizetype slash = Path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? Path : Path.mid(slash + 1);
+}
+
+} // namespace
+
+namespace ProcessInfo {
+
+QString ImagePath(qint64 Pid)
+{
+    if (Pid <= 0)
+        return {};
+    char buf[PATH_MAX];
+    const QByteArray link = QFile::encodeName(ProcPath(Pid, "exe"));
+    const ssize_t n = readlink(link.constData(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf)
+        return {};
+    QString path = QFile::decodeName(QByteArray(buf, static_cast<int>(n)));
+    // An executable replaced or removed while it runs is shown with this mark; the process still is that file.
+    static const QString deletedMark = QStringLiteral(" (deleted)");
+    if (path.endsWith(deletedMark))
+        path.chop(deletedMark.size());
+    return path;
+}
+
+QList<TProcessEntry> ListProcesses()
+{
+    QList<TProcessEntry> result;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (!ok || pid <= 0)
+            continue;
+        const QByteArray comm = ReadProcFile(pid, "comm");
+        if (comm.isEmpty())
+            continue; // ended meanwhile
+        TProcessEntry entry;
+        entry.Pid = pid;
+        entry.Name = QString::fromUtf8(comm).chopped(comm.endsWith('\n') ? 1 : 0);
+        entry.ExeName = FileNameOf(ImagePath(pid));
+        if (entry.ExeName.isEmpty()) {
+            const QByteArray cmdline = ReadProcFile(pid, "cmdline");
+            const qsizetype end = cmdline.indexOf('\0');
+            entry.ExeName = FileNameOf(QFile::decodeName(end < 0 ? cmdline : cmdline.left(end)));
+        }
+        result.append(entry);
+    }
+    return result;
+}
+
+QString UserName()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd pwd{};
+    passwd* found = nullptr;
+    while (getpwuid_r(geteuid(), &pwd, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
+        buf.resize(buf.size() * 2);
+    return found ? QString::fromUtf8(found->pw_name) : QString();
+}
+
+QString HostName()
+{
+    char buf[HOST_NAME_MAX + 1] = {};
+    if (gethostname(buf, sizeof buf - 1) != 0)
+        return {};
+    return QString::fromUtf8(buf);
+}
+
+} // namespace ProcessInfo

@@ -1,0 +1,39 @@
+#pragma once
+
+// Facts about the running processes and the account of this one, read from /proc and the system's user
+// and host databases. Every routine is fail-soft: what cannot be read comes back empty.
+
+#include <QList>
+#include <QString>
+
+struct TProcessEntry
+{
+    qint64 Pid = 0;
+    // The kernel's process name (/proc/PID/comm): the executable's file name cut to 15 characters, or a
+    // name the process gave itself; for a script it is the script's name.
+    QString Name;
+    // The file name of the executable (/proc/PID/exe), or of the first command-line argument when the
+    // executable link cannot be read (processes of other users); empty for kernel threads.
+    QString ExeName;
+};
+
+namespace ProcessInfo {
+
+// The kernel's longest process name; a name of this length may have been cut.
+constexpr int MaxCommLength = 15;
+
+// Every process visible in /proc, in no particular order.
+QList<TProcessEntry> ListProcesses();
+
+// The full path of the process's executable; empty when the process does not exist or its executable link
+// cannot be read (another user's process).
+QString ImagePath(qint64 Pid);
+
+// The name of the account this process runs under (its effective user); empty when the account has no
+// entry in the user database.
+QString UserName();
+
+// The name of this computer.
+QString HostName();
+
+} // namespace ProcessInfo

@@ -1,0 +1,311 @@
+#include "platform/ShellOperations.h"
+
+#include "platform/WinErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ShellOperations {
+namespace {
+
+QByteArray Native(const QString& Path)
+{
+    return QFile::encodeName(Path);
+}
+
+QString Child(const QString& Folder, const QString& Name)
+{
+    return Folder + u'/' + Name;
+}
+
+int Lstat(const QString& Path, struct stat& St)
+{
+    return ::lstat(Native(Path).constData(), &St) == 0 ? WinError::Success : LastWinError();
+}
+
+// The names in Folder (without "." and ".."), read completely before the caller changes the folder.
+int ListFolder(const QString& Folder, QStringList& Names)
+{
+    DIR* dir = ::opendir(Native(Folder).constData());
+    if (dir == nullptr)
+        return LastWinError();
+    int error = 0;
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            error = errno != 0 ? LastWinError() : 0;
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            Names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+    return error;
+}
+
+int WriteAll(int Fd, const char* Data, ssize_t Size)
+{
+    while (Size > 0) {
+        const ssize_t n = ::write(Fd, Data, static_cast<size_t>(Size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return LastWinError();
+        Data += n;
+        Size -= n;
+    }
+    return WinError::Success;
+}
+
+ssize_t ReadSome(int Fd, char* Buffer, size_t Size)
+{
+    ssize_t n;
+    do
+        n = ::read(Fd, Buffer, Size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// Reads until Size bytes are in Buffer or the file ends; -1 on a read error.
+ssize_t ReadFull(int Fd, char* Buffer, size_t Size)
+{
+    size_t done = 0;
+    while (done < Size) {
+        const ssize_t n = ReadSome(Fd, Buffer + done, Size - done);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Compares the whole contents of two open files from their starts.
+int CompareContents(int A, int B)
+{
+    if (::lseek(A, 0, SEEK_SET) < 0 || ::lseek(B, 0, SEEK_SET) < 0)
+        return LastWinError();
+    constexpr size_t BlockSize = 64 * 1024;
+    QByteArray a(BlockSize, Qt::Uninitialized);
+    QByteArray b(BlockSize, Qt::Uninitialized);
+    while (true) {
+        const ssize_t na = ReadFull(A, a.data(), BlockSize);
+        const ssize_t nb = ReadFull(B, b.data(), BlockSize);
+        if (na < 0 || nb < 0)
+            return LastWinError();
+        if (na != nb || std::memcmp(a.constData(), b.constData(), static_cast<size_t>(na)) != 0)
+            return WinError::Crc;
+        if (na == 0)
+            return WinError::Success;
+    }
+}
+
+// Copies one regular file into a temporary file beside Dest and renames it to Dest only when it is
+// complete (and, with Verify, equal to the source), so an existing Dest is never left half written.
+int CopyFile(const QString& Source, const QString& Dest, const struct stat& St, bool Verify)
+{
+    const int in = ::open(Native(Source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return LastWinError();
+    const QFileInfo destInfo(Dest);
+    QByteArray temp =
+        Native(destInfo.absolutePath() + QStringLiteral("/.") + destInfo.fileName() + QStringLiteral(".XXXXXX"));
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int error = LastWinError();
+        ::close(in);
+        return error;
+    }
+
+    int error = 0;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    while (error == 0) {
+        const ssize_t n = ReadSome(in, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (n < 0)
+            error = LastWinError();
+        if (n <= 0)
+            break;
+        error = WriteAll(out, buffer.constData(), n);
+    }
+    if (error == 0 && (::fchmod(out, St.st_mode & 07777) != 0 || ::fsync(out) != 0))
+        error = LastWinError();
+    if (error == 0 && Verify)
+        error = CompareContents(in, out);
+    const timespec times[2] = {St.st_atim, St.st_mtim};
+    if (error == 0 && ::futimens(out, times) != 0)
+        error = LastWinError();
+    if (::close(out) != 0 && error == 0)
+        error = LastWinError();
+    ::close(in);
+    if (error == 0 && ::rename(temp.constData(), Native(Dest).constData()) != 0)
+        error = LastWinError();
+    if (error != 0)
+        ::unlink(temp.constData());
+    return error;
+}
+
+int CopySymlink(const QString& Source, const QString& Dest)
+{
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(Native(Source).constData(), target.data(), static_cast<size_t>(target.size()));
+    if (n < 0)
+        return LastWinError();
+    target.truncate(n);
+    struct stat st;
+    if (Lstat(Dest, st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(Native(Dest).constData()) != 0)
+        return LastWinError();
+    return ::symlink(target.constData(), Native(Dest).constData()) == 0 ? WinError::Success : LastWinError();
+}
+
+int CopyTree(const QString& Source, const QString& Dest, bool Verify)
+{
+    struct stat st;
+    if (const int error = Lstat(Source, st))
+        return error;
+    if (S_ISREG(st.st_mode))
+        return CopyFile(Source, Dest, st, Verify);
+    if (S_ISLNK(st.st_mode))
+        return CopySymlink(Source, Dest);
+    if (!S_ISDIR(st.st_mode))
+        return WinError::NotSupported;
+
+    struct stat destSt;
+    const bool created = Lstat(Dest, destSt) != 0;
+    if (created) {
+        if (::mkdir(Native(Dest).constData(), 0700) != 0)
+            return LastWinError();
+    } else if (!S_ISDIR(destSt.st_mode)) {
+        return WinError::AlreadyExists;
+    }
+    QStringList names;
+    if (const int error = ListFolder(Source, names))
+        return error;
+    for (const QString& name : names) {
+        if (const int error = CopyTree(Child(Source, name), Child(Dest, name), Verify))
+            return error;
+    }
+    if (created) {
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::chmod(Native(Dest).constData(), st.st_mode & 07777) != 0 ||
+            ::utimensat(AT_FDCWD, Native(Dest).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            return LastWinError();
+    }
+    return WinError::Success;
+}
+
+int DeleteTree(const QString& Path)
+{
+    struct stat st;
+    if (const int error = Lstat(Path, st))
+        return error;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(Native(Path).constData()) == 0 ? WinError::Success : LastWinError();
+    QStringList names;
+    if (const int error = ListFolder(Path, names))
+        return error;
+    for (const QString& name : names) {
+        if (const int error = DeleteTree(Child(Path, name)))
+            return error;
+    }
+    return ::rmdir(Native(Path).constData()) == 0 ? WinError::Success : LastWinError();
+}
+
+// Copying a folder into itself would never end.
+bool LiesInside(const QString& Dest, const QString& Source)
+{
+    const QString source = QDir::cleanPath(QFileInfo(Source).absoluteFilePath());
+    const QString dest = QDir::cleanPath(QFileInfo(Dest).absoluteFilePath());
+    return dest == source || dest.startsWith(source + u'/');
+}
+
+// The shell makes missing folders of a destination; when that fails, the operation reports why.
+void MakeParentFolder(const QString& Dest)
+{
+    QDir().mkpath(QFileInfo(Dest).absolutePath());
+}
+
+} // namespace
+
+int MoveItem(const QString& Source, const QString& Dest)
+{
+    struct stat st;
+    if (const int error = Lstat(Source, st))
+        return error;
+    MakeParentFolder(Dest);
+    if (::rename(Native(Source).constData(), Native(Dest).constData()) == 0)
+        return WinError::Success;
+    const int err = errno;
+    if (err == EXDEV)
+        return MoveByCopy(Source, Dest);
+
+    // A folder moved onto a folder that already holds something: move its items one by one into it.
+    struct stat destSt;
+    if ((err == ENOTEMPTY || err == EEXIST) && S_ISDIR(st.st_mode) && Lstat(Dest, destSt) == 0 &&
+        S_ISDIR(destSt.st_mode)) {
+        QStringList names;
+        if (const int error = ListFolder(Source, names))
+            return error;
+        for (const QString& name : names) {
+            if (const int error = MoveItem(Child(Source, name), Child(Dest, name)))
+                return error;
+        }
+        return ::rmdir(Native(Source).constData()) == 0 ? WinError::Success : LastWinError();
+    }
+    return WinErrorFromErrno(err);
+}
+
+int MoveByCopy(const QString& Source, const QString& Dest)
+{
+    if (LiesInside(Dest, Source))
+        return WinError::InvalidParameter;
+    MakeParentFolder(Dest);
+    if (const int error = CopyTree(Source, Dest, true))
+        return error;
+    return DeleteTree(Source);
+}
+
+int CopyItem(const QString& Source, const QString& Dest)
+{
+    if (LiesInside(Dest, Source))
+        return WinError::InvalidParameter;
+    MakeParentFolder(Dest);
+    return CopyTree(Source, Dest, false);
+}
+
+int DeleteItem(const QString& Source)
+{
+    return DeleteTree(Source);
+}
+
+int TrashItem(const QString& Source)
+{
+    struct stat st;
+    if (const int error = Lstat(Source, st))
+        return error;
+    // QFile::moveToTrash takes a home trash that it cannot make for the current folder and moves the item
+    // there; so the home trash is made first, and without one nothing is moved.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!QDir().mkpath(dataHome))
+        return WinError::PathNotFound;
+    for (const QString& dir :
+         {QStringLiteral("/Trash"), QStringLiteral("/Trash/files"), QStringLiteral("/Trash/info")}) {
+        if (::mkdir(Native(dataHome + dir).constData(), 0700) != 0 && errno != EEXIST)
+            return LastWinError();
+    }
+    // The trash reports no reason; the usual one is a file system whose trash folder cannot be made.
+    return QFile::moveToTrash(Source) ? WinError::Success : WinError::AccessDenied;
+}
+
+} // namespace ShellOperations

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The file operations that the original programs leave to the shell: move, copy, delete and move to the
+// trash, on single files or whole folder trees. All return 0 or the suite's error code
+// (platform/WinErrors.h) and never ask anything. Missing folders of a destination are made. Symbolic links
+// are moved, copied and deleted as links, never followed.
+namespace ShellOperations {
+
+// Moves Source to Dest (the full new name). A rename where possible; a folder moved onto an existing
+// folder is merged into it, an existing file of the same name is replaced. Across file systems the item
+// is copied, the copy verified against the source, and only then the source deleted.
+int MoveItem(const QString& Source, const QString& Dest);
+
+// The cross-file-system part of MoveItem: copy, verify, then delete Source. A failed copy or verification
+// leaves Source complete; what was already copied stays at Dest.
+int MoveByCopy(const QString& Source, const QString& Dest);
+
+// Copies Source to Dest (the full new name); folders are copied with all they hold and merged into an
+// existing folder, existing files replaced through a temporary name.
+int CopyItem(const QString& Source, const QString& Dest);
+
+// Deletes Source for good, a folder with all it holds.
+int DeleteItem(const QString& Source);
+
+// Moves Source to the freedesktop trash. When the trash cannot take it the item stays where it is and
+// the failure is returned: a failed move to the trash never becomes a permanent delete.
+int TrashItem(const QString& Source);
+
+} // namespace ShellOperations

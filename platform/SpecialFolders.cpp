@@ -1,0 +1,51 @@
+#include "platform/SpecialFolders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+QString Writable(QStandardPaths::StandardLocation Location)
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(Location));
+}
+
+} // namespace
+
+QString SpecialFolderPath(int CsidlValue)
+{
+    switch (CsidlValue) {
+    case Csidl::Desktop:
+    case Csidl::DesktopDirectory:
+        return Writable(QStandardPaths::DesktopLocation);
+    case Csidl::Programs:
+        return Writable(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+    case Csidl::Personal:
+        return Writable(QStandardPaths::DocumentsLocation);
+    case Csidl::Startup:
+        return Writable(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+    case Csidl::MyMusic:
+        return Writable(QStandardPaths::MusicLocation);
+    case Csidl::MyVideo:
+        return Writable(QStandardPaths::MoviesLocation);
+    case Csidl::Templates:
+        return Writable(QStandardPaths::TemplatesLocation);
+    case Csidl::AppData:
+        return Writable(QStandardPaths::GenericConfigLocation);
+    case Csidl::LocalAppData:
+        return Writable(QStandardPaths::GenericDataLocation);
+    case Csidl::ProgramFiles:
+    case Csidl::ProgramFilesX86:
+    case Csidl::ProgramFilesCommon:
+    case Csidl::ProgramFilesCommonX86:
+        return QDir::cleanPath(QStringLiteral(QV_INSTALL_PREFIX));
+    case Csidl::MyPictures:
+        return Writable(QStandardPaths::PicturesLocation);
+    case Csidl::Profile:
+        return Writable(QStandardPaths::HomeLocation);
+    case Csidl::CommonDocuments:
+        return Writable(QStandardPaths::PublicShareLocation);
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "foundation/Clock.h"
+
+// A clock that stands still at a given local date and time while it lives.
+class TFakeClock : public Clock
+{
+public:
+    TFakeClock(int Year, int Month, int Day, int Hour = 12, int Minute = 0, int Second = 0);
+    explicit TFakeClock(const QDateTime& Local);
+    ~TFakeClock() override;
+
+protected:
+    QDateTime currentDateTimeImpl() const override { return FNow; }
+    QDateTime currentDateTimeUtcImpl() const override { return FNow.toUTC(); }
+
+private:
+    QDateTime FNow;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/MountTable.h"
+
+#include <QHash>
+
+// Stands in for the machine's mounts while it lives: the drive routines see Entries, in this order, and
+// the sizes in Spaces by mount point.
+class TFakeMountTable : public TMountSource
+{
+public:
+    TFakeMountTable();
+    ~TFakeMountTable() override;
+    TFakeMountTable(const TFakeMountTable&) = delete;
+    TFakeMountTable& operator=(const TFakeMountTable&) = delete;
+
+    // Mounts a file system on what is visible at MountPoint now and returns its entry, so that a test can
+    // set its flags.
+    TMountEntry& Add(const QString& MountPoint, const QString& FsType, const QString& Label = QString(),
+                     const QString& Device = QString());
+
+    QList<TMountEntry> Mounts() override { return Entries; }
+    bool Space(const QString& MountPoint, TDiskSpace& Space) override;
+
+    QList<TMountEntry> Entries;
+    QHash<QString, TDiskSpace> Spaces;
+};

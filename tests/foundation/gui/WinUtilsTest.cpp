@@ -1,0 +1,172 @@
+#include "foundation/gui/WinUtils.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QRect WorkArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+TEST(WinUtilsGui, CornerPositionsOnTheScreen)
+{
+    QWidget window;
+    window.setGeometry(100, 50, 300, 200);
+    QFrame panel(&window);
+    panel.setGeometry(5, 6, 200, 150);
+    QPushButton button(&panel);
+    button.setGeometry(10, 20, 80, 25);
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0)) + QPoint(5, 6);
+
+    EXPECT_EQ(TopLeftPos(&button), origin + QPoint(10, 20));
+    EXPECT_EQ(TopRightPos(&button), origin + QPoint(90, 20));
+    EXPECT_EQ(BottomLeftPos(&button), origin + QPoint(10, 45));
+    EXPECT_EQ(BottomRightPos(&button), origin + QPoint(90, 45));
+    EXPECT_EQ(BottomLeftPosOffset(&button, QPoint(0, 2)), origin + QPoint(10, 47));
+    EXPECT_EQ(TopRightPosOffset(&button, QPoint(3, -1)), origin + QPoint(93, 19));
+    EXPECT_EQ(BottomLeftPosXY(&button, 5, 6), origin + QPoint(15, 51));
+
+    // Without a parent a control gives its own coordinates; so does a window that has an owner.
+    QWidget alone;
+    alone.move(7, 8);
+    EXPECT_EQ(TopLeftPos(&alone), QPoint(7, 8));
+    QDialog owned(&window);
+    owned.setGeometry(400, 300, 120, 60);
+    EXPECT_EQ(TopLeftPos(&owned), owned.pos());
+    EXPECT_EQ(BottomRightPos(&owned), owned.pos() + QPoint(120, 60));
+}
+
+TEST(WinUtilsGui, PlaceFormAtAPointOrCentred)
+{
+    const QRect area = WorkArea();
+    QWidget form;
+    form.resize(200, 100);
+
+    PlaceFormAt(&form, area.topLeft() + QPoint(10, 20));
+    EXPECT_EQ(form.pos(), area.topLeft() + QPoint(10, 20));
+
+    // With AtBottom the point is the bottom edge.
+    PlaceFormAt(&form, area.topLeft() + QPoint(10, 300), true);
+    EXPECT_EQ(form.pos(), area.topLeft() + QPoint(10, 200));
+
+    // Near the right and bottom edges the form is pulled in, keeping the margins.
+    PlaceFormAt(&form, QPoint(area.x() + area.width() - 50, area.y() + area.height() - 10));
+    EXPECT_EQ(form.pos(), QPoint(area.x() + area.width() - 200 - 20, area.y() + area.height() - 100 - 30));
+
+    // One negative coordinate is enough to centre; with no window shown, on the work area.
+    PlaceFormAt(&form, QPoint(-1, 100));
+    EXPECT_EQ(form.pos(), QPoint(area.x() + (area.width() - 200) / 2, area.y() + (area.height() - 100) / 2));
+
+    // A visible owner is centred on.
+    QWidget owner;
+    owner.setGeometry(area.x() + 100, area.y() + 100, 400, 300);
+    owner.show();
+    QDialog dialog(&owner);
+    dialog.resize(200, 100);
+    PlaceFormAt(&dialog, QPoint(-1, -1));
+    const QRect frame = owner.frameGeometry();
+    EXPECT_EQ(dialog.pos(), frame.topLeft() + QPoint((frame.width() - 200) / 2, (frame.height() - 100) / 2));
+}
+
+TEST(WinUtilsGui, KeepFormInWorkArea)
+{
+    const QRect area = WorkArea();
+    QWidget form;
+    form.setGeometry(area.x() + area.width() - 10, area.y() - 40, 200, 100);
+    KeepFormInWorkArea(&form);
+    EXPECT_EQ(form.pos(), QPoint(area.x() + area.width() - 220, area.y() + 20));
+}
+
+TEST(WinUtilsGui, FitClientToButton)
+{
+    QWidget form;
+    form.resize(500, 400);
+    QFrame panel(&form);
+    panel.setGeometry(5, 5, 300, 300);
+    QPushButton button(&panel);
+    button.setGeometry(20, 30, 80, 25);
+
+    FitClientWidthToButton(&form, &button, 8);
+    EXPECT_EQ(form.size(), QSize(5 + 20 + 80 + 8, 400));
+    FitClientToButton(&form, &button, 5);
+    EXPECT_EQ(form.size(), QSize(5 + 20 + 80 + 5, 5 + 30 + 25 + 5));
+}
+
+TEST(WinUtilsGui, TextMeasurement)
+{
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    ASSERT_LT(metrics.horizontalAdvance(QStringLiteral("i")), metrics.horizontalAdvance(QStringLiteral("W")));
+
+    // The last line counts, even a single character.
+    EXPECT_EQ(GetTextSize(QStringLiteral("i\r\nW"), font),
+              QSize(metrics.horizontalAdvance(QStringLiteral("W")), 2 * metrics.height()));
+    EXPECT_EQ(GetTextSize(QStringLiteral("WW\r\n"), font).height(), 2 * metrics.height());
+    EXPECT_EQ(GetTextSize(QString(), font), QSize(0, metrics.height()));
+    EXPECT_EQ(GetMaxTextWidth(QStringLiteral("ii\r\nWWW\r\nw"), font),
+              metrics.horizontalAdvance(QStringLiteral("WWW")));
+    EXPECT_EQ(MaxLineWidth(QStringLiteral("ii\r\nWWW"), metrics), metrics.horizontalAdvance(QStringLiteral("WWW")));
+    EXPECT_EQ(GetTextWidth(QStringLiteral("a b"), font), metrics.horizontalAdvance(QStringLiteral("a b")));
+    EXPECT_EQ(GetMaxListWidth({}, font), 0);
+    EXPECT_EQ(GetMaxListWidth({QStringLiteral("i"), QStringLiteral("WWW"), QStringLiteral("ww")}, font),
+              metrics.horizontalAdvance(QStringLiteral("WWW")));
+}
+
+TEST(WinUtilsGui, StaticTabStopsInTheWholeTree)
+{
+    QWidget form;
+    QLabel top(QStringLiteral("top"), &form);
+    QFrame panel(&form);
+    QLabel nested(QStringLiteral("nested"), &panel);
+    QLineEdit readOnly(&panel);
+    readOnly.setReadOnly(true);
+    QPlainTextEdit memo(&panel);
+    memo.setReadOnly(true);
+    QLineEdit editable(&panel);
+    editable.setFocusPolicy(Qt::WheelFocus);
+
+    SetStaticTabStops(&form, true);
+    EXPECT_EQ(top.focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(nested.focusPolicy(), Qt::TabFocus);
+    EXPECT_TRUE(readOnly.focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(memo.focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(editable.focusPolicy(), Qt::WheelFocus);
+
+    SetStaticTabStops(&form, false);
+    EXPECT_EQ(nested.focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(readOnly.focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(memo.focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(editable.focusPolicy(), Qt::WheelFocus);
+}
+
+TEST(WinUtilsGui, PressSpeedButtonSetsItDownAndRunsItsClick)
+{
+    QWidget form;
+    QToolButton first(&form), second(&form);
+    for (QToolButton* b : {&first, &second})
+        b->setCheckable(true);
+    QButtonGroup group;
+    group.addButton(&first);
+    group.addButton(&second);
+    first.setChecked(true);
+    QList<bool> clicks;
+    QObject::connect(&second, &QToolButton::clicked, [&](bool checked) { clicks << checked; });
+
+    PressSpeedButton(&second);
+    EXPECT_TRUE(second.isChecked());
+    EXPECT_FALSE(first.isChecked());
+    EXPECT_EQ(clicks, QList<bool>{true});
+}
+
+} // namespace

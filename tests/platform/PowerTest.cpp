@@ -1,0 +1,127 @@
+#include "platform/Power.h"
+#include "platform/WinErrors.h"
+#include "tests/fakes/LogindMock.h"
+#include "tests/fakes/ScopedEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+class PowerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString missing = TLogindMock::MissingTools();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << "the mock logind needs " << missing.toStdString();
+        QString error;
+        ASSERT_TRUE(Logind.Start(error)) << error.toStdString();
+    }
+
+    // The calls to logind's methods, without the property reads of the session object, joined by "|".
+    std::string ManagerCalls() const
+    {
+        QStringList calls;
+        for (const QString& call : Logind.Calls())
+            if (!call.startsWith(QLatin1String("Get ")) && !call.startsWith(QLatin1String("GetAll ")))
+                calls << call;
+        return calls.join(QLatin1Char('|')).toStdString();
+    }
+
+    TLogindMock Logind;
+    // The session id of the login that runs the tests must not leak into them.
+    TScopedEnvVar SessionId{"XDG_SESSION_ID", std::nullopt};
+};
+
+TEST_F(PowerTest, ComputerActionsCallLogindWithoutInteraction)
+{
+    struct Case
+    {
+        TPowerAction Action;
+        const char* Call;
+    };
+    const Case cases[] = {{TPowerAction::PowerOff, "PowerOff False"},
+                          {TPowerAction::Reboot, "Reboot False"},
+                          {TPowerAction::Suspend, "Suspend False"},
+                          {TPowerAction::Hibernate, "Hibernate False"},
+                          {TPowerAction::HybridSleep, "HybridSleep False"}};
+    for (const Case& c : cases) {
+        Logind.ClearCalls();
+        const TPowerResult r = RequestPowerAction(c.Action);
+        EXPECT_EQ(r.Error, 0) << c.Call << ": " << r.Text.toStdString();
+        EXPECT_TRUE(r.Text.isEmpty()) << c.Call;
+        EXPECT_EQ(ManagerCalls(), c.Call);
+    }
+}
+
+TEST_F(PowerTest, SessionActionsUseTheSessionOfThisProcess)
+{
+    ASSERT_FALSE(Logind.AddSession(QStringLiteral("c7"), 1000, QStringLiteral("tester")).isEmpty());
+    ASSERT_TRUE(Logind.AddMethod(QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
+                                 QStringLiteral("ret = '/org/freedesktop/login1/session/c7'")));
+    // An inherited session id of another login must not win over logind's answer for this process.
+    qputenv("XDG_SESSION_ID", "99");
+    const std::string byPid = "GetSessionByPID " + std::to_string(getpid()) + "|";
+
+    Logind.ClearCalls();
+    EXPECT_EQ(RequestPowerAction(TPowerAction::LockSession).Error, 0);
+    EXPECT_EQ(ManagerCalls(), byPid + "LockSession \"c7\"");
+
+    Logind.ClearCalls();
+    EXPECT_EQ(RequestPowerAction(TPowerAction::TerminateSession).Error, 0);
+    EXPECT_EQ(ManagerCalls(), byPid + "TerminateSession \"c7\"");
+}
+
+TEST_F(PowerTest, ProcessOutsideASessionFallsBackToXdgSessionId)
+{
+    ASSERT_TRUE(Logind.AddMethod(
+        QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
+        QStringLiteral("raise dbus.exceptions.DBusException('PID does not belong to any known session', "
+                       "name='org.freedesktop.login1.NoSessionForPID')")));
+
+    qputenv("XDG_SESSION_ID", "5");
+    EXPECT_EQ(RequestPowerAction(TPowerAction::LockSession).Error, 0);
+    EXPECT_EQ(ManagerCalls(), "GetSessionByPID " + std::to_string(getpid()) + "|LockSession \"5\"");
+
+    // Without either the request fails with logind's own text and nothing is locked.
+    qunsetenv("XDG_SESSION_ID");
+    Logind.ClearCalls();
+    const TPowerResult r = RequestPowerAction(TPowerAction::LockSession);
+    EXPECT_EQ(r.Error, WinError::NotFound);
+    EXPECT_EQ(r.Text, QStringLiteral("PID does not belong to any known session"));
+    EXPECT_EQ(ManagerCalls().find("LockSession"), std::string::npos) << ManagerCalls();
+}
+
+TEST_F(PowerTest, RefusalGivesErrorCodeAndSystemText)
+{
+    struct Case
+    {
+        const char* DBusError;
+        int Code;
+    };
+    const Case cases[] = {{"org.freedesktop.DBus.Error.AccessDenied", WinError::PrivilegeNotHeld},
+                          {"org.freedesktop.DBus.Error.InteractiveAuthorizationRequired", WinError::PrivilegeNotHeld},
+                          {"org.freedesktop.login1.OperationInProgress", WinError::ShutdownInProgress},
+                          {"org.example.Unexpected", WinError::GenFailure}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Logind.AddMethod(QStringLiteral("PowerOff"), QStringLiteral("b"), QString(),
+                                     QStringLiteral("raise dbus.exceptions.DBusException('Refused here', name='%1')")
+                                         .arg(QLatin1String(c.DBusError))));
+        const TPowerResult r = RequestPowerAction(TPowerAction::PowerOff);
+        EXPECT_EQ(r.Error, c.Code) << c.DBusError;
+        EXPECT_EQ(r.Text, QStringLiteral("Refused here")) << c.DBusError;
+    }
+}
+
+TEST(PowerNoLogind, UnreachableBusIsReportedNotSuccess)
+{
+    TScopedEnvVar bus("QV_LOGIND_BUS_ADDRESS", QStringLiteral("unix:path=/nonexistent/qv-test-bus"));
+    const TPowerResult r = RequestPowerAction(TPowerAction::Suspend);
+    EXPECT_EQ(r.Error, WinError::ServiceNotActive);
+    EXPECT_FALSE(r.Text.isEmpty());
+}
+
+} // namespace
