@@ -1,0 +1,133 @@
+#include "foundation/ProgramInfo.h"
+
+#include "foundation/PathUtils.h"
+#include "foundation/Translate.h"
+#include "foundation/WinShell.h"
+#include "platform/SpecialFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+struct TProgramPaths
+{
+    QString ExePath;
+    QString Dir;
+    QString Name;
+};
+
+TProgramPaths PathsOf(const QString& ExePath)
+{
+    const QFileInfo info(ExePath);
+    return {ExePath, AddPathDelimiter(info.absolutePath()), DelExtension(info.fileName())};
+}
+
+QString RunningExecutable()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+// Known from the first use on, so that nothing depends on the order in which the program's parts start.
+TProgramPaths& Paths()
+{
+    static TProgramPaths paths = PathsOf(RunningExecutable());
+    return paths;
+}
+
+TFileVersionInfo& VersionInfo()
+{
+    static TFileVersionInfo info;
+    return info;
+}
+
+} // namespace
+
+void InitProgramPaths(const QString& ExePath)
+{
+    Paths() = PathsOf(ExePath.isEmpty() ? RunningExecutable() : ExePath);
+}
+
+QString ProgramExePath()
+{
+    return Paths().ExePath;
+}
+
+QString ProgramDir()
+{
+    return Paths().Dir;
+}
+
+QString ProgramName()
+{
+    return Paths().Name;
+}
+
+const TFileVersionInfo& ProgramVersionInfo()
+{
+    return VersionInfo();
+}
+
+QString GetAppDataDir()
+{
+    return GetSpecialFolderPath(Csidl::AppData);
+}
+
+QString GetDocumentsDir()
+{
+    return GetSpecialFolderPath(Csidl::Personal);
+}
+
+QString GetProgramFilesDir()
+{
+    return GetSpecialFolderPath(Csidl::ProgramFiles);
+}
+
+QString GetAppDataSubDir(const QString& Sub, bool Create)
+{
+    const QString appData = GetAppDataDir();
+    if (appData.isEmpty())
+        return ProgramDir();
+    const QString dir = AddPathDelimiter(appData) + Sub;
+    if (Create && !QDir().mkpath(dir))
+        return ProgramDir();
+    return dir;
+}
+
+QString VersionText(const QString& Version, int Parts)
+{
+    QString version = Version;
+    if (Parts > 0)
+        version = Version.section(u'.', 0, Parts - 1);
+    return Tr("Version") + u' ' + version;
+}
+
+QString GetVersionText(int Parts, const QString& Default)
+{
+    const QString version = VersionInfo().Version;
+    return VersionText(version.isEmpty() ? GetFileVersionShort(ProgramExePath(), Default) : version, Parts);
+}
+
+TProgramInfoTexts LoadProgramInfo(const QString& Name, const QString& Vers, const QString& Owner, int Parts)
+{
+    TFileVersionInfo& info = VersionInfo();
+    if (ReadFileVersionInfo(ProgramExePath(), info)) {
+        if (info.InternalName.isEmpty())
+            info.InternalName = Name;
+    } else {
+        info.InternalName = Name;
+        info.Version = Vers;
+        info.Copyright = Owner;
+    }
+    info.Comments = GetVersionText(Parts, QStringLiteral("0.0.0.0"));
+    const QDate built = QFileInfo(ProgramExePath()).lastModified().date();
+    return {info.InternalName, QStringLiteral(" (") + info.Comments + u')',
+            QLocale().toString(built, QLocale::ShortFormat)};
+}
+
+TProgramTitle InitProgramInfo(const QString& Name, const QString& Vers, const QString& Owner, int Parts)
+{
+    const TProgramInfoTexts texts = LoadProgramInfo(Name, Vers, Owner, Parts);
+    return {texts.DisplayName + texts.VersionSuffix, texts.DateText};
+}
