@@ -142,13 +142,13 @@ int ApplyFileAttributes(const QString& Path, uint32_t Attributes)
     const bool readOnly = (Attributes & FileAttribute::ReadOnly) != 0;
     const mode_t mode = st.st_mode & 07777;
     const mode_t newMode = readOnly ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
-    // Writing the extended attribute needs write permission on the file: make the file writable before and
-    // read-only after storing it.
-    if (!readOnly && newMode != mode && chmod(path.constData(), newMode) != 0)
+    // Writing the extended attribute needs write permission on the file, also when it is read-only already:
+    // the owner's write bit is set while the attribute is stored, and the final mode applied afterwards.
+    const mode_t storeMode = mode | S_IWUSR;
+    if (storeMode != mode && chmod(path.constData(), storeMode) != 0)
         return LastWinError();
-    if (const int rc = StoreAttributes(path, Attributes & StoredMask, st.st_mode); rc != WinError::Success)
-        return rc;
-    if (readOnly && newMode != mode && chmod(path.constData(), newMode) != 0)
+    const int rc = StoreAttributes(path, Attributes & StoredMask, st.st_mode);
+    if (newMode != storeMode && chmod(path.constData(), newMode) != 0)
         return LastWinError();
-    return WinError::Success;
+    return rc;
 }

@@ -422,7 +422,9 @@ int TMemIniFile::UpdateFile()
 
     QSaveFile file(FFileName);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a write that the disk cuts short fails here instead of in a flush whose error the commit
+    // would not report; the temporary file is then discarded and the old file stays.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         // Qt refuses a folder or a write-protected file without setting errno.
         return errno != 0 ? WinErrorFromErrno(errno) : WinError::AccessDenied;
     }

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -123,8 +124,15 @@ int LaunchProcess(const QStringList& Args, const QString& WorkDir, TProcessHandl
 
     // The child changes to WorkDir before it loads the program, so a relative path is fixed here first.
     const QString& program = Args.first();
-    const bool searchPath = !program.contains(u'/');
-    const QByteArray path = QFile::encodeName(searchPath ? program : QFileInfo(program).absoluteFilePath());
+    // A bare name is looked up in PATH here rather than by the spawn call, which reports "access denied" when
+    // some folder of PATH cannot be searched, although the program is simply not there.
+    QString resolved = program;
+    if (!program.contains(u'/')) {
+        resolved = QStandardPaths::findExecutable(program);
+        if (resolved.isEmpty())
+            return WinError::FileNotFound;
+    }
+    const QByteArray path = QFile::encodeName(QFileInfo(resolved).absoluteFilePath());
     QList<QByteArray> encoded;
     encoded.reserve(Args.size());
     for (const QString& arg : Args)
@@ -151,8 +159,7 @@ int LaunchProcess(const QStringList& Args, const QString& WorkDir, TProcessHandl
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    const int err = searchPath ? posix_spawnp(&pid, path.constData(), &actions, &attr, argv.data(), environ)
-                               : posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
+    const int err = posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0)

@@ -8,4 +8,19 @@ bash scripts/install-deps.sh
 build=${QV_TEST_BUILD_DIR:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)"
+
+run_ctest=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)")
+
+# Tests of permissions cannot fail for root, so as root the suite runs as an ordinary local test user
+# when that user can read the source tree.
+tester=qvtester
+if [ "$(id -u)" -eq 0 ]; then
+    id "$tester" >/dev/null 2>&1 || useradd --create-home --shell /bin/sh "$tester"
+    if runuser -u "$tester" -- test -r CMakeLists.txt -a -x tests/data; then
+        chown -R "$tester" "$build"
+        exec runuser -u "$tester" -- env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS \
+            HOME="$(getent passwd "$tester" | cut -d: -f6)" "${run_ctest[@]}"
+    fi
+    echo "The test user cannot read $(pwd): running the tests as root." >&2
+fi
+exec "${run_ctest[@]}"
