@@ -1,8 +1,9 @@
 #include "foundation/PathUtils.h"
 
+#include "platform/MountTable.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace {
 
@@ -152,9 +153,6 @@ QString RemoveDrive(const QString& Path)
     const QString dir = GetExistingDir(Path, QString());
     if (dir.isEmpty())
         return Path;
-    const QStorageInfo storage(dir);
-    if (!storage.isValid())
-        return Path;
     // The mount table lists resolved paths; resolve the existing part so that a symbolic link on the way
     // (a linked home folder, say) still finds its mount point. The part that does not exist yet follows as is.
     const QString canonicalDir = QFileInfo(dir).canonicalFilePath();
@@ -162,7 +160,10 @@ QString RemoveDrive(const QString& Path)
     if (rest.startsWith(PathDelim))
         rest.remove(0, 1);
     const QString full = AddPath(canonicalDir, rest);
-    return MakeRelativePath(storage.rootPath(), Path.endsWith(PathDelim) ? AddPathDelimiter(full) : full);
+    TMountEntry mount;
+    if (!MountTable::MountOf(full, mount))
+        return Path;
+    return MakeRelativePath(mount.MountPoint, Path.endsWith(PathDelim) ? AddPathDelimiter(full) : full);
 }
 
 QString GetParentDir(const QString& Path)

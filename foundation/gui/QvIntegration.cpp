@@ -1,0 +1,75 @@
+#include "foundation/gui/QvIntegration.h"
+
+#include "foundation/PathUtils.h"
+#include "foundation/QvIntegration.h"
+#include "foundation/ShowMessageDlg.h"
+#include "foundation/Translate.h"
+#include "foundation/WinDevUtils.h"
+#include "foundation/gui/ListUtils.h"
+#include "foundation/gui/WinUtils.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+// Eats the tool-tip events of the widgets it is installed on.
+class THintBlocker : public QObject
+{
+public:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        return Event->type() == QEvent::ToolTip || QObject::eventFilter(Watched, Event);
+    }
+};
+
+THintBlocker& HintBlocker()
+{
+    static THintBlocker blocker;
+    return blocker;
+}
+
+} // namespace
+
+void ShowHelp(const QString& Topic)
+{
+    const QString startPage = GetHelpFileName();
+    const QString page = Topic.isEmpty() ? startPage : AddPath(QFileInfo(startPage).path(), Topic);
+    if (!QFileInfo(page).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        ErrorDialog(Tr("Help is not available on this system!"));
+}
+
+QString ToggleVolumePath(const QString& Path)
+{
+    QString label;
+    if (Path.startsWith(u':')) {
+        QString path = Path;
+        return VolumeToDrive(path, label, true) == VolumeResult::Found ? path : QString();
+    }
+    // A label holding ":" cannot be written in the volume-name syntax.
+    if (IsLocalOrRemovable(Path) && GetVolumeLabel(Path, label) && !label.isEmpty() && !label.contains(u':'))
+        return u':' + label + u':' + PathDelim + RemoveDrive(Path);
+    ErrorDialogAt(GetCursorPoint(), Tr("No volume name available for ") + ExtractFileDrive(Path));
+    return QString();
+}
+
+void SetShowHints(QWidget* Control, bool Value)
+{
+    if (Control == nullptr)
+        return;
+    for (QWidget* child : Control->findChildren<QWidget*>()) {
+        if (Value)
+            child->removeEventFilter(&HintBlocker());
+        else
+            child->installEventFilter(&HintBlocker());
+    }
+}
+
+void AddTextToHistoryCombo(QComboBox* Combo)
+{
+    AddToHistoryCombo(Combo, Combo->currentText());
+}
