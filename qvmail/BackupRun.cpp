@@ -1,0 +1,197 @@
+#include "qvmail/BackupRun.h"
+
+#include "foundation/CommandLine.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/PlaceHolders.h"
+#include "foundation/ProcessUtils.h"
+#include "foundation/ProgramInfo.h"
+#include "foundation/QvIntegration.h"
+#include "foundation/ShowMessageDlg.h"
+#include "foundation/Translate.h"
+#include "foundation/UnicodeIniFile.h"
+#include "foundation/WinApiUtils.h"
+#include "foundation/WinUtils.h"
+#include "platform/Power.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The reason that the original platform records for a planned shutdown; kept for the routines that take it.
+constexpr unsigned PlannedShutdown = 0x80000000u;
+// The main program's name in the message that it is missing: its Linux executable's name.
+const QString MainProgramName = QStringLiteral("Quorvane");
+
+QString FailureText(const TPowerResult& Failure)
+{
+    return Failure.Text.isEmpty() ? SystemErrorMsg(Failure.Error) : Failure.Text;
+}
+
+} // namespace
+
+bool WriteBackupProfileInfo(const QString& Folder, const QString& Profile, const QString& ProfileDir, QString& Error)
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(AddPath(Folder, QStringLiteral("bu-profiles.ini")), false);
+        ini->WriteString(Profile, QStringLiteral("Path"), ProfileDir);
+        ini->Save();
+        return true;
+    } catch (const EQvError& e) {
+        Error = e.Message();
+        return false;
+    }
+}
+
+void TBackupRun::ReportError(const QString& Text) const
+{
+    const std::optional<QPoint> pos = DialogPosition ? DialogPosition() : std::nullopt;
+    if (pos)
+        ErrorDialogAt(*pos, Text, dmActiveForm);
+    else
+        ErrorDialogAt(QPoint(-1, -1), ProgramVersionInfo().InternalName + QStringLiteral("\r\n") + Text, dmPrimary);
+}
+
+bool TBackupRun::CheckPrerequisites() const
+{
+    if (!ProfFound) {
+        ReportError(Tr("No Thunderbird profiles found!"));
+        return false;
+    }
+    if (QvPath.isEmpty()) {
+        ReportError(SafeFormat(Tr("\"%s\" not found on this system!"), MainProgramName));
+        return false;
+    }
+    if (!QDir().mkpath(JobDir)) {
+        ReportError(SafeFormat(Tr("Error accessing directory: \"%s\""), JobDir));
+        return false;
+    }
+    return true;
+}
+
+QString TBackupRun::JobFileName() const
+{
+    return GetJobFileName(JobDir, MailProfile);
+}
+
+int TBackupRun::StartBackup(const QString& JobFile, bool Unattended)
+{
+    // The wait below lets the window's events run: a second start meanwhile would write the same job again.
+    if (FRunning)
+        return -1;
+
+    QString dest = Unattended && !Options.BuDir.isEmpty() ? ResolveVolumePath(Options.BuDir, true) : RealDir;
+    dest = ReplaceDatePlaceholders(dest, Job.BackupCount);
+    if (dest.isEmpty()) {
+        ReportError(Tr("Destination") + QStringLiteral(": ") + Tr("No directory specified!"));
+        return -1;
+    }
+    if (!QDir().mkpath(dest)) {
+        ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), dest));
+        return -1;
+    }
+    if (!WriteBackupJob(JobFile, Job, Unattended, Options, [this](const QString& Text) { ReportError(Text); }))
+        return -1;
+    QString error;
+    if (!WriteBackupProfileInfo(dest, MailProfile, Job.ProfileDir, error))
+        ReportError(error);
+
+    const QString options =
+        MakeStrOption(QStringLiteral("startapp"), QStringLiteral("qvmail")) + BuildStatusOptions(Unattended);
+    return RunQuorvane(QStringList{QvPath, JobFile} + SplitCommandLine(options));
+}
+
+QString TBackupRun::BuildStatusOptions(bool Unattended) const
+{
+    const int prompt = Unattended ? Options.StatusPrompt : Status.Prompt;
+    const int seconds = Unattended ? Options.WaitDelay : Status.Seconds;
+    QString word;
+    switch (prompt) {
+    case 0:
+        word = QStringLiteral("wait");
+        break;
+    case 2:
+        word = QStringLiteral("quiet");
+        break;
+    case 3:
+        word = QStringLiteral("error");
+        break;
+    case 4:
+        word = QStringLiteral("silent");
+        break;
+    default:
+        word = QStringLiteral("delay");
+        break;
+    }
+    QString s = MakeStrOption(QStringLiteral("prompt"), word);
+    if (word == u"delay" || prompt == 3)
+        s += MakeStrOption(QStringLiteral("wait"), QString::number(seconds));
+    s += MakeStrOption(QStringLiteral("status"), Status.OnTop ? QStringLiteral("ontop") : QStringLiteral("normal"));
+    s += MakeOption(QStringLiteral("hide")) + MakeOption(QStringLiteral("force"));
+    return s;
+}
+
+int TBackupRun::RunQuorvane(const QStringList& CommandLine)
+{
+    FRunning = true;
+    int result = 0;
+    try {
+        TProcessHandle handle = StartProcess(CommandLine.value(0), CommandLine.mid(1), QString());
+        const uint32_t code = WaitForProcess(handle, 0, true);
+        if (code == 0) {
+            result = 0;
+        } else if (code & ExitCodeFlag) {
+            result = static_cast<int>(code & 0xFF);
+            ReportError(SafeFormat(Tr("Error reported by Quorvane: %s"), GetBackupResultText(result)));
+        } else {
+            result = 8;
+            ReportError(SafeFormat(Tr("Error on executing Quorvane: %s"), SystemErrorMsg(static_cast<int32_t>(code))));
+        }
+    } catch (const EProcessError& e) {
+        result = 7;
+        ReportError(SafeFormat(Tr("Error on starting Quorvane: %s"), e.Message()));
+    }
+    FRunning = false;
+    return result;
+}
+
+bool TBackupRun::CheckForce()
+{
+    if (!Options.Force)
+        return false;
+    if (Options.LockScreen)
+        RequestPowerAction(TPowerAction::LockSession);
+    if (CheckPrerequisites()) {
+        if (Profiles.NotInList(MailProfile)) {
+            // The profile may have been removed since the shortcut or task was made: no action after the run.
+            ReportError(SafeFormat(Tr("Profile \"%s\" not found!"), Profiles.GetProfileName(MailProfile)));
+            return true;
+        }
+        Job.ProfileDir = Profiles.GetFullPath(MailProfile);
+        const QString jobFile = JobFileName();
+        LoadJobSettings(jobFile, Job);
+        StartBackup(jobFile, true);
+    }
+    DestroyShutdownBlockReason(0);
+    PerformActionAfterRun();
+    return true;
+}
+
+void TBackupRun::PerformActionAfterRun() const
+{
+    TPowerResult failure;
+    if (Options.LogOffMode != dmNone) {
+        const bool done =
+            Options.LogOffMode == dmLogOff
+                ? DoExitWindows(QString(), ExitFlags::LogOff | ExitFlags::ForceIfHung, PlannedShutdown, &failure)
+                : DoShutdownSystem(QString(), Options.LogOffMode == dmRestart, PlannedShutdown, &failure);
+        if (!done)
+            ReportError(QStringLiteral("  *** ") +
+                        SafeFormat(Tr("Error on shutting down or logging off!\r\n%s"), FailureText(failure)));
+    } else if (Options.SuspendMode != smNone) {
+        if (!SuspendSystem(Options.SuspendMode == smHibernate, false, false, &failure))
+            ReportError(QStringLiteral("  *** ") +
+                        SafeFormat(Tr("Error on suspending system!\r\n%s"), FailureText(failure)));
+    }
+}

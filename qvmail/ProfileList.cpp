@@ -1,0 +1,211 @@
+#include "qvmail/ProfileList.h"
+
+#include "foundation/PathUtils.h"
+#include "foundation/Translate.h"
+#include "platform/MemIniFile.h"
+
+#include <QByteArrayView>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// The highest n of the sections "Profile<n>" that are read.
+constexpr int MaxProfileSection = 9;
+
+QString WithoutTrailingDelimiters(const QString& Path)
+{
+    QString p = Path;
+    while (p.size() > 1 && p.endsWith(PathDelim))
+        p.chop(1);
+    return p;
+}
+
+} // namespace
+
+int TProfileList::IndexOf(const QString& Name) const
+{
+    for (qsizetype i = 0; i < FItems.size(); ++i)
+        if (FItems[i].first.compare(Name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TProfileList::AddProfile(const QString& Profile, const QString& Path, const QString& FullPath, bool Relative,
+                             bool Default, int Section)
+{
+    TMailProfile profile;
+    profile.ProfileName = DisplayName(Profile);
+    profile.Path = Path;
+    profile.FullPath = FullPath;
+    profile.Default = Default;
+    profile.Relative = Relative;
+    profile.Section = Section;
+    FItems.append({Profile, profile});
+    if (DefProfile.isEmpty() && Default)
+        DefProfile = Profile;
+    return Count() - 1;
+}
+
+QString TProfileList::DisplayName(const QString& Name) const
+{
+    return Name.compare(DefProfile, Qt::CaseInsensitive) == 0 ? Tr("Default user") : Name;
+}
+
+QString TProfileList::GetProfileName(const QString& Profile) const
+{
+    const int index = IndexOf(Profile);
+    return index < 0 ? Profile : DisplayName(FItems[index].second.ProfileName);
+}
+
+QString TProfileList::GetPathName(const QString& Profile) const
+{
+    const int index = IndexOf(Profile);
+    if (index < 0)
+        return QString();
+    const TMailProfile& profile = FItems[index].second;
+    return profile.Relative ? QStringLiteral("<Thunderbird>/") + profile.Path : profile.Path;
+}
+
+QString TProfileList::GetFullPath(const QString& Profile) const
+{
+    const int index = IndexOf(Profile);
+    return index < 0 ? QString() : FItems[index].second.FullPath;
+}
+
+void TProfileList::SetDefault(const QString& Profile)
+{
+    const int index = IndexOf(Profile);
+    if (index >= 0) {
+        for (auto& [name, profile] : FItems) {
+            profile.ProfileName = name;
+            profile.Default = false;
+        }
+        auto& [name, profile] = FItems[index];
+        // Computed with the former default: the chosen profile shows as "Default user" once it stays the
+        // default (GetProfileName applies the new one).
+        profile.ProfileName = DisplayName(name);
+        profile.Default = true;
+    }
+    DefProfile = Profile;
+}
+
+QString TProfileList::DefaultProfile()
+{
+    QString result;
+    if (Count() == 1) {
+        result = Name(0);
+    } else if (Count() > 1) {
+        // A default whose profile has gone is not offered again.
+        int index = DefProfile.isEmpty() ? -1 : IndexOf(DefProfile);
+        if (index < 0)
+            index = IndexOf(QStringLiteral("default-release"));
+        if (index < 0)
+            index = IndexOf(QStringLiteral("default"));
+        for (int i = 0; index < 0 && i < Count(); ++i)
+            if (GetExtension(FItems[i].second.Path).compare(QLatin1String("default-release"), Qt::CaseInsensitive) == 0)
+                index = i;
+        result = Name(index < 0 ? 0 : index);
+    }
+    SetDefault(result);
+    return result;
+}
+
+void TProfileList::SetDefaultFromPath(const QString& Path)
+{
+    const QString wanted = WithoutTrailingDelimiters(Path);
+    for (const auto& [name, profile] : FItems) {
+        if (WithoutTrailingDelimiters(profile.Path).compare(wanted, Qt::CaseInsensitive) == 0) {
+            SetDefault(name);
+            return;
+        }
+    }
+}
+
+QString ThunderbirdDir()
+{
+    const QString home = QDir::homePath();
+    const QString candidates[] = {AddPath(home, QStringLiteral(".thunderbird")),
+                                  AddPath(home, QStringLiteral(".var/app/org.mozilla.Thunderbird/.thunderbird")),
+                                  AddPath(home, QStringLiteral("snap/thunderbird/common/.thunderbird"))};
+    for (const QString& dir : candidates)
+        if (QFileInfo(dir).isDir())
+            return dir;
+    return candidates[0];
+}
+
+QString ReadInstallDefault(const QString& FileName, const QString& Section)
+{
+    const TMemIniFile ini(FileName);
+    return ini.ReadString(Section, QStringLiteral("Default"), QString());
+}
+
+bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding)
+{
+    List.Clear();
+    Encoding = TTbEncoding::Utf8;
+    QFile file(AddPath(TbDir, QStringLiteral("profiles.ini")));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    // A file without byte-order mark is UTF-8 when its bytes are valid UTF-8, else Windows-1252.
+    TIniEncoding read = TIniEncoding::Utf8;
+    const QString text = DecodeTextBytes(bytes, &read);
+    switch (read) {
+    case TIniEncoding::Utf16LE:
+        Encoding = TTbEncoding::Utf16LE;
+        break;
+    case TIniEncoding::Utf8Bom:
+        Encoding = TTbEncoding::Utf8Bom;
+        break;
+    case TIniEncoding::Utf8:
+        Encoding = QByteArrayView(bytes).isValidUtf8() ? TTbEncoding::Utf8 : TTbEncoding::Ansi;
+        break;
+    }
+    TMemIniFile ini{QString()};
+    ini.SetStrings(text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))));
+
+    // The installation's section "Install<key>" leads to its default profile in "installs.ini".
+    QString installDefault;
+    for (const QString& section : ini.ReadSections()) {
+        if (section.startsWith(QLatin1String("install"), Qt::CaseInsensitive)) {
+            installDefault = ReadInstallDefault(AddPath(TbDir, QStringLiteral("installs.ini")), section.mid(7));
+            break;
+        }
+    }
+
+    for (int n = 0; n <= MaxProfileSection; ++n) {
+        const QString section = QStringLiteral("Profile") + QString::number(n);
+        if (!ini.SectionExists(section))
+            continue;
+        const QString name = ini.ReadString(section, QStringLiteral("Name"), QStringLiteral("default-release"));
+        const QString path = ini.ReadString(section, QStringLiteral("Path"), QString());
+        const bool relative = ini.ReadBool(section, QStringLiteral("IsRelative"), true);
+        const bool isDefault = ini.ReadBool(section, QStringLiteral("Default"), false);
+        // Without a path the folder would be Thunderbird's own, which holds every profile; without a name the
+        // profile could not be named in a job or on the command line.
+        if (name.isEmpty() || path.isEmpty())
+            continue;
+        const QString fullPath = relative ? AddPath(TbDir, path) : path;
+        if (!IsAbsolutePath(fullPath) || !QFileInfo(fullPath).isDir() || List.IsInList(name))
+            continue;
+        List.AddProfile(name, path, fullPath, relative, isDefault, n);
+    }
+
+    if (!installDefault.isEmpty())
+        List.SetDefaultFromPath(installDefault);
+    return true;
+}
+
+bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding)
+{
+    if (!ReadProfilesIni(TbDir, List, Encoding) || List.IsEmpty())
+        return false;
+    // Once more, so that the default shows as "Default user".
+    List.DefaultProfile();
+    return true;
+}

@@ -1,0 +1,513 @@
+#include "qvmail/gui/MainForm.h"
+
+#include "foundation/Language.h"
+#include "foundation/PathUtils.h"
+#include "foundation/PlaceHolders.h"
+#include "foundation/ProgramInfo.h"
+#include "foundation/QvIntegration.h"
+#include "foundation/QvSettings.h"
+#include "foundation/Translate.h"
+#include "foundation/UnicodeIniFile.h"
+#include "foundation/WinApiUtils.h"
+#include "foundation/WinDevUtils.h"
+#include "foundation/gui/ProgramStartup.h"
+#include "qvmail/gui/SelectProfileDialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ConfigSect = QStringLiteral("Config");
+const QString MainIniFileName = QStringLiteral("Quorvane.ini");
+
+// The "Status window" entries that show the seconds field: "Close automatically" and "Wait only on error".
+bool StatusUsesSeconds(int Index)
+{
+    return Index == 1 || Index == 3;
+}
+
+QPushButton* Button(const QString& Name, const QString& Caption, const QString& Hint = QString())
+{
+    auto* b = new QPushButton(Caption);
+    b->setObjectName(Name);
+    b->setToolTip(Hint.isEmpty() ? Caption : Hint);
+    return b;
+}
+
+QLineEdit* ReadOnlyEdit(const QString& Name)
+{
+    auto* e = new QLineEdit;
+    e->setObjectName(Name);
+    e->setReadOnly(true);
+    return e;
+}
+
+QCheckBox* CheckBox(const QString& Name, const QString& Caption)
+{
+    auto* c = new QCheckBox(Caption);
+    c->setObjectName(Name);
+    return c;
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QStringList& Args, QWidget* Parent) : QWidget(Parent)
+{
+    BuildControls();
+    FRun.DialogPosition = [this]() -> std::optional<QPoint> {
+        if (!isVisible())
+            return std::nullopt;
+        return DialogPos();
+    };
+    FormCreate(Args);
+}
+
+void TMainForm::BuildControls()
+{
+    setWindowTitle(Tr("Backup and restore Thunderbird mail data"));
+    auto* main = new QVBoxLayout(this);
+
+    pnTop = new QWidget;
+    pnTop->setObjectName(QStringLiteral("pnTop"));
+    auto* top = new QGridLayout(pnTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    leProfile = ReadOnlyEdit(QStringLiteral("leProfile"));
+    leMailDir = ReadOnlyEdit(QStringLiteral("leMailDir"));
+    bbProfile = Button(QStringLiteral("bbProfile"), Tr("Select Thunderbird profile"));
+    bbShowFiles = Button(QStringLiteral("bbShowFiles"), Tr("Show files"));
+    leBackupDir = new QLineEdit;
+    leBackupDir->setObjectName(QStringLiteral("leBackupDir"));
+    btnVolume = Button(QStringLiteral("btnVolume"), QStringLiteral(":"), Tr("Use volume name instead of drive letter"));
+    btnPlaceholder = Button(QStringLiteral("btnPlaceholder"), QStringLiteral("%"), Tr("Insert placeholder"));
+    btDest = Button(QStringLiteral("btDest"), QStringLiteral("..."), Tr("Select backup directory"));
+    cbCalendar = CheckBox(QStringLiteral("cbCalendar"), Tr("Include calendar data"));
+    bbShowLog = Button(QStringLiteral("bbShowLog"), Tr("Show backup log file"));
+    bbWinTask = Button(QStringLiteral("bbWinTask"), Tr("Create Windows Scheduled Task"));
+    bbBackupShortcut = Button(QStringLiteral("bbBackupShortcut"), Tr("Create Desktop shortcut to start backup"));
+    bbBackup = Button(QStringLiteral("bbBackup"), Tr("Start backup"));
+    top->addWidget(new QLabel(Tr("Mail profile")), 0, 0);
+    top->addWidget(leProfile, 0, 1);
+    top->addWidget(bbProfile, 0, 2);
+    top->addWidget(new QLabel(Tr("Mail directory")), 1, 0);
+    top->addWidget(leMailDir, 1, 1);
+    top->addWidget(bbShowFiles, 1, 2);
+    auto* destRow = new QHBoxLayout;
+    destRow->addWidget(leBackupDir, 1);
+    destRow->addWidget(btnVolume);
+    destRow->addWidget(btnPlaceholder);
+    destRow->addWidget(btDest);
+    top->addWidget(new QLabel(Tr("Backup directory")), 2, 0);
+    top->addLayout(destRow, 2, 1, 1, 2);
+    top->addWidget(cbCalendar, 3, 1);
+    auto* actions = new QHBoxLayout;
+    for (QPushButton* b : {bbShowLog, bbWinTask, bbBackupShortcut, bbBackup})
+        actions->addWidget(b);
+    top->addLayout(actions, 4, 0, 1, 3);
+    main->addWidget(pnTop);
+
+    pcOptions = new QTabWidget;
+    pcOptions->setObjectName(QStringLiteral("pcOptions"));
+    // "Settings": encryption and log kind.
+    auto* settings = new QWidget;
+    auto* settingsLayout = new QHBoxLayout(settings);
+    gbEncrypt = new QGroupBox(Tr("Encrypt files"));
+    gbEncrypt->setObjectName(QStringLiteral("gbEncrypt"));
+    gbEncrypt->setCheckable(true);
+    auto* encrypt = new QVBoxLayout(gbEncrypt);
+    cbFixPwd = CheckBox(QStringLiteral("cbFixPwd"), Tr("Use fixed password"));
+    btnCryptPassword =
+        Button(QStringLiteral("btnCryptPassword"), QStringLiteral("..."), Tr("Enter fixed password for this task"));
+    encrypt->addWidget(cbFixPwd);
+    encrypt->addWidget(btnCryptPassword);
+    rgLog = new QGroupBox(Tr("Log file"));
+    rgLog->setObjectName(QStringLiteral("rgLog"));
+    auto* log = new QVBoxLayout(rgLog);
+    rbLogShort = new QRadioButton(Tr("Short"));
+    rbLogLong = new QRadioButton(Tr("Long"));
+    log->addWidget(rbLogShort);
+    log->addWidget(rbLogLong);
+    settingsLayout->addWidget(gbEncrypt);
+    settingsLayout->addWidget(rgLog);
+    pcOptions->addTab(settings, Tr("Settings"));
+    // "Options": synchronisation, compression and mail.
+    auto* options = new QWidget;
+    auto* optionsLayout = new QGridLayout(options);
+    cbSync = CheckBox(QStringLiteral("cbSync"), Tr("Synchronize backup directory"));
+    cbSyncRecycle = CheckBox(QStringLiteral("cbSyncRecycle"), Tr("Use Recycle Bin"));
+    cbNoComp = CheckBox(QStringLiteral("cbNoComp"), Tr("No compression"));
+    cbMail = CheckBox(QStringLiteral("cbMail"), Tr("Send mail after backup"));
+    MailBtn = Button(QStringLiteral("MailBtn"), Tr("Edit"));
+    optionsLayout->addWidget(cbSync, 0, 0);
+    optionsLayout->addWidget(cbSyncRecycle, 0, 1);
+    optionsLayout->addWidget(cbNoComp, 1, 0);
+    optionsLayout->addWidget(cbMail, 2, 0);
+    optionsLayout->addWidget(MailBtn, 2, 1);
+    pcOptions->addTab(options, Tr("Options"));
+    // "Status window" of the main program.
+    auto* status = new QWidget;
+    auto* statusLayout = new QGridLayout(status);
+    cbxStatus = new QComboBox;
+    cbxStatus->setObjectName(QStringLiteral("cbxStatus"));
+    // Each entry with a leading blank, as the list draws them.
+    for (const char* text :
+         {QV_TR_NOOP("Wait for prompt"), QV_TR_NOOP("Close automatically"), QV_TR_NOOP("Not visible"),
+          QV_TR_NOOP("Wait only on error"), QV_TR_NOOP("Not visible except on errors")})
+        cbxStatus->addItem(u' ' + Tr(text));
+    laWait = new QLabel(Tr("Number of seconds"));
+    reWait = new QSpinBox;
+    reWait->setObjectName(QStringLiteral("reWait"));
+    reWait->setRange(1, 99);
+    reWait->setValue(5);
+    cbStatusOnTop = CheckBox(QStringLiteral("cbStatusOnTop"), Tr("Show always on top"));
+    statusLayout->addWidget(cbxStatus, 0, 0);
+    statusLayout->addWidget(laWait, 0, 1);
+    statusLayout->addWidget(reWait, 0, 2);
+    statusLayout->addWidget(cbStatusOnTop, 1, 0);
+    pcOptions->addTab(status, Tr("Status window"));
+    // "Selections": the exclusion lists.
+    auto* selections = new QWidget;
+    auto* selectionsLayout = new QGridLayout(selections);
+    laExcludedFiles = new QLabel(Tr("Excluded files"));
+    lbExcludedFiles = new QListWidget;
+    lbExcludedFiles->setObjectName(QStringLiteral("lbExcludedFiles"));
+    bbEditFiles = Button(QStringLiteral("bbEditFiles"), QStringLiteral("..."), Tr("Edit list of files to be excluded"));
+    laExcludedTypes = new QLabel(Tr("Excluded file types"));
+    lbExcludedTypes = new QListWidget;
+    lbExcludedTypes->setObjectName(QStringLiteral("lbExcludedTypes"));
+    bbEditTypes =
+        Button(QStringLiteral("bbEditTypes"), QStringLiteral("..."), Tr("Edit list of file types to be excluded"));
+    selectionsLayout->addWidget(laExcludedFiles, 0, 0);
+    selectionsLayout->addWidget(lbExcludedFiles, 1, 0);
+    selectionsLayout->addWidget(bbEditFiles, 1, 1, Qt::AlignTop);
+    selectionsLayout->addWidget(laExcludedTypes, 0, 2);
+    selectionsLayout->addWidget(lbExcludedTypes, 1, 2);
+    selectionsLayout->addWidget(bbEditTypes, 1, 3, Qt::AlignTop);
+    pcOptions->addTab(selections, Tr("Selections"));
+    main->addWidget(pcOptions);
+
+    bbRestore = Button(QStringLiteral("bbRestore"), Tr("Start restore"));
+    bbMove = Button(QStringLiteral("bbMove"), Tr("Move mail data"));
+    bbHelp = Button(QStringLiteral("bbHelp"), Tr("Help"), Tr("Program help"));
+    bbInfo = Button(QStringLiteral("bbInfo"), Tr("Info"), Tr("Info about the program"));
+    bbQuit = Button(QStringLiteral("bbQuit"), Tr("Quit"), Tr("Quit program and save settings"));
+    laProg = new QLabel;
+    laProg->setObjectName(QStringLiteral("laProg"));
+    auto* bottom = new QHBoxLayout;
+    for (QPushButton* b : {bbRestore, bbMove})
+        bottom->addWidget(b);
+    bottom->addWidget(laProg, 1);
+    for (QPushButton* b : {bbHelp, bbInfo, bbQuit})
+        bottom->addWidget(b);
+    main->addLayout(bottom);
+
+    // The handlers of the buttons that need the shared dialogs come with those dialogs.
+    connect(bbBackup, &QPushButton::clicked, this, [this] { bbBackupClick(); });
+    connect(bbQuit, &QPushButton::clicked, this, [this] { bbQuitClick(); });
+    connect(leBackupDir, &QLineEdit::textEdited, this, [this](const QString& Text) { leBackupDirChange(Text); });
+    connect(gbEncrypt, &QGroupBox::clicked, this, [this](bool On) { gbEncryptClick(On); });
+    connect(cbSync, &QCheckBox::clicked, this, [this](bool On) { cbSyncClick(On); });
+    connect(cbSyncRecycle, &QCheckBox::clicked, this, [this] { FChanged = true; });
+    connect(cbxStatus, &QComboBox::activated, this, [this] { cbxStatusCloseUp(); });
+}
+
+void TMainForm::FormCreate(const QStringList& Args)
+{
+    GetDefaultDirs(FAppPath, FUserPath, FProgPath);
+    InitDateTimePatterns();
+    FProgVersDate = LoadProgramInfo(QStringLiteral("QvMail"), QStringLiteral(" - Vers. 4.6"), QString(), 3).DateText;
+
+    // Settings beside the program when there is no application-data folder or the program runs from a USB disk.
+    if (FAppPath.isEmpty() || IsUsbDrive(ProgramDir()))
+        FSettingsDir = ProgramDir();
+    else
+        FSettingsDir = AddPathDelimiter(MakeAbsolutePath(GetAppDataDir(), GetIniPathFromRegistry(FAppPath)));
+
+    TQvGlobals& globals = QvGlobals();
+    globals.UserName = GetCurrentUserName();
+    FRun.QvPath = GetMainProgramPath();
+    TTbEncoding tbEnc;
+    FRun.ProfFound = FindProfiles(ThunderbirdDir(), FRun.Profiles, tbEnc);
+
+    FRun.Options = ReadQvMailCommandLine(Args);
+    FRun.MailProfile = FRun.Options.MailProfile;
+
+    if (!QDir().mkpath(FSettingsDir))
+        FSettingsDir = FAppPath;
+    globals.SettingsDir = FSettingsDir;
+    const QString mainIni = FSettingsDir + MainIniFileName;
+    globals.MainIniName = mainIni;
+    ResolveJobDir(mainIni);
+
+    FIniName = ResolveIniName(FRun.Options.IniName);
+    if (FRun.Options.IniName.isEmpty() && !CopyFromSuiteFolder(FIniName))
+        MigrateOldFile(GetAppDataDir(), FIniName);
+    ReadSettings();
+
+    FRun.Job.DriveId = GetDriveTemplate();
+    FRun.Job.BackupCount = 0;
+    ApplyStartupStyle(FRun.Options.UseDarkMode);
+}
+
+void TMainForm::ResolveJobDir(const QString& MainIni)
+{
+    QString jobDir = FRun.Options.JobDir;
+    if (!jobDir.isEmpty())
+        jobDir = ExpandFilePath(AddPathDelimiter(ReplaceFolderPlaceholders(jobDir)));
+    const bool mainIniExists = QFileInfo::exists(MainIni);
+    if (jobDir.isEmpty() || !QFileInfo(jobDir).isDir()) {
+        jobDir = FUserPath + QStringLiteral("Quorvane/");
+        if (mainIniExists) {
+            const QString configured =
+                AddPathDelimiter(TMemIniFile(MainIni).ReadString(ConfigSect, QStringLiteral("JobDir"), QString()));
+            if (!configured.isEmpty() && QFileInfo(configured).isDir())
+                jobDir = configured;
+        }
+    }
+    // The main program's log folder holds the backup logs whichever job folder is used.
+    if (mainIniExists)
+        QvGlobals().Settings.Directories.LogDir =
+            TMemIniFile(MainIni).ReadString(ConfigSect, QStringLiteral("ProtDir"), QString());
+    FRun.JobDir = ExpandFilePath(jobDir);
+}
+
+QString TMainForm::ResolveIniName(const QString& Value) const
+{
+    const QString ownName = ProgramName() + QStringLiteral(".ini");
+    if (Value.isEmpty())
+        return FSettingsDir + ownName;
+    const QString v = ReplaceFolderPlaceholders(Value);
+    if (IsAbsolutePath(v)) {
+        if (v.endsWith(PathDelim) || GetExtension(v).isEmpty())
+            return AddPathDelimiter(v) + ownName;
+        return v;
+    }
+    if (!v.contains(PathDelim))
+        return FSettingsDir + (GetExtension(v).isEmpty() ? v + QStringLiteral(".ini") : v);
+    return ExpandFilePath(v.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive) ? v : v + QStringLiteral(".ini"));
+}
+
+void TMainForm::ReadSettings()
+{
+    auto ini = TUnicodeIniFile::CreateForRead(FIniName);
+    const int top = ini->ReadInteger(ConfigSect, QStringLiteral("Top"), y());
+    const int left = ini->ReadInteger(ConfigSect, QStringLiteral("Left"), x());
+    move(left, top);
+    FDestDir = ini->ReadString(ConfigSect, QStringLiteral("BackupDirectory"), QString());
+    const QString lastProfile = ini->ReadString(ConfigSect, QStringLiteral("MailProfile"), QString());
+    cbCalendar->setChecked(ini->ReadBool(ConfigSect, QStringLiteral("BackupCalendar"), true));
+    reWait->setValue(ini->ReadInteger(ConfigSect, QStringLiteral("WaitTime"), 5));
+    const int statusIndex = ini->ReadInteger(ConfigSect, QStringLiteral("StatusWindow"), 1);
+    cbxStatus->setCurrentIndex(statusIndex >= 0 && statusIndex < cbxStatus->count() ? statusIndex : 1);
+    cbxStatusCloseUp();
+    FRun.Job.ExcludedFiles =
+        ini->ReadString(ConfigSect, QStringLiteral("ExcludedFiles"), QString::fromLatin1(DefaultExcludedFiles));
+    FRun.Job.ExcludedTypes =
+        ini->ReadString(ConfigSect, QStringLiteral("ExcludedTypes"), QString::fromLatin1(DefaultExcludedTypes));
+    leBackupDir->setText(FDestDir);
+    FRun.RealDir = ResolveVolumePath(FDestDir, true);
+
+    if (FRun.MailProfile.isEmpty()) {
+        if (FRun.Options.Force)
+            FRun.MailProfile = FRun.Profiles.DefaultProfile();
+        else if (FRun.Profiles.IsInList(lastProfile))
+            FRun.MailProfile = lastProfile;
+    }
+}
+
+bool TMainForm::CheckForce()
+{
+    if (!FRun.Options.Force)
+        return false;
+    ControlsToJob();
+    return FRun.CheckForce();
+}
+
+QPoint TMainForm::DialogPos() const
+{
+    return pnTop->mapToGlobal(QPoint(20, pnTop->height() - 5));
+}
+
+void TMainForm::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (!FShownOnce) {
+        FShownOnce = true;
+        // After the window is on the screen, so that a failed prerequisite can close it.
+        QTimer::singleShot(0, this, [this] { FormShow(); });
+    }
+}
+
+bool TMainForm::FormShow()
+{
+    laProg->setText(GetProgramNameText(3) + u'\n' + GetUserNameText());
+    if (!FRun.CheckPrerequisites()) {
+        close();
+        return false;
+    }
+    leBackupDir->setText(FDestDir);
+    if (FRun.MailProfile.isEmpty() || FRun.Profiles.NotInList(FRun.MailProfile)) {
+        QString profile = FRun.MailProfile;
+        if (!SelectProfile(DialogPos(), FRun.Profiles, profile)) {
+            close();
+            return false;
+        }
+        FRun.MailProfile = profile;
+    }
+    SetProfile(FRun.MailProfile);
+    ShowExcludedLists();
+    pcOptions->setCurrentIndex(0);
+    return true;
+}
+
+void TMainForm::SetProfile(const QString& Profile)
+{
+    FRun.MailProfile = Profile;
+    FRun.Job.ProfileDir = FRun.Profiles.GetFullPath(Profile);
+    leMailDir->setText(FRun.Profiles.GetPathName(Profile));
+    leProfile->setText(FRun.Profiles.GetProfileName(Profile));
+    ControlsToJob();
+    LoadJobSettings(FRun.JobFileName(), FRun.Job);
+    JobToControls();
+    FChanged = false;
+}
+
+void TMainForm::ShowExcludedLists()
+{
+    lbExcludedFiles->clear();
+    lbExcludedFiles->addItems(FRun.Job.ExcludedFiles.split(u',', Qt::SkipEmptyParts));
+    lbExcludedTypes->clear();
+    lbExcludedTypes->addItems(FRun.Job.ExcludedTypes.split(u',', Qt::SkipEmptyParts));
+}
+
+void TMainForm::ControlsToJob()
+{
+    TMailJobSettings& job = FRun.Job;
+    job.Destination = FDestDir;
+    job.Calendar = cbCalendar->isChecked();
+    job.NoCompression = cbNoComp->isChecked();
+    job.Encrypt = gbEncrypt->isChecked();
+    job.FixPassword = cbFixPwd->isChecked();
+    job.LogKind = rbLogLong->isChecked() ? 1 : 0;
+    job.UseRecycler = cbSyncRecycle->isChecked();
+    FRun.Status = {cbxStatus->currentIndex(), reWait->value(), cbStatusOnTop->isChecked()};
+}
+
+void TMainForm::JobToControls()
+{
+    const TMailJobSettings& job = FRun.Job;
+    cbNoComp->setChecked(job.NoCompression);
+    cbMail->setChecked(job.MailMode != mmNone);
+    gbEncrypt->setChecked(job.Encrypt);
+    cbFixPwd->setChecked(job.Encrypt && job.FixPassword);
+    cbFixPwd->setEnabled(job.Encrypt);
+    btnCryptPassword->setEnabled(cbFixPwd->isChecked());
+    (job.LogKind == 1 ? rbLogLong : rbLogShort)->setChecked(true);
+    cbSync->setChecked(job.SyncMode != 0);
+    cbSyncRecycle->setChecked(job.SyncMode != 0 && job.UseRecycler);
+    cbSyncRecycle->setEnabled(job.SyncMode != 0);
+}
+
+void TMainForm::leBackupDirChange(const QString& Text)
+{
+    // Without asking for a medium on every keystroke: the backup asks for it when it starts.
+    FDestDir = Text;
+    FRun.RealDir = ResolveVolumePath(FDestDir, false);
+}
+
+void TMainForm::gbEncryptClick(bool On)
+{
+    cbFixPwd->setEnabled(On);
+    if (On && FRun.Job.CryptMode == 0)
+        FRun.Job.CryptMode = 1;
+    btnCryptPassword->setEnabled(false);
+    FChanged = true;
+}
+
+void TMainForm::cbSyncClick(bool On)
+{
+    FRun.Job.SyncMode = On ? 1 : 0;
+    cbSyncRecycle->setEnabled(On);
+    if (!On)
+        cbSyncRecycle->setChecked(false);
+    FChanged = true;
+}
+
+void TMainForm::cbxStatusCloseUp()
+{
+    const bool seconds = StatusUsesSeconds(cbxStatus->currentIndex());
+    laWait->setVisible(seconds);
+    reWait->setVisible(seconds);
+}
+
+void TMainForm::bbBackupClick()
+{
+    if (FRun.IsRunning())
+        return;
+    ControlsToJob();
+    FRun.RealDir = ResolveVolumePath(FDestDir, true);
+    bbBackup->setEnabled(false);
+    FRun.StartBackup(FRun.JobFileName(), false);
+    bbBackup->setEnabled(true);
+    FChanged = false;
+}
+
+void TMainForm::bbQuitClick()
+{
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event)
+{
+    // The wait for the main program runs this window's events: it must not go away under the wait.
+    if (FRun.IsRunning()) {
+        Event->ignore();
+        return;
+    }
+    // A changed job is kept however the window is closed, not only through "Quit".
+    if (FChanged && !FRun.MailProfile.isEmpty() && FRun.Profiles.IsInList(FRun.MailProfile)) {
+        ControlsToJob();
+        if (WriteBackupJob(FRun.JobFileName(), FRun.Job, false, FRun.Options,
+                           [this](const QString& Text) { FRun.ReportError(Text); }))
+            FChanged = false;
+    }
+    FormClose();
+    QWidget::closeEvent(Event);
+}
+
+void TMainForm::FormClose()
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(FIniName, false);
+        const TFileVersionInfo& info = ProgramVersionInfo();
+        ini->WriteProgramInfo(QStringLiteral("Program"), info.InternalName);
+        ini->WriteProgramInfo(QStringLiteral("Version"), info.Version);
+        ini->WriteInteger(ConfigSect, QStringLiteral("Top"), y());
+        ini->WriteInteger(ConfigSect, QStringLiteral("Left"), x());
+        ini->WriteString(ConfigSect, QStringLiteral("BackupDirectory"), FDestDir);
+        ini->WriteString(ConfigSect, QStringLiteral("MailProfile"), FRun.MailProfile);
+        ini->WriteBool(ConfigSect, QStringLiteral("BackupCalendar"), cbCalendar->isChecked());
+        ini->WriteInteger(ConfigSect, QStringLiteral("WaitTime"), reWait->value());
+        ini->WriteInteger(ConfigSect, QStringLiteral("StatusWindow"), cbxStatus->currentIndex());
+        ini->WriteString(ConfigSect, QStringLiteral("ExcludedFiles"), FRun.Job.ExcludedFiles);
+        ini->WriteString(ConfigSect, QStringLiteral("ExcludedTypes"), FRun.Job.ExcludedTypes);
+        ini->Save();
+    } catch (const EQvError& e) {
+        FRun.ReportError(e.Message());
+    }
+}

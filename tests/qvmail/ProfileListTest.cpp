@@ -1,0 +1,263 @@
+#include "qvmail/ProfileList.h"
+#include "tests/fakes/ScopedEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A home folder of its own ($HOME) with a Thunderbird folder made from one of the fixtures.
+class ThunderbirdHome
+{
+public:
+    explicit ThunderbirdHome(const QString& SubDir = QStringLiteral(".thunderbird"))
+        : FEnv("HOME", FHome.path()), FTbDir(FHome.path() + u'/' + SubDir)
+    {
+        QDir().mkpath(FTbDir);
+    }
+
+    const QString& TbDir() const { return FTbDir; }
+    QString Home() const { return FHome.path(); }
+
+    void CopyFixture(const QString& Fixture)
+    {
+        const QDir source(QStringLiteral(QV_TEST_DATA_DIR "/qvmail/") + Fixture);
+        for (const QString& name : source.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(source.filePath(name), FTbDir + u'/' + name)) << qPrintable(name);
+    }
+    void MakeDirs(const QStringList& Relative)
+    {
+        for (const QString& dir : Relative)
+            ASSERT_TRUE(QDir().mkpath(FTbDir + u'/' + dir)) << qPrintable(dir);
+    }
+    void WriteProfilesIni(const QByteArray& Content)
+    {
+        QFile file(FTbDir + QStringLiteral("/profiles.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Content);
+    }
+
+private:
+    QTemporaryDir FHome;
+    TScopedEnvVar FEnv;
+    QString FTbDir;
+};
+
+QStringList Names(const TProfileList& List)
+{
+    QStringList names;
+    for (int i = 0; i < List.Count(); ++i)
+        names << List.Name(i);
+    return names;
+}
+
+TEST(ProfileList, DefaultProfileRules)
+{
+    struct Profile
+    {
+        const char* Name;
+        const char* Path;
+    };
+    struct Case
+    {
+        const char* Title;
+        QList<Profile> Profiles;
+        const char* DefProfile;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"empty list", {}, "", ""},
+        {"single profile wins over DefProfile", {{"solo", "p/solo"}}, "other", "solo"},
+        {"DefProfile", {{"a", "p/a"}, {"b", "p/b"}}, "B", "b"},
+        {"default-release before default",
+         {{"default", "p/x.default"}, {"default-release", "p/y"}},
+         "",
+         "default-release"},
+        {"default", {{"a", "p/a"}, {"default", "p/d"}}, "", "default"},
+        {"path extension, any case", {{"a", "p/a.default"}, {"b", "p/b.Default-Release"}}, "", "b"},
+        {"first profile", {{"a", "p/a"}, {"b", "p/b"}}, "", "a"},
+        {"DefProfile of a profile that is gone", {{"a", "p/a"}, {"default", "p/d"}}, "gone", "default"},
+    };
+    for (const Case& c : cases) {
+        TProfileList list;
+        for (const Profile& p : c.Profiles)
+            list.AddProfile(p.Name, p.Path, QStringLiteral("/tb/") + p.Path, true, false);
+        list.DefProfile = c.DefProfile;
+        EXPECT_EQ(list.DefaultProfile(), QString(c.Expected)) << c.Title;
+        EXPECT_EQ(list.DefProfile, QString(c.Expected)) << c.Title;
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(list.Profile(i).Default, list.Name(i) == c.Expected) << c.Title << " " << i;
+    }
+}
+
+TEST(ProfileList, DisplayNamesFollowTheDefault)
+{
+    TProfileList list;
+    list.AddProfile("work", "Profiles/w", "/tb/Profiles/w", true, false);
+    list.AddProfile("home", "/data/home", "/data/home", false, false);
+
+    EXPECT_EQ(list.DefaultProfile(), "work");
+    // The stored display name was computed before "work" became the default; the second pass sets it.
+    EXPECT_EQ(list.Profile(0).ProfileName, "work");
+    EXPECT_EQ(list.GetProfileName("WORK"), "Default user");
+    list.DefaultProfile();
+    EXPECT_EQ(list.Profile(0).ProfileName, "Default user");
+
+    list.SetDefault("Home");
+    EXPECT_EQ(list.DefProfile, "Home");
+    EXPECT_EQ(list.Profile(0).ProfileName, "work");
+    EXPECT_FALSE(list.Profile(0).Default);
+    EXPECT_TRUE(list.Profile(1).Default);
+    EXPECT_EQ(list.GetProfileName("work"), "work");
+    EXPECT_EQ(list.GetProfileName("home"), "Default user");
+
+    EXPECT_EQ(list.GetPathName("work"), "<Thunderbird>/Profiles/w");
+    EXPECT_EQ(list.GetPathName("home"), "/data/home");
+    EXPECT_EQ(list.GetFullPath("Work"), "/tb/Profiles/w");
+    EXPECT_EQ(list.GetProfileName("unknown"), "unknown");
+    EXPECT_EQ(list.GetPathName("unknown"), "");
+    EXPECT_EQ(list.GetFullPath("unknown"), "");
+    EXPECT_TRUE(list.NotInList("unknown"));
+
+    // A default for a name that is not in the list changes only DefProfile.
+    list.SetDefault("unknown");
+    EXPECT_EQ(list.DefProfile, "unknown");
+    EXPECT_TRUE(list.Profile(1).Default);
+
+    list.SetDefaultFromPath("profiles/W/");
+    EXPECT_EQ(list.DefProfile, "work");
+    list.SetDefaultFromPath("Profiles/none");
+    EXPECT_EQ(list.DefProfile, "work");
+}
+
+TEST(ProfileList, ThunderbirdDirIsTheFirstThatExists)
+{
+    const QString native = QStringLiteral(".thunderbird");
+    const QString flatpak = QStringLiteral(".var/app/org.mozilla.Thunderbird/.thunderbird");
+    const QString snap = QStringLiteral("snap/thunderbird/common/.thunderbird");
+    struct Case
+    {
+        QStringList Existing;
+        QString Expected;
+    };
+    const Case cases[] = {{{}, native}, {{snap}, snap}, {{flatpak, snap}, flatpak}, {{snap, flatpak, native}, native}};
+    for (const Case& c : cases) {
+        QTemporaryDir home;
+        TScopedEnvVar env("HOME", home.path());
+        for (const QString& dir : c.Existing)
+            ASSERT_TRUE(QDir(home.path()).mkpath(dir));
+        EXPECT_EQ(ThunderbirdDir(), home.path() + u'/' + c.Expected) << qPrintable(c.Existing.join(u','));
+    }
+}
+
+TEST(ProfileList, ReadsUtf8FileWithInstallDefault)
+{
+    ThunderbirdHome home;
+    home.CopyFixture("profiles-utf8");
+    home.MakeDirs({"Profiles/a1b2.default", "Profiles/b7q2.büro", "Profiles/k3x9.default-release"});
+
+    TProfileList list;
+    TTbEncoding encoding = TTbEncoding::Ansi;
+    ASSERT_EQ(ThunderbirdDir(), home.TbDir());
+    ASSERT_TRUE(FindProfiles(ThunderbirdDir(), list, encoding));
+    EXPECT_EQ(encoding, TTbEncoding::Utf8);
+    // Section order, not file order.
+    EXPECT_EQ(Names(list), QStringList({"default-release", "Büro", "default"}));
+    EXPECT_EQ(list.Profile(1).Section, 1);
+    EXPECT_EQ(list.Profile(2).Section, 2);
+    EXPECT_EQ(list.GetFullPath("büro"), home.TbDir() + "/Profiles/b7q2.büro");
+    EXPECT_EQ(list.GetPathName("default"), "<Thunderbird>/Profiles/a1b2.default");
+
+    // installs.ini names the installation's default by path, over the profile marked Default=1.
+    EXPECT_EQ(list.DefProfile, "Büro");
+    EXPECT_TRUE(list.Profile(1).Default);
+    EXPECT_FALSE(list.Profile(2).Default);
+    EXPECT_EQ(list.Profile(1).ProfileName, "Default user");
+
+    // Without installs.ini the profile marked Default=1 is the default.
+    ASSERT_TRUE(QFile::remove(home.TbDir() + "/installs.ini"));
+    TProfileList fresh;
+    ASSERT_TRUE(FindProfiles(home.TbDir(), fresh, encoding));
+    EXPECT_EQ(fresh.DefProfile, "default");
+    EXPECT_EQ(fresh.GetProfileName("default"), "Default user");
+}
+
+TEST(ProfileList, ReadsWindows1252AndUtf8WithoutMark)
+{
+    {
+        ThunderbirdHome home;
+        home.CopyFixture("profiles-ansi");
+        home.MakeDirs({"Profiles/x.Jürgen", "Profiles/y.default-release"});
+        TProfileList list;
+        TTbEncoding encoding = TTbEncoding::Utf8;
+        ASSERT_TRUE(FindProfiles(home.TbDir(), list, encoding));
+        EXPECT_EQ(encoding, TTbEncoding::Ansi);
+        EXPECT_EQ(Names(list), QStringList({"Jürgen", "Straße"}));
+        EXPECT_EQ(list.GetFullPath("jürgen"), home.TbDir() + "/Profiles/x.Jürgen");
+        // Neither is named "default-release" or "default": the path's extension decides.
+        EXPECT_EQ(list.DefProfile, "Straße");
+    }
+    {
+        // Only a character whose continuation bytes lie in 0x80-0x9F: still recognised as UTF-8.
+        ThunderbirdHome home;
+        home.CopyFixture("profiles-euro");
+        home.MakeDirs({"Profiles/k.kasse"});
+        TProfileList list;
+        TTbEncoding encoding = TTbEncoding::Ansi;
+        ASSERT_TRUE(FindProfiles(home.TbDir(), list, encoding));
+        EXPECT_EQ(encoding, TTbEncoding::Utf8);
+        EXPECT_EQ(Names(list), QStringList({"Kasse €"}));
+    }
+}
+
+TEST(ProfileList, DamagedFileKeepsOnlyUsableProfiles)
+{
+    ThunderbirdHome home;
+    home.CopyFixture("profiles-damaged");
+    // Profiles/gone.vanished is not made: its profile was removed from the disk.
+    home.MakeDirs({"Profiles/aaaa.default-release", "Profiles/dup.second", "Profiles/work1", "Profiles/twelve"});
+
+    TProfileList list;
+    TTbEncoding encoding = TTbEncoding::Ansi;
+    ASSERT_TRUE(FindProfiles(home.TbDir(), list, encoding));
+    // No path (would be Thunderbird's own folder), a vanished folder, a second "default-release" and a
+    // section above Profile9 are all left out.
+    EXPECT_EQ(Names(list), QStringList({"default-release", "Work"}));
+    EXPECT_EQ(list.Profile(1).Section, 5);
+    EXPECT_TRUE(list.Profile(1).Relative);
+    EXPECT_EQ(list.GetFullPath("work"), home.TbDir() + "/Profiles/work1");
+    EXPECT_EQ(list.GetFullPath("default-release"), home.TbDir() + "/Profiles/aaaa.default-release");
+    EXPECT_EQ(list.DefProfile, "default-release");
+}
+
+TEST(ProfileList, AbsolutePathsAndMissingFiles)
+{
+    ThunderbirdHome home;
+    TProfileList list;
+    TTbEncoding encoding = TTbEncoding::Ansi;
+    EXPECT_FALSE(FindProfiles(home.TbDir(), list, encoding));
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(ReadInstallDefault(home.TbDir() + "/installs.ini", "ABC"), "");
+
+    const QString absolute = home.Home() + "/elsewhere/abs.profile";
+    ASSERT_TRUE(QDir().mkpath(absolute));
+    ASSERT_TRUE(QDir().mkpath(home.TbDir() + "/rel/only"));
+    home.WriteProfilesIni("[Profile0]\nName=Abs\nIsRelative=0\nPath=" + absolute.toUtf8() +
+                          "\n[Profile1]\nName=NotAbsolute\nIsRelative=0\nPath=rel/only\n"
+                          "[InstallABC]\nDefault=x\n");
+    ASSERT_TRUE(FindProfiles(home.TbDir(), list, encoding));
+    EXPECT_EQ(Names(list), QStringList({"Abs"}));
+    EXPECT_FALSE(list.Profile(0).Relative);
+    EXPECT_EQ(list.GetFullPath("abs"), absolute);
+    EXPECT_EQ(list.GetPathName("abs"), absolute);
+    EXPECT_EQ(list.GetProfileName("abs"), "Default user");
+
+    // A file holding no usable profile finds nothing.
+    home.WriteProfilesIni("[General]\nVersion=2\n");
+    EXPECT_FALSE(FindProfiles(home.TbDir(), list, encoding));
+    EXPECT_TRUE(list.IsEmpty());
+}
+
+} // namespace

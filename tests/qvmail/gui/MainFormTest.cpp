@@ -1,0 +1,181 @@
+#include "qvmail/gui/MainForm.h"
+
+#include "foundation/ProgramInfo.h"
+#include "foundation/UnicodeIniFile.h"
+#include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/ScopedEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteText(const QString& FileName, const QString& Text)
+{
+    QDir().mkpath(QFileInfo(FileName).path());
+    QFile file(FileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Text.toUtf8());
+}
+
+// A temporary home with its settings folder and registry; no Thunderbird, no main program.
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        SettingsDir = Dir.filePath("home/.config/Quorvane6/");
+    }
+
+    QTemporaryDir Dir;
+    QString SettingsDir;
+    TScopedEnvVar HomeVar{"HOME", Dir.filePath("home")};
+    TScopedEnvVar ConfigVar{"XDG_CONFIG_HOME", Dir.filePath("home/.config")};
+    TScopedEnvVar RegistryVar{"QV_REGISTRY_DIR", Dir.filePath("registry")};
+};
+
+TEST_F(MainFormTest, FormCreateReadsTheSettingsFile)
+{
+    WriteText(SettingsDir + ProgramName() + ".ini", "[Config]\nTop=40\nLeft=60\nBackupDirectory=/media/bu/%date%\n"
+                                                    "BackupCalendar=0\nWaitTime=12\nStatusWindow=3\n"
+                                                    "ExcludedFiles=a.lock,b.db\nExcludedTypes=TMP\n");
+    TMainForm form({"/taskdir:" + Dir.filePath("jobs")});
+    EXPECT_EQ(form.SettingsDir(), SettingsDir);
+    EXPECT_EQ(form.IniName(), SettingsDir + ProgramName() + ".ini");
+    EXPECT_EQ(form.DestDir(), "/media/bu/%date%");
+    EXPECT_EQ(form.leBackupDir->text(), "/media/bu/%date%");
+    EXPECT_FALSE(form.cbCalendar->isChecked());
+    EXPECT_EQ(form.reWait->value(), 12);
+    EXPECT_EQ(form.cbxStatus->currentIndex(), 3);
+    EXPECT_EQ(form.Run().Job.ExcludedFiles, "a.lock,b.db");
+    EXPECT_EQ(form.Run().Job.ExcludedTypes, "TMP");
+    // A /taskdir: that does not exist gives the documents folder's "Quorvane/".
+    EXPECT_EQ(form.Run().JobDir, Dir.filePath("home/Documents/Quorvane/"));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("jobs")));
+    TMainForm withJobs({"/taskdir:" + Dir.filePath("jobs")});
+    EXPECT_EQ(withJobs.Run().JobDir, Dir.filePath("jobs") + "/");
+}
+
+TEST_F(MainFormTest, DefaultsAndIniOption)
+{
+    TMainForm form({"/ini:my"});
+    EXPECT_EQ(form.IniName(), SettingsDir + "my.ini");
+    EXPECT_TRUE(form.cbCalendar->isChecked());
+    EXPECT_EQ(form.reWait->value(), 5);
+    EXPECT_EQ(form.cbxStatus->currentIndex(), 1);
+    EXPECT_EQ(form.Run().Job.ExcludedFiles, "parent.lock,global-messages-db.sqlite");
+    EXPECT_EQ(form.Run().Job.ExcludedTypes, "SQLITE-SHM,SQLITE-WAL,LZ4,BAK,LOCK");
+    EXPECT_EQ(TMainForm({"/ini:" + Dir.filePath("cfg") + "/"}).IniName(),
+              Dir.filePath("cfg/") + ProgramName() + ".ini");
+    EXPECT_EQ(TMainForm({"/ini:" + Dir.filePath("x.conf")}).IniName(), Dir.filePath("x.conf"));
+}
+
+TEST_F(MainFormTest, FormCloseWritesTheConfigKeysInOrder)
+{
+    const QString iniName = SettingsDir + ProgramName() + ".ini";
+    // A section of the folder picker stays where it is.
+    WriteText(iniName, "[Directories]\nLast=/x\n[Config]\nExcludedTypes=OLD\n");
+    TMainForm form({});
+    form.leBackupDir->setText("/backup/mail");
+    form.leBackupDir->textEdited("/backup/mail");
+    form.cbxStatus->setCurrentIndex(0);
+    form.reWait->setValue(7);
+    form.FormClose();
+
+    QFile file(iniName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE")) << "UTF-16LE with byte-order mark";
+    QStringDecoder decoder(QStringConverter::Utf16LE);
+    const QString text = decoder.decode(bytes.mid(2));
+    const qsizetype config = text.indexOf("[Config]");
+    ASSERT_GE(config, 0);
+    QStringList keys;
+    for (const QString& line : text.mid(config).split("\r\n", Qt::SkipEmptyParts).mid(1)) {
+        if (line.startsWith('['))
+            break;
+        keys << line.section('=', 0, 0);
+    }
+    EXPECT_EQ(keys, (QStringList{"ExcludedTypes", "Top", "Left", "BackupDirectory", "MailProfile", "BackupCalendar",
+                                 "WaitTime", "StatusWindow", "ExcludedFiles"}))
+        << "a key that was there keeps its place, new ones follow in the window's order";
+    auto ini = TUnicodeIniFile::CreateForRead(iniName);
+    EXPECT_EQ(ini->ReadString("Directories", "Last", ""), "/x");
+    EXPECT_EQ(ini->ReadString("Config", "BackupDirectory", ""), "/backup/mail");
+    EXPECT_EQ(ini->ReadString("Config", "StatusWindow", ""), "0");
+    EXPECT_EQ(ini->ReadString("Config", "WaitTime", ""), "7");
+    EXPECT_EQ(ini->ReadString("Config", "BackupCalendar", ""), "1");
+    EXPECT_EQ(ini->ReadString("Config", "ExcludedTypes", ""), "OLD");
+    EXPECT_EQ(ini->ReadString("Unicode", "Program", ""), ProgramVersionInfo().InternalName);
+}
+
+TEST_F(MainFormTest, FreshSettingsFileHasTheKeysInTheWindowsOrder)
+{
+    TMainForm form({});
+    form.FormClose();
+    QFile file(SettingsDir + ProgramName() + ".ini");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringDecoder decoder(QStringConverter::Utf16LE);
+    const QString text = decoder.decode(file.readAll().mid(2));
+    static const QRegularExpression key(QStringLiteral("^(\\w+)="), QRegularExpression::MultilineOption);
+    const QString config = text.mid(text.indexOf("[Config]"));
+    QStringList keys;
+    for (auto it = key.globalMatch(config); it.hasNext();)
+        keys << it.next().captured(1);
+    EXPECT_EQ(keys, (QStringList{"Top", "Left", "BackupDirectory", "MailProfile", "BackupCalendar", "WaitTime",
+                                 "StatusWindow", "ExcludedFiles", "ExcludedTypes"}));
+}
+
+TEST_F(MainFormTest, ShownWithoutProfilesTheWindowSaysSoAndCloses)
+{
+    MessageBoxScript boxes;
+    TMainForm form({});
+    form.show();
+    EXPECT_FALSE(form.FormShow());
+    EXPECT_EQ(boxes.Texts(), QStringList{"No Thunderbird profiles found!"});
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainFormTest, JobStateMapsToAndFromTheControls)
+{
+    TMainForm form({});
+    TMailJobSettings& job = form.Run().Job;
+    job.NoCompression = true;
+    job.Encrypt = true;
+    job.FixPassword = true;
+    job.LogKind = 1;
+    job.SyncMode = 1;
+    job.UseRecycler = true;
+    job.MailMode = mmError;
+    form.JobToControls();
+    EXPECT_TRUE(form.cbNoComp->isChecked());
+    EXPECT_TRUE(form.cbFixPwd->isChecked());
+    EXPECT_TRUE(form.cbFixPwd->isEnabled());
+    EXPECT_TRUE(form.cbSyncRecycle->isEnabled());
+    EXPECT_TRUE(form.cbMail->isChecked());
+
+    // Unchecking "Synchronize backup directory" takes "Use Recycle Bin" with it.
+    form.cbSync->click();
+    EXPECT_EQ(job.SyncMode, 0);
+    EXPECT_FALSE(form.cbSyncRecycle->isEnabled());
+    EXPECT_TRUE(form.Changed());
+    form.cbStatusOnTop->setChecked(true);
+    form.ControlsToJob();
+    EXPECT_TRUE(job.NoCompression);
+    EXPECT_TRUE(job.Encrypt);
+    EXPECT_EQ(job.LogKind, 1);
+    EXPECT_FALSE(job.UseRecycler);
+    EXPECT_TRUE(form.Run().Status.OnTop);
+}
+
+} // namespace
