@@ -103,7 +103,10 @@ constexpr int32_t FromWin32(int code)
 {
     return code <= 0 ? code : static_cast<int32_t>((static_cast<uint32_t>(code) & 0xFFFFu) | 0x80070000u);
 }
-constexpr bool Failed(int32_t hr) { return hr < 0; }
+constexpr bool Failed(int32_t hr)
+{
+    return hr < 0;
+}
 } // namespace HResult
 
 // Maps a Linux errno value to the suite's error code; 0 stays 0, unknown values become GenFailure.
