@@ -4,11 +4,15 @@
 
 #include <QBuffer>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 constexpr int CryptBufSize = 4096;
+// The length to which stored passwords are padded, and the longest the length prefix can record.
+constexpr int StoredPasswordLength = 64;
+constexpr int MaxStoredPasswordLength = 0x1FFF;
 
 // The key is kept scrambled, so that it does not stand in the program file as it is: byte i of the stored text
 // is key byte 23 - i XOR (0x5A + 29 * i).
@@ -201,4 +205,15 @@ QByteArray DecryptString(const QByteArray& AKey, const QByteArray& AText, bool H
     if (start + length > size)
         return {};
     return data->mid(start, length);
+}
+
+QString EncodeStoredPassword(const QByteArray& Password)
+{
+    const auto length = std::clamp<qsizetype>(Password.size(), StoredPasswordLength, MaxStoredPasswordLength);
+    return QString::fromLatin1(EncryptPwdString(BuiltInKey(), Password, static_cast<int>(length), false));
+}
+
+QByteArray DecodeStoredPassword(const QString& Stored)
+{
+    return DecryptPwdString(BuiltInKey(), Stored.toUtf8(), false);
 }

@@ -8,9 +8,10 @@
 //   prefix: 1 byte L + 33 when L < 223, else 2 bytes (L >> 8) & 0x1F, L & 0xFF (L = the password's length)
 //   padding: characters "!" to "`" up to ALen bytes of prefix and text
 //
-// Every caller uses the built-in key, ALen 64 and Ascii85.
+// Every caller uses the built-in key and Ascii85, through EncodeStoredPassword and DecodeStoredPassword.
 
 #include <QByteArray>
+#include <QString>
 
 // The 24-byte key under which the suite keeps every stored password.
 QByteArray BuiltInKey();
@@ -27,3 +28,10 @@ QByteArray DecryptPwdString(const QByteArray& AKey, const QByteArray& AText, boo
 // The reverse of EncryptString. A string that does not decode or decrypt, or whose length prefix does not fit,
 // gives an empty result; nothing is reported.
 QByteArray DecryptString(const QByteArray& AKey, const QByteArray& AText, bool HexMode);
+
+// The stored password string of Password under the built-in key. A password up to 64 bytes is padded to 64; a
+// longer one is kept whole (up to the 0x1FFF bytes the prefix can record) rather than cut, since a cut password
+// fails where it is used without any hint why. An empty password gives an empty string.
+QString EncodeStoredPassword(const QByteArray& Password);
+// The password of a stored string under the built-in key; an empty or unreadable string gives an empty password.
+QByteArray DecodeStoredPassword(const QString& Stored);

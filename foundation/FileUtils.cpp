@@ -24,16 +24,17 @@ namespace {
 constexpr int64_t UnixEpochMSecs = 11644473600000LL;
 constexpr int64_t TicksPerMSec = 10000;
 
-// Reads until Count bytes are in or the end of the file is reached, so that a short count always means the
-// end of the file, also on pipes and network or user-space file systems that hand out data in pieces.
-int ReadFully(int Handle, void* Buffer, int Count, int& ReadCount)
+// Calls Transfer (a read or a write of at most Size bytes at Offset) until Count bytes are done or a call does
+// nothing, so that a short count always means the end of the file, also on pipes and network or user-space file
+// systems that take or hand out data in pieces.
+template <typename TTransfer> int TransferFully(int Count, int& DoneCount, TTransfer Transfer)
 {
-    ReadCount = -1;
+    DoneCount = -1;
     if (Count < 0)
         return WinError::InvalidParameter;
     int done = 0;
     while (done < Count) {
-        const ssize_t n = ::read(Handle, static_cast<char*>(Buffer) + done, static_cast<size_t>(Count - done));
+        const ssize_t n = Transfer(done, static_cast<size_t>(Count - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -43,29 +44,22 @@ int ReadFully(int Handle, void* Buffer, int Count, int& ReadCount)
             break;
         done += static_cast<int>(n);
     }
-    ReadCount = done;
+    DoneCount = done;
     return WinError::Success;
+}
+
+int ReadFully(int Handle, void* Buffer, int Count, int& ReadCount)
+{
+    return TransferFully(Count, ReadCount, [&](int Offset, size_t Size) {
+        return ::read(Handle, static_cast<char*>(Buffer) + Offset, Size);
+    });
 }
 
 int WriteFully(int Handle, const void* Buffer, int Count, int& WriteCount)
 {
-    WriteCount = -1;
-    if (Count < 0)
-        return WinError::InvalidParameter;
-    int done = 0;
-    while (done < Count) {
-        const ssize_t n = ::write(Handle, static_cast<const char*>(Buffer) + done, static_cast<size_t>(Count - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return LastWinError();
-        }
-        if (n == 0)
-            break;
-        done += static_cast<int>(n);
-    }
-    WriteCount = done;
-    return WinError::Success;
+    return TransferFully(Count, WriteCount, [&](int Offset, size_t Size) {
+        return ::write(Handle, static_cast<const char*>(Buffer) + Offset, Size);
+    });
 }
 
 // Copy failures name the file and end with the system's text for the code.

@@ -21,6 +21,7 @@ const char* const Domain = "dialogs";
 
 std::atomic<MessageBoxHandler*> ScriptInstance{nullptr};
 std::atomic<MessageBoxHandler*> DialogInstance{nullptr};
+std::atomic<int> UnattendedDelaySeconds{0};
 
 QMutex& LogSinkMutex()
 {
@@ -174,10 +175,14 @@ TModalResult MessageBox::Show(const TMsgBox& Box)
 {
     if (Box.Text.isEmpty())
         return mrNone;
+    // A box that someone could answer gets the unattended run's delay; one that nobody can see answers at once.
+    TMsgBox answerable = Box;
+    if (answerable.Delay <= 0 && UnattendedDelaySeconds.load() > 0)
+        answerable.Delay = UnattendedDelaySeconds.load();
     if (MessageBoxHandler* script = ScriptInstance.load())
-        return script->Answer(Box);
+        return script->Answer(answerable);
     if (MessageBoxHandler* dialog = DialogInstance.load(); dialog && dialog->CanShow())
-        return dialog->Answer(Box);
+        return dialog->Answer(answerable);
     return AnswerUnattended(Box);
 }
 
@@ -194,6 +199,16 @@ MessageBoxHandler* MessageBox::Instance()
 void MessageBox::SetDialog(MessageBoxHandler* Dialog)
 {
     DialogInstance.store(Dialog);
+}
+
+void MessageBox::SetUnattendedDelay(int Seconds)
+{
+    UnattendedDelaySeconds.store(qMax(0, Seconds));
+}
+
+int MessageBox::UnattendedDelay()
+{
+    return UnattendedDelaySeconds.load();
 }
 
 void MessageBox::SetLogSink(TMsgLogSink Sink)

@@ -115,6 +115,11 @@ public:
 
     // Where the boxes of an unattended run go besides standard error; an empty function for none.
     static void SetLogSink(TMsgLogSink Sink);
+
+    // An unattended run (/force) must never wait for nobody, also when a display is there: while this is above
+    // 0, every box without a delay of its own closes by itself after that many seconds. 0 turns it off.
+    static void SetUnattendedDelay(int Seconds);
+    static int UnattendedDelay();
 };
 
 // The module functions. Each shows one box of its own and returns how it was closed.

@@ -13,29 +13,6 @@ namespace {
 const QString UnicodeSection = QStringLiteral("Unicode");
 const QString Utf16LEName = QStringLiteral("UTF-16LE");
 
-// Digits in Base (10 or 16) and nothing else, at most Limit; false otherwise.
-bool ParseDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& Value)
-{
-    if (Digits.isEmpty())
-        return false;
-    Value = 0;
-    for (const QChar c : Digits) {
-        unsigned digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c.unicode() - u'0';
-        else if (Base == 16 && c >= u'a' && c <= u'f')
-            digit = c.unicode() - u'a' + 10;
-        else if (Base == 16 && c >= u'A' && c <= u'F')
-            digit = c.unicode() - u'A' + 10;
-        else
-            return false;
-        if (Value > (Limit - digit) / Base)
-            return false;
-        Value = Value * Base + digit;
-    }
-    return true;
-}
-
 QString WriteErrorText(const QString& FileName)
 {
     return SafeFormat(Tr("Error writing to \"%s\""), QFileInfo(FileName).absoluteFilePath());
@@ -99,7 +76,7 @@ qint64 TUnicodeIniFile::ReadInt64(const QString& Section, const QString& Ident, 
     QStringView digits(text);
     quint64 magnitude;
     if (text.size() > 2 && (text.startsWith(u"0x") || text.startsWith(u"0X"))) {
-        if (!ParseDigits(digits.sliced(2), 16, std::numeric_limits<quint64>::max(), magnitude))
+        if (!ParseIniDigits(digits.sliced(2), 16, std::numeric_limits<quint64>::max(), magnitude))
             return Default;
         return static_cast<qint64>(magnitude);
     }
@@ -107,7 +84,7 @@ qint64 TUnicodeIniFile::ReadInt64(const QString& Section, const QString& Ident, 
     if (negative || text.startsWith(u'+'))
         digits = digits.sliced(1);
     const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
-    if (!ParseDigits(digits, 10, limit, magnitude))
+    if (!ParseIniDigits(digits, 10, limit, magnitude))
         return Default;
     return negative ? static_cast<qint64>(0 - magnitude) : static_cast<qint64>(magnitude);
 }

@@ -3,27 +3,13 @@
 #include "crypto/Crypt.h"
 #include "platform/MemIniFile.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr int MaxAttachments = 10;
-// The length to which stored passwords are padded.
-constexpr int StoredPasswordLength = 64;
-// The largest length the stored form can record.
-constexpr int MaxStoredPasswordLength = 0x1FFF;
-
-// A stored password string of Password. Passwords up to 63 bytes get the usual padding to 64; a longer one is kept
-// whole instead of being cut, since a cut password would fail at the server without any hint why.
-QString StorePassword(const QByteArray& Password)
-{
-    const auto length = std::clamp<qsizetype>(Password.size(), StoredPasswordLength, MaxStoredPasswordLength);
-    return QString::fromLatin1(EncryptPwdString(BuiltInKey(), Password, static_cast<int>(length), false));
-}
 
 QByteArray ReadPassword(const TMemIniFile& IniFile, const QString& Section, const QString& Ident)
 {
-    return DecryptPwdString(BuiltInKey(), IniFile.ReadString(Section, Ident, QString()).toUtf8(), false);
+    return DecodeStoredPassword(IniFile.ReadString(Section, Ident, QString()));
 }
 
 // The value of Ident when it lies in 0..Max, else 0.
@@ -76,7 +62,7 @@ void SaveMailData(TMemIniFile& IniFile, const QString& Section, const TMailData&
     write(QStringLiteral("SMTP"), MailData.SMTP);
     IniFile.WriteInteger(Section, QStringLiteral("Port"), MailData.Port);
     write(QStringLiteral("Username"), MailData.Username);
-    write(QStringLiteral("Password"), StorePassword(MailData.Password.toUtf8()));
+    write(QStringLiteral("Password"), EncodeStoredPassword(MailData.Password.toUtf8()));
     write(QStringLiteral("Sender"), MailData.Sender);
     write(QStringLiteral("ReplyTo"), MailData.ReplyTo);
     write(QStringLiteral("Recipients"), MailData.Recipients);
@@ -84,7 +70,7 @@ void SaveMailData(TMemIniFile& IniFile, const QString& Section, const TMailData&
     IniFile.WriteInteger(Section, QStringLiteral("UseTLS"), MailData.SecureMode);
     IniFile.WriteInteger(Section, QStringLiteral("AttachLog"), MailData.LogMode);
     IniFile.WriteInteger(Section, QStringLiteral("AsZip"), MailData.ZipMode);
-    write(QStringLiteral("Encrypt"), StorePassword(MailData.CryptKey));
+    write(QStringLiteral("Encrypt"), EncodeStoredPassword(MailData.CryptKey));
     int n = 0;
     for (const QString& item : MailData.Attachments.split(u',')) {
         const QString file = item.trimmed();

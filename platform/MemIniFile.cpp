@@ -7,7 +7,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtDebug>
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -90,30 +92,6 @@ bool IsStorableKey(const QString& Key)
     return !Key.isEmpty() && !Key.contains(u'=') && !Key.startsWith(u'[') && !Key.startsWith(u';');
 }
 
-// Parses an optionally signed number in Base with at least one digit and nothing else; false on junk or when
-// the magnitude exceeds Limit.
-bool ParseUnsigned(QStringView Digits, int Base, quint64 Limit, quint64& Value)
-{
-    if (Digits.isEmpty())
-        return false;
-    Value = 0;
-    for (const QChar c : Digits) {
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c.unicode() - '0';
-        else if (Base == 16 && c >= u'a' && c <= u'f')
-            digit = c.unicode() - 'a' + 10;
-        else if (Base == 16 && c >= u'A' && c <= u'F')
-            digit = c.unicode() - 'A' + 10;
-        else
-            return false;
-        if (Value > (Limit - digit) / Base)
-            return false;
-        Value = Value * Base + digit;
-    }
-    return true;
-}
-
 // The integer syntax of the original platform's ini files: an optional sign, then decimal digits, or
 // hexadecimal digits after "$", "0x" or "0X".
 bool ParseIniInteger(QStringView S, int& Value)
@@ -125,14 +103,14 @@ bool ParseIniInteger(QStringView S, int& Value)
     }
     quint64 magnitude;
     if (S.startsWith(u'$') || S.startsWith(u"0x") || S.startsWith(u"0X")) {
-        if (!ParseUnsigned(S.sliced(S[0] == u'$' ? 1 : 2), 16, 0xFFFFFFFFu, magnitude))
+        if (!ParseIniDigits(S.sliced(S[0] == u'$' ? 1 : 2), 16, 0xFFFFFFFFu, magnitude))
             return false;
         const auto bits = static_cast<quint32>(magnitude);
         Value = static_cast<int>(negative ? 0u - bits : bits);
         return true;
     }
     const quint64 limit = negative ? quint64(std::numeric_limits<int>::max()) + 1 : std::numeric_limits<int>::max();
-    if (!ParseUnsigned(S, 10, limit, magnitude))
+    if (!ParseIniDigits(S, 10, limit, magnitude))
         return false;
     Value = negative ? static_cast<int>(-static_cast<qint64>(magnitude)) : static_cast<int>(magnitude);
     return true;
@@ -176,11 +154,53 @@ QString DecodeTextBytes(const QByteArray& Bytes, TIniEncoding* Encoding)
     } else if (view.isValidUtf8()) {
         text = QString::fromUtf8(view);
     } else {
+        encoding = TIniEncoding::Cp1252;
         text = DecodeCp1252(view);
     }
     if (Encoding)
         *Encoding = encoding;
     return text;
+}
+
+std::optional<QByteArray> EncodeCp1252(QStringView Text)
+{
+    QByteArray bytes(Text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar c : Text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *out++ = static_cast<char>(u);
+            continue;
+        }
+        const auto* const end = std::end(Cp1252High);
+        const auto* const found = std::find(std::begin(Cp1252High), end, u);
+        if (found == end)
+            return std::nullopt;
+        *out++ = static_cast<char>(0x80 + (found - std::begin(Cp1252High)));
+    }
+    return bytes;
+}
+
+bool ParseIniDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& Value)
+{
+    if (Digits.isEmpty())
+        return false;
+    Value = 0;
+    for (const QChar c : Digits) {
+        unsigned digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c.unicode() - u'0';
+        else if (Base == 16 && c >= u'a' && c <= u'f')
+            digit = c.unicode() - u'a' + 10;
+        else if (Base == 16 && c >= u'A' && c <= u'F')
+            digit = c.unicode() - u'A' + 10;
+        else
+            return false;
+        if (Value > (Limit - digit) / Base)
+            return false;
+        Value = Value * Base + digit;
+    }
+    return true;
 }
 
 TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName)
@@ -404,8 +424,20 @@ int TMemIniFile::UpdateFile()
         text += line;
         text += QStringLiteral("\r\n");
     }
+    TIniEncoding written = FEncoding;
+    std::optional<QByteArray> cp1252;
+    if (written == TIniEncoding::Cp1252) {
+        cp1252 = EncodeCp1252(text);
+        if (!cp1252) {
+            // Recoding would turn the characters Windows-1252 lacks into others; UTF-8 with a mark keeps them
+            // and still tells a reader the encoding.
+            qWarning("Ini file %s: text not representable in Windows-1252, written as UTF-8 with byte-order mark",
+                     qUtf8Printable(FFileName));
+            written = TIniEncoding::Utf8Bom;
+        }
+    }
     QByteArray bytes;
-    switch (FEncoding) {
+    switch (written) {
     case TIniEncoding::Utf16LE: {
         bytes = QByteArray("\xFF\xFE", 2);
         QStringEncoder encoder(QStringConverter::Utf16LE);
@@ -417,6 +449,9 @@ int TMemIniFile::UpdateFile()
         break;
     case TIniEncoding::Utf8:
         bytes = text.toUtf8();
+        break;
+    case TIniEncoding::Cp1252:
+        bytes = std::move(*cp1252);
         break;
     }
 
@@ -431,6 +466,7 @@ int TMemIniFile::UpdateFile()
     errno = 0;
     if (file.write(bytes) != bytes.size() || !file.commit())
         return errno != 0 ? WinErrorFromErrno(errno) : WinError::WriteFault;
+    FEncoding = written;
     FModified = false;
     return WinError::Success;
 }

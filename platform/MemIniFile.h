@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 // The encodings in which an ini file is written. A file read with a byte-order mark for UTF-16 (either byte
-// order) is written back as UTF-16LE with its mark; a file read without any mark (UTF-8, or Windows-1252 for
-// bytes that are not valid UTF-8) is written back as UTF-8, the system code page.
-enum class TIniEncoding { Utf8, Utf8Bom, Utf16LE };
+// order) is written back as UTF-16LE with its mark; a file read with the UTF-8 mark keeps it; a file read without
+// any mark is written back as UTF-8, the system code page, when its bytes were valid UTF-8, and as Windows-1252
+// otherwise, so that a file another program wrote in Windows-1252 keeps its encoding. A text holding a character
+// that Windows-1252 cannot represent is written as UTF-8 with a byte-order mark instead (a warning is logged),
+// since recoding it would lose that character; the object's encoding then becomes Utf8Bom.
+enum class TIniEncoding { Utf8, Utf8Bom, Utf16LE, Cp1252 };
 
 // An ini file held wholly in memory: read once when the object is made, written only by UpdateFile.
 //
@@ -98,3 +103,11 @@ private:
 // Decodes the bytes of a text file: UTF-16LE/BE or UTF-8 after a byte-order mark, else UTF-8 when the bytes are
 // valid UTF-8, else Windows-1252. Encoding receives the encoding in which the text would be written back.
 QString DecodeTextBytes(const QByteArray& Bytes, TIniEncoding* Encoding = nullptr);
+
+// Encodes Text as Windows-1252, the inverse of the decoding above: the five bytes that Windows-1252 leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) come from U+0081 and so on, so decoded bytes encode back unchanged.
+// Nothing when Text holds a character that Windows-1252 cannot represent.
+std::optional<QByteArray> EncodeCp1252(QStringView Text);
+
+// Digits in Base (10 or 16) and nothing else, at least one, giving a value of at most Limit; false otherwise.
+bool ParseIniDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& Value);

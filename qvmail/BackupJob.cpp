@@ -12,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <algorithm>
 
 namespace {
 
@@ -32,9 +31,6 @@ const QString NoCompTypes = QStringLiteral("7z,ace,arc,arj,bz2,cab,docx,epub,gif
 const QString CalendarDir = QStringLiteral("calendar-data");
 // The log kinds of the "Log file" group: "Short" and "Long".
 constexpr int LogKindCount = 2;
-// The length to which the fixed password is padded in its stored form, and the longest the form can record.
-constexpr int StoredPasswordLength = 64;
-constexpr int MaxStoredPasswordLength = 0x1FFF;
 
 // The main program reads a double quote in a note as the end of the value, so the note keeps "#" in its place.
 QString EncodeNote(const QString& Note)
@@ -45,14 +41,6 @@ QString EncodeNote(const QString& Note)
 QString DecodeNote(const QString& Note)
 {
     return ReplaceChar(Note, u'#', u'"');
-}
-
-// The stored form of the fixed password. A password longer than the padding is kept whole rather than cut: the
-// main program would encrypt the backup with the cut password, which the user never typed and cannot restore with.
-QString StorePassword(const QByteArray& Password)
-{
-    const auto length = std::clamp<qsizetype>(Password.size(), StoredPasswordLength, MaxStoredPasswordLength);
-    return QString::fromLatin1(EncryptPwdString(BuiltInKey(), Password, static_cast<int>(length), false));
 }
 
 QString OwnFileVersion()
@@ -95,7 +83,7 @@ void WriteGlobalSecondGroup(TUnicodeIniFile& Ini, const TMailJobSettings& Settin
     Ini.WriteString(GlobalSect, QStringLiteral("NoCompTypes"), NoCompTypes);
     writeInt("Encrypt", Settings.Encrypt ? Settings.CryptMode : 0);
     writeInt("FixPassword", Settings.FixPassword ? 1 : 0);
-    Ini.WriteString(GlobalSect, QStringLiteral("Password"), StorePassword(Settings.CryptPwd));
+    Ini.WriteString(GlobalSect, QStringLiteral("Password"), EncodeStoredPassword(Settings.CryptPwd));
     writeInt("LogFile", Unattended && Options.LogMode >= 0 ? Options.LogMode : Settings.LogKind + 1);
     Ini.WriteString(GlobalSect, QStringLiteral("LogName"),
                     AddPathDelimiter(Options.LogDir) + QStringLiteral("%taskname%") + QStringLiteral(".log"));
@@ -234,8 +222,7 @@ bool LoadJobSettings(const QString& JobFile, TMailJobSettings& Settings)
     Settings.CryptMode = qMax(0, ini->ReadInteger(GlobalSect, QStringLiteral("Encrypt"), 0));
     Settings.Encrypt = Settings.CryptMode > 0;
     Settings.FixPassword = Settings.Encrypt && ini->ReadBool(GlobalSect, QStringLiteral("FixPassword"), false);
-    Settings.CryptPwd = DecryptPwdString(
-        BuiltInKey(), ini->ReadString(GlobalSect, QStringLiteral("Password"), QString()).toUtf8(), false);
+    Settings.CryptPwd = DecodeStoredPassword(ini->ReadString(GlobalSect, QStringLiteral("Password"), QString()));
 
     const int logFile = ini->ReadInteger(GlobalSect, QStringLiteral("LogFile"), 1);
     Settings.LogKind = logFile >= 1 && logFile <= LogKindCount ? logFile - 1 : 0;

@@ -87,7 +87,9 @@ int TBackupRun::StartBackup(const QString& JobFile, bool Unattended)
         ReportError(Tr("Destination") + QStringLiteral(": ") + Tr("No directory specified!"));
         return -1;
     }
-    if (!QDir().mkpath(dest)) {
+    // A volume that was not found keeps its name (":LABEL:/..."): here that would be a folder relative to the
+    // current one, and the backup would land there instead of on the medium.
+    if (dest.startsWith(u':') || !QDir().mkpath(dest)) {
         ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), dest));
         return -1;
     }

@@ -28,6 +28,10 @@ struct TStatusWindowSettings
 // where the profile lay. Returns false with Error set to the write error's text when the file cannot be written.
 bool WriteBackupProfileInfo(const QString& Folder, const QString& Profile, const QString& ProfileDir, QString& Error);
 
+// Seconds after which a message box of an unattended run closes by itself when a display shows it, so that a
+// run from a shortcut or timer never waits for nobody.
+constexpr int UnattendedBoxDelay = 60;
+
 class TBackupRun
 {
 public:

@@ -163,7 +163,10 @@ bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Enco
         Encoding = TTbEncoding::Utf8Bom;
         break;
     case TIniEncoding::Utf8:
-        Encoding = QByteArrayView(bytes).isValidUtf8() ? TTbEncoding::Utf8 : TTbEncoding::Ansi;
+        Encoding = TTbEncoding::Utf8;
+        break;
+    case TIniEncoding::Cp1252:
+        Encoding = TTbEncoding::Ansi;
         break;
     }
     TMemIniFile ini{QString()};

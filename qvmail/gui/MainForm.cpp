@@ -6,6 +6,7 @@
 #include "foundation/ProgramInfo.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
+#include "foundation/ShowMessageDlg.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinApiUtils.h"
@@ -246,6 +247,8 @@ void TMainForm::FormCreate(const QStringList& Args)
 
     FRun.Options = ReadQvMailCommandLine(Args);
     FRun.MailProfile = FRun.Options.MailProfile;
+    if (FRun.Options.Force)
+        MessageBox::SetUnattendedDelay(UnattendedBoxDelay);
 
     if (!QDir().mkpath(FSettingsDir))
         FSettingsDir = FAppPath;

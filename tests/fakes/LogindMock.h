@@ -4,10 +4,12 @@
 // logind template on it. While it runs, QV_LOGIND_BUS_ADDRESS points the power layer at it; the real
 // logind is never asked.
 
-#include <QProcess>
+#include "tests/fakes/PrivateBus.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <string>
 
 class TLogindMock
 {
@@ -17,9 +19,6 @@ public:
     TLogindMock(const TLogindMock&) = delete;
     TLogindMock& operator=(const TLogindMock&) = delete;
 
-    // Empty when dbus-daemon and python3-dbusmock are installed; otherwise what is missing.
-    static QString MissingTools();
-
     // Starts the bus and the mock; on failure Error says why.
     bool Start(QString& Error);
 
@@ -27,6 +26,9 @@ public:
     // form: the name and the arguments ("PowerOff False", "LockSession \"c1\"").
     QStringList Calls() const;
     void ClearCalls();
+    // The calls since the last look other than the session and property look-ups (Get...), joined by "|";
+    // clears the calls.
+    std::string TakeActions();
 
     // Adds or replaces a method of the logind manager object (dbusmock's AddMethod: Code is Python run for
     // the call, "ret = ..." sets the reply, "raise dbus.exceptions.DBusException(...)" refuses).
@@ -39,12 +41,14 @@ private:
     void Stop();
 
     QTemporaryDir FDir;
-    QProcess FBus;
-    QProcess FMock;
-    QString FAddress;
-    QString FConnectionName;
+    TPrivateBus FBus;
     qint64 FLogMark = 0;
     QByteArray FPreviousAddress;
     bool FHadPreviousAddress = false;
     bool FStarted = false;
 };
+
+// Starts Mock for the running test: the test is skipped where the tools are missing and fails where the mock
+// does not start. With a SessionId, the mock gets that session of user "tester" (uid 1000) and names it as the
+// session of every process; the calls are cleared. A test body checks IsSkipped() and HasFatalFailure() after it.
+void StartLogindForTest(TLogindMock& Mock, const QString& SessionId = QString());

@@ -2,6 +2,8 @@
 
 #include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
+#include "tests/fakes/TestFiles.h"
+#include "tests/fakes/TestLists.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -12,27 +14,6 @@
 namespace {
 
 const QString Section = QStringLiteral("MailTo");
-
-QStringList L(std::initializer_list<const char*> Items)
-{
-    QStringList list;
-    for (const char* item : Items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
-
-QByteArray ReadBytes(const QString& FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& FileName, const QByteArray& Bytes)
-{
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Bytes);
-}
 
 class HistoryListFileTest : public ::testing::Test
 {
@@ -176,6 +157,29 @@ TEST_F(HistoryListFileTest, ForeignFileKeepsItsEncodingAndContent)
         const QByteArray shrunk = encoder.encode(QStringLiteral("[MailTo]\r\nHistory0=jörg@example.org\r\n\r\n"));
         EXPECT_EQ(ReadBytes(IniName()), before + shrunk) << c.name;
     }
+}
+
+// A settings file in Windows-1252 stays in it while every entry fits; an entry that does not fit turns the whole
+// file into UTF-8 with a byte-order mark rather than losing a character.
+TEST_F(HistoryListFileTest, Windows1252FileKeepsItsEncodingWhileEntriesFit)
+{
+    const QByteArray before = "[View]\r\nFont=S\xE4tze Sans\r\nSize=9\r\n\r\n"
+                              "[Printer]\r\nName=B\xFCro \x80 2\r\nOdd=\x81\x8D\x8F\x90\x9D\r\n\r\n";
+    WriteBytes(IniName(), before);
+
+    THistoryList list;
+    list.AssignList(L({"anna@example.org", "jörg@example.org"}));
+    ASSERT_EQ(list.SaveToIni(IniName(), Section, false), WinError::Success);
+    EXPECT_EQ(ReadBytes(IniName()),
+              before + "[MailTo]\r\nHistory0=anna@example.org\r\nHistory1=j\xF6rg@example.org\r\n\r\n");
+
+    list.AddString(QStringLiteral("zoë@例え.jp"));
+    ASSERT_EQ(list.SaveToIni(IniName(), Section, false), WinError::Success);
+    const QString after = QStringLiteral("[View]\r\nFont=Sätze Sans\r\nSize=9\r\n\r\n"
+                                         "[Printer]\r\nName=Büro € 2\r\nOdd=\u0081\u008D\u008F\u0090\u009D\r\n\r\n"
+                                         "[MailTo]\r\nHistory0=zoë@例え.jp\r\nHistory1=anna@example.org\r\n"
+                                         "History2=jörg@example.org\r\n\r\n");
+    EXPECT_EQ(ReadBytes(IniName()), "\xEF\xBB\xBF" + after.toUtf8());
 }
 
 TEST_F(HistoryListFileTest, UnreadableFileIsNotReplaced)

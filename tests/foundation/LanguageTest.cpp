@@ -4,20 +4,13 @@
 #include "foundation/Translate.h"
 #include "platform/Registry.h"
 #include "tests/fakes/ScopedLanguage.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
-
-void WriteTextFile(const QString& FileName, const QByteArray& Text)
-{
-    QDir().mkpath(QFileInfo(FileName).absolutePath());
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(FileName);
-    file.write(Text);
-}
 
 class LanguageTest : public ::testing::Test
 {
@@ -71,8 +64,8 @@ TEST_F(LanguageTest, OptionsMoveTheConfigurationFile)
 
 TEST_F(LanguageTest, LanguageComesFromTheOptionElseFromTheConfigurationFile)
 {
-    WriteTextFile(CfgDir() + "Quorvane.cfg", "[Language]\r\nLangID=french\r\n");
-    WriteTextFile(Lang.Path("other/Quorvane.cfg"), "[Language]\nLangID=it\n");
+    WriteBytes(CfgDir() + "Quorvane.cfg", "[Language]\r\nLangID=french\r\n");
+    WriteBytes(Lang.Path("other/Quorvane.cfg"), "[Language]\nLangID=it\n");
     struct Case
     {
         QStringList args;
@@ -134,7 +127,7 @@ TEST_F(LanguageTest, EachSourceSelectsTheLanguage)
         SCOPED_TRACE(c.name);
         QFile::remove(CfgDir() + "Quorvane.cfg");
         if (!c.langId.isEmpty())
-            WriteTextFile(CfgDir() + "Quorvane.cfg", "[Language]\nLangID=" + c.langId + "\n");
+            WriteBytes(CfgDir() + "Quorvane.cfg", "[Language]\nLangID=" + c.langId + "\n");
         Lang.SetEnv("LANGUAGE", std::nullopt); // set by the previous case's start-up
         Lang.SetEnv("LANG", c.lang ? std::optional<QString>(QString::fromLatin1(c.lang)) : std::nullopt);
         std::setlocale(LC_MESSAGES, "C");
@@ -268,7 +261,7 @@ TEST_F(LanguageTest, DarkModeIsAnIntegerBoolean)
                           {"", false}};
     InitTranslation(CfgDir(), "Quorvane.cfg", {}, {});
     for (const Case& c : cases) {
-        WriteTextFile(CfgDir() + "Quorvane.cfg", c.content);
+        WriteBytes(CfgDir() + "Quorvane.cfg", c.content);
         EXPECT_EQ(ReadDarkModeSetting(), c.dark) << c.content.constData();
     }
 }

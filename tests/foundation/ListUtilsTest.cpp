@@ -1,20 +1,13 @@
 #include "foundation/ListUtils.h"
 
 #include "platform/MemIniFile.h"
+#include "tests/fakes/TestLists.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString Section = QStringLiteral("Hist");
-
-QStringList L(std::initializer_list<const char*> Items)
-{
-    QStringList list;
-    for (const char* item : Items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
 
 } // namespace
 

@@ -4,10 +4,9 @@
 #include "foundation/ExtSysUtils.h"
 #include "platform/WinErrors.h"
 #include "tests/fakes/FakeMainProgram.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -141,11 +140,7 @@ TEST(ProcessUtils, FakeMainProgramRecordsItsArgumentsAndJobFile)
     ASSERT_TRUE(dir.isValid());
     const QString jobPath = dir.filePath("my job.buj");
     const QString jobText = QStringLiteral("[Global]\r\nLogName=Zürich %taskname%.log\r\n");
-    QFile job(jobPath);
-    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
-    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-    job.write(encoder.encode(jobText));
-    job.close();
+    WriteBytes(jobPath, Utf16LEFile(jobText));
 
     const QString recordPath = dir.filePath("record.txt");
     const QStringList args = {"/startapp:qvmail", jobPath, "/prompt:wait", "a \"b\" c", "$HOME;`id`|x", ""};

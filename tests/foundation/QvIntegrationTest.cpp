@@ -14,6 +14,7 @@
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ScopedLanguage.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,12 +36,6 @@ bool WriteFile(const QString& Path, const QByteArray& Content, bool Executable =
     if (Executable)
         return file.setPermissions(file.permissions() | QFile::ExeOwner);
     return true;
-}
-
-QByteArray ReadFile(const QString& Path)
-{
-    QFile file(Path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The volumes of a machine: the system disk without a label, a USB stick labelled QVTESTBACKUP, a data disk
@@ -133,10 +128,10 @@ TEST(QvIntegration, SuiteFoldersAndMigration)
     const QString own = language.Path("own/QvMail.ini");
     QDir().mkpath(language.Path("own"));
     EXPECT_TRUE(CopyFromSuiteFolder(own));
-    EXPECT_EQ(ReadFile(own), "suite");
+    EXPECT_EQ(ReadBytes(own), "suite");
     ASSERT_TRUE(WriteFile(own, "changed"));
     EXPECT_FALSE(CopyFromSuiteFolder(own));
-    EXPECT_EQ(ReadFile(own), "changed");
+    EXPECT_EQ(ReadBytes(own), "changed");
 
     // A copy that fails is no copy: the caller goes on to the previous version's file.
     EXPECT_FALSE(CopyFromSuiteFolder(language.Path("missing-folder/QvMail.ini")));
@@ -146,17 +141,17 @@ TEST(QvIntegration, SuiteFoldersAndMigration)
     ASSERT_TRUE(WriteFile(appData + "/Quorvane5/QvStarter.ini", "old"));
     EXPECT_FALSE(CopyFromSuiteFolder(appPath + "QvStarter.ini"));
     MigrateOldFile(AddPathDelimiter(appData), appPath + "QvStarter.ini");
-    EXPECT_EQ(ReadFile(appPath + "QvStarter.ini"), "old");
+    EXPECT_EQ(ReadBytes(appPath + "QvStarter.ini"), "old");
     // An existing file is never replaced by migration.
     ASSERT_TRUE(WriteFile(appData + "/Quorvane5/QvMail.ini", "old"));
     MigrateOldFile(appData, appPath + "QvMail.ini");
-    EXPECT_EQ(ReadFile(appPath + "QvMail.ini"), "suite");
+    EXPECT_EQ(ReadBytes(appPath + "QvMail.ini"), "suite");
 
     // Paths differing in case name different files here.
     ASSERT_TRUE(WriteFile(appData + "/quorvane6/QvMail.ini", "lower"));
     QFile::remove(appData + "/quorvane6/QvMail.ini");
     EXPECT_TRUE(CopyFromSuiteFolder(appData + "/quorvane6/QvMail.ini"));
-    EXPECT_EQ(ReadFile(appData + "/quorvane6/QvMail.ini"), "suite");
+    EXPECT_EQ(ReadBytes(appData + "/quorvane6/QvMail.ini"), "suite");
 }
 
 TEST(QvIntegration, LogDirFallsBackToSettingsThenAppData)

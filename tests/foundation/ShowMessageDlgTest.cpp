@@ -205,3 +205,25 @@ TEST(MessageBoxScript, InnerScriptGivesBackToTheOuterOne)
 }
 
 } // namespace
+
+TEST(MessageBoxUnattended, UnattendedDelayClosesBoxesThatSomeoneCouldAnswer)
+{
+    MessageBox::SetUnattendedDelay(30);
+    {
+        MessageBoxScript script;
+        ErrorDialog(QStringLiteral("no delay of its own"));
+        InfoDialog(QStringLiteral("own delay"), 5);
+        RetryDialog(QStringLiteral("insert medium"));
+        ASSERT_EQ(script.Shown().size(), 3);
+        EXPECT_EQ(script.Shown().at(0).Delay, 30);
+        EXPECT_EQ(script.Shown().at(1).Delay, 5);
+        EXPECT_EQ(script.Shown().at(2).Delay, 30);
+    }
+    // Nobody can see the box: it still answers at once instead of waiting out the delay.
+    QElapsedTimer clock;
+    clock.start();
+    ErrorDialog(QStringLiteral("headless"));
+    EXPECT_LT(clock.elapsed(), 5000);
+    MessageBox::SetUnattendedDelay(0);
+    EXPECT_EQ(MessageBox::UnattendedDelay(), 0);
+}

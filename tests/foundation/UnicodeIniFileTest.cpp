@@ -1,5 +1,7 @@
 #include "foundation/UnicodeIniFile.h"
 
+#include "tests/fakes/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,27 +14,9 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& FileName, const QByteArray& Bytes)
-{
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Bytes);
-}
-
 QString Fixture(const char* Name)
 {
     return QStringLiteral(QV_TEST_DATA_DIR "/foundation/") + QString::fromUtf8(Name);
-}
-
-QByteArray Utf16LEFile(const QString& Text)
-{
-    return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
 }
 
 // Collects the warnings logged while it exists.

@@ -241,12 +241,10 @@ TEST_F(DataStreamTest, FilesWithoutStreamsAndMissingFiles)
 
 TEST(WinApiUtils, SuspendSystemAsksLogindToSuspendOrHibernate)
 {
-    const QString missing = TLogindMock::MissingTools();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << "the mock logind needs " << missing.toStdString();
     TLogindMock logind;
-    QString error;
-    ASSERT_TRUE(logind.Start(error)) << error.toStdString();
+    StartLogindForTest(logind);
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     EXPECT_TRUE(SuspendSystem(true, true, true));
     EXPECT_TRUE(SuspendSystem(false, false, false));

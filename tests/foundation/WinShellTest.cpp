@@ -3,6 +3,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/WinErrors.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,20 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-void WriteFile(const QString& FileName, const QByteArray& Data)
-{
-    QDir().mkpath(QFileInfo(FileName).absolutePath());
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Data);
-}
-
-QByteArray ReadFile(const QString& FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 TEST(WinShellTest, ProgramFilesKindsUseTheirVariablesThenTheFallbacks)
 {
@@ -64,7 +51,7 @@ TEST(WinShellTest, LinkRoundTripKeepsBlanksQuotesAndPercentSigns)
                               QString(), true),
               HResult::Ok);
     EXPECT_EQ(ShellLinkFileName(link), dir.filePath(QStringLiteral("Backup tasks.desktop")));
-    EXPECT_FALSE(ReadFile(ShellLinkFileName(link)).contains("Comment="));
+    EXPECT_FALSE(ReadBytes(ShellLinkFileName(link)).contains("Comment="));
 
     QString target, arguments, workDir, description;
     bool runAs = false;
@@ -94,7 +81,7 @@ TEST(WinShellTest, MissingLinkIsAFailureWithEmptyOutputs)
 TEST(WinShellTest, AFailedSaveIsReportedAndKeepsTheOldLink)
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("plain")), "x");
+    WriteBytes(dir.filePath(QStringLiteral("plain")), "x");
     EXPECT_TRUE(HResult::Failed(CreateShellLink(dir.filePath(QStringLiteral("plain/X.lnk")),
                                                 QStringLiteral("/bin/true"), QString(), QString(), QString(), false)));
 
@@ -124,17 +111,17 @@ protected:
 
 TEST_F(WinShellFilesTest, RecycleMovesToTheTrashAndDeleteRemoves)
 {
-    WriteFile(Path("old mail/Inbox"), "mail");
-    WriteFile(Path("note.txt"), "note");
-    WriteFile(Path("gone.txt"), "gone");
+    WriteBytes(Path("old mail/Inbox"), "mail");
+    WriteBytes(Path("note.txt"), "note");
+    WriteBytes(Path("gone.txt"), "gone");
 
     EXPECT_EQ(ShellDeleteItem(Path("old mail"), true, true), HResult::Ok);
     EXPECT_EQ(ShellDeleteFiles(Path("note.txt"), QStringLiteral("Deleting"), true, false), 0);
     EXPECT_EQ(ShellDeleteFiles(Path("gone.txt"), QString(), false, true), 0);
 
     EXPECT_FALSE(QFileInfo::exists(Path("old mail")));
-    EXPECT_EQ(ReadFile(Path("data/Trash/files/old mail/Inbox")), "mail");
-    EXPECT_EQ(ReadFile(Path("data/Trash/files/note.txt")), "note");
+    EXPECT_EQ(ReadBytes(Path("data/Trash/files/old mail/Inbox")), "mail");
+    EXPECT_EQ(ReadBytes(Path("data/Trash/files/note.txt")), "note");
     EXPECT_TRUE(QFileInfo::exists(Path("data/Trash/info/old mail.trashinfo")));
     EXPECT_FALSE(QFileInfo::exists(Path("gone.txt")));
     EXPECT_FALSE(QFileInfo::exists(Path("data/Trash/files/gone.txt")));
@@ -144,41 +131,41 @@ TEST_F(WinShellFilesTest, RecycleMovesToTheTrashAndDeleteRemoves)
 
 TEST_F(WinShellFilesTest, RecycleWithoutATrashFailsAndDeletesNothing)
 {
-    WriteFile(Path("plain"), "x");
-    WriteFile(Path("old mail/Inbox"), "mail");
+    WriteBytes(Path("plain"), "x");
+    WriteBytes(Path("old mail/Inbox"), "mail");
     TScopedEnvVar dataHome("XDG_DATA_HOME", Path("plain/data"));
     EXPECT_TRUE(HResult::Failed(ShellDeleteItem(Path("old mail"), true, true)));
     EXPECT_NE(ShellDeleteFiles(Path("old mail"), QString(), true, true), 0);
-    EXPECT_EQ(ReadFile(Path("old mail/Inbox")), "mail");
+    EXPECT_EQ(ReadBytes(Path("old mail/Inbox")), "mail");
 }
 
 TEST_F(WinShellFilesTest, MoveMergesIntoTheFolderMadeForIt)
 {
-    WriteFile(Path("Profiles/abc.default/prefs.js"), "prefs");
-    WriteFile(Path("Profiles/abc.default/Mail/Inbox"), "mail");
+    WriteBytes(Path("Profiles/abc.default/prefs.js"), "prefs");
+    WriteBytes(Path("Profiles/abc.default/Mail/Inbox"), "mail");
     QDir().mkpath(Path("Mail/abc.default"));
     EXPECT_EQ(ShellMoveItem(Path("Profiles/abc.default"), Path("Mail/abc.default"), true), HResult::Ok);
-    EXPECT_EQ(ReadFile(Path("Mail/abc.default/prefs.js")), "prefs");
-    EXPECT_EQ(ReadFile(Path("Mail/abc.default/Mail/Inbox")), "mail");
+    EXPECT_EQ(ReadBytes(Path("Mail/abc.default/prefs.js")), "prefs");
+    EXPECT_EQ(ReadBytes(Path("Mail/abc.default/Mail/Inbox")), "mail");
     EXPECT_FALSE(QFileInfo::exists(Path("Profiles/abc.default")));
 
-    WriteFile(Path("Profiles/xyz/prefs.js"), "xyz prefs");
-    WriteFile(Path("Mail/abc.default/extra"), "extra");
+    WriteBytes(Path("Profiles/xyz/prefs.js"), "xyz prefs");
+    WriteBytes(Path("Mail/abc.default/extra"), "extra");
     EXPECT_EQ(ShellMoveFiles(Path("Mail/abc.default"), Path("Profiles/xyz"), QStringLiteral("Moving"), true), 0);
-    EXPECT_EQ(ReadFile(Path("Profiles/xyz/prefs.js")), "prefs");
-    EXPECT_EQ(ReadFile(Path("Profiles/xyz/extra")), "extra");
+    EXPECT_EQ(ReadBytes(Path("Profiles/xyz/prefs.js")), "prefs");
+    EXPECT_EQ(ReadBytes(Path("Profiles/xyz/extra")), "extra");
     EXPECT_FALSE(QFileInfo::exists(Path("Mail/abc.default")));
 }
 
 TEST_F(WinShellFilesTest, CopyAndUnknownOperations)
 {
-    WriteFile(Path("a.txt"), "a");
-    WriteFile(Path("plain"), "x");
+    WriteBytes(Path("a.txt"), "a");
+    WriteBytes(Path("plain"), "x");
     EXPECT_EQ(ShellItemOperation(Path("a.txt"), Path("b/c/a.txt"), ShellOp::Copy, ShellFlag::FilesOnly), HResult::Ok);
-    EXPECT_EQ(ReadFile(Path("b/c/a.txt")), "a");
+    EXPECT_EQ(ReadBytes(Path("b/c/a.txt")), "a");
     EXPECT_EQ(ShellFileOperation(Path("a.txt"), Path("plain/a.txt"), QString(), ShellOp::Copy, 0),
               WinError::PathNotFound);
-    EXPECT_EQ(ReadFile(Path("a.txt")), "a");
+    EXPECT_EQ(ReadBytes(Path("a.txt")), "a");
     EXPECT_EQ(ShellFileOperation(Path("a.txt"), Path("c.txt"), QString(), 4, 0), WinError::InvalidParameter);
 }
 

@@ -104,29 +104,7 @@ TEST(WinUtilsCodePages, ListIsSortedWithTheFirstEntryOnTop)
 class WinUtilsShutdown : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const QString missing = TLogindMock::MissingTools();
-        if (!missing.isEmpty())
-            GTEST_SKIP() << "the mock logind needs " << missing.toStdString();
-        QString error;
-        ASSERT_TRUE(Logind.Start(error)) << error.toStdString();
-        ASSERT_FALSE(Logind.AddSession(QStringLiteral("c3"), 1000, QStringLiteral("tester")).isEmpty());
-        ASSERT_TRUE(Logind.AddMethod(QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
-                                     QStringLiteral("ret = '/org/freedesktop/login1/session/c3'")));
-        Logind.ClearCalls();
-    }
-
-    // The power actions asked of logind since the last look, without the session and property look-ups.
-    std::string Actions()
-    {
-        QStringList actions;
-        for (const QString& call : Logind.Calls())
-            if (!call.startsWith(QStringLiteral("Get")))
-                actions << call;
-        Logind.ClearCalls();
-        return actions.join(QLatin1Char('|')).toStdString();
-    }
+    void SetUp() override { StartLogindForTest(Logind, QStringLiteral("c3")); }
 
     TLogindMock Logind;
 };
@@ -136,15 +114,15 @@ TEST_F(WinUtilsShutdown, ActionsWithoutPrompt)
     MessageBoxScript script;
     const unsigned planned = 0x80000000u;
     EXPECT_TRUE(DoExitWindows(QString(), ExitFlags::LogOff | ExitFlags::ForceIfHung, planned));
-    EXPECT_EQ(Actions(), "TerminateSession \"c3\"");
+    EXPECT_EQ(Logind.TakeActions(), "TerminateSession \"c3\"");
     EXPECT_TRUE(DoShutdownSystem(QString(), false, planned));
-    EXPECT_EQ(Actions(), "PowerOff False");
+    EXPECT_EQ(Logind.TakeActions(), "PowerOff False");
     EXPECT_TRUE(DoShutdownSystem(QString(), true, planned));
-    EXPECT_EQ(Actions(), "Reboot False");
+    EXPECT_EQ(Logind.TakeActions(), "Reboot False");
     EXPECT_TRUE(DoExitWindows(QString(), ExitFlags::Reboot | ExitFlags::Force, planned));
-    EXPECT_EQ(Actions(), "Reboot False");
+    EXPECT_EQ(Logind.TakeActions(), "Reboot False");
     EXPECT_TRUE(DoExitWindows(QString(), ExitFlags::PowerOff, planned));
-    EXPECT_EQ(Actions(), "PowerOff False");
+    EXPECT_EQ(Logind.TakeActions(), "PowerOff False");
     EXPECT_TRUE(script.Shown().isEmpty()) << "no prompt, no box";
 }
 
@@ -153,10 +131,10 @@ TEST_F(WinUtilsShutdown, PromptAnsweredNoDoesNothing)
     MessageBoxScript script({mrNo, mrNo, mrYes});
     EXPECT_FALSE(DoShutdownSystem(QStringLiteral("Shut down now?"), false, 0));
     EXPECT_FALSE(DoExitWindows(QStringLiteral("Log off now?"), ExitFlags::LogOff, 0));
-    EXPECT_EQ(Actions(), "");
+    EXPECT_EQ(Logind.TakeActions(), "");
 
     EXPECT_TRUE(DoShutdownSystem(QStringLiteral("Restart now?"), true, 0));
-    EXPECT_EQ(Actions(), "Reboot False");
+    EXPECT_EQ(Logind.TakeActions(), "Reboot False");
     ASSERT_EQ(script.Shown().size(), 3);
     EXPECT_EQ(script.Shown()[0].DlgType, mdtConfirm);
     EXPECT_EQ(script.Texts(), (QStringList{"Shut down now?", "Log off now?", "Restart now?"}));

@@ -2,6 +2,7 @@
 
 #include "crypto/Crypt.h"
 #include "platform/MemIniFile.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,16 +25,9 @@ QStringList FileLines(const QString& FileName)
     return text.split(u'\n');
 }
 
-void WriteText(const QString& FileName, const QString& Text)
-{
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Text.toUtf8());
-}
-
 QString Decoded(const QString& Stored)
 {
-    return QString::fromUtf8(DecryptPwdString(BuiltInKey(), Stored.toUtf8(), false));
+    return QString::fromUtf8(DecodeStoredPassword(Stored));
 }
 
 TMailData SampleRecord()

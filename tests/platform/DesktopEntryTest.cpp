@@ -1,6 +1,7 @@
 #include "platform/DesktopEntry.h"
 
 #include "platform/WinErrors.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,19 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString ReadText(const QString& FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void WriteText(const QString& FileName, const QString& Text)
-{
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Text.toUtf8());
-}
 
 TEST(DesktopEntryTest, LinkNamesMapToDesktopEntries)
 {

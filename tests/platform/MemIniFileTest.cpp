@@ -1,34 +1,13 @@
 #include "platform/MemIniFile.h"
 
 #include "platform/WinErrors.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray ReadBytes(const QString& FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& FileName, const QByteArray& Bytes)
-{
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Bytes);
-}
-
-QByteArray Utf16LE(const QString& Text)
-{
-    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
-}
-
-} // namespace
 
 TEST(MemIniFile, ParsesFileSyntaxLeniently)
 {
@@ -190,11 +169,11 @@ TEST(MemIniFile, DecodesBytesByMarkThenUtf8ThenWindows1252)
         {"\xFF\xFE" + Utf16LE(u"Mü€"_qs), u"Mü€"_qs, TIniEncoding::Utf16LE},
         {QByteArray("\xFE\xFF\x00M\x00\xFC\x20\xAC", 8), u"Mü€"_qs, TIniEncoding::Utf16LE},
         // Not valid UTF-8: the whole text is Windows-1252, including the 0x80-0x9F range.
-        {"M\xFCller \x80\x8A\x9F", u"Müller €ŠŸ"_qs, TIniEncoding::Utf8},
-        {"\x81\x8D\x8F\x90\x9D", QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D"), TIniEncoding::Utf8},
-        {"\xC0\xAF", u"À¯"_qs, TIniEncoding::Utf8},           // overlong "/"
-        {"\xED\xA0\x80", u"í\u00A0€"_qs, TIniEncoding::Utf8}, // encoded surrogate
-        {"ok\xC3", u"okÃ"_qs, TIniEncoding::Utf8},            // truncated sequence
+        {"M\xFCller \x80\x8A\x9F", u"Müller €ŠŸ"_qs, TIniEncoding::Cp1252},
+        {"\x81\x8D\x8F\x90\x9D", QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D"), TIniEncoding::Cp1252},
+        {"\xC0\xAF", u"À¯"_qs, TIniEncoding::Cp1252},           // overlong "/"
+        {"\xED\xA0\x80", u"í\u00A0€"_qs, TIniEncoding::Cp1252}, // encoded surrogate
+        {"ok\xC3", u"okÃ"_qs, TIniEncoding::Cp1252},            // truncated sequence
     };
     for (const Case& c : cases) {
         TIniEncoding encoding = TIniEncoding::Utf16LE;
@@ -217,6 +196,8 @@ TEST(MemIniFile, WritesCrLfInTheChosenEncodingAndReadsItBack)
         {TIniEncoding::Utf8, expected.toUtf8()},
         {TIniEncoding::Utf8Bom, "\xEF\xBB\xBF" + expected.toUtf8()},
         {TIniEncoding::Utf16LE, "\xFF\xFE" + Utf16LE(expected)},
+        {TIniEncoding::Cp1252, "[Gr\xF6\xDF"
+                               "e]\r\nWert=1 \x80\r\n\r\n"},
     };
     for (const Case& c : cases) {
         TMemIniFile ini(fileName);
@@ -235,6 +216,67 @@ TEST(MemIniFile, WritesCrLfInTheChosenEncodingAndReadsItBack)
         EXPECT_EQ(reread.ReadString(u"größe"_qs, "wert", "-"), u"1 €"_qs);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.ini"});
+}
+
+// Every byte decodes to a character that encodes back to the same byte, the five undefined ones included; a
+// character without a Windows-1252 byte gives nothing rather than a stand-in.
+TEST(MemIniFile, Windows1252EncodingInvertsTheDecoding)
+{
+    QByteArray all(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<char>(i);
+    TIniEncoding encoding = TIniEncoding::Utf8;
+    const QString text = DecodeTextBytes(all, &encoding);
+    EXPECT_EQ(encoding, TIniEncoding::Cp1252);
+    EXPECT_EQ(EncodeCp1252(text), all);
+
+    const QString unrepresentable[] = {
+        QString(QChar(0x0080)), // the byte 0x80 is the euro sign, not U+0080
+        QString(QChar(0x0098)), // 0x98 is the small tilde
+        u"Ā"_qs,
+        u"Ω"_qs,
+        u"€ and ₭"_qs,
+        u"😀"_qs,
+    };
+    for (const QString& s : unrepresentable)
+        EXPECT_EQ(EncodeCp1252(s), std::nullopt) << qPrintable(s);
+}
+
+// A Windows-1252 file written back after one key changed differs only in that key.
+TEST(MemIniFile, Windows1252FileKeepsEveryOtherByte)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath("foreign.ini");
+    const QByteArray head = "[M\xFCnchen]\r\nName=J\xF6rg M\xFCller\r\nPreis=12 \x80\r\n";
+    const QByteArray tail = "\r\nOdd=\x81\x8D\x8F\x90\x9D \x84\x93\x94\x99\r\n\r\n[\xC4rger]\r\nK=\xFF\r\n\r\n";
+    WriteBytes(fileName, head + "Stadt=K\xF6ln" + tail);
+
+    TMemIniFile ini(fileName);
+    ASSERT_EQ(ini.Encoding(), TIniEncoding::Cp1252);
+    ini.WriteString(u"MÜNCHEN"_qs, "Stadt", u"Düsseldorf ‰"_qs);
+    ASSERT_EQ(ini.UpdateFile(), WinError::Success);
+    EXPECT_EQ(ReadBytes(fileName), head + "Stadt=D\xFCsseldorf \x89" + tail);
+    EXPECT_EQ(ini.Encoding(), TIniEncoding::Cp1252);
+}
+
+// A character Windows-1252 lacks turns the file into UTF-8 with a mark, which holds all of it.
+TEST(MemIniFile, Windows1252FileTakesUtf8WhenACharacterDoesNotFit)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath("foreign.ini");
+    WriteBytes(fileName, "[A]\r\nName=J\xF6rg \x80\r\nOdd=\x81\x9D\r\n\r\n");
+
+    TMemIniFile ini(fileName);
+    ini.WriteString("A", "Greek", u"Ωμέγα 😀"_qs);
+    ASSERT_EQ(ini.UpdateFile(), WinError::Success);
+    EXPECT_EQ(ini.Encoding(), TIniEncoding::Utf8Bom);
+    EXPECT_EQ(ReadBytes(fileName),
+              "\xEF\xBB\xBF" + u"[A]\r\nName=Jörg €\r\nOdd=\u0081\u009D\r\nGreek=Ωμέγα 😀\r\n\r\n"_qs.toUtf8());
+
+    const TMemIniFile reread(fileName);
+    EXPECT_EQ(reread.Encoding(), TIniEncoding::Utf8Bom);
+    EXPECT_EQ(reread.ReadString("A", "Greek", ""), u"Ωμέγα 😀"_qs);
+    EXPECT_EQ(reread.ReadString("A", "Name", ""), u"Jörg €"_qs);
 }
 
 TEST(MemIniFile, HugeValuesAndManyKeysRoundTrip)

@@ -12,14 +12,7 @@ namespace {
 class PowerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const QString missing = TLogindMock::MissingTools();
-        if (!missing.isEmpty())
-            GTEST_SKIP() << "the mock logind needs " << missing.toStdString();
-        QString error;
-        ASSERT_TRUE(Logind.Start(error)) << error.toStdString();
-    }
+    void SetUp() override { StartLogindForTest(Logind); }
 
     // The calls to logind's methods, without the property reads of the session object, joined by "|".
     std::string ManagerCalls() const

@@ -1,6 +1,8 @@
 #include "platform/Registry.h"
 
 #include "platform/WinErrors.h"
+#include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,49 +12,11 @@
 
 namespace {
 
-// Sets an environment variable for the lifetime of the object and restores the former state.
-class TScopedEnv
-{
-public:
-    TScopedEnv(const char* Name, const std::optional<QString>& Value) : FName(Name)
-    {
-        if (qEnvironmentVariableIsSet(Name))
-            FOld = qEnvironmentVariable(Name);
-        Set(Value);
-    }
-    ~TScopedEnv() { Set(FOld); }
-
-private:
-    void Set(const std::optional<QString>& Value)
-    {
-        if (Value)
-            qputenv(FName, Value->toUtf8());
-        else
-            qunsetenv(FName);
-    }
-
-    const char* FName;
-    std::optional<QString> FOld;
-};
-
-QByteArray ReadBytes(const QString& FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& FileName, const QByteArray& Bytes)
-{
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Bytes);
-}
-
 class RegistryTest : public ::testing::Test
 {
 protected:
     QTemporaryDir FDir;
-    TScopedEnv FEnv{"QV_REGISTRY_DIR", FDir.path()};
+    TScopedEnvVar FEnv{"QV_REGISTRY_DIR", FDir.path()};
 
     QString UserFile() const { return FDir.filePath("user.ini"); }
     QString MachineFile() const { return FDir.filePath("machine.ini"); }
@@ -62,20 +26,20 @@ protected:
 
 TEST(RegistryHives, FileNamesFollowTheEnvironment)
 {
-    const TScopedEnv noTestDir("QV_REGISTRY_DIR", std::nullopt);
+    const TScopedEnvVar noTestDir("QV_REGISTRY_DIR", std::nullopt);
     {
-        const TScopedEnv config("XDG_CONFIG_HOME", QString("/xdg/conf"));
+        const TScopedEnvVar config("XDG_CONFIG_HOME", QString("/xdg/conf"));
         EXPECT_EQ(TRegistry::HiveFileName(TRootKey::HKEY_CURRENT_USER), "/xdg/conf/quorvane-registry.ini");
         EXPECT_EQ(TRegistry::HiveFileName(TRootKey::HKEY_LOCAL_MACHINE), "/etc/xdg/quorvane-registry.ini");
     }
     const QString fallback = QDir::homePath() + "/.config/quorvane-registry.ini";
     for (const std::optional<QString>& value :
          {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("relative/conf")}) {
-        const TScopedEnv config("XDG_CONFIG_HOME", value);
+        const TScopedEnvVar config("XDG_CONFIG_HOME", value);
         EXPECT_EQ(TRegistry::HiveFileName(TRootKey::HKEY_CURRENT_USER), fallback)
             << qPrintable(value.value_or("unset"));
     }
-    const TScopedEnv testDir("QV_REGISTRY_DIR", QString("/reg"));
+    const TScopedEnvVar testDir("QV_REGISTRY_DIR", QString("/reg"));
     EXPECT_EQ(TRegistry::HiveFileName(TRootKey::HKEY_CURRENT_USER), "/reg/user.ini");
     EXPECT_EQ(TRegistry::HiveFileName(TRootKey::HKEY_LOCAL_MACHINE), "/reg/machine.ini");
 }
@@ -134,7 +98,7 @@ TEST(RegistryWrite, FailureIsReportedAsCode)
 {
     QTemporaryDir dir;
     WriteBytes(dir.filePath("file"), "x");
-    const TScopedEnv env("QV_REGISTRY_DIR", dir.filePath("file"));
+    const TScopedEnvVar env("QV_REGISTRY_DIR", dir.filePath("file"));
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Quorvane6", true));
     EXPECT_EQ(reg.WriteString("IniPath", "x"), WinError::PathNotFound);

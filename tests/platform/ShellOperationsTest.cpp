@@ -2,6 +2,7 @@
 
 #include "platform/WinErrors.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,20 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-void WriteFile(const QString& FileName, const QByteArray& Data)
-{
-    QDir().mkpath(QFileInfo(FileName).absolutePath());
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Data);
-}
-
-QByteArray ReadFile(const QString& FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 mode_t ModeOf(const QString& Path)
 {
@@ -56,8 +43,8 @@ dev_t DeviceOf(const QString& Path)
 // dangling "lock" link a running mail program leaves behind.
 void MakeProfile(const QString& Root)
 {
-    WriteFile(Root + QStringLiteral("/prefs.js"), "new prefs");
-    WriteFile(Root + QStringLiteral("/Mail/Local Folders/Inbox"), QByteArray(200000, 'm'));
+    WriteBytes(Root + QStringLiteral("/prefs.js"), "new prefs");
+    WriteBytes(Root + QStringLiteral("/Mail/Local Folders/Inbox"), QByteArray(200000, 'm'));
     QFile::setPermissions(Root + QStringLiteral("/prefs.js"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile file(Root + QStringLiteral("/prefs.js"));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -69,16 +56,16 @@ void MakeProfile(const QString& Root)
 // The destination already holds the folder with an old file of the same name and one of its own.
 void MakeExistingTarget(const QString& Root)
 {
-    WriteFile(Root + QStringLiteral("/prefs.js"), "old prefs");
-    WriteFile(Root + QStringLiteral("/keep.txt"), "kept");
+    WriteBytes(Root + QStringLiteral("/prefs.js"), "old prefs");
+    WriteBytes(Root + QStringLiteral("/keep.txt"), "kept");
 }
 
 void ExpectMergedProfile(const QString& Source, const QString& Dest)
 {
     EXPECT_FALSE(QFileInfo::exists(Source));
-    EXPECT_EQ(ReadFile(Dest + QStringLiteral("/prefs.js")), "new prefs");
-    EXPECT_EQ(ReadFile(Dest + QStringLiteral("/keep.txt")), "kept");
-    EXPECT_EQ(ReadFile(Dest + QStringLiteral("/Mail/Local Folders/Inbox")), QByteArray(200000, 'm'));
+    EXPECT_EQ(ReadBytes(Dest + QStringLiteral("/prefs.js")), "new prefs");
+    EXPECT_EQ(ReadBytes(Dest + QStringLiteral("/keep.txt")), "kept");
+    EXPECT_EQ(ReadBytes(Dest + QStringLiteral("/Mail/Local Folders/Inbox")), QByteArray(200000, 'm'));
     EXPECT_EQ(ModeOf(Dest + QStringLiteral("/prefs.js")), mode_t(0600));
     EXPECT_EQ(QFileInfo(Dest + QStringLiteral("/prefs.js")).lastModified(),
               QDateTime(QDate(2020, 5, 17), QTime(8, 30)));
@@ -89,44 +76,41 @@ void ExpectMergedProfile(const QString& Source, const QString& Dest)
     EXPECT_EQ(names.join(u' '), QStringLiteral("Mail keep.txt lock prefs.js"));
 }
 
+// Moves the profile of MakeProfile with Move to a destination that already holds part of it and checks the merge.
+void ExpectMoveMerges(int (*Move)(const QString&, const QString&), const QString& Source, const QString& Dest)
+{
+    MakeProfile(Source);
+    MakeExistingTarget(Dest);
+    ASSERT_EQ(Move(Source, Dest), WinError::Success);
+    ExpectMergedProfile(Source, Dest);
+}
+
 TEST(ShellOperationsTest, MoveByCopyMergesIntoAnExistingFolder)
 {
     QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("profile"));
-    const QString dest = dir.filePath(QStringLiteral("new/profile"));
-    MakeProfile(source);
-    MakeExistingTarget(dest);
-    ASSERT_EQ(ShellOperations::MoveByCopy(source, dest), WinError::Success);
-    ExpectMergedProfile(source, dest);
+    ExpectMoveMerges(ShellOperations::MoveByCopy, dir.filePath(QStringLiteral("profile")),
+                     dir.filePath(QStringLiteral("new/profile")));
 }
 
 TEST(ShellOperationsTest, MoveMergesOnTheSameAndAcrossFileSystems)
 {
     QTemporaryDir here;
     const QString dest = here.filePath(QStringLiteral("new/profile"));
-    {
-        const QString source = here.filePath(QStringLiteral("profile"));
-        MakeProfile(source);
-        MakeExistingTarget(dest);
-        ASSERT_EQ(ShellOperations::MoveItem(source, dest), WinError::Success);
-        ExpectMergedProfile(source, dest);
-    }
+    ExpectMoveMerges(ShellOperations::MoveItem, here.filePath(QStringLiteral("profile")), dest);
+    if (HasFatalFailure())
+        return;
     QTemporaryDir other(QStringLiteral("/dev/shm/qv-shell-XXXXXX"));
     if (!other.isValid() || DeviceOf(other.path()) == DeviceOf(here.path()))
         GTEST_SKIP() << "no second file system at /dev/shm";
     ASSERT_EQ(ShellOperations::DeleteItem(dest), WinError::Success);
-    const QString source = other.filePath(QStringLiteral("profile"));
-    MakeProfile(source);
-    MakeExistingTarget(dest);
-    ASSERT_EQ(ShellOperations::MoveItem(source, dest), WinError::Success);
-    ExpectMergedProfile(source, dest);
+    ExpectMoveMerges(ShellOperations::MoveItem, other.filePath(QStringLiteral("profile")), dest);
 }
 
 TEST(ShellOperationsTest, CopyingAFolderIntoItselfIsRefused)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("a"));
-    WriteFile(source + QStringLiteral("/f"), "x");
+    WriteBytes(source + QStringLiteral("/f"), "x");
     EXPECT_EQ(ShellOperations::CopyItem(source, source + QStringLiteral("/b")), WinError::InvalidParameter);
     EXPECT_EQ(ShellOperations::MoveByCopy(dir.filePath(QStringLiteral("a/")), source + QStringLiteral("/../a/c")),
               WinError::InvalidParameter);
@@ -138,20 +122,20 @@ TEST(ShellOperationsTest, CopyingAFolderIntoItselfIsRefused)
 TEST(ShellOperationsTest, DeleteRemovesLinksNotWhatTheyPointAt)
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("outside/precious")), "keep me");
-    WriteFile(dir.filePath(QStringLiteral("tree/sub/file")), "x");
+    WriteBytes(dir.filePath(QStringLiteral("outside/precious")), "keep me");
+    WriteBytes(dir.filePath(QStringLiteral("tree/sub/file")), "x");
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), dir.filePath(QStringLiteral("tree/sub/link"))));
     EXPECT_EQ(ShellOperations::DeleteItem(dir.filePath(QStringLiteral("tree"))), WinError::Success);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("tree"))));
-    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("outside/precious"))), "keep me");
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("outside/precious"))), "keep me");
     EXPECT_EQ(ShellOperations::DeleteItem(dir.filePath(QStringLiteral("tree"))), WinError::FileNotFound);
 }
 
 TEST(ShellOperationsTest, AFailedMoveToTheTrashLeavesTheItemWhereItWas)
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("plain")), "x");
-    WriteFile(dir.filePath(QStringLiteral("folder/mail")), "mail");
+    WriteBytes(dir.filePath(QStringLiteral("plain")), "x");
+    WriteBytes(dir.filePath(QStringLiteral("folder/mail")), "mail");
     // The data folder lies below a plain file, so no home trash can be made. The current folder is
     // watched as well: the trash must not end up there either.
     TScopedEnvVar dataHome("XDG_DATA_HOME", dir.filePath(QStringLiteral("plain/data")));
@@ -162,7 +146,7 @@ TEST(ShellOperationsTest, AFailedMoveToTheTrashLeavesTheItemWhereItWas)
     QDir::setCurrent(oldCwd);
 
     EXPECT_NE(result, WinError::Success);
-    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("folder/mail"))), "mail");
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("folder/mail"))), "mail");
     EXPECT_TRUE(QDir(cwd.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/WinApiUtils.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedLanguage.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,27 +18,13 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& FileName, const QByteArray& Bytes)
-{
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(Bytes), Bytes.size());
-}
-
 // The data files are kept as UTF-8 text with LF line ends; a job file holds the same lines in UTF-16LE with a
 // byte-order mark and CR LF line ends.
 QByteArray JobBytes(const QString& Text)
 {
     QString text = Text;
     text.replace(u'\n', QStringLiteral("\r\n"));
-    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-    return encoder.encode(text);
+    return Utf16LEFile(text);
 }
 
 QByteArray DataFileAsJob(const char* Name)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -211,8 +212,72 @@ TEST_F(BackupRunTest, StopsBeforeTheMainProgramWhenTheDestinationIsUnusable)
         EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), -1);
         EXPECT_EQ(boxes.Texts(), QStringList{"Could not create directory:\r\n\"" + Run.RealDir + "\""});
     }
+    {
+        // A volume that is not mounted (the prompt was cancelled) keeps its name: never a folder in the current one.
+        MessageBoxScript boxes;
+        const QString cwd = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(Dir.path()));
+        Run.RealDir = ":QVNOSUCHLABEL:/mail";
+        EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), -1);
+        QDir::setCurrent(cwd);
+        EXPECT_EQ(boxes.Texts(), QStringList{"Could not create directory:\r\n\":QVNOSUCHLABEL:/mail\""});
+        EXPECT_FALSE(QFileInfo::exists(Dir.filePath(":QVNOSUCHLABEL:")));
+    }
     EXPECT_FALSE(QFileInfo::exists(Record)) << "the main program must not run";
     EXPECT_FALSE(QFileInfo::exists(Run.JobFileName())) << "no job is written for a run that cannot start";
+}
+
+// A destination that takes no "bu-profiles.ini" (here a folder of that name, which holds for root too) is
+// reported, and the backup runs all the same.
+TEST_F(BackupRunTest, UnwritableProfileInfoIsShownAndTheBackupRuns)
+{
+    ShowInWindow();
+    MessageBoxScript boxes;
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    ASSERT_TRUE(QDir().mkpath(Run.JobDir));
+    const QString info = Run.RealDir + "/bu-profiles.ini";
+    ASSERT_TRUE(QDir().mkpath(info + "/kept"));
+    EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), 0);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].contains(info)) << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(ReadFakeMainProgramRecord(Record));
+    EXPECT_TRUE(QFileInfo(info + "/kept").isDir());
+}
+
+// Each failed prerequisite shows its text, runs nothing and writes nothing.
+TEST_F(BackupRunTest, FailedPrerequisites)
+{
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    const QString plain = Dir.filePath("plain file");
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString prefix = ProgramVersionInfo().InternalName + "\r\n";
+    struct Case
+    {
+        const char* Title;
+        std::function<void(TBackupRun&)> Break;
+        QString Text;
+    };
+    const Case cases[] = {
+        {"no profiles", [](TBackupRun& R) { R.ProfFound = false; }, "No Thunderbird profiles found!"},
+        {"no main program", [](TBackupRun& R) { R.QvPath.clear(); }, "\"Quorvane\" not found on this system!"},
+        // the parent is a regular file: no account can create the job folder
+        {"job folder", [&](TBackupRun& R) { R.JobDir = plain + "/jobs/"; },
+         "Error accessing directory: \"" + plain + "/jobs/\""},
+    };
+    const TBackupRun sound = Run;
+    for (const Case& c : cases) {
+        Run = sound;
+        c.Break(Run);
+        Run.Options.Force = true;
+        MessageBoxScript boxes;
+        EXPECT_TRUE(Run.CheckForce()) << c.Title;
+        EXPECT_EQ(boxes.Texts(), QStringList{prefix + c.Text}) << c.Title;
+        EXPECT_FALSE(QFileInfo::exists(Record)) << c.Title;
+        EXPECT_FALSE(QFileInfo::exists(Run.RealDir)) << c.Title;
+    }
+    EXPECT_EQ(QFileInfo(plain).size(), 0);
 }
 
 TEST_F(BackupRunTest, UnattendedErrorsNameTheProgram)
@@ -242,27 +307,8 @@ protected:
     void SetUp() override
     {
         BackupRunTest::SetUp();
-        const QString missing = TLogindMock::MissingTools();
-        if (!missing.isEmpty())
-            GTEST_SKIP() << "the mock logind needs " << missing.toStdString();
-        QString error;
-        ASSERT_TRUE(Logind.Start(error)) << error.toStdString();
-        ASSERT_FALSE(Logind.AddSession(QStringLiteral("c5"), 1000, QStringLiteral("tester")).isEmpty());
-        ASSERT_TRUE(Logind.AddMethod(QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
-                                     QStringLiteral("ret = '/org/freedesktop/login1/session/c5'")));
-        Logind.ClearCalls();
+        StartLogindForTest(Logind, QStringLiteral("c5"));
         Run.Options.Force = true;
-    }
-
-    // The actions asked of logind, without the session and property look-ups.
-    std::string Actions()
-    {
-        QStringList actions;
-        for (const QString& call : Logind.Calls())
-            if (!call.startsWith(QStringLiteral("Get")))
-                actions << call;
-        Logind.ClearCalls();
-        return actions.join(u'|').toStdString();
     }
 
     TLogindMock Logind;
@@ -295,7 +341,7 @@ TEST_F(UnattendedRunTest, ActionAfterTheRun)
                                                                                   << "/force");
         EXPECT_TRUE(Run.CheckForce()) << c.args;
         EXPECT_TRUE(QFileInfo::exists(Record)) << c.args << ": the backup ran before the action";
-        EXPECT_EQ(Actions(), c.calls) << c.args;
+        EXPECT_EQ(Logind.TakeActions(), c.calls) << c.args;
         EXPECT_TRUE(boxes.Texts().isEmpty()) << c.args << ": " << boxes.Texts().join(u'|').toStdString();
     }
 }
@@ -333,7 +379,7 @@ TEST_F(UnattendedRunTest, MissingProfileEndsWithoutTheAction)
     Run.MailProfile = QStringLiteral("gone");
     EXPECT_TRUE(Run.CheckForce());
     EXPECT_EQ(boxes.Texts(), QStringList{ProgramVersionInfo().InternalName + "\r\nProfile \"gone\" not found!"});
-    EXPECT_EQ(Actions(), "");
+    EXPECT_EQ(Logind.TakeActions(), "");
     EXPECT_FALSE(QFileInfo::exists(Record));
 }
 
@@ -345,7 +391,7 @@ TEST_F(UnattendedRunTest, FailedBackupStillPerformsTheAction)
     EXPECT_TRUE(Run.CheckForce());
     EXPECT_EQ(boxes.Texts(),
               QStringList{ProgramVersionInfo().InternalName + "\r\nError reported by Quorvane: Errors during backup!"});
-    EXPECT_EQ(Actions(), "Reboot False");
+    EXPECT_EQ(Logind.TakeActions(), "Reboot False");
 
     // Without a destination the backup does not start; the computer is restarted all the same.
     MessageBoxScript boxes2;
@@ -355,7 +401,7 @@ TEST_F(UnattendedRunTest, FailedBackupStillPerformsTheAction)
     EXPECT_EQ(boxes2.Texts(),
               QStringList{ProgramVersionInfo().InternalName + "\r\nDestination: No directory specified!"});
     EXPECT_FALSE(QFileInfo::exists(Record));
-    EXPECT_EQ(Actions(), "Reboot False");
+    EXPECT_EQ(Logind.TakeActions(), "Reboot False");
 }
 
 } // namespace

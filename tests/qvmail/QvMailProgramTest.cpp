@@ -1,6 +1,8 @@
 // QvMail as a process: the unattended run from the command line, with no display and nobody to answer.
 
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/WinShell.h"
+#include "platform/WinErrors.h"
 #include "tests/fakes/FakeMainProgram.h"
 
 #include <QDir>
@@ -20,6 +22,56 @@ void WriteText(const QString& FileName, const QString& Text)
     QFile file(FileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << FileName.toStdString();
     file.write(Text.toUtf8());
+}
+
+// The Exec value of a desktop entry as a launcher splits it: the string escapes (\s \n \t \r \\) are undone
+// first; then blanks separate the arguments, double quotes group them, a backslash inside quotes takes the next
+// character as it is, and "%%" is a percent sign.
+QStringList SplitDesktopExec(const QString& Value)
+{
+    QString text;
+    for (qsizetype i = 0; i < Value.size(); ++i) {
+        const QChar c = Value[i];
+        if (c != u'\\' || i + 1 == Value.size()) {
+            text += c;
+            continue;
+        }
+        const QChar next = Value[++i];
+        const QString escapes = QStringLiteral("sntr\\");
+        const QString chars = QStringLiteral(" \n\t\r\\");
+        text += escapes.contains(next) ? QString(chars[escapes.indexOf(next)]) : QString(c) + next;
+    }
+    QStringList args;
+    QString arg;
+    bool inArg = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'\\' && i + 1 < text.size())
+                arg += text[++i];
+            else if (c == u'"')
+                quoted = false;
+            else
+                arg += c;
+        } else if (c == u' ') {
+            if (inArg)
+                args << arg;
+            arg.clear();
+            inArg = false;
+        } else {
+            inArg = true;
+            if (c == u'"')
+                quoted = true;
+            else if (c == u'%' && i + 1 < text.size() && text[i + 1] == u'%')
+                arg += text[++i];
+            else
+                arg += c;
+        }
+    }
+    if (inArg)
+        args << arg;
+    return args;
 }
 
 // A home folder with a Thunderbird profile "My Mails", a registry naming the fake main program, and QvMail's
@@ -42,6 +94,7 @@ protected:
         Settings = Home + "/.config/Quorvane6/QvMail.ini";
         WriteText(Settings, "[Config]\nBackupDirectory=" + Dest + "\nWaitTime=9\n");
         Record = Dir.filePath("record.txt");
+        WorkDir = Dir.filePath("cwd");
     }
 
     // Runs QvMail with Args as a timer or a remote shell would: no display, no terminal input.
@@ -60,6 +113,9 @@ protected:
         QProcess process;
         process.setProcessEnvironment(env);
         process.setStandardInputFile(QProcess::nullDevice());
+        // A folder of its own, so that nothing can land in the current folder unseen.
+        QDir().mkpath(WorkDir);
+        process.setWorkingDirectory(WorkDir);
         process.start(QvMailPath, Args);
         EXPECT_TRUE(process.waitForFinished(60000)) << "QvMail must not wait for anybody";
         StdErr = QString::fromLocal8Bit(process.readAllStandardError());
@@ -67,7 +123,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    QString Home, ProfileDir, Dest, Settings, Record, StdErr;
+    QString Home, ProfileDir, Dest, Settings, Record, WorkDir, StdErr;
 };
 
 TEST_F(QvMailProgramTest, UnattendedBackupRunsEndToEnd)
@@ -113,6 +169,50 @@ TEST_F(QvMailProgramTest, ErrorsGoToStandardErrorWithTheProgramName)
     EXPECT_TRUE(StdErr.contains("Profile \"gone\" not found!")) << StdErr.toStdString();
     EXPECT_FALSE(StdErr.contains("shutting down")) << StdErr.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Record));
+}
+
+// A profile name with a blank reaches QvMail as one argument from a desktop entry, as it does from a terminal
+// where the user quotes it.
+TEST_F(QvMailProgramTest, ProfileWithBlanksFromADesktopEntry)
+{
+    const QString profileDir = Home + "/.thunderbird/x2.my-profile";
+    ASSERT_TRUE(QDir().mkpath(profileDir));
+    WriteText(Home + "/.thunderbird/profiles.ini", "[Profile0]\nName=My Mails\nIsRelative=1\nPath=x1.my-mails\n"
+                                                   "Default=1\n[Profile1]\nName=My Profile\nIsRelative=1\n"
+                                                   "Path=x2.my-profile\n");
+    const QString link = Dir.filePath("Desktop/Backup My Profile.lnk");
+    ASSERT_FALSE(
+        HResult::Failed(CreateShellLink(link, QvMailPath, "\"My Profile\" /force", QString(), "Mail backup", false)));
+    QFile entry(ShellLinkFileName(link));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+    QString exec;
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split(u'\n'))
+        if (line.startsWith("Exec="))
+            exec = line.mid(5);
+    const QStringList argv = SplitDesktopExec(exec);
+    ASSERT_EQ(argv.value(0), QvMailPath) << exec.toStdString();
+    EXPECT_EQ(argv.mid(1), (QStringList{"My Profile", "/force"})) << exec.toStdString();
+
+    EXPECT_EQ(RunQvMail(argv.mid(1), 0), 0) << StdErr.toStdString();
+    const auto record = ReadFakeMainProgramRecord(Record);
+    ASSERT_TRUE(record) << StdErr.toStdString();
+    EXPECT_EQ(record->Args.value(0), Home + "/Documents/Quorvane/tb-My Profile.buj");
+    EXPECT_TRUE(record->Job.contains("Source=" + profileDir)) << record->Job.toStdString();
+    EXPECT_FALSE(record->Job.contains("x1.my-mails")) << record->Job.toStdString();
+    EXPECT_EQ(TUnicodeIniFile::CreateForRead(Dest + "/bu-profiles.ini")->ReadString("My Profile", "Path", ""),
+              profileDir);
+}
+
+// /backupdir: names a volume that is not mounted: nobody can insert it, so the prompt is answered once, by
+// itself, and the run ends without a backup (and without one in the current folder).
+TEST_F(QvMailProgramTest, MissingVolumeOfAnUnattendedRunIsAskedForOnce)
+{
+    EXPECT_EQ(RunQvMail({"My Mails", "/force", "/backupdir::QVNOSUCHLABEL:/mail"}, 0), 0);
+    EXPECT_EQ(StdErr.count("Volume \"QVNOSUCHLABEL\" not found!"), 1) << StdErr.toStdString();
+    EXPECT_TRUE(StdErr.contains("Could not create directory:\n\":QVNOSUCHLABEL:/mail\"")) << StdErr.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Record));
+    EXPECT_TRUE(QDir(WorkDir).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Dest));
 }
 
 } // namespace

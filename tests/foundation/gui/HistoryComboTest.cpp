@@ -3,6 +3,7 @@
 #include "foundation/gui/ListUtils.h"
 #include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
+#include "tests/fakes/TestLists.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -14,14 +15,6 @@
 namespace {
 
 const QString Section = QStringLiteral("SmtpServer");
-
-QStringList L(std::initializer_list<const char*> Items)
-{
-    QStringList list;
-    for (const char* item : Items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
 
 QStringList Items(const QComboBox& Combo)
 {

@@ -1,6 +1,7 @@
 #include "qvmail/gui/MainForm.h"
 
 #include "foundation/ProgramInfo.h"
+#include "foundation/ShowMessageDlg.h"
 #include "foundation/UnicodeIniFile.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedEnv.h"
@@ -64,6 +65,15 @@ TEST_F(MainFormTest, FormCreateReadsTheSettingsFile)
     ASSERT_TRUE(QDir().mkpath(Dir.filePath("jobs")));
     TMainForm withJobs({"/taskdir:" + Dir.filePath("jobs")});
     EXPECT_EQ(withJobs.Run().JobDir, Dir.filePath("jobs") + "/");
+}
+
+TEST_F(MainFormTest, UnattendedRunGivesItsBoxesATimeOut)
+{
+    TMainForm attended({});
+    EXPECT_EQ(MessageBox::UnattendedDelay(), 0);
+    TMainForm unattended({"/force"});
+    EXPECT_EQ(MessageBox::UnattendedDelay(), UnattendedBoxDelay);
+    MessageBox::SetUnattendedDelay(0);
 }
 
 TEST_F(MainFormTest, DefaultsAndIniOption)
@@ -134,6 +144,36 @@ TEST_F(MainFormTest, FreshSettingsFileHasTheKeysInTheWindowsOrder)
         keys << it.next().captured(1);
     EXPECT_EQ(keys, (QStringList{"Top", "Left", "BackupDirectory", "MailProfile", "BackupCalendar", "WaitTime",
                                  "StatusWindow", "ExcludedFiles", "ExcludedTypes"}));
+}
+
+// Values no version of the window wrote, and a file that is no text at all, give the defaults; the file itself
+// is only replaced by the window's own values when it closes.
+TEST_F(MainFormTest, GarbageInTheSettingsFileGivesDefaults)
+{
+    const QString iniName = SettingsDir + ProgramName() + ".ini";
+    const QByteArray files[] = {
+        "[Config]\nTop=x\nLeft=\nBackupCalendar=maybe\nWaitTime=soon\nStatusWindow=-3\nMailProfile=nobody\n",
+        "[Config]\nWaitTime=100000\nStatusWindow=5\n",
+        QByteArray("\xFF\xFE\x00\xD8[\x00\x01\x02garbage\xC3", 16),
+    };
+    ASSERT_TRUE(QDir().mkpath(SettingsDir));
+    for (const QByteArray& bytes : files) {
+        QFile file(iniName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        MessageBoxScript boxes;
+        TMainForm form({});
+        EXPECT_TRUE(form.cbCalendar->isChecked()) << bytes.toStdString();
+        EXPECT_GE(form.reWait->value(), 1) << bytes.toStdString();
+        EXPECT_LE(form.reWait->value(), 99) << bytes.toStdString();
+        EXPECT_EQ(form.cbxStatus->currentIndex(), 1) << bytes.toStdString();
+        EXPECT_EQ(form.Run().MailProfile, "") << bytes.toStdString();
+        EXPECT_EQ(form.Run().Job.ExcludedFiles, "parent.lock,global-messages-db.sqlite");
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes) << "reading changes nothing";
+    }
 }
 
 TEST_F(MainFormTest, ShownWithoutProfilesTheWindowSaysSoAndCloses)

@@ -1,0 +1,51 @@
+#pragma once
+
+// Files for tests: their bytes and text, written together with the folders they need, and UTF-16LE text as the
+// ini and job files hold it.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <gtest/gtest.h>
+
+// The bytes of FileName; empty when it cannot be read.
+inline QByteArray ReadBytes(const QString& FileName)
+{
+    QFile file(FileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes Bytes to FileName, creating its folder; the test fails where that does not work.
+inline void WriteBytes(const QString& FileName, const QByteArray& Bytes)
+{
+    QDir().mkpath(QFileInfo(FileName).absolutePath());
+    QFile file(FileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(FileName);
+    ASSERT_EQ(file.write(Bytes), Bytes.size()) << qPrintable(FileName);
+}
+
+// The text of a UTF-8 file; empty when it cannot be read.
+inline QString ReadText(const QString& FileName)
+{
+    return QString::fromUtf8(ReadBytes(FileName));
+}
+
+// Writes Text to FileName in UTF-8, creating its folder.
+inline void WriteText(const QString& FileName, const QString& Text)
+{
+    WriteBytes(FileName, Text.toUtf8());
+}
+
+// Text in UTF-16LE.
+inline QByteArray Utf16LE(const QString& Text)
+{
+    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+// Text as a UTF-16LE file holds it: the byte-order mark and the text.
+inline QByteArray Utf16LEFile(const QString& Text)
+{
+    return "\xFF\xFE" + Utf16LE(Text);
+}
