@@ -46,8 +46,9 @@ const QByteArray& Encrypted()
 void Run(benchmark::State& State, const QByteArray& Input, bool Encrypt)
 {
     TEncryption crypt(Password, 3, BlockSize);
-    QByteArray output;
-    output.reserve(StreamSize + 64);
+    // Written once before the timing, so that the first run is not charged with the system's first touch of
+    // every page of the output: with a run of a second or more that one run would be all that is measured.
+    QByteArray output(StreamSize + 64, '\0');
     for (auto _ : State) {
         QBuffer source;
         source.setData(Input);

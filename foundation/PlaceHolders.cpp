@@ -3,12 +3,12 @@
 #include "foundation/Clock.h"
 #include "foundation/NumberUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramInfo.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
 #include "platform/SpecialFolders.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 
 #include <functional>
@@ -139,7 +139,7 @@ QString ReplaceFolderPlaceholders(const QString& Text)
         special(Csidl::Desktop),
         special(Csidl::Favorites),
         programFiles(0),
-        [] { return QCoreApplication::applicationDirPath(); },
+        [] { return ProgramDir(); }, // known from start-up on, also without an application object
         GetCurrentUserName,
         GetLocalComputerName,
         none,

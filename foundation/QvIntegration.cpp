@@ -149,24 +149,22 @@ template <typename T> int CompareValues(const T& A, const T& B)
 
 QString GetMainProgramPath()
 {
-    // The main program has no build of its own here: "Quorvane" is its Linux name, "Quorvane.exe" the name it
-    // keeps when copied over from the original platform.
-    const QStringList names = {QStringLiteral("Quorvane"), QStringLiteral("Quorvane.exe")};
-    // An absolute result: a bare relative name would be searched along PATH when started.
-    for (const QString& folder : {QDir::currentPath(), ProgramDir()}) {
-        for (const QString& name : names) {
-            const QString path = QDir::cleanPath(AddPath(folder, name));
-            if (IsExecutableFile(path))
-                return path;
-        }
-    }
+    // The file that value "Program" names, when it can run.
     TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKeyReadOnly(QString::fromLatin1(MainProgramKey)))
-        return QString();
-    const QString program = registry.ReadString(QStringLiteral("Program"));
-    if (program.isEmpty() || !IsExecutableFile(program))
-        return QString();
-    return QFileInfo(program).absoluteFilePath();
+    if (registry.OpenKeyReadOnly(QString::fromLatin1(MainProgramKey))) {
+        const QString program = registry.ReadString(QStringLiteral("Program"));
+        if (!program.isEmpty() && IsExecutableFile(program))
+            return QFileInfo(program).absoluteFilePath();
+    }
+    // Else the main program beside ours: "Quorvane" is its Linux name, "Quorvane.exe" the name it keeps when
+    // copied over from the original platform. The current folder is never searched: whatever lies in the
+    // folder a program happens to be started from must not be run.
+    for (const char* name : {"Quorvane", "Quorvane.exe"}) {
+        const QString path = ProgramDir() + QLatin1String(name);
+        if (IsExecutableFile(path))
+            return QDir::cleanPath(path);
+    }
+    return QString();
 }
 
 void GetDefaultDirs(QString& AppPath, QString& UserPath, QString& ProgPath)

@@ -26,9 +26,9 @@ inline constexpr std::array<const char*, 10> TaskLogPlaceholders = {
 
 // --- Locations ---
 
-// The main program's full path: the first existing executable file of "Quorvane" and "Quorvane.exe" in the
-// current folder, then the same in the program folder, then the file named by value "Program" of
-// MainProgramKey of the local machine. Empty when there is none. The result is always an absolute path.
+// The main program's full path: the file named by value "Program" of MainProgramKey of the local machine when
+// it is an executable file, else the first executable file of "Quorvane" and "Quorvane.exe" in the program
+// folder. The current folder is not searched. Empty when there is none. The result is always an absolute path.
 QString GetMainProgramPath();
 
 // AppPath: the suite folder (application-data folder + SuiteDirName, not created; the program folder when

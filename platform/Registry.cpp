@@ -49,6 +49,11 @@ TMemIniFile& TRegistry::Hive()
 
 int TRegistry::WriteHive()
 {
+    // A hive file that exists but could not be read holds values never seen here; writing would replace them
+    // all by the one just stored.
+    const int loadError = Hive().LoadError();
+    if (loadError != WinError::Success && loadError != WinError::FileNotFound && loadError != WinError::PathNotFound)
+        return loadError;
     // The per-user configuration folder may not exist yet on a fresh account.
     QDir().mkpath(QFileInfo(Hive().FileName()).absolutePath());
     return Hive().UpdateFile();

@@ -37,7 +37,8 @@ public:
     QString ReadString(const QString& Name) const;
     int ReadInteger(const QString& Name, int Default) const;
     // Store a value in the open key and write the hive file at once. Return the error code: AccessDenied when
-    // no key is open for writing, else that of writing the file.
+    // no key is open for writing, that of reading the hive when its file exists but could not be read (the file
+    // is then left alone), else that of writing the file.
     int WriteString(const QString& Name, const QString& Value);
     int WriteInteger(const QString& Name, int Value);
 

@@ -287,6 +287,55 @@ TEST(AesLib, RoundTripAcrossLengthsBlockSizesAndShortReads)
     }
 }
 
+// A pipe has nothing to hand out for a while before more data comes: a read of 0 bytes is no end of the data.
+// Ended early, a pipe gives an error rather than a wait for bytes that never come.
+TEST(AesLib, PipeSourcesAreReadToTheirEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray plain = Pattern(20000);
+    TEncryption crypt("pipe", 3, 4096);
+    const QByteArray stream = Encrypt(crypt, plain);
+    const QString plainPath = dir.filePath("plain.bin");
+    const QString streamPath = dir.filePath("stream.bin");
+    for (const auto& [path, data] : {std::pair{plainPath, plain}, std::pair{streamPath, stream}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    // Writes the first 3000 bytes of $1, pauses, then writes the bytes from $2 + 1 on.
+    const auto startPipe = [](QProcess& Pipe, const QString& Path, qsizetype From) {
+        Pipe.start("/bin/sh",
+                   {"-c", "head -c 3000 \"$1\"; sleep 0.3; tail -c +$2 \"$1\"", "sh", Path, QString::number(From + 1)});
+        return Pipe.waitForStarted(10000);
+    };
+
+    QProcess source;
+    ASSERT_TRUE(startPipe(source, plainPath, 3000));
+    QBuffer encrypted;
+    encrypted.open(QIODevice::WriteOnly);
+    ASSERT_EQ(crypt.EncryptStreamEx(&source, &encrypted, false, nullptr), orOk);
+    source.waitForFinished(10000);
+    QByteArray decrypted;
+    ASSERT_EQ(Decrypt(crypt, encrypted.data(), &decrypted), orOk);
+    EXPECT_EQ(decrypted.size(), plain.size());
+    EXPECT_EQ(decrypted, plain);
+
+    QProcess back;
+    ASSERT_TRUE(startPipe(back, streamPath, 3000));
+    QBuffer dest;
+    dest.open(QIODevice::WriteOnly);
+    EXPECT_EQ(crypt.DecryptStreamEx(&back, &dest, stream.size(), false, nullptr), orOk);
+    EXPECT_EQ(dest.data(), plain);
+    back.waitForFinished(10000);
+
+    // The pipe leaves out 100 bytes of the body: the end comes early.
+    QProcess cut;
+    ASSERT_TRUE(startPipe(cut, streamPath, 3100));
+    EXPECT_EQ(crypt.DecryptStreamEx(&cut, nullptr, stream.size(), false, nullptr), orError);
+    cut.waitForFinished(10000);
+}
+
 TEST(AesLib, OneObjectServesManyStreams)
 {
     TEncryption crypt("reuse", 1, 512);

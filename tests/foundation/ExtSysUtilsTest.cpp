@@ -3,8 +3,10 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -179,6 +181,41 @@ TEST(SystemErrorMsg, EveryErrorConstantHasAText)
         EXPECT_FALSE(text.startsWith(QStringLiteral("Error code"))) << m.captured(1).toStdString();
     }
     EXPECT_GT(count, 50);
+}
+
+// Failures of Linux calls reach the texts and the copy-error bit fields as the codes those expect.
+TEST(SystemErrorMsg, ErrnoValuesMapToTheSuitesCodesWithTexts)
+{
+    const std::pair<int, int> cases[] = {
+        {0, WinError::Success},
+        {ENOENT, WinError::FileNotFound},
+        {ENOTDIR, WinError::PathNotFound},
+        {EACCES, WinError::AccessDenied},
+        {EPERM, WinError::AccessDenied},
+        {EISDIR, WinError::AccessDenied},
+        {EROFS, WinError::WriteProtect},
+        {ETXTBSY, WinError::SharingViolation},
+        {EBUSY, WinError::SharingViolation},
+        {EAGAIN, WinError::LockViolation},
+        {ENOSPC, WinError::DiskFull},
+        {EDQUOT, WinError::DiskFull},
+        {EEXIST, WinError::AlreadyExists},
+        {ENOTEMPTY, WinError::DirNotEmpty},
+        {ENAMETOOLONG, WinError::FilenameExcedRange},
+        {EXDEV, WinError::NotSameDevice},
+        {EIO, WinError::GenFailure},
+        {EFBIG, WinError::FileTooLarge},
+        {ENOMEDIUM, WinError::NotReady},
+    };
+    for (const auto& [err, code] : cases)
+        EXPECT_EQ(WinErrorFromErrno(err), code) << err;
+    errno = ENOSPC;
+    EXPECT_EQ(LastWinError(), WinError::DiskFull);
+    // Whatever a call fails with, the message names a reason, never a bare number.
+    for (int err = 1; err < 200; ++err) {
+        const QString text = SystemErrorMsg(WinErrorFromErrno(err));
+        EXPECT_FALSE(text.startsWith(QStringLiteral("Error code"))) << err << " " << qPrintable(text);
+    }
 }
 
 TEST(SlashesToBackslashes, ReplacesEverySlash)

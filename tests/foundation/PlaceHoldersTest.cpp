@@ -1,10 +1,10 @@
 #include "foundation/PlaceHolders.h"
 
+#include "foundation/ProgramInfo.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
 #include "tests/fakes/FakeClock.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -129,6 +129,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(Base + "/config/"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(Base + "/data"));
         qputenv("HOME", QFile::encodeName(Base + "/home"));
+        InitProgramPaths(Base + "/bin/QvTest");
         ASSERT_TRUE(QDir().mkpath(Base + "/config"));
         QFile dirs(Base + "/config/user-dirs.dirs");
         ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
@@ -138,6 +139,7 @@ protected:
 
     void TearDown() override
     {
+        InitProgramPaths();
         for (const auto& [name, value, wasSet] : Saved) {
             if (wasSet)
                 qputenv(name, value);
@@ -174,7 +176,7 @@ TEST_F(FolderPlaceholdersTest, FoldersWithoutTrailingDelimiter)
         {"%desktop%", home + "/Desk"},
         {"%public%", home + "/Pub"},
         {"[%favorites%]", "[]"},
-        {"%progpath%", QCoreApplication::applicationDirPath()},
+        {"%progpath%/x", Base + "/bin/x"},
         {"%progfiles%|%programfiles%|%programfiles(x86)%",
          GetProgramFilesPath(0) + "|" + GetProgramFilesPath(4) + "|" + GetProgramFilesPath(2)},
         {"%commonprogramfiles%|%commonprogramfiles(x86)%", GetProgramFilesPath(5) + "|" + GetProgramFilesPath(3)},

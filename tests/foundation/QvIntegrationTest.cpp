@@ -88,28 +88,30 @@ protected:
 
 } // namespace
 
-TEST_F(QvIntegrationMainProgram, CurrentFolderThenProgramFolderThenRegistry)
+TEST_F(QvIntegrationMainProgram, RegistryThenProgramFolderNeverTheCurrentFolder)
 {
     EXPECT_EQ(GetMainProgramPath(), "");
 
-    // The registry names a file that is not there, then one that is not executable, then a real one.
-    SetRegistryProgram(Path("elsewhere/Quorvane"));
+    // Whatever lies in the folder the program was started from is never run.
+    ASSERT_TRUE(WriteFile(Path("current/Quorvane"), "x", true));
+    ASSERT_TRUE(WriteFile(Path("current/Quorvane.exe"), "x", true));
     EXPECT_EQ(GetMainProgramPath(), "");
-    ASSERT_TRUE(WriteFile(Path("elsewhere/Quorvane"), "#!/bin/sh\n"));
-    EXPECT_EQ(GetMainProgramPath(), "");
-    ASSERT_TRUE(WriteFile(Path("elsewhere/Quorvane"), "#!/bin/sh\n", true));
-    EXPECT_EQ(GetMainProgramPath(), Path("elsewhere/Quorvane"));
 
+    // Beside our programs: "Quorvane" before "Quorvane.exe"; a file that cannot run is passed over.
+    ASSERT_TRUE(WriteFile(Path("programs/Quorvane"), "x"));
+    EXPECT_EQ(GetMainProgramPath(), "");
     ASSERT_TRUE(WriteFile(Path("programs/Quorvane.exe"), "x", true));
     EXPECT_EQ(GetMainProgramPath(), Path("programs/Quorvane.exe"));
     ASSERT_TRUE(WriteFile(Path("programs/Quorvane"), "x", true));
     EXPECT_EQ(GetMainProgramPath(), Path("programs/Quorvane"));
 
-    // A file in the current folder that cannot run is passed over; one that can wins, as an absolute path.
-    ASSERT_TRUE(WriteFile(Path("current/Quorvane.exe"), "x"));
+    // The registry's file wins when it is an executable file, else the program folder's serves.
+    SetRegistryProgram(Path("elsewhere/Quorvane"));
     EXPECT_EQ(GetMainProgramPath(), Path("programs/Quorvane"));
-    ASSERT_TRUE(WriteFile(Path("current/Quorvane.exe"), "x", true));
-    EXPECT_EQ(GetMainProgramPath(), Path("current/Quorvane.exe"));
+    ASSERT_TRUE(WriteFile(Path("elsewhere/Quorvane"), "#!/bin/sh\n"));
+    EXPECT_EQ(GetMainProgramPath(), Path("programs/Quorvane"));
+    ASSERT_TRUE(WriteFile(Path("elsewhere/Quorvane"), "#!/bin/sh\n", true));
+    EXPECT_EQ(GetMainProgramPath(), Path("elsewhere/Quorvane"));
     EXPECT_TRUE(QFileInfo(GetMainProgramPath()).isAbsolute());
 }
 

@@ -150,6 +150,8 @@ TEST_F(MailDataTest, PasswordsSurviveTheRoundTrip)
                                  QString(64, u'b'),
                                  QStringLiteral("SG.") + QString(66, u'k'),
                                  QStringLiteral("pässwörd€ with blanks"),
+                                 QString(222, u'y'), // the last length with a 1-byte prefix
+                                 QString(223, u'w'), // the first with a 2-byte prefix
                                  QString(300, u'z'),
                                  QString(40, QChar(0x20AC))};
     for (const QString& password : passwords) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -103,4 +104,30 @@ TEST(RegistryWrite, FailureIsReportedAsCode)
     ASSERT_TRUE(reg.OpenKey("Software\\Quorvane6", true));
     EXPECT_EQ(reg.WriteString("IniPath", "x"), WinError::PathNotFound);
     EXPECT_EQ(ReadBytes(dir.filePath("file")), "x");
+}
+
+TEST_F(RegistryTest, HiveThatCannotBeReadIsNotReplaced)
+{
+    WriteBytes(UserFile(), "[Software\\Quorvane6]\r\nProgram=/opt/qv/Quorvane\r\n");
+    ASSERT_TRUE(QFile::setPermissions(FDir.path(), QFileDevice::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(UserFile(), QFileDevice::WriteOwner | QFileDevice::WriteOther));
+    // Anyone may replace the hive, but no one may read it.
+    const auto writeFails = [] {
+        TRegistry reg;
+        return reg.OpenKey("Software\\Quorvane6", true) && reg.WriteString("IniPath", "x") == WinError::AccessDenied;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(writeFails());
+    } else {
+        // Root reads everything: run the write in a child process as an ordinary account.
+        EXPECT_EXIT(
+            {
+                if (setgid(65534) != 0 || setuid(65534) != 0)
+                    _exit(2);
+                _exit(writeFails() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    QFile::setPermissions(UserFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(ReadBytes(UserFile()), "[Software\\Quorvane6]\r\nProgram=/opt/qv/Quorvane\r\n");
 }
