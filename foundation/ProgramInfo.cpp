@@ -3,7 +3,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/WinShell.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 
 #include <QDir>
 #include <QFileInfo>

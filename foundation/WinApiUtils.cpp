@@ -2,7 +2,7 @@
 
 #include "platform/DataStreams.h"
 #include "platform/ProcessInfo.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>

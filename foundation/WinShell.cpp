@@ -3,7 +3,7 @@
 #include "foundation/CommandLine.h"
 #include "platform/DesktopEntry.h"
 #include "platform/ShellOperations.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 #include "platform/WinErrors.h"
 
 #include <QtGlobal>

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The shell helpers of the programs: special folders, shell links, and the shell's file operations. On
-// this system special folders are the XDG folders (platform/SpecialFolders.h), shell links are desktop
+// this system special folders are the XDG folders (platform/KnownFolders.h), shell links are desktop
 // entries (platform/DesktopEntry.h: "X.lnk" is written as "X.desktop") and the file operations are
 // platform/ShellOperations.h. None of them raises.
 //

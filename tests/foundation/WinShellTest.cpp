@@ -1,6 +1,6 @@
 #include "foundation/WinShell.h"
 
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 #include "platform/WinErrors.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/TestFiles.h"

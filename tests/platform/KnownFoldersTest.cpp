@@ -1,4 +1,4 @@
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 
 #include "tests/fakes/ScopedEnv.h"
 
@@ -10,7 +10,7 @@
 namespace {
 
 // A home, configuration and data folder of the test's own, so that nothing of the real user's is read.
-class SpecialFoldersTest : public ::testing::Test
+class KnownFoldersTest : public ::testing::Test
 {
 protected:
     QTemporaryDir Root;
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(SpecialFoldersTest, FoldersFollowTheXdgVariablesAndUserDirs)
+TEST_F(KnownFoldersTest, FoldersFollowTheXdgVariablesAndUserDirs)
 {
     WriteUserDirs("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     struct Case
@@ -57,7 +57,7 @@ TEST_F(SpecialFoldersTest, FoldersFollowTheXdgVariablesAndUserDirs)
         EXPECT_EQ(SpecialFolderPath(c.csidl), c.expected) << c.csidl;
 }
 
-TEST_F(SpecialFoldersTest, DefaultsApplyWithoutUserDirsOrBaseFolders)
+TEST_F(KnownFoldersTest, DefaultsApplyWithoutUserDirsOrBaseFolders)
 {
     EXPECT_EQ(SpecialFolderPath(Csidl::Desktop), Home + QStringLiteral("/Desktop"));
     EXPECT_EQ(SpecialFolderPath(Csidl::Personal), Home + QStringLiteral("/Documents"));
