@@ -1,0 +1,275 @@
+#include "dialogs/EditHistListDialog.h"
+
+#include "dialogs/FormHint.h"
+#include "dialogs/InputTextDialog.h"
+#include "dialogs/ListEditing.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/ListUtils.h"
+#include "foundation/ShowMessageDlg.h"
+#include "foundation/Translate.h"
+#include "foundation/gui/WinUtils.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DesignWidth = 420;
+constexpr int DesignHeight = 300;
+
+QStringList Texts(const THistEntries& Entries)
+{
+    QStringList texts;
+    texts.reserve(Entries.size());
+    for (const THistEntry& entry : Entries)
+        texts << entry.Text;
+    return texts;
+}
+
+// Top-left corner at APos kept in the work area; a negative coordinate centres the dialog on the screen.
+void PlaceOnScreen(QWidget* Form, const QPoint& APos)
+{
+    const QSize size = Form->frameGeometry().size();
+    int left = APos.x();
+    int top = APos.y();
+    if (left < 0 || top < 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->geometry();
+        left = area.x() + (area.width() - size.width()) / 2;
+        top = area.y() + (area.height() - size.height()) / 2;
+    }
+    KeepInWorkArea(left, top, size.height(), size.width());
+    Form->move(left, top);
+}
+
+} // namespace
+
+TEditHistListDialog::TEditHistListDialog(QWidget* Parent)
+    : QDialog(Parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(TrDomain("dialogs", "Edit list entries"));
+
+    lbDesc = new QLabel(this);
+    lbxStringList = new QListWidget(this);
+    lbxStringList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lbDesc->setBuddy(lbxStringList);
+
+    btnEdit = new QPushButton(TrDomain("dialogs", "Edit"), this);
+    btnEdit->setToolTip(TrDomain("dialogs", "Edit item"));
+    btnDelete = new QPushButton(TrDomain("dialogs", "Remove"), this);
+    btnDelete->setToolTip(TrDomain("dialogs", "Remove item"));
+
+    gbxMove = new QGroupBox(TrDomain("dialogs", "Move entry"), this);
+    UpBtn = new QPushButton(gbxMove);
+    UpBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    UpBtn->setToolTip(TrDomain("dialogs", "Move item up"));
+    DownBtn = new QPushButton(gbxMove);
+    DownBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    DownBtn->setToolTip(TrDomain("dialogs", "Move item down"));
+    auto* moveLayout = new QHBoxLayout(gbxMove);
+    moveLayout->addWidget(UpBtn);
+    moveLayout->addWidget(DownBtn);
+
+    OKBtn = new QPushButton(TrDomain("dialogs", "OK"), this);
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(TrDomain("dialogs", "Cancel"), this);
+    for (QPushButton* button : {btnEdit, btnDelete, UpBtn, DownBtn, CancelBtn})
+        button->setAutoDefault(false);
+
+    // The buttons keep to the bottom-right corner while the list grows with the window.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnEdit, 0, Qt::AlignBottom);
+    buttons->addWidget(btnDelete, 0, Qt::AlignBottom);
+    buttons->addWidget(gbxMove, 0, Qt::AlignBottom);
+    buttons->addWidget(OKBtn, 0, Qt::AlignBottom);
+    buttons->addWidget(CancelBtn, 0, Qt::AlignBottom);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbDesc);
+    layout->addWidget(lbxStringList, 1);
+    layout->addLayout(buttons);
+    resize(DesignWidth, DesignHeight);
+
+    connect(btnEdit, &QPushButton::clicked, this, &TEditHistListDialog::EditCurrent);
+    connect(btnDelete, &QPushButton::clicked, this, &TEditHistListDialog::RemoveSelected);
+    connect(UpBtn, &QPushButton::clicked, this, &TEditHistListDialog::MoveUp);
+    connect(DownBtn, &QPushButton::clicked, this, &TEditHistListDialog::MoveDown);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TEditHistListDialog::FillList(const THistEntries& Items, const QList<int>& Selected, int Current)
+{
+    lbxStringList->clear();
+    for (const THistEntry& entry : Items) {
+        auto* item = new QListWidgetItem(entry.Text, lbxStringList);
+        item->setData(Qt::UserRole, entry.Object);
+    }
+    if (Current >= 0 && Current < lbxStringList->count())
+        lbxStringList->setCurrentRow(Current, QItemSelectionModel::NoUpdate);
+    lbxStringList->clearSelection();
+    for (int row : Selected)
+        if (QListWidgetItem* item = lbxStringList->item(row))
+            item->setSelected(true);
+}
+
+THistEntries TEditHistListDialog::Entries() const
+{
+    THistEntries entries;
+    for (int i = 0; i < lbxStringList->count(); ++i) {
+        const QListWidgetItem* item = lbxStringList->item(i);
+        entries.append({item->text(), item->data(Qt::UserRole)});
+    }
+    return entries;
+}
+
+QList<int> TEditHistListDialog::SelectedRows() const
+{
+    QList<int> rows;
+    for (int i = 0; i < lbxStringList->count(); ++i)
+        if (lbxStringList->item(i)->isSelected())
+            rows << i;
+    return rows;
+}
+
+void TEditHistListDialog::Setup(const QPoint& APos, const QString& Titel, const QString& Desc,
+                                const THistEntries& HList, bool ADelete, bool AEdit, int AIndex)
+{
+    PlaceOnScreen(this, APos);
+    if (!Titel.isEmpty())
+        setWindowTitle(Titel);
+    lbDesc->setText(Desc);
+    DelList.clear();
+    FEdit = AEdit;
+    btnDelete->setVisible(ADelete);
+    btnEdit->setVisible(AEdit);
+    if (AIndex >= 0 && AIndex < HList.size()) {
+        FillList(HList, {AIndex}, AIndex);
+        FStartText = HList[AIndex].Text;
+    } else {
+        FillList(HList, {}, -1);
+        FStartText.clear();
+    }
+    lbxStringList->setFocus();
+}
+
+void TEditHistListDialog::Collect(THistEntries& HList, int& AIndex, QList<QVariant>* Removed) const
+{
+    if (Removed) {
+        Removed->clear();
+        for (const THistEntry& entry : DelList)
+            if (entry.Object.isValid())
+                Removed->append(entry.Object);
+    }
+    HList = Entries();
+    if (FEdit)
+        AIndex = lbxStringList->currentRow();
+    else if (!FStartText.isEmpty())
+        AIndex = IndexOfText(Texts(HList), FStartText);
+}
+
+bool TEditHistListDialog::Execute(const QPoint& APos, const QString& Titel, const QString& Desc, THistEntries& HList,
+                                  bool ADelete, bool AEdit, int& AIndex, QList<QVariant>* Removed)
+{
+    Setup(APos, Titel, Desc, HList, ADelete, AEdit, AIndex);
+    QPointer<TEditHistListDialog> self(this);
+    const int result = exec();
+    if (!self || result != QDialog::Accepted)
+        return false;
+    Collect(HList, AIndex, Removed);
+    return true;
+}
+
+void TEditHistListDialog::RemoveSelected()
+{
+    const QList<int> selected = SelectedRows();
+    if (selected.isEmpty())
+        return;
+    const int current = lbxStringList->currentRow();
+    for (qsizetype i = selected.size() - 1; i >= 0; --i) {
+        QListWidgetItem* item = lbxStringList->takeItem(selected[i]);
+        DelList.append({item->text(), item->data(Qt::UserRole)});
+        delete item;
+    }
+    const int next = IndexAfterRemoval(current, lbxStringList->count());
+    lbxStringList->clearSelection();
+    if (next >= 0)
+        lbxStringList->setCurrentRow(next);
+}
+
+bool TEditHistListDialog::ChangeCurrent(const QString& NewText)
+{
+    const int current = lbxStringList->currentRow();
+    if (current < 0)
+        return false;
+    const int found = IndexOfText(Texts(Entries()), NewText);
+    if (found >= 0 && found != current) {
+        ErrorDialogAt(TopLeftPos(btnEdit), SafeFormat(TrDomain("dialogs", "Item \"%s\" already exists!"), NewText));
+        return false;
+    }
+    lbxStringList->item(current)->setText(NewText);
+    lbxStringList->setCurrentRow(current);
+    return true;
+}
+
+void TEditHistListDialog::EditCurrent()
+{
+    const int current = lbxStringList->currentRow();
+    if (current < 0)
+        return;
+    QString text = lbxStringList->item(current)->text();
+    if (InputText(BottomRightPos(btnEdit), TrDomain("dialogs", "Edit item"), lbDesc->text(), false, text))
+        ChangeCurrent(text);
+}
+
+void TEditHistListDialog::MoveUp()
+{
+    THistEntries entries = Entries();
+    const QList<int> moved = MoveItemsUp(entries, SelectedRows());
+    if (!moved.isEmpty())
+        FillList(entries, moved, moved.first());
+}
+
+void TEditHistListDialog::MoveDown()
+{
+    THistEntries entries = Entries();
+    const QList<int> moved = MoveItemsDown(entries, SelectedRows());
+    if (!moved.isEmpty())
+        FillList(entries, moved, moved.first());
+}
+
+void TEditHistListDialog::keyPressEvent(QKeyEvent* Event)
+{
+    if (!HandleHintKey(this, Event))
+        QDialog::keyPressEvent(Event);
+}
+
+bool EditHistList(const QPoint& APos, const QString& Titel, const QString& Desc, THistEntries& HList, bool ADelete,
+                  bool AEdit, int& AIndex, QList<QVariant>* Removed)
+{
+    TEditHistListDialog dialog;
+    return dialog.Execute(APos, Titel, Desc, HList, ADelete, AEdit, AIndex, Removed);
+}
+
+bool EditHistList(const QPoint& APos, const QString& Titel, const QString& Desc, QStringList& HList)
+{
+    THistEntries entries;
+    for (const QString& text : HList)
+        entries.append({text, QVariant()});
+    int index = -1;
+    if (!EditHistList(APos, Titel, Desc, entries, true, false, index))
+        return false;
+    HList = Texts(entries);
+    return true;
+}
