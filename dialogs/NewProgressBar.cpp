@@ -1,23 +1,12 @@
 #include "dialogs/NewProgressBar.h"
 
+#include "foundation/NumberUtils.h"
+
 #include <QPainter>
 #include <QPolygon>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
-
-int MulDiv(int Value, int Numerator, int Denominator)
-{
-    if (Denominator == 0)
-        return -1;
-    const long long product = static_cast<long long>(Value) * Numerator;
-    const long long quotient = product / Denominator;
-    const long long remainder = product % Denominator;
-    // Half away from zero.
-    if (2 * std::llabs(remainder) >= std::llabs(static_cast<long long>(Denominator)))
-        return static_cast<int>(quotient + ((product < 0) != (Denominator < 0) ? -1 : 1));
-    return static_cast<int>(quotient);
-}
 
 TCustomProgress::TCustomProgress(QWidget* AOwner) : QWidget(AOwner)
 {

@@ -123,6 +123,3 @@ private:
     bool FTrans = true;
     TNewProgressBarStyle FStyle = npsNormal;
 };
-
-// Value * Numerator / Denominator, rounded half away from zero, in 64 bits; -1 for a zero divisor.
-int MulDiv(int Value, int Numerator, int Denominator);

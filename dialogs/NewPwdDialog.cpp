@@ -4,6 +4,7 @@
 #include "dialogs/PasswordDialog.h"
 #include "dialogs/PasswordStrength.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/NumberUtils.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/Translate.h"
 #include "foundation/gui/WinUtils.h"

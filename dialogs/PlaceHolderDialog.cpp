@@ -1,6 +1,7 @@
 #include "dialogs/PlaceHolderDialog.h"
 
 #include "dialogs/NumberEdit.h"
+#include "foundation/NumberUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
@@ -174,11 +175,6 @@ QList<TItem> PageItems(int Page)
 // months of a year, versions.
 constexpr int FirstCycleItem = 3;
 constexpr int CycleMaxima[4] = {366, 53, 12, 99};
-
-int MulDiv(int Value, int Numerator, int Denominator)
-{
-    return static_cast<int>(std::lround(static_cast<double>(Value) * Numerator / Denominator));
-}
 
 } // namespace
 

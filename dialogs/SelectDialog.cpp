@@ -1,5 +1,6 @@
 #include "dialogs/SelectDialog.h"
 
+#include "foundation/NumberUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/WinUtils.h"
 #include "foundation/gui/ScreenReader.h"
@@ -25,11 +26,6 @@ constexpr int DefaultButtonWidth = 105;
 constexpr int ButtonGap = 5;
 
 const char* const TagProperty = "tag";
-
-int MulDiv(int Value, int Numerator, int Denominator)
-{
-    return static_cast<int>(std::lround(static_cast<double>(Value) * Numerator / Denominator));
-}
 
 QStyle::StandardPixmap IconPixmap(TMsgDlgType DlgType)
 {

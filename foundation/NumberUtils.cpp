@@ -4,6 +4,8 @@
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 
+#include <cstdlib>
+
 namespace {
 
 uint64_t Magnitude(int64_t Value)
@@ -191,4 +193,17 @@ int64_t BinToInt64(const QString& S)
     if (!TryBinToInt64(S, value))
         throw EConvertError(SafeFormat(Tr("%s is not a valid binary value"), S));
     return value;
+}
+
+int MulDiv(int Value, int Numerator, int Denominator)
+{
+    if (Denominator == 0)
+        return -1;
+    const long long product = static_cast<long long>(Value) * Numerator;
+    const long long quotient = product / Denominator;
+    const long long remainder = product % Denominator;
+    // Half away from zero.
+    if (2 * std::llabs(remainder) >= std::llabs(static_cast<long long>(Denominator)))
+        return static_cast<int>(quotient + ((product < 0) != (Denominator < 0) ? -1 : 1));
+    return static_cast<int>(quotient);
 }

@@ -64,3 +64,6 @@ bool TryBinToInt64(const QString& S, int64_t& Value);
 int64_t HexToInt64(const QString& S);
 int64_t OctToInt64(const QString& S);
 int64_t BinToInt64(const QString& S);
+
+// Value * Numerator / Denominator, rounded half away from zero, in 64 bits; -1 for a zero divisor.
+int MulDiv(int Value, int Numerator, int Denominator);

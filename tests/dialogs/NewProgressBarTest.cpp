@@ -31,18 +31,6 @@ QList<int> ColumnsWith(const QImage& Image, int Y, TColor Color)
     return columns;
 }
 
-TEST(NewProgressBar, MulDivRoundsAndSurvivesZeroDivisor)
-{
-    struct Case
-    {
-        int Value, Numerator, Denominator, Expected;
-    };
-    const Case cases[] = {{50, 147, 100, 74}, {49, 147, 100, 72}, {-50, 147, 100, -74},
-                          {1, 1, 0, -1},      {0, 0, 0, -1},      {2000000, 3000, 1000, 6000000}};
-    for (const Case& c : cases)
-        EXPECT_EQ(MulDiv(c.Value, c.Numerator, c.Denominator), c.Expected) << c.Value << " " << c.Denominator;
-}
-
 TEST(CustomProgress, StatusControlsTheTimer)
 {
     TCustomProgress p;

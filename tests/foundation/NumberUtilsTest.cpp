@@ -239,3 +239,15 @@ TEST_F(NumberUtilsTest, HasNoDecimals)
 }
 
 } // namespace
+
+TEST(MulDiv, RoundsHalfAwayFromZeroAndSurvivesZeroDivisor)
+{
+    struct Case
+    {
+        int Value, Numerator, Denominator, Expected;
+    };
+    const Case cases[] = {{50, 147, 100, 74}, {49, 147, 100, 72}, {-50, 147, 100, -74},
+                          {1, 1, 0, -1},      {0, 0, 0, -1},      {2000000, 3000, 1000, 6000000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.Value, c.Numerator, c.Denominator), c.Expected) << c.Value << " " << c.Denominator;
+}
