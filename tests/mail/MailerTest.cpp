@@ -1,0 +1,476 @@
+#include "mail/Mailer.h"
+
+#include "tests/fakes/TestFiles.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString Python = QStringLiteral("/usr/bin/python3");
+const QString DataDir = QStringLiteral(QV_TEST_DATA_DIR "/mail/");
+
+bool HaveAiosmtpd()
+{
+    return QProcess::execute(Python, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+}
+
+// A throwaway self-signed certificate for localhost and 127.0.0.1 in Folder as Name.pem and Name.key.
+bool MakeCertificate(const QString& Folder, const QString& Name)
+{
+    return QProcess::execute(QStringLiteral("openssl"),
+                             {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
+                              "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", Folder + Name + ".key",
+                              "-out", Folder + Name + ".pem"}) == 0;
+}
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The aiosmtpd server of smtp_server.py, saving the messages it accepts into its own folder.
+class SmtpServer
+{
+public:
+    ~SmtpServer()
+    {
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(5000))
+            FProcess.kill();
+        FProcess.waitForFinished(2000);
+    }
+    bool Start(const QStringList& Options)
+    {
+        Port = FreePort();
+        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcess.start(Python, QStringList{DataDir + "smtp_server.py", "--port", QString::number(Port), "--folder",
+                                           FFolder.path()} +
+                                   Options);
+        QElapsedTimer timer;
+        timer.start();
+        while (!FProcess.canReadLine() && timer.elapsed() < 15000)
+            FProcess.waitForReadyRead(500);
+        return FProcess.readLine().trimmed() == "READY";
+    }
+    // Files of the accepted messages.
+    QStringList Messages() const
+    {
+        QStringList files;
+        for (const QString& f : QDir(FFolder.path()).entryList({"*.eml"}, QDir::Files, QDir::Name))
+            files.append(FFolder.filePath(f));
+        return files;
+    }
+    quint16 Port = 0;
+
+private:
+    QProcess FProcess;
+    QTemporaryDir FFolder;
+};
+
+// The structure of a MIME file as Python's email package reads it.
+QJsonObject ParseMail(const QString& FileName)
+{
+    QProcess parser;
+    parser.start(Python, {DataDir + "parse_mail.py", FileName});
+    parser.waitForFinished(15000);
+    return QJsonDocument::fromJson(parser.readAllStandardOutput()).object();
+}
+
+// A part's decoded bytes; Python hands text parts back with LF line ends.
+QByteArray Payload(const QJsonObject& Part)
+{
+    return QByteArray::fromBase64(Part["payload"].toString().toLatin1());
+}
+
+// Whether Log shows a command of ours starting with Command.
+bool LogShowsSent(const QByteArray& Log, const char* Command)
+{
+    return QString::fromUtf8(Log).contains(QRegularExpression(QStringLiteral("Sent [^\\n]*: ") + Command));
+}
+
+class MailerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Certs = std::make_unique<QTemporaryDir>();
+        const QString folder = Certs->path() + "/";
+        CertsOk = MakeCertificate(folder, "server") && MakeCertificate(folder, "other");
+    }
+    static void TearDownTestSuite() { Certs.reset(); }
+
+    void SetUp() override
+    {
+        if (!HaveAiosmtpd())
+            GTEST_SKIP() << "python3-aiosmtpd is not installed";
+        ASSERT_TRUE(CertsOk);
+    }
+
+    // Starts the server and points Mailer at it with a simple message.
+    void Prepare(TmMailer& Mailer, const QStringList& Options)
+    {
+        ASSERT_TRUE(Server.Start(Options));
+        Mailer.SetHost("127.0.0.1");
+        Mailer.SetPort(Server.Port);
+        Mailer.SetFrom("Sender <sender@example.org>");
+        Mailer.SetRecipients({"rcpt@example.org"});
+        Mailer.SetSubject("Test");
+        Mailer.AddToBody("Hello");
+    }
+
+    // A mailer trusting RootName ("server" or "other") and offering the server's certificate as its own.
+    static std::unique_ptr<TmMailer> TlsMailer(const QString& RootName)
+    {
+        return std::make_unique<TmMailer>(nullptr, Certs->path() + "/", RootName + ".pem", "server.pem", "server.key",
+                                          "Glimmerfoxtail");
+    }
+    static QString CertFile(const char* Name) { return Certs->path() + "/" + Name; }
+
+    static inline std::unique_ptr<QTemporaryDir> Certs;
+    static inline bool CertsOk = false;
+    SmtpServer Server;
+    QTemporaryDir Temp;
+};
+
+TEST_F(MailerTest, PlainSendCarriesTextAndAttachments)
+{
+    const QByteArray logText = "line one\n.dot line\nGrüße\n";
+    const QByteArray binary = QByteArray("\x00\x01\xff\r\n\x00 binary", 14);
+    WriteBytes(Temp.filePath("run.log"), logText);
+    WriteBytes(Temp.filePath("x.dat"), binary);
+    WriteBytes(Temp.filePath("utf16.txt"), QByteArray("a\0b\0\n\0", 6));
+
+    TmMailer mailer;
+    Prepare(mailer, {});
+    mailer.SetContentType(ctUtf8);
+    mailer.SetSubject("Prüfung ✓");
+    mailer.SetCCList({"Copy Person <cc@example.org>"});
+    mailer.SetBCCList({"hidden@example.org"});
+    mailer.ClearBody();
+    mailer.AddToBody("Grüße aus Köln");
+    mailer.AddToBody(".leading dot");
+    mailer.Attachments().SetAttachedFiles({Temp.filePath("run.log") + "|text/plain",
+                                           Temp.filePath("x.dat") + "|octet-stream",
+                                           Temp.filePath("utf16.txt") + "|text/plain"});
+    qint64 announced = -1;
+    mailer.OnBeginSend = [&](TmMailer*, TWorkMode, qint64 Max) { announced = Max; };
+
+    ASSERT_TRUE(mailer.Send()) << qPrintable(mailer.ErrorList().value(0).ErrMsg);
+    EXPECT_GT(announced, 0);
+    ASSERT_EQ(Server.Messages().size(), 1);
+
+    const QJsonObject mail = ParseMail(Server.Messages().first());
+    EXPECT_EQ(mail["subject"].toString(), QString("Prüfung ✓"));
+    EXPECT_EQ(mail["to"].toString(), QString("rcpt@example.org"));
+    EXPECT_FALSE(QJsonDocument(mail).toJson().contains("hidden@example.org"));
+    const QJsonArray parts = mail["parts"].toArray();
+    ASSERT_EQ(parts.size(), 5);
+    EXPECT_EQ(parts[0].toObject()["type"].toString(), QString("multipart/mixed"));
+    const QJsonObject text = parts[1].toObject();
+    EXPECT_EQ(text["type"].toString(), QString("text/plain"));
+    EXPECT_EQ(text["charset"].toString(), QString("utf-8"));
+    EXPECT_EQ(text["cte"].toString(), QString("8bit"));
+    EXPECT_EQ(QString::fromUtf8(Payload(text)), QString("Grüße aus Köln\n.leading dot\n"));
+
+    const QJsonObject log = parts[2].toObject();
+    EXPECT_EQ(log["type"].toString(), QString("text/plain"));
+    EXPECT_EQ(log["cte"].toString(), QString("8bit"));
+    EXPECT_EQ(log["filename"].toString(), QString("run.log"));
+    EXPECT_EQ(Payload(log), QByteArray("line one\n.dot line\nGrüße\n"));
+
+    const QJsonObject dat = parts[3].toObject();
+    EXPECT_EQ(dat["type"].toString(), QString("application/octet-stream"));
+    EXPECT_EQ(dat["filename"].toString(), QString("x.dat"));
+    EXPECT_EQ(Payload(dat), binary);
+
+    // A "text/plain" file holding NULs would be destroyed as 8bit; it travels as base64, byte for byte.
+    const QJsonObject utf16 = parts[4].toObject();
+    EXPECT_EQ(utf16["cte"].toString(), QString("base64"));
+    EXPECT_EQ(Payload(utf16), QByteArray("a\0b\0\n\0", 6));
+}
+
+TEST_F(MailerTest, AuthenticationAndMaskedLog)
+{
+    struct Case
+    {
+        const char* mechanism;
+        const char* password;
+        bool ok;
+    };
+    const Case cases[] = {{"LOGIN", "s3cret-Pw", true},     {"LOGIN", "wrong-Pw", false},
+                          {"PLAIN", "s3cret-Pw", true},     {"PLAIN", "wrong-Pw", false},
+                          {"CRAM-MD5", "s3cret-Pw", true},  {"CRAM-MD5", "wrong-Pw", false},
+                          {"CRAM-SHA1", "s3cret-Pw", true}, {"CRAM-SHA1", "wrong-Pw", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mechanism) + " " + c.password);
+        SmtpServer server;
+        ASSERT_TRUE(server.Start({"--auth", "mailuser:s3cret-Pw", "--mechanism", c.mechanism}));
+        const QString logName = Temp.filePath(QString("smtp-%1-%2.log").arg(c.mechanism, c.password));
+        TmMailer mailer;
+        mailer.SetHost("127.0.0.1");
+        mailer.SetPort(server.Port);
+        mailer.SetFrom("sender@example.org");
+        mailer.SetRecipients({"rcpt@example.org"});
+        mailer.AddToBody("Hello");
+        mailer.SetUserId("mailuser");
+        mailer.SetPassword(c.password);
+        mailer.SetLogname(logName);
+        mailer.SetWriteLogFile(true);
+
+        EXPECT_EQ(mailer.Send(), c.ok);
+        EXPECT_EQ(server.Messages().size(), c.ok ? 1 : 0);
+        if (!c.ok) {
+            ASSERT_EQ(mailer.ErrorList().size(), 1);
+            EXPECT_EQ(mailer.ErrorList()[0].ErrType, seSmtp);
+            EXPECT_EQ(mailer.ErrorList()[0].ErrMsg, QString("Authentication Failed"));
+        }
+        const QByteArray log = ReadBytes(logName);
+        EXPECT_TRUE(LogShowsSent(log, c.mechanism == QByteArray("PLAIN") ? "AUTH PLAIN \\*{5}" : "AUTH"))
+            << log.constData();
+        const QByteArray pw(c.password);
+        for (const QByteArray& secret :
+             {pw, pw.toBase64(), (QByteArray("\0mailuser\0", 10) + pw).toBase64(), QByteArray("mailuser").toBase64()})
+            EXPECT_FALSE(log.contains(secret)) << secret.constData() << "\n" << log.constData();
+    }
+}
+
+TEST_F(MailerTest, NoAuthenticationWithoutPassword)
+{
+    // With a user name but no password nothing is tried, so a server that requires AUTH refuses the mail.
+    TmMailer mailer;
+    Prepare(mailer, {"--auth", "mailuser:pw"});
+    mailer.SetUserId("mailuser");
+    mailer.SetLogname(Temp.filePath("smtp.log"));
+    mailer.SetWriteLogFile(true);
+    EXPECT_FALSE(mailer.Send());
+    EXPECT_FALSE(LogShowsSent(ReadBytes(Temp.filePath("smtp.log")), "AUTH"));
+    ASSERT_EQ(mailer.ErrorList().size(), 1);
+    EXPECT_EQ(mailer.ErrorList()[0].ErrType, seSmtp);
+    EXPECT_TRUE(Server.Messages().isEmpty());
+}
+
+TEST_F(MailerTest, TlsModes)
+{
+    struct Case
+    {
+        const char* name;
+        TSecTransfer mode;
+        const char* serverTls; // "--starttls", "--implicit" or "" for none
+        const char* root;
+        const char* error; // a word of the error text, or nullptr when the mail goes
+    };
+    const Case cases[] = {
+        {"starttls trusted", stRequired, "--starttls", "server", nullptr},
+        {"explicit trusted", stExplicit, "--starttls", "server", nullptr},
+        {"implicit trusted", stImplicit, "--implicit", "server", nullptr},
+        {"starttls untrusted", stRequired, "--starttls", "other", "certificate"},
+        {"implicit untrusted", stImplicit, "--implicit", "other", "certificate"},
+        {"required but not offered", stRequired, "", "server", "STARTTLS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        QStringList options;
+        if (*c.serverTls)
+            options << c.serverTls << CertFile("server.pem") << CertFile("server.key");
+        ASSERT_TRUE(server.Start(options));
+        auto mailer = TlsMailer(c.root);
+        mailer->SetHost("localhost");
+        mailer->SetPort(server.Port);
+        mailer->SetFrom("sender@example.org");
+        mailer->SetRecipients({"rcpt@example.org"});
+        mailer->AddToBody("Hello");
+        mailer->SetSecureTransfer(c.mode);
+        mailer->SetReadTimeout(5000);
+        EXPECT_EQ(mailer->Send(), !c.error) << qPrintable(mailer->ErrorList().value(0).ErrMsg);
+        EXPECT_EQ(server.Messages().size(), c.error ? 0 : 1);
+        if (c.error) {
+            ASSERT_EQ(mailer->ErrorList().size(), 1);
+            EXPECT_EQ(mailer->ErrorList()[0].ErrType, seSmtp);
+            EXPECT_TRUE(mailer->ErrorList()[0].ErrMsg.contains(c.error, Qt::CaseInsensitive))
+                << qPrintable(mailer->ErrorList()[0].ErrMsg);
+        }
+    }
+}
+
+TEST_F(MailerTest, ExplicitTlsNotOfferedKeepsPasswordOffTheWire)
+{
+    // TLS was wanted but the server offers no STARTTLS: LOGIN would send the password in clear, so it is not used.
+    auto mailer = TlsMailer("server");
+    Prepare(*mailer, {"--auth", "mailuser:pw", "--mechanism", "LOGIN"});
+    mailer->SetSecureTransfer(stExplicit);
+    mailer->SetUserId("mailuser");
+    mailer->SetPassword("pw");
+    mailer->SetLogname(Temp.filePath("smtp.log"));
+    mailer->SetWriteLogFile(true);
+    EXPECT_FALSE(mailer->Send());
+    ASSERT_EQ(mailer->ErrorList().size(), 1);
+    EXPECT_EQ(mailer->ErrorList()[0].ErrMsg, QString("Authentication Failed"));
+    EXPECT_FALSE(LogShowsSent(ReadBytes(Temp.filePath("smtp.log")), "AUTH"));
+}
+
+TEST_F(MailerTest, RefusedRecipient)
+{
+    for (bool continueOnFailure : {true, false}) {
+        SCOPED_TRACE(continueOnFailure);
+        SmtpServer server;
+        ASSERT_TRUE(server.Start({}));
+        TmMailer mailer;
+        mailer.SetHost("127.0.0.1");
+        mailer.SetPort(server.Port);
+        mailer.SetFrom("sender@example.org");
+        mailer.SetRecipients({"Nobody <refused@example.org>", "rcpt@example.org"});
+        mailer.AddToBody("Hello");
+        mailer.SetContinueOnFailedRecipient(continueOnFailure);
+        EXPECT_FALSE(mailer.Send());
+        ASSERT_EQ(mailer.ErrorList().size(), 1);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrType, seFailedRecipient);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrMsg, QString("refused@example.org"));
+        EXPECT_EQ(server.Messages().size(), continueOnFailure ? 1 : 0);
+    }
+}
+
+// Cases that need no SMTP server of Python's.
+class MailerLocalTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir Temp;
+};
+
+TEST_F(MailerLocalTest, TlsWantedButUnavailableOpensNoConnection)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    // No root file name, and in the second case a missing key file: no TLS.
+    WriteText(Temp.filePath("root.pem"), "x");
+    WriteText(Temp.filePath("c.crt"), "x");
+    TmMailer noNames(nullptr, Temp.path() + "/", "", "c.crt", "c.key", "pw");
+    TmMailer missingKey(nullptr, Temp.path() + "/", "root.pem", "c.crt", "c.key", "pw");
+    for (TmMailer* mailer : {&noNames, &missingKey}) {
+        mailer->SetHost("127.0.0.1");
+        mailer->SetPort(listener.serverPort());
+        mailer->SetRecipients({"rcpt@example.org"});
+        mailer->SetSecureTransfer(stExplicit);
+        EXPECT_FALSE(mailer->Send());
+        ASSERT_EQ(mailer->ErrorList().size(), 1);
+        EXPECT_EQ(mailer->ErrorList()[0].ErrType, seNoSecure);
+        EXPECT_EQ(mailer->ErrorList()[0].ErrMsg, QString("Error creating SSL session."));
+    }
+    EXPECT_FALSE(listener.waitForNewConnection(200));
+}
+
+TEST_F(MailerLocalTest, FailuresBeforeConnecting)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    struct Case
+    {
+        const char* attachment;
+        int port;
+        TSendErrorType type;
+        QString message;
+    };
+    const Case cases[] = {
+        {"/nonexistent/run.log", listener.serverPort(), seUnknown,
+         "Unknown or other error: Can not determine owner, other error, or the error can not be revealed."},
+        // A port beyond 16 bits is refused instead of being cut down to another port.
+        {nullptr, 65536 + listener.serverPort(), seSmtp,
+         QString("Invalid port: %1").arg(65536 + listener.serverPort())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        TmMailer mailer;
+        mailer.SetHost("127.0.0.1");
+        mailer.SetPort(c.port);
+        mailer.SetRecipients({"rcpt@example.org"});
+        if (c.attachment)
+            mailer.Attachments().SetAttachedFiles({c.attachment});
+        EXPECT_FALSE(mailer.Send());
+        ASSERT_EQ(mailer.ErrorList().size(), 1);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrType, c.type);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrMsg, c.message);
+    }
+    EXPECT_FALSE(listener.waitForNewConnection(200));
+}
+
+TEST_F(MailerLocalTest, SilentServerTimesOut)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    TmMailer mailer;
+    mailer.SetHost("127.0.0.1");
+    mailer.SetPort(listener.serverPort());
+    mailer.SetRecipients({"rcpt@example.org"});
+    mailer.SetReadTimeout(700);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(mailer.Send());
+    EXPECT_LT(timer.elapsed(), 10000);
+    ASSERT_EQ(mailer.ErrorList().size(), 1);
+    EXPECT_EQ(mailer.ErrorList()[0].ErrType, seSmtp);
+    EXPECT_EQ(mailer.ErrorList()[0].ErrMsg, QString("Read timed out."));
+}
+
+TEST_F(MailerLocalTest, SavedBodyStructureByContentType)
+{
+    if (!QFileInfo::exists(Python))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    struct Case
+    {
+        TContentType type;
+        QStringList plain;
+        QStringList types;
+        const char* charset;
+    };
+    const Case cases[] = {
+        {ctAscii, {"Grüße"}, {"text/plain"}, "iso-8859-1"},
+        {ctUtf8, {"Grüße"}, {"text/plain"}, "utf-8"},
+        {ctHtml, {"Grüße"}, {"multipart/alternative", "text/plain", "text/html"}, "iso-8859-1"},
+        {ctHtml, {}, {"text/html"}, "iso-8859-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.types.join(",").toStdString());
+        TmMailer mailer;
+        mailer.SetFrom("sender@example.org");
+        mailer.SetRecipients({"rcpt@example.org"});
+        mailer.SetContentType(c.type);
+        mailer.SetBody(c.plain);
+        mailer.SetHTMLBody({"<p>Grüße</p>"});
+        mailer.AddExtraHeader("Reply-To", "Old <old@example.org>");
+        mailer.AddExtraHeader("reply-to", "Jörg <joerg@example.org>");
+        const QString file = Temp.filePath("saved.eml");
+        ASSERT_TRUE(mailer.SaveToFile(file));
+        const QByteArray raw = ReadBytes(file);
+        EXPECT_EQ(raw.count("Reply-To:") + raw.count("reply-to:"), 1);
+        const QJsonArray parts = ParseMail(file)["parts"].toArray();
+        ASSERT_EQ(parts.size(), c.types.size());
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QJsonObject part = parts[i].toObject();
+            EXPECT_EQ(part["type"].toString(), c.types[i]);
+            if (part["type"].toString().startsWith("text/")) {
+                EXPECT_EQ(part["charset"].toString(), QString(c.charset));
+                EXPECT_EQ(part["cte"].toString(), QString("8bit"));
+                const QByteArray expected = QByteArray(c.charset) == "utf-8" ? QByteArray("Grüße")
+                                                                             : QByteArray("Gr\xfc\xdf"
+                                                                                          "e");
+                EXPECT_TRUE(Payload(part).contains(expected)) << Payload(part).toHex().constData();
+            }
+        }
+    }
+    EXPECT_FALSE(TmMailer().SaveToFile(Temp.filePath("missing/dir/x.eml")));
+}
+
+} // namespace
