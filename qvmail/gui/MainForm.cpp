@@ -1,5 +1,12 @@
 #include "qvmail/gui/MainForm.h"
 
+#include "dialogs/NewPwdDialog.h"
+#include "dialogs/PlaceHolderDialog.h"
+#include "dialogs/SelectFromListDialog.h"
+#include "dialogs/ShellDirDlg.h"
+#include "dialogs/ShowFilesDlg.h"
+#include "dialogs/ShowMemo.h"
+#include "foundation/ExtSysUtils.h"
 #include "foundation/Language.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
@@ -12,6 +19,9 @@
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinDevUtils.h"
 #include "foundation/gui/ProgramStartup.h"
+#include "foundation/gui/QvIntegration.h"
+#include "mail/Mailer.h"
+#include "mail/gui/MailDialog.h"
 #include "qvmail/gui/SelectProfileDialog.h"
 
 #include <QCheckBox>
@@ -22,6 +32,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +47,7 @@ namespace {
 
 const QString ConfigSect = QStringLiteral("Config");
 const QString MainIniFileName = QStringLiteral("Quorvane.ini");
+const char* const DestDirTitle = QV_TR_NOOP("Select destination directory");
 
 // The "Status window" entries that show the seconds field: "Close automatically" and "Wait only on error".
 bool StatusUsesSeconds(int Index)
@@ -217,7 +229,19 @@ void TMainForm::BuildControls()
         bottom->addWidget(b);
     main->addLayout(bottom);
 
-    // The handlers of the buttons that need the shared dialogs come with those dialogs.
+    connect(bbShowFiles, &QPushButton::clicked, this, [this] { bbShowFilesClick(); });
+    connect(btnPlaceholder, &QPushButton::clicked, this, [this] { btnPlaceholderClick(); });
+    connect(btDest, &QPushButton::clicked, this, [this] { btDestClick(); });
+    connect(bbShowLog, &QPushButton::clicked, this, [this] { bbShowLogClick(); });
+    connect(cbFixPwd, &QCheckBox::clicked, this, [this] { cbFixPwdClick(); });
+    cbFixPwd->installEventFilter(this);
+    connect(btnCryptPassword, &QPushButton::clicked, this, [this] { btnCryptPasswordClick(); });
+    connect(cbMail, &QCheckBox::clicked, this, [this] { cbMailClick(); });
+    connect(MailBtn, &QPushButton::clicked, this, [this] { MailBtnClick(); });
+    connect(bbEditFiles, &QPushButton::clicked, this, [this] { bbEditFilesClick(); });
+    connect(bbEditTypes, &QPushButton::clicked, this, [this] { bbEditTypesClick(); });
+    connect(bbHelp, &QPushButton::clicked, this, [this] { bbHelpClick(); });
+    connect(bbInfo, &QPushButton::clicked, this, [this] { bbInfoClick(); });
     connect(bbBackup, &QPushButton::clicked, this, [this] { bbBackupClick(); });
     connect(bbQuit, &QPushButton::clicked, this, [this] { bbQuitClick(); });
     connect(leBackupDir, &QLineEdit::textEdited, this, [this](const QString& Text) { leBackupDirChange(Text); });
@@ -256,12 +280,18 @@ void TMainForm::FormCreate(const QStringList& Args)
     const QString mainIni = FSettingsDir + MainIniFileName;
     globals.MainIniName = mainIni;
     ResolveJobDir(mainIni);
+    InitPrinterSettings(FPrtSettings);
+    LoadPrinterSettings(mainIni, QStringLiteral("Printer"), FPrtSettings);
 
     FIniName = ResolveIniName(FRun.Options.IniName);
     if (FRun.Options.IniName.isEmpty() && !CopyFromSuiteFolder(FIniName))
         MigrateOldFile(GetAppDataDir(), FIniName);
     ReadSettings();
 
+    // The TLS files of the mail report lie beside the program.
+    FMailer = new TmMailer(this, AddPathDelimiter(ProgramDir()), QStringLiteral("quorvroot.pem"),
+                           QStringLiteral("quorv.crt"), QStringLiteral("quorv.key"), QStringLiteral("Glimmerfoxtail"));
+    FMailer->SetContentType(ctUtf8);
     FRun.Job.DriveId = GetDriveTemplate();
     FRun.Job.BackupCount = 0;
     ApplyStartupStyle(FRun.Options.UseDarkMode);
@@ -358,10 +388,20 @@ void TMainForm::showEvent(QShowEvent* Event)
 
 bool TMainForm::FormShow()
 {
+    SetDirDialogIni(FIniName, QStringLiteral("Directories"));
     laProg->setText(GetProgramNameText(3) + u'\n' + GetUserNameText());
     if (!FRun.CheckPrerequisites()) {
         close();
         return false;
+    }
+    if (FDestDir.isEmpty()) {
+        QString dir;
+        if (!SelectDirectory(Tr(DestDirTitle), false, false, FUserPath, dir)) {
+            close();
+            return false;
+        }
+        FDestDir = dir;
+        FRun.RealDir = dir;
     }
     leBackupDir->setText(FDestDir);
     if (FRun.MailProfile.isEmpty() || FRun.Profiles.NotInList(FRun.MailProfile)) {
@@ -436,8 +476,11 @@ void TMainForm::leBackupDirChange(const QString& Text)
 void TMainForm::gbEncryptClick(bool On)
 {
     cbFixPwd->setEnabled(On);
-    if (On && FRun.Job.CryptMode == 0)
-        FRun.Job.CryptMode = 1;
+    if (On) {
+        if (FRun.Job.CryptMode == 0)
+            FRun.Job.CryptMode = 1;
+        FPwdPrompt = true;
+    }
     btnCryptPassword->setEnabled(false);
     FChanged = true;
 }
@@ -513,4 +556,161 @@ void TMainForm::FormClose()
     } catch (const EQvError& e) {
         FRun.ReportError(e.Message());
     }
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // Only a click with the mouse asks for the password; the keyboard toggles the box without a prompt.
+    if (Watched == cbFixPwd && Event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
+        FPwdPrompt = true;
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
+        bbHelpClick();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
+}
+
+void TMainForm::cbFixPwdClick()
+{
+    QByteArray pwd;
+    if (!btnCryptPassword->isEnabled() && cbFixPwd->isChecked() && FPwdPrompt) {
+        if (!InputNewPassword(DialogPos(), Tr("File encryption"), pwd, true, false, 8)) {
+            cbFixPwd->setChecked(false);
+            FPwdPrompt = false;
+            return;
+        }
+    }
+    FRun.Job.CryptPwd = pwd;
+    btnCryptPassword->setEnabled(cbFixPwd->isChecked());
+    FPwdPrompt = false;
+    FChanged = true;
+}
+
+void TMainForm::btnCryptPasswordClick()
+{
+    QByteArray pwd;
+    if (InputNewPassword(DialogPos(), Tr("File encryption"), pwd, true, false, 8)) {
+        FRun.Job.CryptPwd = pwd;
+        FChanged = true;
+    }
+}
+
+void TMainForm::cbMailClick()
+{
+    // Connected to the user's click only, so that showing a loaded job never opens the dialog.
+    if (!cbMail->isChecked() || FRun.Job.MailMode != mmNone) {
+        FRun.Job.MailMode = mmNone;
+    } else {
+        int mode = mmAlways;
+        if (ShowMailDialog(FMailer, windowTitle(), FRun.Job.MailData, mode))
+            FRun.Job.MailMode = static_cast<TMailMode>(mode);
+        else
+            FRun.Job.MailMode = mmNone;
+        cbMail->setChecked(FRun.Job.MailMode != mmNone);
+    }
+    FChanged = true;
+}
+
+void TMainForm::MailBtnClick()
+{
+    if (!cbMail->isChecked()) {
+        cbMail->click();
+        return;
+    }
+    int mode = FRun.Job.MailMode;
+    if (ShowMailDialog(FMailer, windowTitle(), FRun.Job.MailData, mode)) {
+        FRun.Job.MailMode = static_cast<TMailMode>(mode);
+        cbMail->setChecked(mode != mmNone);
+        FChanged = true;
+    }
+}
+
+void TMainForm::EditExcludedList(const QString& Title, QString& List)
+{
+    QStringList items = List.split(u',', Qt::SkipEmptyParts);
+    QString chosen;
+    if (!EditStringList(mapToGlobal(QPoint(width(), 0)), Title, Tr("Filter expressions:"), QString(), soEdit, 0, tcNone,
+                        QString(), items, chosen))
+        return;
+    // The job receives the lists when it is written next; editing them does not mark it as changed.
+    List = items.join(u',');
+    ShowExcludedLists();
+}
+
+void TMainForm::bbEditFilesClick()
+{
+    EditExcludedList(laExcludedFiles->text(), FRun.Job.ExcludedFiles);
+}
+
+void TMainForm::bbEditTypesClick()
+{
+    EditExcludedList(laExcludedTypes->text(), FRun.Job.ExcludedTypes);
+}
+
+void TMainForm::btDestClick()
+{
+    QString dir = GetPathBeforePlaceholder(FRun.RealDir);
+    if (!SelectDirectory(Tr(DestDirTitle), false, false, FUserPath, dir))
+        return;
+    FRun.RealDir = dir;
+    FDestDir = dir;
+    leBackupDir->setText(dir);
+}
+
+void TMainForm::btnPlaceholderClick()
+{
+    QString placeholder;
+    SelectPlaceholder(btnPlaceholder->mapToGlobal(QPoint(btnPlaceholder->width(), btnPlaceholder->height())), ptTime,
+                      QString(), placeholder);
+    if (!placeholder.isEmpty())
+        InsertPlaceholder(placeholder);
+}
+
+void TMainForm::InsertPlaceholder(const QString& Placeholder)
+{
+    if (Placeholder.compare(QStringLiteral("%volume%"), Qt::CaseInsensitive) == 0) {
+        QString label;
+        if (FRun.Job.ProfileDir.isEmpty() || !GetVolumeLabel(FRun.Job.ProfileDir, label) || label.isEmpty()) {
+            FRun.ReportError(Tr("Placeholder for volume name is only available for source directories on same drive!"));
+            return;
+        }
+    }
+    leBackupDir->setText(leBackupDir->text() + Placeholder);
+    leBackupDirChange(leBackupDir->text());
+    leBackupDir->setFocus();
+    FChanged = true;
+}
+
+void TMainForm::bbShowFilesClick()
+{
+    ShowFiles(Tr("Mail profile") + QStringLiteral(": ") + leProfile->text(), FRun.Job.ProfileDir);
+}
+
+void TMainForm::bbShowLogClick()
+{
+    const QString logFile = GetTaskLogFile(FRun.JobFileName());
+    if (!QFileInfo::exists(logFile)) {
+        FRun.ReportError(Tr("Log file not found: ") + logFile);
+        return;
+    }
+    ShowTextFile(GetWindowCaption(Tr("Show log file"), QString()), logFile, Tr("Previous section"), Tr("Next section"),
+                 QStringLiteral("Quorvane -"), Tr("Previous error"), Tr("Next error"), QStringLiteral("  *** "),
+                 SafeFormat(Tr("Log files|*.%s|all|*.*"), QStringLiteral("log")), DialogPos(), 0, stShow,
+                 TShowDlgButtons(sbOpen | sbPrint | sbSearch | sbSection | sbError), FPrtSettings);
+}
+
+void TMainForm::bbHelpClick()
+{
+    ShowHelp(QStringLiteral("qv-mailbu.html"));
+}
+
+void TMainForm::bbInfoClick()
+{
+    InfoDialogAt(bbInfo->mapToGlobal(QPoint(30, 0)), GetAboutText(FRun.QvPath, FProgVersDate, 3));
 }

@@ -4,6 +4,7 @@
 // backup options, and the buttons that start a backup. The run itself is TBackupRun's; the window fills it
 // from its controls and shows its state.
 
+#include "foundation/QvSettings.h"
 #include "qvmail/BackupRun.h"
 
 #include <QPoint>
@@ -21,6 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class TmMailer;
 
 class TMainForm : public QWidget
 {
@@ -93,12 +95,28 @@ public:
     void FormClose();
     void bbBackupClick();
     void bbQuitClick();
+    void btDestClick();
+    void btnPlaceholderClick();
+    // Appends Placeholder to the backup folder; "%volume%" only when the profile folder's drive has a label.
+    void InsertPlaceholder(const QString& Placeholder);
+    void cbMailClick();
+    void MailBtnClick();
+    void cbFixPwdClick();
+    void btnCryptPasswordClick();
+    void bbEditFilesClick();
+    void bbEditTypesClick();
+    void bbShowFilesClick();
+    void bbShowLogClick();
+    void bbHelpClick();
+    void bbInfoClick();
 
     // The job's state from the controls into Run().Job, and back.
     void ControlsToJob();
     void JobToControls();
 
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
@@ -114,6 +132,8 @@ private:
     void gbEncryptClick(bool On);
     void cbSyncClick(bool On);
     void cbxStatusCloseUp();
+    // The list editor for one exclusion list; OK stores the edited list in List and refreshes the list boxes.
+    void EditExcludedList(const QString& Title, QString& List);
 
     TBackupRun FRun;
     QString FProgVersDate;
@@ -123,6 +143,10 @@ private:
     QString FSettingsDir;
     QString FIniName;
     QString FDestDir;
+    TmMailer* FMailer = nullptr;
+    TPrinterSettings FPrtSettings;
+    // "Use fixed password" was set by a left click or by turning encryption on: checking it asks for a password.
+    bool FPwdPrompt = false;
     int FTaskSchedStatus = -1; // the scheduler is not connected
     bool FChanged = false;
     bool FShownOnce = false;

@@ -1,8 +1,11 @@
 #include "qvmail/gui/MainForm.h"
 
+#include "dialogs/ShowMemo.h"
 #include "foundation/ProgramInfo.h"
+#include "foundation/QvIntegration.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/UnicodeIniFile.h"
+#include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedEnv.h"
 
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringDecoder>
@@ -65,6 +69,8 @@ TEST_F(MainFormTest, FormCreateReadsTheSettingsFile)
     ASSERT_TRUE(QDir().mkpath(Dir.filePath("jobs")));
     TMainForm withJobs({"/taskdir:" + Dir.filePath("jobs")});
     EXPECT_EQ(withJobs.Run().JobDir, Dir.filePath("jobs") + "/");
+    // The log viewer's printer settings come from the main program's settings file.
+    EXPECT_EQ(ViewerIniName(), SettingsDir + "Quorvane.ini");
 }
 
 TEST_F(MainFormTest, UnattendedRunGivesItsBoxesATimeOut)
@@ -216,6 +222,109 @@ TEST_F(MainFormTest, JobStateMapsToAndFromTheControls)
     EXPECT_EQ(job.LogKind, 1);
     EXPECT_FALSE(job.UseRecycler);
     EXPECT_TRUE(form.Run().Status.OnTop);
+}
+
+// "%volume%" needs a labelled drive under the profile folder; every other placeholder goes to the end of the
+// backup folder at once.
+TEST_F(MainFormTest, InsertPlaceholderChecksTheVolumeLabel)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("usb/profile")));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("home/profile")));
+    TFakeMountTable mounts;
+    mounts.Add("/", "ext4");
+    mounts.Add(Dir.filePath("usb"), "vfat", "MAILDISK");
+    const QString refused = "Placeholder for volume name is only available for source directories on same drive!";
+    struct Case
+    {
+        QString ProfileDir, Placeholder;
+        bool Inserted;
+    };
+    const Case cases[] = {
+        {Dir.filePath("home/profile"), "%volume%", false},
+        {QString(), "%volume%", false},
+        {Dir.filePath("usb/profile"), "%volume%", true},
+        {Dir.filePath("home/profile"), "%date%", true},
+    };
+    for (const Case& c : cases) {
+        MessageBoxScript boxes;
+        TMainForm form({});
+        form.Run().Job.ProfileDir = c.ProfileDir;
+        form.leBackupDir->setText("/backup/");
+        form.leBackupDir->textEdited("/backup/");
+        form.InsertPlaceholder(c.Placeholder);
+        const QString expected = c.Inserted ? "/backup/" + c.Placeholder : "/backup/";
+        const std::string what = (c.ProfileDir + " " + c.Placeholder).toStdString();
+        EXPECT_EQ(form.leBackupDir->text(), expected) << what;
+        EXPECT_EQ(form.DestDir(), expected) << what;
+        EXPECT_EQ(form.Changed(), c.Inserted) << what;
+        if (c.Inserted) {
+            EXPECT_TRUE(boxes.Texts().isEmpty()) << what;
+        } else {
+            ASSERT_EQ(boxes.Texts().size(), 1) << what;
+            EXPECT_TRUE(boxes.Texts().first().endsWith(refused)) << boxes.Texts().first().toStdString();
+        }
+    }
+}
+
+TEST_F(MainFormTest, UncheckingMailTurnsTheReportOff)
+{
+    TMainForm form({});
+    form.Run().Job.MailMode = mmError;
+    form.JobToControls();
+    ASSERT_TRUE(form.cbMail->isChecked());
+    form.cbMail->click();
+    EXPECT_EQ(form.Run().Job.MailMode, mmNone);
+    EXPECT_FALSE(form.cbMail->isChecked());
+    EXPECT_TRUE(form.Changed());
+}
+
+// Without a mouse click on "Use fixed password" (the keyboard) no password is asked for: the password is
+// emptied and the button follows the box.
+TEST_F(MainFormTest, FixedPasswordWithoutPrompt)
+{
+    TMainForm form({});
+    TMailJobSettings& job = form.Run().Job;
+    job.Encrypt = true;
+    job.FixPassword = false;
+    job.CryptPwd = "stale-password";
+    form.JobToControls();
+    ASSERT_TRUE(form.cbFixPwd->isEnabled());
+    ASSERT_FALSE(form.btnCryptPassword->isEnabled());
+    form.cbFixPwd->click();
+    EXPECT_TRUE(form.cbFixPwd->isChecked());
+    EXPECT_TRUE(job.CryptPwd.isEmpty());
+    EXPECT_TRUE(form.btnCryptPassword->isEnabled());
+    EXPECT_TRUE(form.Changed());
+
+    job.CryptPwd = "secret-password";
+    form.cbFixPwd->click();
+    EXPECT_FALSE(form.cbFixPwd->isChecked());
+    EXPECT_TRUE(job.CryptPwd.isEmpty()) << "no fixed password is kept for an unchecked box";
+    EXPECT_FALSE(form.btnCryptPassword->isEnabled());
+}
+
+TEST_F(MainFormTest, ShowLogWithoutLogSaysSo)
+{
+    MessageBoxScript boxes;
+    TMainForm form({});
+    form.bbShowLog->click();
+    const QString logFile = GetTaskLogFile(form.Run().JobFileName());
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts().first().endsWith("Log file not found: " + logFile))
+        << boxes.Texts().first().toStdString();
+    EXPECT_EQ(boxes.Shown().first().DlgType, mdtError);
+}
+
+TEST_F(MainFormTest, InfoShowsTheAboutText)
+{
+    MessageBoxScript boxes;
+    TMainForm form({});
+    form.bbInfo->click();
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    EXPECT_EQ(boxes.Shown().first().DlgType, mdtInformation);
+    const QString text = boxes.Texts().first();
+    EXPECT_TRUE(text.contains(ProgramVersionInfo().Version)) << text.toStdString();
+    EXPECT_EQ(boxes.Shown().first().Pos, form.bbInfo->mapToGlobal(QPoint(30, 0)));
 }
 
 } // namespace
