@@ -27,7 +27,9 @@ constexpr int ButtonGap = 5;
 
 const char* const TagProperty = "tag";
 
-QStyle::StandardPixmap IconPixmap(TMsgDlgType DlgType)
+} // namespace
+
+QStyle::StandardPixmap MsgDlgTypePixmap(TMsgDlgType DlgType)
 {
     switch (DlgType) {
     case mtWarning:
@@ -42,8 +44,6 @@ QStyle::StandardPixmap IconPixmap(TMsgDlgType DlgType)
     }
     return QStyle::SP_MessageBoxInformation;
 }
-
-} // namespace
 
 TSelectDialog::TSelectDialog(QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -128,7 +128,7 @@ void TSelectDialog::Setup(const QPoint& APos, const QString& ATitle, const QStri
     if (DlgType == mtCustom) {
         imgIcon->hide();
     } else {
-        imgIcon->setPixmap(style()->standardIcon(IconPixmap(DlgType)).pixmap(IconSize, IconSize));
+        imgIcon->setPixmap(style()->standardIcon(MsgDlgTypePixmap(DlgType)).pixmap(IconSize, IconSize));
         imgIcon->show();
     }
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPoint>
 #include <QStringList>
+#include <QStyle>
 
 class QCheckBox;
 class QLabel;
@@ -19,6 +20,9 @@ enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom }
 
 // The bit of a result (and of PreSelection) that carries the check box's state.
 constexpr int SelectOptionChecked = 256;
+
+// The style's standard icon for a kind of dialog (information for mtInformation and mtCustom).
+QStyle::StandardPixmap MsgDlgTypePixmap(TMsgDlgType DlgType);
 
 class TSelectDialog : public QDialog
 {

@@ -1,5 +1,6 @@
 #include "mail/gui/MailTestDialog.h"
 
+#include "dialogs/SelectDialog.h"
 #include "dialogs/ShowMemo.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/QvSettings.h"
@@ -27,22 +28,6 @@ constexpr int ButtonWidth = 90;
 constexpr int ButtonHeight = 25;
 // The width that keeps the log group's buttons and OK visible for a short text.
 constexpr int MinClientWidth = 260;
-
-QStyle::StandardPixmap IconPixmap(TMsgDlgType DlgType)
-{
-    switch (DlgType) {
-    case mtWarning:
-        return QStyle::SP_MessageBoxWarning;
-    case mtError:
-        return QStyle::SP_MessageBoxCritical;
-    case mtConfirmation:
-        return QStyle::SP_MessageBoxQuestion;
-    case mtInformation:
-    case mtCustom:
-        break;
-    }
-    return QStyle::SP_MessageBoxInformation;
-}
 
 } // namespace
 
@@ -81,7 +66,7 @@ void TMailTestDialog::Setup(const QString& ACaption, const QString& ALogFile, TM
     if (DlgType == mtCustom)
         imgIcon->hide();
     else {
-        imgIcon->setPixmap(style()->standardIcon(IconPixmap(DlgType)).pixmap(IconSize, IconSize));
+        imgIcon->setPixmap(style()->standardIcon(MsgDlgTypePixmap(DlgType)).pixmap(IconSize, IconSize));
         imgIcon->show();
     }
 
