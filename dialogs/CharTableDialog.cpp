@@ -40,7 +40,7 @@ int ParseHexCharCode(const QString& Text)
         return -1;
     int value = 0;
     for (QChar c : Text) {
-        const int digit = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
+        const auto digit = static_cast<int>(QStringLiteral("0123456789abcdef").indexOf(c.toLower()));
         if (digit < 0)
             return -1;
         value = value * 16 + digit;

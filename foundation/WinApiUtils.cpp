@@ -1,8 +1,8 @@
 #include "foundation/WinApiUtils.h"
 
 #include "platform/DataStreams.h"
-#include "platform/ProcessInfo.h"
 #include "platform/KnownFolders.h"
+#include "platform/ProcessInfo.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "foundation/CommandLine.h"
 #include "platform/DesktopEntry.h"
-#include "platform/ShellOperations.h"
 #include "platform/KnownFolders.h"
+#include "platform/ShellOperations.h"
 #include "platform/WinErrors.h"
 
 #include <QtGlobal>

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config git clang-format
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     zlib1g-dev libpcre2-dev libssl-dev gettext
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -378,22 +378,22 @@ void TMailDialog::Setup(TmMailer* AMailer, const QString& ATask, const TMailData
 
 TMailData TMailDialog::CurrentData() const
 {
-    TMailData data;
-    data.SMTP = cbServer->currentText().trimmed();
-    data.Port = edPort->value();
-    data.Username = cbUser->currentText().trimmed();
-    data.Password = FPassword;
-    data.Sender = cbSender->currentText().trimmed();
-    data.ReplyTo = cbReply->currentText().trimmed();
-    data.Recipients = RecipientsText(Recipients());
-    data.SecureMode = static_cast<TSecTransfer>(cbSecure->currentIndex());
-    data.LogMode = LogModeOf(cbAttachLog->currentIndex());
-    data.ZipMode = static_cast<TZipMode>(cbZip->currentIndex());
-    if (data.ZipMode == zmEncrypt)
-        data.CryptKey = FZipPassword;
-    data.Subject = cbSubject->currentText();
-    data.Attachments = ListTexts(lbAttachments).join(QLatin1Char(','));
-    return data;
+    TMailData result;
+    result.SMTP = cbServer->currentText().trimmed();
+    result.Port = edPort->value();
+    result.Username = cbUser->currentText().trimmed();
+    result.Password = FPassword;
+    result.Sender = cbSender->currentText().trimmed();
+    result.ReplyTo = cbReply->currentText().trimmed();
+    result.Recipients = RecipientsText(Recipients());
+    result.SecureMode = static_cast<TSecTransfer>(cbSecure->currentIndex());
+    result.LogMode = LogModeOf(cbAttachLog->currentIndex());
+    result.ZipMode = static_cast<TZipMode>(cbZip->currentIndex());
+    if (result.ZipMode == zmEncrypt)
+        result.CryptKey = FZipPassword;
+    result.Subject = cbSubject->currentText();
+    result.Attachments = ListTexts(lbAttachments).join(QLatin1Char(','));
+    return result;
 }
 
 void TMailDialog::Collect(TMailData& AMailDat, int& AMode)
@@ -620,14 +620,14 @@ void TMailDialog::SendTestMail()
 {
     if (FMailer == nullptr || !CheckSettings())
         return;
-    const TMailData data = CurrentData();
+    const TMailData mailData = CurrentData();
     const QString logFile = GetLogDir() + TestLogName;
     bool sent = false;
     {
         TStatusWindow status(this);
         status.ShowStatus(QPoint(-1, -1), Tr("Checking mail settings"), Tr("Sending mail"), false, 0);
         setEnabled(false);
-        PrepareTestMail(*FMailer, data, Clock::currentDateTime(), logFile);
+        PrepareTestMail(*FMailer, mailData, Clock::currentDateTime(), logFile);
         setEnabled(true);
         try {
             sent = FMailer->Send();
@@ -637,9 +637,9 @@ void TMailDialog::SendTestMail()
         FMailer->SetWriteLogFile(false);
     }
     const bool ok = sent && FMailer->ErrorList().isEmpty();
-    ShowMailStatus(
-        TestMailResult(sent, FMailer->ErrorList(), data.SMTP, data.Port, RecipientAddresses(data.Recipients)), logFile,
-        ok ? mtInformation : mtError);
+    ShowMailStatus(TestMailResult(sent, FMailer->ErrorList(), mailData.SMTP, mailData.Port,
+                                  RecipientAddresses(mailData.Recipients)),
+                   logFile, ok ? mtInformation : mtError);
 }
 
 bool ShowMailDialog(TmMailer* Mailer, const QString& Task, TMailData& MailData, int& Mode)

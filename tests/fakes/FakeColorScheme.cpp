@@ -1,6 +1,6 @@
 #include "tests/fakes/FakeColorScheme.h"
 
-TFakeColorScheme::TFakeColorScheme(int Scheme) : Scheme(Scheme)
+TFakeColorScheme::TFakeColorScheme(int AScheme) : Scheme(AScheme)
 {
     ColorSchemePortal::Install(this);
 }
