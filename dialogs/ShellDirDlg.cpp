@@ -13,6 +13,7 @@
 #include "foundation/gui/WinUtils.h"
 #include "platform/KnownFolders.h"
 #include "platform/MountTable.h"
+#include "platform/ShellOperations.h"
 #include "platform/WinErrors.h"
 
 #include <QCheckBox>
@@ -34,11 +35,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-#include <QFile>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -66,7 +62,7 @@ QString FolderOrFallback(int CsidlValue)
 
 bool IsNetworkDir(const QString& Path)
 {
-    const QString places = NetworkPlacesDir();
+    const QString places = NetworkPlacesFolder();
     return (!places.isEmpty() && IsSubPath(places, Path)) || GetPathDriveClass(Path) == DriveClass::Network;
 }
 
@@ -78,11 +74,6 @@ bool IsMountPoint(const QString& Path)
             return true;
     }
     return false;
-}
-
-QByteArray Native(const QString& Path)
-{
-    return QFile::encodeName(Path);
 }
 
 // The design in 96-dpi pixels, which are logical pixels here.
@@ -97,15 +88,6 @@ const char* const IniKeyHistory = "History";
 } // namespace
 
 // ---- Logic without widgets -------------------------------------------------------------------------------------
-
-QString NetworkPlacesDir()
-{
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
-        runtime = QStringLiteral("/run/user/") + QString::number(::getuid());
-    const QString places = runtime + QStringLiteral("/gvfs");
-    return IsDir(places) ? places : QString();
-}
 
 TDirTarget ChooseDirTarget(const QString& Dir, const QString& DefaultDir)
 {
@@ -130,7 +112,7 @@ QString DirRootPath(TDirRoot Root, const QString& Path)
     case drDocuments:
         return FolderOrFallback(Csidl::Personal);
     case drNetwork: {
-        const QString places = NetworkPlacesDir();
+        const QString places = NetworkPlacesFolder();
         if (!Path.isEmpty() && (places.isEmpty() || !IsSubPath(places, Path))) {
             const QString drive = ExtractFileDrive(Path);
             if (GetPathDriveClass(Path) == DriveClass::Network && IsDir(drive))
@@ -171,55 +153,6 @@ void AddDirHistory(QStringList& History, const QString& Dir)
     History.prepend(Dir);
     while (History.size() > MaxDirHistory)
         History.removeLast();
-}
-
-void DeleteDirectoryTree(const QString& Dir, TDeleteCounts& Counts)
-{
-    struct stat st;
-    if (::lstat(Native(Dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return;
-    // Entries can only be removed from a folder that may be written.
-    if ((st.st_mode & S_IWUSR) == 0)
-        ::chmod(Native(Dir).constData(), (st.st_mode & 07777) | S_IRWXU);
-
-    QStringList folders;
-    QStringList others;
-    if (DIR* dir = ::opendir(Native(Dir).constData())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const QString name = QFile::decodeName(entry->d_name);
-            if (!IsNotDotDir(name))
-                continue;
-            const QString path = Dir + PathDelim + name;
-            struct stat est;
-            // lstat: a link to a folder is an entry of its own, never the folder it points to.
-            if (::lstat(Native(path).constData(), &est) == 0 && S_ISDIR(est.st_mode))
-                folders << path;
-            else
-                others << path;
-        }
-        ::closedir(dir);
-    } else {
-        ++Counts.Errors;
-        return;
-    }
-
-    for (const QString& folder : folders)
-        DeleteDirectoryTree(folder, Counts);
-    bool allFilesGone = true;
-    for (const QString& file : others) {
-        if (::unlink(Native(file).constData()) == 0) {
-            ++Counts.Files;
-        } else {
-            ++Counts.Errors;
-            allFilesGone = false;
-        }
-    }
-    if (!allFilesGone)
-        return;
-    if (::rmdir(Native(Dir).constData()) == 0)
-        ++Counts.Dirs;
-    else
-        ++Counts.Errors;
 }
 
 bool IsProtectedFolder(const QString& Dir)
@@ -712,8 +645,8 @@ bool TShellDirDialog::DeleteFolder(const QString& Path, bool Recycle)
             if (ok)
                 InfoDialog(SafeFormat(Tx("%s moved to Recycle Bin!"), Path));
         } else {
-            TDeleteCounts counts;
-            DeleteDirectoryTree(Path, counts);
+            ShellOperations::TDeleteCounts counts;
+            ShellOperations::DeleteFolderTree(Path, counts);
             ok = counts.Errors == 0;
             if (ok)
                 InfoDialog(SafeFormat(Tx("%u directories with %u files deleted!"), counts.Dirs, counts.Files));

@@ -43,9 +43,6 @@ struct TDirTarget
 // the computer; a folder on a network file system or in the network places gives the network root.
 TDirTarget ChooseDirTarget(const QString& Dir, const QString& DefaultDir);
 
-// The folder where the desktop mounts network places; empty when there is none.
-QString NetworkPlacesDir();
-
 // The folder a root shows for Path: the desktop and documents folders, "/" for the computer, and for the
 // network the network places when Path lies there, else the mount point of Path's file system.
 QString DirRootPath(TDirRoot Root, const QString& Path);
@@ -57,20 +54,6 @@ QString FreeSpaceText(const QString& Dir);
 // Puts Dir at the top of History (newest first, at most MaxDirHistory entries). A folder already there moves
 // to the top; paths are compared with regard to case, as the file system does. An empty Dir is ignored.
 void AddDirHistory(QStringList& History, const QString& Dir);
-
-// What a deletion for good did.
-struct TDeleteCounts
-{
-    unsigned Errors = 0;
-    unsigned Files = 0;
-    unsigned Dirs = 0;
-};
-
-// Deletes the folder Dir with everything in it and counts the deleted files and folders and the failures.
-// Symbolic links are deleted as links and never followed, so nothing outside Dir is touched. A folder that
-// denies writing is made writable for its owner first, as a read-only file is deleted like any other. A Dir
-// that is not an existing folder (a link to one included) is left alone.
-void DeleteDirectoryTree(const QString& Dir, TDeleteCounts& Counts);
 
 // True for the folders that are never deleted from the picker: "/", the home folder and the mount point of
 // any mounted file system.

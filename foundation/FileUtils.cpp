@@ -2,6 +2,7 @@
 
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
+#include "platform/FolderListing.h"
 #include "platform/WinErrors.h"
 
 #include <QByteArray>
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -294,13 +294,7 @@ int SetLastWriteFileTime(const QString& FileName, TFileTime FileTime, bool Check
         if (!FileTimeToDateTime(FileTime, time) || time > now.addDays(1))
             DateTimeToFileTime(FileTime, now);
     }
-    timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1] = TimespecFromFileTime(FileTime);
-    if (::utimensat(AT_FDCWD, QFile::encodeName(FileName).constData(), times, 0) != 0)
-        return LastWinError();
-    return WinError::Success;
+    return ApplyLastWriteTime(FileName, FileTime);
 }
 
 bool FileTimeToDateTime(TFileTime FileTime, QDateTime& DateTime)
@@ -371,17 +365,5 @@ bool GetFileNameFromHandle(int Handle, QString& Name)
 
 bool IsEmptyDir(const QString& Dir)
 {
-    DIR* dir = ::opendir(QFile::encodeName(Dir).constData());
-    if (dir == nullptr)
-        return true;
-    bool empty = true;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        empty = false;
-        break;
-    }
-    ::closedir(dir);
-    return empty;
+    return !FolderListing::HasEntries(Dir);
 }

@@ -2,8 +2,8 @@
 
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
-#include "foundation/WinShell.h"
 #include "platform/KnownFolders.h"
+#include "platform/ProcessInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,15 +24,10 @@ TProgramPaths PathsOf(const QString& ExePath)
     return {ExePath, AddPathDelimiter(info.absolutePath()), DelExtension(info.fileName())};
 }
 
-QString RunningExecutable()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-}
-
 // Known from the first use on, so that nothing depends on the order in which the program's parts start.
 TProgramPaths& Paths()
 {
-    static TProgramPaths paths = PathsOf(RunningExecutable());
+    static TProgramPaths paths = PathsOf(ProcessInfo::OwnImagePath());
     return paths;
 }
 
@@ -46,7 +41,7 @@ TFileVersionInfo& VersionInfo()
 
 void InitProgramPaths(const QString& ExePath)
 {
-    Paths() = PathsOf(ExePath.isEmpty() ? RunningExecutable() : ExePath);
+    Paths() = PathsOf(ExePath.isEmpty() ? ProcessInfo::OwnImagePath() : ExePath);
 }
 
 QString ProgramExePath()
@@ -71,17 +66,17 @@ const TFileVersionInfo& ProgramVersionInfo()
 
 QString GetAppDataDir()
 {
-    return GetSpecialFolderPath(Csidl::AppData);
+    return SpecialFolderPath(Csidl::AppData);
 }
 
 QString GetDocumentsDir()
 {
-    return GetSpecialFolderPath(Csidl::Personal);
+    return SpecialFolderPath(Csidl::Personal);
 }
 
 QString GetProgramFilesDir()
 {
-    return GetSpecialFolderPath(Csidl::ProgramFiles);
+    return SpecialFolderPath(Csidl::ProgramFiles);
 }
 
 QString GetAppDataSubDir(const QString& Sub, bool Create)

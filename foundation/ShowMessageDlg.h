@@ -18,7 +18,7 @@
 // Every box is a call of its own: nothing is shared between two boxes, so a box opened while another one
 // is still open (from a timer or a wait loop) is simply a second box.
 
-#include "foundation/WinUtils.h"
+#include "foundation/DefaultMonitor.h"
 
 #include <QList>
 #include <QPoint>

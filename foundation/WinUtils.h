@@ -7,15 +7,14 @@
 // Pixel numbers are logical pixels: Qt scales them to the monitor by itself, so the dialogs' 96-dpi design
 // numbers (margins, sizes) are used as they stand on every monitor.
 
+#include "foundation/DefaultMonitor.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
 struct TPowerResult; // platform/Power.h
-
-// Which monitor a form that is centred without a window to centre on goes to.
-enum TDefaultMonitor { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
 
 // Distance kept from the edges of the work area: 20 pixels, and 30 at the bottom.
 constexpr int WorkAreaMargin = 20;

@@ -1,5 +1,6 @@
 #include "platform/FileAttributes.h"
 
+#include "platform/NativePath.h"
 #include "platform/WinErrors.h"
 
 #include <QByteArray>
@@ -76,6 +77,17 @@ int StoreAttributes(const QByteArray& Path, uint32_t Attributes, mode_t Mode)
 }
 
 } // namespace
+
+int ApplyLastWriteTime(const QString& Path, TFileTime Time)
+{
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = TimespecFromFileTime(Time);
+    if (utimensat(AT_FDCWD, NativePath(Path).constData(), times, 0) != 0)
+        return LastWinError();
+    return WinError::Success;
+}
 
 TFileTime FileTimeFromTimespec(const timespec& Time)
 {

@@ -51,6 +51,10 @@ int QueryAttributeData(const QString& Path, TWin32FileAttributeData& Data, bool 
 // without extended attributes keeps only read-only and still returns 0.
 int ApplyFileAttributes(const QString& Path, uint32_t Attributes);
 
+// Sets the last-write time of Path (a link is followed) and leaves its access time. Returns 0 or the suite's
+// error code.
+int ApplyLastWriteTime(const QString& Path, TFileTime Time);
+
 // Conversions between file times and the times of the system calls.
 TFileTime FileTimeFromTimespec(const timespec& Time);
 timespec TimespecFromFileTime(TFileTime Time);

@@ -1,7 +1,10 @@
 #include "platform/KnownFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace {
 
@@ -48,4 +51,13 @@ QString SpecialFolderPath(int CsidlValue)
     default:
         return QString();
     }
+}
+
+QString NetworkPlacesFolder()
+{
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        runtime = QStringLiteral("/run/user/") + QString::number(::getuid());
+    const QString places = runtime + QStringLiteral("/gvfs");
+    return QFileInfo(places).isDir() ? places : QString();
 }

@@ -31,3 +31,7 @@ constexpr int CommonDocuments = 46;       // the XDG public-share folder
 // The path of special folder CsidlValue without a trailing "/", or an empty text when there is none. The
 // folder is not created.
 QString SpecialFolderPath(int CsidlValue);
+
+// The folder where the desktop mounts network places: "gvfs" in $XDG_RUNTIME_DIR, else in /run/user/<uid>.
+// Empty when that folder does not exist.
+QString NetworkPlacesFolder();

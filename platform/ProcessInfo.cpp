@@ -1,5 +1,7 @@
 #include "platform/ProcessInfo.h"
 
+#include "platform/NativePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,17 +33,11 @@ QString FileNameOf(const QString& Path)
     return slash < 0 ? Path : Path.mid(slash + 1);
 }
 
-} // namespace
-
-namespace ProcessInfo {
-
-QString ImagePath(qint64 Pid)
+// The executable that a process's "exe" link in /proc names.
+QString ExecutableOfLink(const QString& Link)
 {
-    if (Pid <= 0)
-        return {};
     char buf[PATH_MAX];
-    const QByteArray link = QFile::encodeName(ProcPath(Pid, "exe"));
-    const ssize_t n = readlink(link.constData(), buf, sizeof buf);
+    const ssize_t n = readlink(NativePath(Link).constData(), buf, sizeof buf);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buf)
         return {};
     QString path = QFile::decodeName(QByteArray(buf, static_cast<int>(n)));
@@ -50,6 +46,22 @@ QString ImagePath(qint64 Pid)
     if (path.endsWith(deletedMark))
         path.chop(deletedMark.size());
     return path;
+}
+
+} // namespace
+
+namespace ProcessInfo {
+
+QString ImagePath(qint64 Pid)
+{
+    if (Pid <= 0)
+        return {};
+    return ExecutableOfLink(ProcPath(Pid, "exe"));
+}
+
+QString OwnImagePath()
+{
+    return ExecutableOfLink(QStringLiteral("/proc/self/exe"));
 }
 
 QList<TProcessEntry> ListProcesses()

@@ -29,6 +29,9 @@ QList<TProcessEntry> ListProcesses();
 // cannot be read (another user's process).
 QString ImagePath(qint64 Pid);
 
+// The full path of this process's executable (/proc/self/exe); empty when it cannot be read.
+QString OwnImagePath();
+
 // The name of the account this process runs under (its effective user); empty when the account has no
 // entry in the user database.
 QString UserName();

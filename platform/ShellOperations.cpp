@@ -1,5 +1,7 @@
 #include "platform/ShellOperations.h"
 
+#include "platform/FolderListing.h"
+#include "platform/NativePath.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
@@ -10,18 +12,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ShellOperations {
 namespace {
-
-QByteArray Native(const QString& Path)
-{
-    return QFile::encodeName(Path);
-}
 
 QString Child(const QString& Folder, const QString& Name)
 {
@@ -30,28 +26,7 @@ QString Child(const QString& Folder, const QString& Name)
 
 int Lstat(const QString& Path, struct stat& St)
 {
-    return ::lstat(Native(Path).constData(), &St) == 0 ? WinError::Success : LastWinError();
-}
-
-// The names in Folder (without "." and ".."), read completely before the caller changes the folder.
-int ListFolder(const QString& Folder, QStringList& Names)
-{
-    DIR* dir = ::opendir(Native(Folder).constData());
-    if (dir == nullptr)
-        return LastWinError();
-    int error = 0;
-    while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            error = errno != 0 ? LastWinError() : 0;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            Names << QFile::decodeName(entry->d_name);
-    }
-    ::closedir(dir);
-    return error;
+    return ::lstat(NativePath(Path).constData(), &St) == 0 ? WinError::Success : LastWinError();
 }
 
 int WriteAll(int Fd, const char* Data, ssize_t Size)
@@ -116,12 +91,12 @@ int CompareContents(int A, int B)
 // complete (and, with Verify, equal to the source), so an existing Dest is never left half written.
 int CopyFile(const QString& Source, const QString& Dest, const struct stat& St, bool Verify)
 {
-    const int in = ::open(Native(Source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int in = ::open(NativePath(Source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
         return LastWinError();
     const QFileInfo destInfo(Dest);
     QByteArray temp =
-        Native(destInfo.absolutePath() + QStringLiteral("/.") + destInfo.fileName() + QStringLiteral(".XXXXXX"));
+        NativePath(destInfo.absolutePath() + QStringLiteral("/.") + destInfo.fileName() + QStringLiteral(".XXXXXX"));
     const int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0) {
         const int error = LastWinError();
@@ -149,7 +124,7 @@ int CopyFile(const QString& Source, const QString& Dest, const struct stat& St, 
     if (::close(out) != 0 && error == 0)
         error = LastWinError();
     ::close(in);
-    if (error == 0 && ::rename(temp.constData(), Native(Dest).constData()) != 0)
+    if (error == 0 && ::rename(temp.constData(), NativePath(Dest).constData()) != 0)
         error = LastWinError();
     if (error != 0)
         ::unlink(temp.constData());
@@ -159,14 +134,14 @@ int CopyFile(const QString& Source, const QString& Dest, const struct stat& St, 
 int CopySymlink(const QString& Source, const QString& Dest)
 {
     QByteArray target(PATH_MAX, Qt::Uninitialized);
-    const ssize_t n = ::readlink(Native(Source).constData(), target.data(), static_cast<size_t>(target.size()));
+    const ssize_t n = ::readlink(NativePath(Source).constData(), target.data(), static_cast<size_t>(target.size()));
     if (n < 0)
         return LastWinError();
     target.truncate(n);
     struct stat st;
-    if (Lstat(Dest, st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(Native(Dest).constData()) != 0)
+    if (Lstat(Dest, st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(NativePath(Dest).constData()) != 0)
         return LastWinError();
-    return ::symlink(target.constData(), Native(Dest).constData()) == 0 ? WinError::Success : LastWinError();
+    return ::symlink(target.constData(), NativePath(Dest).constData()) == 0 ? WinError::Success : LastWinError();
 }
 
 int CopyTree(const QString& Source, const QString& Dest, bool Verify)
@@ -184,13 +159,13 @@ int CopyTree(const QString& Source, const QString& Dest, bool Verify)
     struct stat destSt;
     const bool created = Lstat(Dest, destSt) != 0;
     if (created) {
-        if (::mkdir(Native(Dest).constData(), 0700) != 0)
+        if (::mkdir(NativePath(Dest).constData(), 0700) != 0)
             return LastWinError();
     } else if (!S_ISDIR(destSt.st_mode)) {
         return WinError::AlreadyExists;
     }
     QStringList names;
-    if (const int error = ListFolder(Source, names))
+    if (const int error = FolderListing::ReadNames(Source, names))
         return error;
     for (const QString& name : names) {
         if (const int error = CopyTree(Child(Source, name), Child(Dest, name), Verify))
@@ -198,8 +173,8 @@ int CopyTree(const QString& Source, const QString& Dest, bool Verify)
     }
     if (created) {
         const timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::chmod(Native(Dest).constData(), st.st_mode & 07777) != 0 ||
-            ::utimensat(AT_FDCWD, Native(Dest).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::chmod(NativePath(Dest).constData(), st.st_mode & 07777) != 0 ||
+            ::utimensat(AT_FDCWD, NativePath(Dest).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
             return LastWinError();
     }
     return WinError::Success;
@@ -211,15 +186,15 @@ int DeleteTree(const QString& Path)
     if (const int error = Lstat(Path, st))
         return error;
     if (!S_ISDIR(st.st_mode))
-        return ::unlink(Native(Path).constData()) == 0 ? WinError::Success : LastWinError();
+        return ::unlink(NativePath(Path).constData()) == 0 ? WinError::Success : LastWinError();
     QStringList names;
-    if (const int error = ListFolder(Path, names))
+    if (const int error = FolderListing::ReadNames(Path, names))
         return error;
     for (const QString& name : names) {
         if (const int error = DeleteTree(Child(Path, name)))
             return error;
     }
-    return ::rmdir(Native(Path).constData()) == 0 ? WinError::Success : LastWinError();
+    return ::rmdir(NativePath(Path).constData()) == 0 ? WinError::Success : LastWinError();
 }
 
 // Copying a folder into itself would never end.
@@ -244,7 +219,7 @@ int MoveItem(const QString& Source, const QString& Dest)
     if (const int error = Lstat(Source, st))
         return error;
     MakeParentFolder(Dest);
-    if (::rename(Native(Source).constData(), Native(Dest).constData()) == 0)
+    if (::rename(NativePath(Source).constData(), NativePath(Dest).constData()) == 0)
         return WinError::Success;
     const int err = errno;
     if (err == EXDEV)
@@ -255,13 +230,13 @@ int MoveItem(const QString& Source, const QString& Dest)
     if ((err == ENOTEMPTY || err == EEXIST) && S_ISDIR(st.st_mode) && Lstat(Dest, destSt) == 0 &&
         S_ISDIR(destSt.st_mode)) {
         QStringList names;
-        if (const int error = ListFolder(Source, names))
+        if (const int error = FolderListing::ReadNames(Source, names))
             return error;
         for (const QString& name : names) {
             if (const int error = MoveItem(Child(Source, name), Child(Dest, name)))
                 return error;
         }
-        return ::rmdir(Native(Source).constData()) == 0 ? WinError::Success : LastWinError();
+        return ::rmdir(NativePath(Source).constData()) == 0 ? WinError::Success : LastWinError();
     }
     return WinErrorFromErrno(err);
 }
@@ -289,6 +264,51 @@ int DeleteItem(const QString& Source)
     return DeleteTree(Source);
 }
 
+void DeleteFolderTree(const QString& Folder, TDeleteCounts& Counts)
+{
+    struct stat st;
+    if (Lstat(Folder, st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    // Entries can only be removed from a folder that may be written.
+    if ((st.st_mode & S_IWUSR) == 0)
+        ::chmod(NativePath(Folder).constData(), (st.st_mode & 07777) | S_IRWXU);
+
+    QStringList names;
+    if (FolderListing::ReadNames(Folder, names) != WinError::Success) {
+        ++Counts.Errors;
+        return;
+    }
+    QStringList folders;
+    QStringList others;
+    for (const QString& name : names) {
+        const QString path = Child(Folder, name);
+        struct stat entry;
+        // lstat: a link to a folder is an entry of its own, never the folder it points to.
+        if (Lstat(path, entry) == 0 && S_ISDIR(entry.st_mode))
+            folders << path;
+        else
+            others << path;
+    }
+
+    for (const QString& folder : folders)
+        DeleteFolderTree(folder, Counts);
+    bool allFilesGone = true;
+    for (const QString& file : others) {
+        if (::unlink(NativePath(file).constData()) == 0) {
+            ++Counts.Files;
+        } else {
+            ++Counts.Errors;
+            allFilesGone = false;
+        }
+    }
+    if (!allFilesGone)
+        return;
+    if (::rmdir(NativePath(Folder).constData()) == 0)
+        ++Counts.Dirs;
+    else
+        ++Counts.Errors;
+}
+
 int TrashItem(const QString& Source)
 {
     struct stat st;
@@ -301,7 +321,7 @@ int TrashItem(const QString& Source)
         return WinError::PathNotFound;
     for (const QString& dir :
          {QStringLiteral("/Trash"), QStringLiteral("/Trash/files"), QStringLiteral("/Trash/info")}) {
-        if (::mkdir(Native(dataHome + dir).constData(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(NativePath(dataHome + dir).constData(), 0700) != 0 && errno != EEXIST)
             return LastWinError();
     }
     // The trash reports no reason; the usual one is a file system whose trash folder cannot be made.

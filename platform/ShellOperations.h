@@ -24,6 +24,22 @@ int CopyItem(const QString& Source, const QString& Dest);
 // Deletes Source for good, a folder with all it holds.
 int DeleteItem(const QString& Source);
 
+// What DeleteFolderTree did.
+struct TDeleteCounts
+{
+    unsigned Errors = 0;
+    unsigned Files = 0;
+    unsigned Dirs = 0;
+};
+
+// Deletes the folder Folder with everything in it and adds the deleted files and folders and the failures to
+// Counts. Unlike DeleteItem it goes on after a failure and deletes all it can. Symbolic links are deleted as
+// links and never followed, so nothing outside Folder is touched. A folder that denies writing is made
+// writable for its owner first, as a read-only file is deleted like any other. A Folder that is not an
+// existing folder (a link to one included) is left alone; a folder that cannot be listed counts one failure
+// and is left as it is.
+void DeleteFolderTree(const QString& Folder, TDeleteCounts& Counts);
+
 // Moves Source to the freedesktop trash. When the trash cannot take it the item stays where it is and
 // the failure is returned: a failed move to the trash never becomes a permanent delete.
 int TrashItem(const QString& Source);

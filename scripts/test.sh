@@ -9,6 +9,9 @@ bash scripts/install-deps.sh
 # Every source file is formatted as .clang-format says.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
+# Include cycles and includes against the layer order fail the run before anything is built.
+/usr/bin/python3 scripts/check-includes.py
+
 build=${QV_TEST_BUILD_DIR:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON
 cmake --build "$build"

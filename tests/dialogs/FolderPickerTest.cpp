@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -104,38 +103,6 @@ TEST_F(FolderPickerTest, HistoryKeepsFifteenNewestAndMovesRepeatsToTop)
     EXPECT_EQ(history.mid(0, 2), QStringList({"/D7", "/d7"}));
     AddDirHistory(history, "");
     EXPECT_EQ(history.first(), "/D7");
-}
-
-TEST_F(FolderPickerTest, DeleteForGoodCountsAndStaysInsideTheFolder)
-{
-    const QString top = Path("del");
-    WriteText(top + "/one.txt", "1");
-    WriteText(top + "/ro.txt", "r");
-    ASSERT_EQ(::chmod(QFile::encodeName(top + "/ro.txt").constData(), 0444), 0);
-    WriteText(top + "/sub/two.txt", "2");
-    ASSERT_EQ(::chmod(QFile::encodeName(top + "/sub").constData(), 0555), 0);
-    QDir().mkpath(top + "/empty");
-    // Links to a folder and a file outside: deleted as links, their targets stay.
-    WriteText(Path("outside/keep.txt"), "k");
-    ASSERT_TRUE(QFile::link(Path("outside"), top + "/dirlink"));
-    ASSERT_TRUE(QFile::link(Path("outside/keep.txt"), top + "/filelink"));
-
-    TDeleteCounts counts;
-    DeleteDirectoryTree(top, counts);
-    EXPECT_EQ(counts.Errors, 0u);
-    EXPECT_EQ(counts.Dirs, 3u);  // del, sub, empty
-    EXPECT_EQ(counts.Files, 5u); // one, ro, two and the two links
-    EXPECT_FALSE(QFileInfo::exists(top));
-    EXPECT_EQ(ReadText(Path("outside/keep.txt")), "k");
-
-    // A missing folder and a link to a folder are left alone.
-    TDeleteCounts none;
-    DeleteDirectoryTree(Path("missing"), none);
-    ASSERT_TRUE(QFile::link(Path("outside"), Path("toplink")));
-    DeleteDirectoryTree(Path("toplink"), none);
-    EXPECT_EQ(none.Dirs + none.Files + none.Errors, 0u);
-    EXPECT_TRUE(QFileInfo(Path("toplink")).isSymLink());
-    EXPECT_TRUE(QFileInfo::exists(Path("outside/keep.txt")));
 }
 
 TEST_F(FolderPickerTest, ProtectedFoldersAndFreeSpace)

@@ -140,6 +140,21 @@ TEST_F(FileAttributesTest, SizeAndTimes)
     EXPECT_EQ(folder.FileSize, 0u);
 }
 
+TEST_F(FileAttributesTest, LastWriteTimeIsSetAndAccessTimeKept)
+{
+    const QString path = MakeFile("file.txt");
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+
+    ASSERT_EQ(ApplyLastWriteTime(path, 131444736001234567ULL), WinError::Success);
+    TWin32FileAttributeData data;
+    ASSERT_EQ(QueryAttributeData(path, data, true), WinError::Success);
+    EXPECT_EQ(data.LastWriteTime, 131444736001234567ULL);
+    EXPECT_EQ(data.LastAccessTime, 126444736000000000ULL);
+
+    EXPECT_EQ(ApplyLastWriteTime(dir.filePath("missing"), 131444736001234567ULL), WinError::FileNotFound);
+}
+
 TEST(FileTimeConversion, RoundTripsThroughTimespec)
 {
     const TFileTime values[] = {0, 116444736000000000ULL, 131444736001234567ULL, 100000000ULL};

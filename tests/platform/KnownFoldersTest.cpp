@@ -69,4 +69,13 @@ TEST_F(KnownFoldersTest, DefaultsApplyWithoutUserDirsOrBaseFolders)
     EXPECT_EQ(SpecialFolderPath(Csidl::LocalAppData), Home + QStringLiteral("/.local/share"));
 }
 
+TEST_F(KnownFoldersTest, NetworkPlacesAreTheGvfsFolderOfTheRuntimeFolder)
+{
+    const QString runtime = Root.filePath(QStringLiteral("run"));
+    TScopedEnvVar runtimeVar("XDG_RUNTIME_DIR", runtime);
+    EXPECT_TRUE(NetworkPlacesFolder().isEmpty());
+    ASSERT_TRUE(QDir().mkpath(runtime + QStringLiteral("/gvfs")));
+    EXPECT_EQ(NetworkPlacesFolder(), runtime + QStringLiteral("/gvfs"));
+}
+
 } // namespace

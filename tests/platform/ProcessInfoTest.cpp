@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +45,13 @@ TEST(ProcessInfo, ImagePathOfRunningRemovedAndMissingProcesses)
     EXPECT_TRUE(ProcessInfo::ImagePath(0).isEmpty());
     EXPECT_TRUE(ProcessInfo::ImagePath(-1).isEmpty());
     EXPECT_TRUE(ProcessInfo::ImagePath(std::numeric_limits<int>::max()).isEmpty());
+}
+
+TEST(ProcessInfo, OwnImagePathIsThisTestProgram)
+{
+    const QString path = ProcessInfo::OwnImagePath();
+    EXPECT_EQ(path, ProcessInfo::ImagePath(::getpid()));
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("platform_tests"));
 }
 
 TEST(ProcessInfo, UserAndHostNameMatchTheSystemTools)

@@ -131,6 +131,39 @@ TEST(ShellOperationsTest, DeleteRemovesLinksNotWhatTheyPointAt)
     EXPECT_EQ(ShellOperations::DeleteItem(dir.filePath(QStringLiteral("tree"))), WinError::FileNotFound);
 }
 
+TEST(ShellOperationsTest, DeleteFolderTreeCountsAndStaysInsideTheFolder)
+{
+    QTemporaryDir dir;
+    const auto path = [&dir](const char* Rel) { return dir.filePath(QLatin1String(Rel)); };
+    WriteBytes(path("del/one.txt"), "1");
+    WriteBytes(path("del/ro.txt"), "r");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("del/ro.txt")).constData(), 0444), 0);
+    WriteBytes(path("del/sub/two.txt"), "2");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("del/sub")).constData(), 0555), 0);
+    QDir().mkpath(path("del/empty"));
+    // Links to a folder and a file outside: deleted as links, their targets stay.
+    WriteBytes(path("outside/keep.txt"), "k");
+    ASSERT_TRUE(QFile::link(path("outside"), path("del/dirlink")));
+    ASSERT_TRUE(QFile::link(path("outside/keep.txt"), path("del/filelink")));
+
+    ShellOperations::TDeleteCounts counts;
+    ShellOperations::DeleteFolderTree(path("del"), counts);
+    EXPECT_EQ(counts.Errors, 0u);
+    EXPECT_EQ(counts.Dirs, 3u);  // del, sub, empty
+    EXPECT_EQ(counts.Files, 5u); // one, ro, two and the two links
+    EXPECT_FALSE(QFileInfo::exists(path("del")));
+    EXPECT_EQ(ReadBytes(path("outside/keep.txt")), "k");
+
+    // A missing folder and a link to a folder are left alone.
+    ShellOperations::TDeleteCounts none;
+    ShellOperations::DeleteFolderTree(path("missing"), none);
+    ASSERT_TRUE(QFile::link(path("outside"), path("toplink")));
+    ShellOperations::DeleteFolderTree(path("toplink"), none);
+    EXPECT_EQ(none.Dirs + none.Files + none.Errors, 0u);
+    EXPECT_TRUE(QFileInfo(path("toplink")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(path("outside/keep.txt")));
+}
+
 TEST(ShellOperationsTest, AFailedMoveToTheTrashLeavesTheItemWhereItWas)
 {
     QTemporaryDir dir;
