@@ -256,6 +256,9 @@ void TMainForm::BuildControls()
     connect(cbSync, &QCheckBox::clicked, this, [this](bool On) { cbSyncClick(On); });
     connect(cbSyncRecycle, &QCheckBox::clicked, this, [this] { FChanged = true; });
     connect(cbxStatus, &QComboBox::activated, this, [this] { cbxStatusCloseUp(); });
+    // Their work is not built yet: a button that does nothing would look broken.
+    for (QPushButton* b : {bbProfile, btnVolume, bbWinTask, bbBackupShortcut, bbRestore, bbMove})
+        b->setEnabled(false);
 }
 
 void TMainForm::FormCreate()

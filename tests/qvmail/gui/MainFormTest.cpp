@@ -8,6 +8,7 @@
 #include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/UnconnectedControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,6 +122,12 @@ TEST_F(MainFormTest, UnattendedStartBuildsNoWidget)
     EXPECT_TRUE(boxes.Texts().first().endsWith("\r\nNo Thunderbird profiles found!"))
         << boxes.Texts().first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(SettingsDir + ProgramName() + ".ini"));
+}
+
+TEST_F(MainFormTest, EveryEnabledButtonAnswers)
+{
+    const auto form = Start({});
+    EXPECT_EQ(UnconnectedControls(*form).join(u' ').toStdString(), "");
 }
 
 TEST_F(MainFormTest, DefaultsAndIniOption)
