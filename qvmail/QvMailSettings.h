@@ -17,8 +17,8 @@ class TBackupRun;
 // unusable in the file keeps the value below.
 struct TQvMailConfig
 {
-    int Top = 0;                // the window's position
-    int Left = 0;               //
+    int Top = 0;                // the window's position on the screen
+    int Left = 0;               // (0, 0): where an unplaced window lies
     QString BackupDirectory;    // the backup folder as typed, placeholders and volume syntax kept
     QString MailProfile;        // the last profile's name
     bool BackupCalendar = true; // "Include calendar data"
