@@ -1,7 +1,8 @@
 #pragma once
 
-// QvMail's backup run and its unattended run, without widgets: the main window (and, for an unattended run,
-// main() through the window's CheckForce) fills the state below and calls the routines. A backup writes the
+// QvMail's backup run and its unattended run, without widgets: TQvMailSettings::Load fills the state below at
+// start-up; for an unattended run StartQvMail then calls CheckForce and no window is ever built, otherwise the
+// main window takes the run, keeps the state in step with its controls and calls the routines. A backup writes the
 // job file, leaves "bu-profiles.ini" in the destination and runs the main program with the job; the unattended
 // run then logs off, shuts down or suspends the computer as the command line asked.
 
@@ -23,6 +24,8 @@ struct TStatusWindowSettings
     int Seconds = 5;    // 1 to 99
     bool OnTop = false; // "Show always on top": not kept between runs
 };
+// The number of entries of that list.
+constexpr int StatusPromptCount = 5;
 
 // Writes [Profile] Path = ProfileDir into Folder's "bu-profiles.ini" (kept otherwise), so that a restore finds
 // where the profile lay. Returns false with Error set to the write error's text when the file cannot be written.

@@ -14,10 +14,10 @@ int main(int argc, char** argv)
                   {QString::fromLatin1(ToolkitTextDomain), QStringLiteral("Units")}},
                  argc, argv);
     QApplication app(argc, argv);
-    TMainForm mainForm(QApplication::arguments().mid(1));
-    // An unattended run (/force) ends here, without ever showing the window or writing its settings.
-    if (mainForm.CheckForce())
+    // An unattended run (/force) ends here, without a window and without writing the settings.
+    const std::unique_ptr<TMainForm> mainForm = StartQvMail(QApplication::arguments().mid(1));
+    if (!mainForm)
         return 0;
-    mainForm.show();
+    mainForm->show();
     return app.exec();
 }

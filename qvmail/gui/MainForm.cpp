@@ -7,7 +7,6 @@
 #include "dialogs/ShowFilesDlg.h"
 #include "dialogs/ShowMemo.h"
 #include "foundation/ExtSysUtils.h"
-#include "foundation/Language.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/ProgramInfo.h"
@@ -15,8 +14,6 @@
 #include "foundation/QvSettings.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/Translate.h"
-#include "foundation/UnicodeIniFile.h"
-#include "foundation/WinApiUtils.h"
 #include "foundation/WinDevUtils.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
@@ -27,7 +24,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,8 +41,6 @@
 
 namespace {
 
-const QString ConfigSect = QStringLiteral("Config");
-const QString MainIniFileName = QStringLiteral("Quorvane.ini");
 const char* const DestDirTitle = QV_TR_NOOP("Select destination directory");
 
 // The "Status window" entries that show the seconds field: "Close automatically" and "Wait only on error".
@@ -80,7 +74,20 @@ QCheckBox* CheckBox(const QString& Name, const QString& Caption)
 
 } // namespace
 
-TMainForm::TMainForm(const QStringList& Args, QWidget* Parent) : QWidget(Parent)
+std::unique_ptr<TMainForm> StartQvMail(const QStringList& Args)
+{
+    TQvMailSettings settings;
+    TBackupRun run;
+    settings.Load(Args, run);
+    ApplyStartupStyle(run.Options.UseDarkMode);
+    // An unattended run ends here, without a window and without writing the settings.
+    if (run.CheckForce())
+        return nullptr;
+    return std::make_unique<TMainForm>(std::move(settings), std::move(run));
+}
+
+TMainForm::TMainForm(TQvMailSettings Settings, TBackupRun Run, QWidget* Parent)
+    : QWidget(Parent), FSettings(std::move(Settings)), FRun(std::move(Run))
 {
     BuildControls();
     FRun.DialogPosition = [this]() -> std::optional<QPoint> {
@@ -88,7 +95,7 @@ TMainForm::TMainForm(const QStringList& Args, QWidget* Parent) : QWidget(Parent)
             return std::nullopt;
         return DialogPos();
     };
-    FormCreate(Args);
+    FormCreate();
 }
 
 void TMainForm::BuildControls()
@@ -249,126 +256,28 @@ void TMainForm::BuildControls()
     connect(cbSync, &QCheckBox::clicked, this, [this](bool On) { cbSyncClick(On); });
     connect(cbSyncRecycle, &QCheckBox::clicked, this, [this] { FChanged = true; });
     connect(cbxStatus, &QComboBox::activated, this, [this] { cbxStatusCloseUp(); });
+    // Their work is not built yet: a button that does nothing would look broken.
+    for (QPushButton* b : {bbProfile, btnVolume, bbWinTask, bbBackupShortcut, bbRestore, bbMove})
+        b->setEnabled(false);
 }
 
-void TMainForm::FormCreate(const QStringList& Args)
+void TMainForm::FormCreate()
 {
-    GetDefaultDirs(FAppPath, FUserPath, FProgPath);
-    InitDateTimePatterns();
-    FProgVersDate = LoadProgramInfo(QStringLiteral("QvMail"), QStringLiteral(" - Vers. 4.6"), QString(), 3).DateText;
-
-    // Settings beside the program when there is no application-data folder or the program runs from a USB disk.
-    if (FAppPath.isEmpty() || IsUsbDrive(ProgramDir()))
-        FSettingsDir = ProgramDir();
-    else
-        FSettingsDir = AddPathDelimiter(MakeAbsolutePath(GetAppDataDir(), GetIniPathFromRegistry(FAppPath)));
-
-    TQvGlobals& globals = QvGlobals();
-    globals.UserName = GetCurrentUserName();
-    FRun.QvPath = GetMainProgramPath();
-    TTbEncoding tbEnc;
-    FRun.ProfFound = FindProfiles(ThunderbirdDir(), FRun.Profiles, tbEnc);
-
-    FRun.Options = ReadQvMailCommandLine(Args);
-    FRun.MailProfile = FRun.Options.MailProfile;
-    if (FRun.Options.Force)
-        MessageBox::SetUnattendedDelay(UnattendedBoxDelay);
-
-    if (!QDir().mkpath(FSettingsDir))
-        FSettingsDir = FAppPath;
-    globals.SettingsDir = FSettingsDir;
-    const QString mainIni = FSettingsDir + MainIniFileName;
-    globals.MainIniName = mainIni;
-    ResolveJobDir(mainIni);
     InitPrinterSettings(FPrtSettings);
-    LoadPrinterSettings(mainIni, QStringLiteral("Printer"), FPrtSettings);
+    LoadPrinterSettings(FSettings.MainIniName, QStringLiteral("Printer"), FPrtSettings);
 
-    FIniName = ResolveIniName(FRun.Options.IniName);
-    if (FRun.Options.IniName.isEmpty() && !CopyFromSuiteFolder(FIniName))
-        MigrateOldFile(GetAppDataDir(), FIniName);
-    ReadSettings();
+    const TQvMailConfig& config = FSettings.Config;
+    move(config.Left, config.Top);
+    leBackupDir->setText(config.BackupDirectory);
+    cbCalendar->setChecked(config.BackupCalendar);
+    reWait->setValue(config.WaitTime);
+    cbxStatus->setCurrentIndex(config.StatusWindow);
+    cbxStatusCloseUp();
 
     // The TLS files of the mail report lie beside the program.
     FMailer = new TmMailer(this, AddPathDelimiter(ProgramDir()), QStringLiteral("quorvroot.pem"),
                            QStringLiteral("quorv.crt"), QStringLiteral("quorv.key"), QStringLiteral("Glimmerfoxtail"));
     FMailer->SetContentType(ctUtf8);
-    FRun.Job.DriveId = GetDriveTemplate();
-    FRun.Job.BackupCount = 0;
-    ApplyStartupStyle(FRun.Options.UseDarkMode);
-}
-
-void TMainForm::ResolveJobDir(const QString& MainIni)
-{
-    QString jobDir = FRun.Options.JobDir;
-    if (!jobDir.isEmpty())
-        jobDir = ExpandFilePath(AddPathDelimiter(ReplaceFolderPlaceholders(jobDir)));
-    const bool mainIniExists = QFileInfo::exists(MainIni);
-    if (jobDir.isEmpty() || !QFileInfo(jobDir).isDir()) {
-        jobDir = FUserPath + QStringLiteral("Quorvane/");
-        if (mainIniExists) {
-            const QString configured =
-                AddPathDelimiter(TMemIniFile(MainIni).ReadString(ConfigSect, QStringLiteral("JobDir"), QString()));
-            if (!configured.isEmpty() && QFileInfo(configured).isDir())
-                jobDir = configured;
-        }
-    }
-    // The main program's log folder holds the backup logs whichever job folder is used.
-    if (mainIniExists)
-        QvGlobals().Settings.Directories.LogDir =
-            TMemIniFile(MainIni).ReadString(ConfigSect, QStringLiteral("ProtDir"), QString());
-    FRun.JobDir = ExpandFilePath(jobDir);
-}
-
-QString TMainForm::ResolveIniName(const QString& Value) const
-{
-    const QString ownName = ProgramName() + QStringLiteral(".ini");
-    if (Value.isEmpty())
-        return FSettingsDir + ownName;
-    const QString v = ReplaceFolderPlaceholders(Value);
-    if (IsAbsolutePath(v)) {
-        if (v.endsWith(PathDelim) || GetExtension(v).isEmpty())
-            return AddPathDelimiter(v) + ownName;
-        return v;
-    }
-    if (!v.contains(PathDelim))
-        return FSettingsDir + (GetExtension(v).isEmpty() ? v + QStringLiteral(".ini") : v);
-    return ExpandFilePath(v.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive) ? v : v + QStringLiteral(".ini"));
-}
-
-void TMainForm::ReadSettings()
-{
-    auto ini = TUnicodeIniFile::CreateForRead(FIniName);
-    const int top = ini->ReadInteger(ConfigSect, QStringLiteral("Top"), y());
-    const int left = ini->ReadInteger(ConfigSect, QStringLiteral("Left"), x());
-    move(left, top);
-    FDestDir = ini->ReadString(ConfigSect, QStringLiteral("BackupDirectory"), QString());
-    const QString lastProfile = ini->ReadString(ConfigSect, QStringLiteral("MailProfile"), QString());
-    cbCalendar->setChecked(ini->ReadBool(ConfigSect, QStringLiteral("BackupCalendar"), true));
-    reWait->setValue(ini->ReadInteger(ConfigSect, QStringLiteral("WaitTime"), 5));
-    const int statusIndex = ini->ReadInteger(ConfigSect, QStringLiteral("StatusWindow"), 1);
-    cbxStatus->setCurrentIndex(statusIndex >= 0 && statusIndex < cbxStatus->count() ? statusIndex : 1);
-    cbxStatusCloseUp();
-    FRun.Job.ExcludedFiles =
-        ini->ReadString(ConfigSect, QStringLiteral("ExcludedFiles"), QString::fromLatin1(DefaultExcludedFiles));
-    FRun.Job.ExcludedTypes =
-        ini->ReadString(ConfigSect, QStringLiteral("ExcludedTypes"), QString::fromLatin1(DefaultExcludedTypes));
-    leBackupDir->setText(FDestDir);
-    FRun.RealDir = ResolveVolumePath(FDestDir, true);
-
-    if (FRun.MailProfile.isEmpty()) {
-        if (FRun.Options.Force)
-            FRun.MailProfile = FRun.Profiles.DefaultProfile();
-        else if (FRun.Profiles.IsInList(lastProfile))
-            FRun.MailProfile = lastProfile;
-    }
-}
-
-bool TMainForm::CheckForce()
-{
-    if (!FRun.Options.Force)
-        return false;
-    ControlsToJob();
-    return FRun.CheckForce();
 }
 
 QPoint TMainForm::DialogPos() const
@@ -388,22 +297,23 @@ void TMainForm::showEvent(QShowEvent* Event)
 
 bool TMainForm::FormShow()
 {
-    SetDirDialogIni(FIniName, QStringLiteral("Directories"));
+    SetDirDialogIni(FSettings.IniName, QStringLiteral("Directories"));
     laProg->setText(GetProgramNameText(3) + u'\n' + GetUserNameText());
     if (!FRun.CheckPrerequisites()) {
         close();
         return false;
     }
-    if (FDestDir.isEmpty()) {
+    QString& destDir = FSettings.Config.BackupDirectory;
+    if (destDir.isEmpty()) {
         QString dir;
-        if (!SelectDirectory(Tr(DestDirTitle), false, false, FUserPath, dir)) {
+        if (!SelectDirectory(Tr(DestDirTitle), false, false, FSettings.UserPath, dir)) {
             close();
             return false;
         }
-        FDestDir = dir;
+        destDir = dir;
         FRun.RealDir = dir;
     }
-    leBackupDir->setText(FDestDir);
+    leBackupDir->setText(destDir);
     if (FRun.MailProfile.isEmpty() || FRun.Profiles.NotInList(FRun.MailProfile)) {
         QString profile = FRun.MailProfile;
         if (!SelectProfile(DialogPos(), FRun.Profiles, profile)) {
@@ -441,7 +351,7 @@ void TMainForm::ShowExcludedLists()
 void TMainForm::ControlsToJob()
 {
     TMailJobSettings& job = FRun.Job;
-    job.Destination = FDestDir;
+    job.Destination = FSettings.Config.BackupDirectory;
     job.Calendar = cbCalendar->isChecked();
     job.NoCompression = cbNoComp->isChecked();
     job.Encrypt = gbEncrypt->isChecked();
@@ -469,8 +379,8 @@ void TMainForm::JobToControls()
 void TMainForm::leBackupDirChange(const QString& Text)
 {
     // Without asking for a medium on every keystroke: the backup asks for it when it starts.
-    FDestDir = Text;
-    FRun.RealDir = ResolveVolumePath(FDestDir, false);
+    FSettings.Config.BackupDirectory = Text;
+    FRun.RealDir = ResolveVolumePath(Text, false);
 }
 
 void TMainForm::gbEncryptClick(bool On)
@@ -506,7 +416,7 @@ void TMainForm::bbBackupClick()
     if (FRun.IsRunning())
         return;
     ControlsToJob();
-    FRun.RealDir = ResolveVolumePath(FDestDir, true);
+    FRun.RealDir = ResolveVolumePath(FSettings.Config.BackupDirectory, true);
     bbBackup->setEnabled(false);
     FRun.StartBackup(FRun.JobFileName(), false);
     bbBackup->setEnabled(true);
@@ -538,24 +448,18 @@ void TMainForm::closeEvent(QCloseEvent* Event)
 
 void TMainForm::FormClose()
 {
-    try {
-        auto ini = TUnicodeIniFile::CreateForWrite(FIniName, false);
-        const TFileVersionInfo& info = ProgramVersionInfo();
-        ini->WriteProgramInfo(QStringLiteral("Program"), info.InternalName);
-        ini->WriteProgramInfo(QStringLiteral("Version"), info.Version);
-        ini->WriteInteger(ConfigSect, QStringLiteral("Top"), y());
-        ini->WriteInteger(ConfigSect, QStringLiteral("Left"), x());
-        ini->WriteString(ConfigSect, QStringLiteral("BackupDirectory"), FDestDir);
-        ini->WriteString(ConfigSect, QStringLiteral("MailProfile"), FRun.MailProfile);
-        ini->WriteBool(ConfigSect, QStringLiteral("BackupCalendar"), cbCalendar->isChecked());
-        ini->WriteInteger(ConfigSect, QStringLiteral("WaitTime"), reWait->value());
-        ini->WriteInteger(ConfigSect, QStringLiteral("StatusWindow"), cbxStatus->currentIndex());
-        ini->WriteString(ConfigSect, QStringLiteral("ExcludedFiles"), FRun.Job.ExcludedFiles);
-        ini->WriteString(ConfigSect, QStringLiteral("ExcludedTypes"), FRun.Job.ExcludedTypes);
-        ini->Save();
-    } catch (const EQvError& e) {
-        FRun.ReportError(e.Message());
-    }
+    TQvMailConfig& config = FSettings.Config;
+    config.Top = y();
+    config.Left = x();
+    config.MailProfile = FRun.MailProfile;
+    config.BackupCalendar = cbCalendar->isChecked();
+    config.WaitTime = reWait->value();
+    config.StatusWindow = cbxStatus->currentIndex();
+    config.ExcludedFiles = FRun.Job.ExcludedFiles;
+    config.ExcludedTypes = FRun.Job.ExcludedTypes;
+    QString error;
+    if (!FSettings.Save(error))
+        FRun.ReportError(error);
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
@@ -656,10 +560,10 @@ void TMainForm::bbEditTypesClick()
 void TMainForm::btDestClick()
 {
     QString dir = GetPathBeforePlaceholder(FRun.RealDir);
-    if (!SelectDirectory(Tr(DestDirTitle), false, false, FUserPath, dir))
+    if (!SelectDirectory(Tr(DestDirTitle), false, false, FSettings.UserPath, dir))
         return;
     FRun.RealDir = dir;
-    FDestDir = dir;
+    FSettings.Config.BackupDirectory = dir;
     leBackupDir->setText(dir);
 }
 
@@ -712,5 +616,5 @@ void TMainForm::bbHelpClick()
 
 void TMainForm::bbInfoClick()
 {
-    InfoDialogAt(bbInfo->mapToGlobal(QPoint(30, 0)), GetAboutText(FRun.QvPath, FProgVersDate, 3));
+    InfoDialogAt(bbInfo->mapToGlobal(QPoint(30, 0)), GetAboutText(FRun.QvPath, FSettings.ProgVersDate, 3));
 }

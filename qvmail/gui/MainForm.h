@@ -1,16 +1,19 @@
 #pragma once
 
 // QvMail's main window "Backup and restore Thunderbird mail data": the profile, the backup folder and the
-// backup options, and the buttons that start a backup. The run itself is TBackupRun's; the window fills it
-// from its controls and shows its state.
+// backup options, and the buttons that start a backup. The window is a view: the settings (TQvMailSettings)
+// and the run (TBackupRun) are read before it exists and handed to it; it shows them in its controls, fills
+// them from its controls and calls the run's routines.
 
 #include "foundation/QvSettings.h"
 #include "qvmail/BackupRun.h"
+#include "qvmail/QvMailSettings.h"
 
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -29,18 +32,14 @@ class TMainForm : public QWidget
     Q_OBJECT
 
 public:
-    // Builds the window and runs FormCreate with Args, the command-line arguments without the program.
-    explicit TMainForm(const QStringList& Args, QWidget* Parent = nullptr);
-
-    // With /force: the unattended run, and true; the window is then not to be shown. Else false.
-    bool CheckForce();
+    // Builds the window on the loaded Settings and Run and runs FormCreate.
+    TMainForm(TQvMailSettings Settings, TBackupRun Run, QWidget* Parent = nullptr);
 
     // The run and its state (profiles, paths, command line, job).
     TBackupRun& Run() { return FRun; }
-    // Own settings file, settings folder and the main program's settings file.
-    const QString& IniName() const { return FIniName; }
-    const QString& SettingsDir() const { return FSettingsDir; }
-    const QString& DestDir() const { return FDestDir; }
+    // The folders and files, and [Config] as read (BackupDirectory follows the backup folder's edit; the rest
+    // is taken from the controls when the window closes).
+    const TQvMailSettings& Settings() const { return FSettings; }
     bool Changed() const { return FChanged; }
 
     // The controls whose state makes up the job, and the buttons.
@@ -88,7 +87,8 @@ public:
     QLabel* laProg;
 
     // Window handlers, public so that tests drive them as the user would.
-    void FormCreate(const QStringList& Args);
+    // The controls from the settings, the viewer's printer settings and the mailer.
+    void FormCreate();
     // Prerequisites, profile and job; false when the window closed because one of them failed or was cancelled.
     bool FormShow();
     // Writes the settings file; a write error is shown.
@@ -122,9 +122,6 @@ protected:
 
 private:
     void BuildControls();
-    void ReadSettings();
-    QString ResolveIniName(const QString& Value) const;
-    void ResolveJobDir(const QString& MainIni);
     void SetProfile(const QString& Profile);
     void ShowExcludedLists();
     QPoint DialogPos() const;
@@ -135,14 +132,8 @@ private:
     // The list editor for one exclusion list; OK stores the edited list in List and refreshes the list boxes.
     void EditExcludedList(const QString& Title, QString& List);
 
+    TQvMailSettings FSettings;
     TBackupRun FRun;
-    QString FProgVersDate;
-    QString FAppPath;
-    QString FUserPath;
-    QString FProgPath;
-    QString FSettingsDir;
-    QString FIniName;
-    QString FDestDir;
     TmMailer* FMailer = nullptr;
     TPrinterSettings FPrtSettings;
     // "Use fixed password" was set by a left click or by turning encryption on: checking it asks for a password.
@@ -151,3 +142,8 @@ private:
     bool FChanged = false;
     bool FShownOnce = false;
 };
+
+// QvMail after the program's start-up: loads the settings and the command line Args (without the program). With
+// /force the unattended run follows and the result is empty: no widget is built. Otherwise the main window,
+// to be shown.
+std::unique_ptr<TMainForm> StartQvMail(const QStringList& Args);

@@ -8,7 +8,9 @@
 #include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/UnconnectedControls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -36,6 +38,14 @@ void WriteText(const QString& FileName, const QString& Text)
 class MainFormTest : public ::testing::Test
 {
 protected:
+    // The window as the program builds it.
+    static std::unique_ptr<TMainForm> Start(const QStringList& Args)
+    {
+        auto form = StartQvMail(Args);
+        EXPECT_NE(form, nullptr) << Args.join(u' ').toStdString();
+        return form;
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
@@ -54,46 +64,84 @@ TEST_F(MainFormTest, FormCreateReadsTheSettingsFile)
     WriteText(SettingsDir + ProgramName() + ".ini", "[Config]\nTop=40\nLeft=60\nBackupDirectory=/media/bu/%date%\n"
                                                     "BackupCalendar=0\nWaitTime=12\nStatusWindow=3\n"
                                                     "ExcludedFiles=a.lock,b.db\nExcludedTypes=TMP\n");
-    TMainForm form({"/taskdir:" + Dir.filePath("jobs")});
-    EXPECT_EQ(form.SettingsDir(), SettingsDir);
-    EXPECT_EQ(form.IniName(), SettingsDir + ProgramName() + ".ini");
-    EXPECT_EQ(form.DestDir(), "/media/bu/%date%");
-    EXPECT_EQ(form.leBackupDir->text(), "/media/bu/%date%");
-    EXPECT_FALSE(form.cbCalendar->isChecked());
-    EXPECT_EQ(form.reWait->value(), 12);
-    EXPECT_EQ(form.cbxStatus->currentIndex(), 3);
-    EXPECT_EQ(form.Run().Job.ExcludedFiles, "a.lock,b.db");
-    EXPECT_EQ(form.Run().Job.ExcludedTypes, "TMP");
+    const auto form = Start({"/taskdir:" + Dir.filePath("jobs")});
+    EXPECT_EQ(form->Settings().SettingsDir, SettingsDir);
+    EXPECT_EQ(form->Settings().IniName, SettingsDir + ProgramName() + ".ini");
+    EXPECT_EQ(form->Settings().Config.BackupDirectory, "/media/bu/%date%");
+    EXPECT_EQ(form->leBackupDir->text(), "/media/bu/%date%");
+    EXPECT_FALSE(form->cbCalendar->isChecked());
+    EXPECT_EQ(form->reWait->value(), 12);
+    EXPECT_EQ(form->cbxStatus->currentIndex(), 3);
+    EXPECT_EQ(form->Run().Job.ExcludedFiles, "a.lock,b.db");
+    EXPECT_EQ(form->Run().Job.ExcludedTypes, "TMP");
     // A /taskdir: that does not exist gives the documents folder's "Quorvane/".
-    EXPECT_EQ(form.Run().JobDir, Dir.filePath("home/Documents/Quorvane/"));
+    EXPECT_EQ(form->Run().JobDir, Dir.filePath("home/Documents/Quorvane/"));
     ASSERT_TRUE(QDir().mkpath(Dir.filePath("jobs")));
-    TMainForm withJobs({"/taskdir:" + Dir.filePath("jobs")});
-    EXPECT_EQ(withJobs.Run().JobDir, Dir.filePath("jobs") + "/");
+    const auto withJobs = Start({"/taskdir:" + Dir.filePath("jobs")});
+    EXPECT_EQ(withJobs->Run().JobDir, Dir.filePath("jobs") + "/");
     // The log viewer's printer settings come from the main program's settings file.
     EXPECT_EQ(ViewerIniName(), SettingsDir + "Quorvane.ini");
 }
 
-TEST_F(MainFormTest, UnattendedRunGivesItsBoxesATimeOut)
+// Counts the widgets built while it lives: each one receives a Create event from its constructor.
+class TWidgetCounter : public QObject
 {
-    TMainForm attended({});
+public:
+    TWidgetCounter() { QApplication::instance()->installEventFilter(this); }
+    ~TWidgetCounter() override { QApplication::instance()->removeEventFilter(this); }
+    TWidgetCounter(const TWidgetCounter&) = delete;
+    TWidgetCounter& operator=(const TWidgetCounter&) = delete;
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Create && Watched->isWidgetType())
+            ++Count;
+        return false;
+    }
+
+    int Count = 0;
+};
+
+// The unattended run starts as the program does and ends without a window: its boxes close by themselves,
+// not one widget is built for it, and the settings file is not written.
+TEST_F(MainFormTest, UnattendedStartBuildsNoWidget)
+{
+    MessageBoxScript boxes;
+    {
+        TWidgetCounter widgets;
+        EXPECT_NE(Start({}), nullptr);
+        EXPECT_GT(widgets.Count, 0);
+    }
     EXPECT_EQ(MessageBox::UnattendedDelay(), 0);
-    TMainForm unattended({"/force"});
+    TWidgetCounter widgets;
+    EXPECT_EQ(StartQvMail({"/force"}), nullptr);
+    EXPECT_EQ(widgets.Count, 0);
     EXPECT_EQ(MessageBox::UnattendedDelay(), UnattendedBoxDelay);
     MessageBox::SetUnattendedDelay(0);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts().first().endsWith("\r\nNo Thunderbird profiles found!"))
+        << boxes.Texts().first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(SettingsDir + ProgramName() + ".ini"));
+}
+
+TEST_F(MainFormTest, EveryEnabledButtonAnswers)
+{
+    const auto form = Start({});
+    EXPECT_EQ(UnconnectedControls(*form).join(u' ').toStdString(), "");
 }
 
 TEST_F(MainFormTest, DefaultsAndIniOption)
 {
-    TMainForm form({"/ini:my"});
-    EXPECT_EQ(form.IniName(), SettingsDir + "my.ini");
-    EXPECT_TRUE(form.cbCalendar->isChecked());
-    EXPECT_EQ(form.reWait->value(), 5);
-    EXPECT_EQ(form.cbxStatus->currentIndex(), 1);
-    EXPECT_EQ(form.Run().Job.ExcludedFiles, "parent.lock,global-messages-db.sqlite");
-    EXPECT_EQ(form.Run().Job.ExcludedTypes, "SQLITE-SHM,SQLITE-WAL,LZ4,BAK,LOCK");
-    EXPECT_EQ(TMainForm({"/ini:" + Dir.filePath("cfg") + "/"}).IniName(),
+    const auto form = Start({"/ini:my"});
+    EXPECT_EQ(form->Settings().IniName, SettingsDir + "my.ini");
+    EXPECT_TRUE(form->cbCalendar->isChecked());
+    EXPECT_EQ(form->reWait->value(), 5);
+    EXPECT_EQ(form->cbxStatus->currentIndex(), 1);
+    EXPECT_EQ(form->Run().Job.ExcludedFiles, "parent.lock,global-messages-db.sqlite");
+    EXPECT_EQ(form->Run().Job.ExcludedTypes, "SQLITE-SHM,SQLITE-WAL,LZ4,BAK,LOCK");
+    EXPECT_EQ(Start({"/ini:" + Dir.filePath("cfg") + "/"})->Settings().IniName,
               Dir.filePath("cfg/") + ProgramName() + ".ini");
-    EXPECT_EQ(TMainForm({"/ini:" + Dir.filePath("x.conf")}).IniName(), Dir.filePath("x.conf"));
+    EXPECT_EQ(Start({"/ini:" + Dir.filePath("x.conf")})->Settings().IniName, Dir.filePath("x.conf"));
 }
 
 TEST_F(MainFormTest, FormCloseWritesTheConfigKeysInOrder)
@@ -101,12 +149,12 @@ TEST_F(MainFormTest, FormCloseWritesTheConfigKeysInOrder)
     const QString iniName = SettingsDir + ProgramName() + ".ini";
     // A section of the folder picker stays where it is.
     WriteText(iniName, "[Directories]\nLast=/x\n[Config]\nExcludedTypes=OLD\n");
-    TMainForm form({});
-    form.leBackupDir->setText("/backup/mail");
-    form.leBackupDir->textEdited("/backup/mail");
-    form.cbxStatus->setCurrentIndex(0);
-    form.reWait->setValue(7);
-    form.FormClose();
+    const auto form = Start({});
+    form->leBackupDir->setText("/backup/mail");
+    form->leBackupDir->textEdited("/backup/mail");
+    form->cbxStatus->setCurrentIndex(0);
+    form->reWait->setValue(7);
+    form->FormClose();
 
     QFile file(iniName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -137,8 +185,8 @@ TEST_F(MainFormTest, FormCloseWritesTheConfigKeysInOrder)
 
 TEST_F(MainFormTest, FreshSettingsFileHasTheKeysInTheWindowsOrder)
 {
-    TMainForm form({});
-    form.FormClose();
+    const auto form = Start({});
+    form->FormClose();
     QFile file(SettingsDir + ProgramName() + ".ini");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QStringDecoder decoder(QStringConverter::Utf16LE);
@@ -169,13 +217,13 @@ TEST_F(MainFormTest, GarbageInTheSettingsFileGivesDefaults)
         file.write(bytes);
         file.close();
         MessageBoxScript boxes;
-        TMainForm form({});
-        EXPECT_TRUE(form.cbCalendar->isChecked()) << bytes.toStdString();
-        EXPECT_GE(form.reWait->value(), 1) << bytes.toStdString();
-        EXPECT_LE(form.reWait->value(), 99) << bytes.toStdString();
-        EXPECT_EQ(form.cbxStatus->currentIndex(), 1) << bytes.toStdString();
-        EXPECT_EQ(form.Run().MailProfile, "") << bytes.toStdString();
-        EXPECT_EQ(form.Run().Job.ExcludedFiles, "parent.lock,global-messages-db.sqlite");
+        const auto form = Start({});
+        EXPECT_TRUE(form->cbCalendar->isChecked()) << bytes.toStdString();
+        EXPECT_GE(form->reWait->value(), 1) << bytes.toStdString();
+        EXPECT_LE(form->reWait->value(), 99) << bytes.toStdString();
+        EXPECT_EQ(form->cbxStatus->currentIndex(), 1) << bytes.toStdString();
+        EXPECT_EQ(form->Run().MailProfile, "") << bytes.toStdString();
+        EXPECT_EQ(form->Run().Job.ExcludedFiles, "parent.lock,global-messages-db.sqlite");
         EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), bytes) << "reading changes nothing";
@@ -185,17 +233,17 @@ TEST_F(MainFormTest, GarbageInTheSettingsFileGivesDefaults)
 TEST_F(MainFormTest, ShownWithoutProfilesTheWindowSaysSoAndCloses)
 {
     MessageBoxScript boxes;
-    TMainForm form({});
-    form.show();
-    EXPECT_FALSE(form.FormShow());
+    const auto form = Start({});
+    form->show();
+    EXPECT_FALSE(form->FormShow());
     EXPECT_EQ(boxes.Texts(), QStringList{"No Thunderbird profiles found!"});
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(MainFormTest, JobStateMapsToAndFromTheControls)
 {
-    TMainForm form({});
-    TMailJobSettings& job = form.Run().Job;
+    const auto form = Start({});
+    TMailJobSettings& job = form->Run().Job;
     job.NoCompression = true;
     job.Encrypt = true;
     job.FixPassword = true;
@@ -203,25 +251,25 @@ TEST_F(MainFormTest, JobStateMapsToAndFromTheControls)
     job.SyncMode = 1;
     job.UseRecycler = true;
     job.MailMode = mmError;
-    form.JobToControls();
-    EXPECT_TRUE(form.cbNoComp->isChecked());
-    EXPECT_TRUE(form.cbFixPwd->isChecked());
-    EXPECT_TRUE(form.cbFixPwd->isEnabled());
-    EXPECT_TRUE(form.cbSyncRecycle->isEnabled());
-    EXPECT_TRUE(form.cbMail->isChecked());
+    form->JobToControls();
+    EXPECT_TRUE(form->cbNoComp->isChecked());
+    EXPECT_TRUE(form->cbFixPwd->isChecked());
+    EXPECT_TRUE(form->cbFixPwd->isEnabled());
+    EXPECT_TRUE(form->cbSyncRecycle->isEnabled());
+    EXPECT_TRUE(form->cbMail->isChecked());
 
     // Unchecking "Synchronize backup directory" takes "Use Recycle Bin" with it.
-    form.cbSync->click();
+    form->cbSync->click();
     EXPECT_EQ(job.SyncMode, 0);
-    EXPECT_FALSE(form.cbSyncRecycle->isEnabled());
-    EXPECT_TRUE(form.Changed());
-    form.cbStatusOnTop->setChecked(true);
-    form.ControlsToJob();
+    EXPECT_FALSE(form->cbSyncRecycle->isEnabled());
+    EXPECT_TRUE(form->Changed());
+    form->cbStatusOnTop->setChecked(true);
+    form->ControlsToJob();
     EXPECT_TRUE(job.NoCompression);
     EXPECT_TRUE(job.Encrypt);
     EXPECT_EQ(job.LogKind, 1);
     EXPECT_FALSE(job.UseRecycler);
-    EXPECT_TRUE(form.Run().Status.OnTop);
+    EXPECT_TRUE(form->Run().Status.OnTop);
 }
 
 // "%volume%" needs a labelled drive under the profile folder; every other placeholder goes to the end of the
@@ -247,16 +295,16 @@ TEST_F(MainFormTest, InsertPlaceholderChecksTheVolumeLabel)
     };
     for (const Case& c : cases) {
         MessageBoxScript boxes;
-        TMainForm form({});
-        form.Run().Job.ProfileDir = c.ProfileDir;
-        form.leBackupDir->setText("/backup/");
-        form.leBackupDir->textEdited("/backup/");
-        form.InsertPlaceholder(c.Placeholder);
+        const auto form = Start({});
+        form->Run().Job.ProfileDir = c.ProfileDir;
+        form->leBackupDir->setText("/backup/");
+        form->leBackupDir->textEdited("/backup/");
+        form->InsertPlaceholder(c.Placeholder);
         const QString expected = c.Inserted ? "/backup/" + c.Placeholder : "/backup/";
         const std::string what = (c.ProfileDir + " " + c.Placeholder).toStdString();
-        EXPECT_EQ(form.leBackupDir->text(), expected) << what;
-        EXPECT_EQ(form.DestDir(), expected) << what;
-        EXPECT_EQ(form.Changed(), c.Inserted) << what;
+        EXPECT_EQ(form->leBackupDir->text(), expected) << what;
+        EXPECT_EQ(form->Settings().Config.BackupDirectory, expected) << what;
+        EXPECT_EQ(form->Changed(), c.Inserted) << what;
         if (c.Inserted) {
             EXPECT_TRUE(boxes.Texts().isEmpty()) << what;
         } else {
@@ -268,47 +316,47 @@ TEST_F(MainFormTest, InsertPlaceholderChecksTheVolumeLabel)
 
 TEST_F(MainFormTest, UncheckingMailTurnsTheReportOff)
 {
-    TMainForm form({});
-    form.Run().Job.MailMode = mmError;
-    form.JobToControls();
-    ASSERT_TRUE(form.cbMail->isChecked());
-    form.cbMail->click();
-    EXPECT_EQ(form.Run().Job.MailMode, mmNone);
-    EXPECT_FALSE(form.cbMail->isChecked());
-    EXPECT_TRUE(form.Changed());
+    const auto form = Start({});
+    form->Run().Job.MailMode = mmError;
+    form->JobToControls();
+    ASSERT_TRUE(form->cbMail->isChecked());
+    form->cbMail->click();
+    EXPECT_EQ(form->Run().Job.MailMode, mmNone);
+    EXPECT_FALSE(form->cbMail->isChecked());
+    EXPECT_TRUE(form->Changed());
 }
 
 // Without a mouse click on "Use fixed password" (the keyboard) no password is asked for: the password is
 // emptied and the button follows the box.
 TEST_F(MainFormTest, FixedPasswordWithoutPrompt)
 {
-    TMainForm form({});
-    TMailJobSettings& job = form.Run().Job;
+    const auto form = Start({});
+    TMailJobSettings& job = form->Run().Job;
     job.Encrypt = true;
     job.FixPassword = false;
     job.CryptPwd = "stale-password";
-    form.JobToControls();
-    ASSERT_TRUE(form.cbFixPwd->isEnabled());
-    ASSERT_FALSE(form.btnCryptPassword->isEnabled());
-    form.cbFixPwd->click();
-    EXPECT_TRUE(form.cbFixPwd->isChecked());
+    form->JobToControls();
+    ASSERT_TRUE(form->cbFixPwd->isEnabled());
+    ASSERT_FALSE(form->btnCryptPassword->isEnabled());
+    form->cbFixPwd->click();
+    EXPECT_TRUE(form->cbFixPwd->isChecked());
     EXPECT_TRUE(job.CryptPwd.isEmpty());
-    EXPECT_TRUE(form.btnCryptPassword->isEnabled());
-    EXPECT_TRUE(form.Changed());
+    EXPECT_TRUE(form->btnCryptPassword->isEnabled());
+    EXPECT_TRUE(form->Changed());
 
     job.CryptPwd = "secret-password";
-    form.cbFixPwd->click();
-    EXPECT_FALSE(form.cbFixPwd->isChecked());
+    form->cbFixPwd->click();
+    EXPECT_FALSE(form->cbFixPwd->isChecked());
     EXPECT_TRUE(job.CryptPwd.isEmpty()) << "no fixed password is kept for an unchecked box";
-    EXPECT_FALSE(form.btnCryptPassword->isEnabled());
+    EXPECT_FALSE(form->btnCryptPassword->isEnabled());
 }
 
 TEST_F(MainFormTest, ShowLogWithoutLogSaysSo)
 {
     MessageBoxScript boxes;
-    TMainForm form({});
-    form.bbShowLog->click();
-    const QString logFile = GetTaskLogFile(form.Run().JobFileName());
+    const auto form = Start({});
+    form->bbShowLog->click();
+    const QString logFile = GetTaskLogFile(form->Run().JobFileName());
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts().first().endsWith("Log file not found: " + logFile))
         << boxes.Texts().first().toStdString();
@@ -318,13 +366,13 @@ TEST_F(MainFormTest, ShowLogWithoutLogSaysSo)
 TEST_F(MainFormTest, InfoShowsTheAboutText)
 {
     MessageBoxScript boxes;
-    TMainForm form({});
-    form.bbInfo->click();
+    const auto form = Start({});
+    form->bbInfo->click();
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_EQ(boxes.Shown().first().DlgType, mdtInformation);
     const QString text = boxes.Texts().first();
     EXPECT_TRUE(text.contains(ProgramVersionInfo().Version)) << text.toStdString();
-    EXPECT_EQ(boxes.Shown().first().Pos, form.bbInfo->mapToGlobal(QPoint(30, 0)));
+    EXPECT_EQ(boxes.Shown().first().Pos, form->bbInfo->mapToGlobal(QPoint(30, 0)));
 }
 
 } // namespace
