@@ -2,7 +2,6 @@
 
 #include "dialogs/ListSelectDlg.h"
 #include "foundation/ExtSysUtils.h"
-#include "foundation/PathUtils.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/Translate.h"
 #include "foundation/gui/WinUtils.h"
@@ -10,16 +9,12 @@
 #include "platform/WinErrors.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -27,18 +22,15 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStringDecoder>
 #include <QStyle>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <cerrno>
 #include <cmath>
-#include <iconv.h>
 
 namespace {
 
@@ -47,7 +39,6 @@ QString TrD(const char* Text)
     return TrDomain("dialogs", Text);
 }
 
-QString GViewerIniName;
 QPointer<TShowTextDialog> GViewer;
 
 TFontStyles FontStyles(const QFont& Font)
@@ -72,290 +63,7 @@ void ApplyFontStyles(QFont& Font, TFontStyles Styles)
     Font.setStrikeOut(Styles.testFlag(fsStrikeOut));
 }
 
-TFontStyles StylesFromBits(int Bits)
-{
-    return TFontStyles::fromInt(Bits & 0x0F);
-}
-
-// Decodes Bytes in a code page through iconv; false for bytes that are not valid in it.
-bool DecodeCodePage(const QByteArray& Bytes, int CodePage, QString& Text)
-{
-    const QByteArray name = CodePageIconvName(static_cast<unsigned>(CodePage));
-    if (name.isEmpty())
-        return false;
-    const iconv_t cd = iconv_open("UTF-16LE", name.constData());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    QByteArray out;
-    out.resize(Bytes.size() * 4 + 16);
-    char* in = const_cast<char*>(Bytes.constData());
-    size_t inLeft = static_cast<size_t>(Bytes.size());
-    char* dst = out.data();
-    size_t outLeft = static_cast<size_t>(out.size());
-    bool ok = iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1);
-    // Flush the state of a stateful encoding (ISO-2022, UTF-7).
-    ok = ok && iconv(cd, nullptr, nullptr, &dst, &outLeft) != static_cast<size_t>(-1);
-    iconv_close(cd);
-    if (!ok)
-        return false;
-    const qsizetype written = out.size() - static_cast<qsizetype>(outLeft);
-    Text = QString(reinterpret_cast<const QChar*>(out.constData()), written / 2);
-    return true;
-}
-
-QString WithoutNulBytesText(const QByteArray& Bytes)
-{
-    QByteArray bytes = Bytes;
-    bytes.removeIf([](char c) { return c == '\0'; });
-    return DecodeTextBytes(bytes);
-}
-
 } // namespace
-
-// ---- Printer settings ----------------------------------------------------------------------------------------
-
-void InitPrinterSettings(TPrinterSettings& PrtSettings)
-{
-    PrtSettings.PrtName.clear();
-    PrtSettings.Margins.Top = 150;
-    PrtSettings.Margins.Bottom = 150;
-    PrtSettings.Margins.Left = 200;
-    PrtSettings.Margins.Right = 100;
-    PrtSettings.FontName = QStringLiteral("Courier New");
-    PrtSettings.FontSize = 10;
-    PrtSettings.FontStyle = {};
-    PrtSettings.Orientation = poPortrait;
-}
-
-void LoadPrinterSettings(const QString& AIniName, const QString& ASection, TPrinterSettings& PrtSettings)
-{
-    GViewerIniName = AIniName;
-    if (AIniName.isEmpty() || ASection.isEmpty())
-        return;
-    const TMemIniFile ini(AIniName);
-    PrtSettings.PrtName = ini.ReadString(ASection, QStringLiteral("Printer"), QString());
-    PrtSettings.Margins.Top = ini.ReadInteger(ASection, QStringLiteral("TopMargin"), 150);
-    PrtSettings.Margins.Bottom = ini.ReadInteger(ASection, QStringLiteral("BottomMargin"), 150);
-    PrtSettings.Margins.Left = ini.ReadInteger(ASection, QStringLiteral("LeftMargin"), 200);
-    PrtSettings.Margins.Right = ini.ReadInteger(ASection, QStringLiteral("RightMargin"), 100);
-    PrtSettings.FontName = ini.ReadString(ASection, QStringLiteral("FontName"), QStringLiteral("Courier New"));
-    PrtSettings.FontSize = ini.ReadInteger(ASection, QStringLiteral("FontSize"), 10);
-    PrtSettings.FontStyle = StylesFromBits(ini.ReadInteger(ASection, QStringLiteral("FontStyle"), 0) & 0xFF);
-    PrtSettings.Orientation =
-        ini.ReadInteger(ASection, QStringLiteral("Orientation"), 0) == 1 ? poLandscape : poPortrait;
-}
-
-QString ViewerIniName()
-{
-    return GViewerIniName;
-}
-
-// ---- Loading a file --------------------------------------------------------------------------------------------
-
-bool DecodeViewerText(const QByteArray& Bytes, int CodePage, QString& Text)
-{
-    if (CodePage <= 0) {
-        // UTF-16 is decoded first and loses its NUL characters afterwards: removing the zero bytes of its ASCII
-        // letters before decoding would garble it.
-        const bool le = Bytes.startsWith("\xFF\xFE");
-        if (le || Bytes.startsWith("\xFE\xFF")) {
-            auto decoder = QStringDecoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                                          QStringConverter::Flag::Stateless);
-            Text = decoder.decode(Bytes.mid(2));
-            Text.remove(QChar(0));
-            return true;
-        }
-        Text = WithoutNulBytesText(Bytes);
-        return true;
-    }
-    QByteArray bytes = Bytes;
-    bytes.removeIf([](char c) { return c == '\0'; });
-    if (CodePage == 65001 && bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    if (DecodeCodePage(bytes, CodePage, Text))
-        return true;
-    Text = WithoutNulBytesText(Bytes);
-    return false;
-}
-
-TTextLoad LoadViewerText(const QString& FileName, int CodePage, QString& Text)
-{
-    QFile file(FileName);
-    // A log that is being written can be shown: Linux does not lock files against other writers.
-    if (!file.open(QIODevice::ReadOnly))
-        return TTextLoad::Failed;
-    const qint64 count = file.size() - file.pos();
-    if (count > MaxViewerFileSize)
-        return TTextLoad::Failed;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return TTextLoad::Failed;
-    return DecodeViewerText(bytes, CodePage, Text) ? TTextLoad::Loaded : TTextLoad::BadCodePage;
-}
-
-bool GoesToLine(int LPos, int LineCount)
-{
-    return LPos > 0 && LPos < LineCount;
-}
-
-QString FileDialogFilter(const QString& Filter)
-{
-    const QStringList parts = Filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString masks = parts[i + 1];
-        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QStringLiteral(" (") + masks + QLatin1Char(')');
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
-// ---- Printing --------------------------------------------------------------------------------------------------
-
-QStringList WrapPrintLine(const QString& Line, int Available, const std::function<int(const QString&)>& Width)
-{
-    const auto fits = [&](const QString& Text) { return Width(Text) < Available; };
-    QStringList segments;
-    QString prefix;
-    QString rest = Line;
-    while (!rest.isEmpty() && !fits(prefix + rest)) {
-        QString segment;
-        for (;;) {
-            qsizetype p = -1;
-            for (qsizetype i = 0; i < rest.size(); ++i) {
-                const QChar c = rest[i];
-                if (c == QLatin1Char(' ') || c == QLatin1Char('\\') || c == QLatin1Char('}')) {
-                    p = i;
-                    break;
-                }
-            }
-            if (p < 0 || !fits(prefix + segment + rest.left(p + 1)))
-                break;
-            segment += rest.left(p + 1);
-            rest.remove(0, p + 1);
-        }
-        if (segment.isEmpty()) {
-            while (!rest.isEmpty() && fits(prefix + segment + rest[0])) {
-                segment += rest[0];
-                rest.remove(0, 1);
-            }
-            // A font too large for even one character still prints one per segment, so the line comes to an end.
-            if (segment.isEmpty()) {
-                segment = rest.left(1);
-                rest.remove(0, 1);
-            }
-        }
-        segments << prefix + segment;
-        prefix = QStringLiteral("* ");
-    }
-    if (!rest.isEmpty() || segments.isEmpty())
-        segments << prefix + rest;
-    return segments;
-}
-
-QList<TPrintPage> LayoutPrintPages(const QStringList& Lines, const TPrintGeometry& Geometry, const QString& Title,
-                                   const QString& FileName, const std::function<int(const QString&, bool)>& Width)
-{
-    const TPrinterMargins& m = Geometry.Margins;
-    const int bottom = Geometry.PageHeight - m.Bottom;
-    const int right = Geometry.PageWidth - m.Right;
-    const int step = Geometry.LineHeight + 3;
-    QList<TPrintPage> pages;
-    int y = m.Top;
-    const auto pageCheck = [&] {
-        if (y >= bottom)
-            y = m.Top;
-        if (y != m.Top)
-            return;
-        pages.append(TPrintPage());
-        TPrintPage& page = pages.last();
-        page.append({TPrintItem::pkText, m.Left, y, 0, Title, true});
-        page.append({TPrintItem::pkRightText, right, y, 0,
-                     SafeFormat(TrD("Page: %u"), static_cast<unsigned>(pages.size())), true});
-        y += step;
-        const QString label = TrD("File: ");
-        page.append({TPrintItem::pkText, m.Left, y, 0,
-                     label + ShortenPath(FileName, 80 - static_cast<int>(label.size())), true});
-        y += step;
-        page.append({TPrintItem::pkRule, m.Left, y, right, QString(), false});
-        y += 20;
-    };
-    const auto regularWidth = [&](const QString& Text) { return Width(Text, false); };
-    for (const QString& line : Lines) {
-        pageCheck();
-        const QStringList segments = WrapPrintLine(line, right - m.Left, regularWidth);
-        for (qsizetype i = 0; i < segments.size(); ++i) {
-            pages.last().append({TPrintItem::pkText, m.Left, y, 0, segments[i], false});
-            y += step;
-            if (i + 1 < segments.size())
-                pageCheck();
-        }
-    }
-    return pages;
-}
-
-// ---- The find dialog -------------------------------------------------------------------------------------------
-
-TFindDialog::TFindDialog(QWidget* Parent) : QDialog(Parent)
-{
-    setWindowTitle(TrD("Find"));
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(TrD("Fi&nd what:"), this), 0, 0);
-    edFind = new QLineEdit(this);
-    grid->addWidget(edFind, 0, 1, 1, 2);
-    cbWholeWord = new QCheckBox(TrD("Match &whole word only"), this);
-    cbMatchCase = new QCheckBox(TrD("Match &case"), this);
-    grid->addWidget(cbWholeWord, 1, 0, 1, 2);
-    grid->addWidget(cbMatchCase, 2, 0, 1, 2);
-    auto* direction = new QGroupBox(TrD("Direction"), this);
-    auto* box = new QVBoxLayout(direction);
-    rbUp = new QRadioButton(TrD("&Up"), direction);
-    rbDown = new QRadioButton(TrD("&Down"), direction);
-    box->addWidget(rbUp);
-    box->addWidget(rbDown);
-    rbDown->setChecked(true);
-    grid->addWidget(direction, 1, 2, 2, 1);
-    btFind = new QPushButton(TrD("&Find Next"), this);
-    btFind->setDefault(true);
-    btCancel = new QPushButton(TrD("Cancel"), this);
-    grid->addWidget(btFind, 0, 3);
-    grid->addWidget(btCancel, 1, 3);
-    connect(btFind, &QPushButton::clicked, this, [this] {
-        if (OnFind)
-            OnFind();
-    });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-QString TFindDialog::FindText() const
-{
-    return edFind->text();
-}
-
-void TFindDialog::SetFindText(const QString& Text)
-{
-    edFind->setText(Text);
-}
-
-TFindOptions TFindDialog::Options() const
-{
-    TFindOptions options;
-    if (rbDown->isChecked())
-        options |= frDown;
-    if (cbWholeWord->isChecked())
-        options |= frWholeWord;
-    if (cbMatchCase->isChecked())
-        options |= frMatchCase;
-    return options;
-}
-
-void TFindDialog::SetOptions(TFindOptions Options)
-{
-    rbDown->setChecked(Options.testFlag(frDown));
-    rbUp->setChecked(!Options.testFlag(frDown));
-    cbWholeWord->setChecked(Options.testFlag(frWholeWord));
-    cbMatchCase->setChecked(Options.testFlag(frMatchCase));
-}
 
 // ---- The viewer ------------------------------------------------------------------------------------------------
 
@@ -494,18 +202,17 @@ void TShowTextDialog::LoadViewSettings(const QString& AIniName)
     const int size = ini.ReadInteger(section, QStringLiteral("FontSize"), font.pointSize());
     if (size > 0)
         font.setPointSize(size);
-    ApplyFontStyles(font, StylesFromBits(ini.ReadInteger(section, QStringLiteral("FontStyle"), 0)));
+    ApplyFontStyles(font, FontStylesFromBits(ini.ReadInteger(section, QStringLiteral("FontStyle"), 0)));
     Memo->setFont(font);
 }
 
-bool TShowTextDialog::Setup(const QString& Title, const QString& TextDatei, const QString& PrevCap1,
-                            const QString& NextCap1, const QString& SrchText1, const QString& PrevCap2,
-                            const QString& NextCap2, const QString& SrchText2, const QString& Filter,
-                            const QPoint& APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons, int CodePage)
+bool TShowTextDialog::Setup(const TShowTextOptions& Options)
 {
+    if (Options.PrtSettings)
+        PrinterSettings = *Options.PrtSettings;
     if (isVisible()) {
-        if (QFileInfo::exists(TextDatei)) {
-            LoadFile(TextDatei, true);
+        if (QFileInfo::exists(Options.TextFile)) {
+            LoadFile(Options.TextFile, true);
             // The caption names the file that is shown now.
             setWindowTitle(FTitle + QStringLiteral(" [") + FTextName + QLatin1Char(']'));
         }
@@ -514,12 +221,13 @@ bool TShowTextDialog::Setup(const QString& Title, const QString& TextDatei, cons
         return false;
     }
     if (!PosFromIni)
-        PlaceFormAt(this, APos);
-    FTitle = Title;
-    setWindowTitle(Title + QStringLiteral(" [") + TextDatei + QLatin1Char(']'));
-    FFilter = Filter;
-    LPos = Line;
+        PlaceFormAt(this, Options.Pos);
+    FTitle = Options.Title;
+    setWindowTitle(Options.Title + QStringLiteral(" [") + Options.TextFile + QLatin1Char(']'));
+    FFilter = Options.Filter;
+    LPos = Options.Line;
 
+    const TShowDlgButtons Buttons = Options.Buttons;
     const struct
     {
         QPushButton* Button;
@@ -537,38 +245,34 @@ bool TShowTextDialog::Setup(const QString& Title, const QString& TextDatei, cons
         }
     }
     if (Buttons.testFlag(sbSection)) {
-        SectText = SrchText1;
-        PrevSectBtn->setToolTip(PrevCap1);
-        NextSectBtn->setToolTip(NextCap1);
+        SectText = Options.SectionMarker;
+        PrevSectBtn->setToolTip(Options.PrevSectionHint);
+        NextSectBtn->setToolTip(Options.NextSectionHint);
     }
     if (Buttons.testFlag(sbError)) {
-        ErrText = SrchText2;
-        PrevErrBtn->setToolTip(PrevCap2);
-        NextErrBtn->setToolTip(NextCap2);
+        ErrText = Options.ErrorMarker;
+        PrevErrBtn->setToolTip(Options.PrevErrorHint);
+        NextErrBtn->setToolTip(Options.NextErrorHint);
     }
     if (Buttons.testFlag(sbCodepage) && CodePageList.isEmpty())
         GetCodePageList(CodePageList, TrD("Automatic"));
     if (FCodePage == 0)
-        FCodePage = CodePage;
-    FDlgType = DlgType;
+        FCodePage = Options.CodePage;
+    FDlgType = Options.DlgType;
 
-    if (!QFileInfo::exists(TextDatei)) {
-        ErrorDialog(TrD("File: ") + SafeFormat(TrD("\"%s\" not found!"), TextDatei));
+    if (!QFileInfo::exists(Options.TextFile)) {
+        ErrorDialog(TrD("File: ") + SafeFormat(TrD("\"%s\" not found!"), Options.TextFile));
         return false;
     }
-    FTextName = TextDatei;
+    FTextName = Options.TextFile;
     return true;
 }
 
-void TShowTextDialog::Execute(const QString& Title, const QString& TextDatei, const QString& PrevCap1,
-                              const QString& NextCap1, const QString& SrchText1, const QString& PrevCap2,
-                              const QString& NextCap2, const QString& SrchText2, const QString& Filter,
-                              const QPoint& APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons, int CodePage)
+void TShowTextDialog::Execute(const TShowTextOptions& Options)
 {
-    if (!Setup(Title, TextDatei, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos, Line,
-               DlgType, Buttons, CodePage))
+    if (!Setup(Options))
         return;
-    if (DlgType == stModal) {
+    if (Options.DlgType == stModal) {
         exec();
     } else {
         show();
@@ -577,15 +281,52 @@ void TShowTextDialog::Execute(const QString& Title, const QString& TextDatei, co
     }
 }
 
+namespace {
+
+TShowTextOptions MakeOptions(const QString& Title, const QString& TextDatei, const QString& PrevCap1,
+                             const QString& NextCap1, const QString& SrchText1, const QString& PrevCap2,
+                             const QString& NextCap2, const QString& SrchText2, const QString& Filter,
+                             const QPoint& APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons, int CodePage)
+{
+    TShowTextOptions options;
+    options.Title = Title;
+    options.TextFile = TextDatei;
+    options.PrevSectionHint = PrevCap1;
+    options.NextSectionHint = NextCap1;
+    options.SectionMarker = SrchText1;
+    options.PrevErrorHint = PrevCap2;
+    options.NextErrorHint = NextCap2;
+    options.ErrorMarker = SrchText2;
+    options.Filter = Filter;
+    options.Pos = APos;
+    options.Line = Line;
+    options.DlgType = DlgType;
+    options.Buttons = Buttons;
+    options.CodePage = CodePage;
+    return options;
+}
+
+} // namespace
+
+void TShowTextDialog::Execute(const QString& Title, const QString& TextDatei, const QString& PrevCap1,
+                              const QString& NextCap1, const QString& SrchText1, const QString& PrevCap2,
+                              const QString& NextCap2, const QString& SrchText2, const QString& Filter,
+                              const QPoint& APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons, int CodePage)
+{
+    Execute(MakeOptions(Title, TextDatei, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos,
+                        Line, DlgType, Buttons, CodePage));
+}
+
 void TShowTextDialog::Execute(const QString& Title, const QString& TextDatei, const QString& PrevCap1,
                               const QString& NextCap1, const QString& SrchText1, const QString& PrevCap2,
                               const QString& NextCap2, const QString& SrchText2, const QString& Filter,
                               const QPoint& APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons,
                               const TPrinterSettings& PrtSettings, int CodePage)
 {
-    PrinterSettings = PrtSettings;
-    Execute(Title, TextDatei, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos, Line, DlgType,
-            Buttons, CodePage);
+    TShowTextOptions options = MakeOptions(Title, TextDatei, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2,
+                                           SrchText2, Filter, APos, Line, DlgType, Buttons, CodePage);
+    options.PrtSettings = PrtSettings;
+    Execute(options);
 }
 
 void TShowTextDialog::CheckPrinter()
@@ -967,31 +708,46 @@ bool TShowTextDialog::eventFilter(QObject* Watched, QEvent* Event)
 
 // ---- Module functions ------------------------------------------------------------------------------------------
 
-void ShowTextFile(const QString& Title, const QString& TextDatei, const QString& PrevCap1, const QString& NextCap1,
-                  const QString& SrchText1, const QString& PrevCap2, const QString& NextCap2, const QString& SrchText2,
-                  const QString& Filter, const QPoint& APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons,
-                  const TPrinterSettings& PrtSettings, int CodePage)
+void ShowTextFile(const TShowTextOptions& Options)
 {
     if (!GViewer) {
         GViewer = new TShowTextDialog();
-        if (APos != QPoint(0, -1))
-            GViewer->LoadViewSettings(GViewerIniName);
+        if (Options.Pos != QPoint(0, -1))
+            GViewer->LoadViewSettings(ViewerIniName());
         // A kept viewer writes its window settings when the program ends.
         if (qApp)
             QObject::connect(qApp, &QCoreApplication::aboutToQuit, GViewer.data(), [] { FreeTextViewer(); });
     }
     const QPointer<TShowTextDialog> viewer = GViewer;
-    viewer->Execute(Title, TextDatei, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos, Line,
-                    DlgType, Buttons, PrtSettings, CodePage);
-    if (DlgType == stModal && viewer)
+    viewer->Execute(Options);
+    if (Options.DlgType == stModal && viewer)
         FreeTextViewer();
+}
+
+void ShowTextFile(const QString& Title, const QString& TextDatei, const QString& PrevCap1, const QString& NextCap1,
+                  const QString& SrchText1, const QString& PrevCap2, const QString& NextCap2, const QString& SrchText2,
+                  const QString& Filter, const QPoint& APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons,
+                  const TPrinterSettings& PrtSettings, int CodePage)
+{
+    TShowTextOptions options = MakeOptions(Title, TextDatei, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2,
+                                           SrchText2, Filter, APos, Line, DlgType, Buttons, CodePage);
+    options.PrtSettings = PrtSettings;
+    ShowTextFile(options);
 }
 
 void ShowTextFile(const QString& Title, const QString& TextDatei, const QPoint& APos, TShowDlgType DlgType,
                   TShowDlgButtons Buttons, const TPrinterSettings& PrtSettings, bool AtEnd, int CodePage)
 {
-    ShowTextFile(Title, TextDatei, QString(), QString(), QString(), QString(), QString(), QString(), QString(), APos,
-                 AtEnd ? -1 : 1, DlgType, Buttons, PrtSettings, CodePage);
+    TShowTextOptions options;
+    options.Title = Title;
+    options.TextFile = TextDatei;
+    options.Pos = APos;
+    options.Line = AtEnd ? -1 : 1;
+    options.DlgType = DlgType;
+    options.Buttons = Buttons;
+    options.CodePage = CodePage;
+    options.PrtSettings = PrtSettings;
+    ShowTextFile(options);
 }
 
 TShowTextDialog* TextViewer()

@@ -1,5 +1,6 @@
 #include "foundation/FileUtils.h"
 
+#include "foundation/Clock.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
 #include "platform/FolderListing.h"
@@ -289,7 +290,7 @@ int SetLastWriteFileTime(const QString& FileName, TFileTime FileTime, bool Check
 {
     if (CheckTime) {
         // Both sides of the comparison are UTC, so the day of tolerance is a day.
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = Clock::currentDateTimeUtc();
         QDateTime time;
         if (!FileTimeToDateTime(FileTime, time) || time > now.addDays(1))
             DateTimeToFileTime(FileTime, now);
@@ -302,7 +303,7 @@ bool FileTimeToDateTime(TFileTime FileTime, QDateTime& DateTime)
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(
         static_cast<qint64>(FileTime / static_cast<uint64_t>(TicksPerMSec)) - UnixEpochMSecs, Qt::UTC);
     if (!time.isValid() || time.date().year() > 9999) {
-        DateTime = QDateTime::currentDateTime();
+        DateTime = Clock::currentDateTime();
         return false;
     }
     DateTime = time;

@@ -186,3 +186,28 @@ QByteArray CodePageIconvName(unsigned CodePage)
             return page.Iconv;
     return {};
 }
+
+bool DecodeCodePage(const QByteArray& Bytes, unsigned CodePage, QString& Text)
+{
+    const QByteArray name = CodePageIconvName(CodePage);
+    if (name.isEmpty())
+        return false;
+    const iconv_t cd = iconv_open("UTF-16LE", name.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    QByteArray out;
+    out.resize(Bytes.size() * 4 + 16);
+    char* in = const_cast<char*>(Bytes.constData());
+    size_t inLeft = static_cast<size_t>(Bytes.size());
+    char* dst = out.data();
+    size_t outLeft = static_cast<size_t>(out.size());
+    bool ok = iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1);
+    // Flush the state of a stateful encoding (ISO-2022, UTF-7).
+    ok = ok && iconv(cd, nullptr, nullptr, &dst, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!ok)
+        return false;
+    const qsizetype written = out.size() - static_cast<qsizetype>(outLeft);
+    Text = QString(reinterpret_cast<const QChar*>(out.constData()), written / 2);
+    return true;
+}

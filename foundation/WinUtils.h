@@ -1,14 +1,15 @@
 #pragma once
 
 // Window helpers that need no widgets: the work-area arithmetic behind the placement of every dialog, line
-// counting for text measurement, logging off and shutting down, and the list of code pages. The routines
-// that work on widgets, fonts and screens are in foundation/gui/WinUtils.h.
+// counting for text measurement, logging off and shutting down, and the list of code pages with decoding
+// in them. The routines that work on widgets, fonts and screens are in foundation/gui/WinUtils.h.
 //
 // Pixel numbers are logical pixels: Qt scales them to the monitor by itself, so the dialogs' 96-dpi design
 // numbers (margins, sizes) are used as they stand on every monitor.
 
 #include "foundation/DefaultMonitor.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -69,3 +70,7 @@ bool GetCodePageList(QList<TCodePageEntry>& List, const QString& FirstEntry);
 // The name iconv knows a Windows code page by ("CP1252", "UTF-8", ...); empty for a code page the list
 // does not know.
 QByteArray CodePageIconvName(unsigned CodePage);
+
+// Decodes Bytes in a Windows code page through iconv; false, with Text unchanged, for a code page the list does
+// not know or bytes that are not valid in it.
+bool DecodeCodePage(const QByteArray& Bytes, unsigned CodePage, QString& Text);

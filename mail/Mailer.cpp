@@ -1,170 +1,21 @@
 #include "mail/Mailer.h"
 
+#include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/WinApiUtils.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
-#include <QMimeDatabase>
-#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
-#include <QUuid>
 
 namespace {
 
 const QByteArray CRLF = QByteArrayLiteral("\r\n");
-// SMTP limits a line to 998 bytes plus CRLF; longer lines cannot travel as 8bit.
-constexpr qsizetype MaxLineLength = 998;
-
-// Splits "Display Name <user@host>" into name and address; a bare address has no name.
-void SplitAddress(const QString& Text, QString& Name, QString& Address)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*(.*?)\\s*<([^<>]*)>\\s*$"));
-    const auto m = re.match(Text);
-    if (m.hasMatch()) {
-        Name = m.captured(1);
-        if (Name.size() >= 2 && Name.startsWith(QLatin1Char('"')) && Name.endsWith(QLatin1Char('"')))
-            Name = Name.mid(1, Name.size() - 2);
-        Address = m.captured(2).trimmed();
-    } else {
-        Name.clear();
-        Address = Text.trimmed();
-    }
-}
-
-bool IsPlainAscii(const QString& Text)
-{
-    for (QChar c : Text)
-        if (c.unicode() < 32 || c.unicode() > 126)
-            return false;
-    return true;
-}
-
-// A header text as it is, or as an RFC 2047 encoded word when it holds more than printable ASCII.
-QByteArray EncodeHeaderText(const QString& Text)
-{
-    if (IsPlainAscii(Text))
-        return Text.toLatin1();
-    return "=?utf-8?B?" + Text.toUtf8().toBase64() + "?=";
-}
-
-QByteArray EncodeAddress(const QString& Text)
-{
-    QString name, address;
-    SplitAddress(Text, name, address);
-    if (name.isEmpty())
-        return address.toUtf8();
-    QByteArray encodedName = EncodeHeaderText(name);
-    if (IsPlainAscii(name) && name.contains(QRegularExpression(QStringLiteral("[()<>\\[\\]:;@\\\\,.\"]"))))
-        encodedName = '"' + name.toLatin1().replace('\\', "\\\\").replace('"', "\\\"") + '"';
-    return encodedName + " <" + address.toUtf8() + '>';
-}
-
-QByteArray EncodeAddressList(const QStringList& List)
-{
-    QByteArrayList parts;
-    for (const QString& a : List)
-        parts.append(EncodeAddress(a));
-    return parts.join(", ");
-}
-
-// Header values that hold an address keep it readable; anything else becomes an encoded word when needed.
-QByteArray EncodeHeaderValue(const QString& Value)
-{
-    return Value.contains(QLatin1Char('<')) && Value.trimmed().endsWith(QLatin1Char('>')) ? EncodeAddress(Value)
-                                                                                          : EncodeHeaderText(Value);
-}
-
-// Text with every line ending turned into CRLF.
-QByteArray ToCrlf(const QByteArray& Data)
-{
-    QByteArray out;
-    out.reserve(Data.size() + Data.size() / 32);
-    for (qsizetype i = 0; i < Data.size(); ++i) {
-        const char c = Data[i];
-        if (c == '\r') {
-            out += CRLF;
-            if (i + 1 < Data.size() && Data[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += CRLF;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// Whether Data (with CRLF line ends) can travel as "8bit": no NUL and no line over the SMTP limit.
-bool Fits8Bit(const QByteArray& Data)
-{
-    if (Data.contains('\0'))
-        return false;
-    qsizetype start = 0;
-    while (start < Data.size()) {
-        qsizetype end = Data.indexOf(CRLF, start);
-        if (end < 0)
-            end = Data.size();
-        if (end - start > MaxLineLength)
-            return false;
-        start = end + 2;
-    }
-    return true;
-}
-
-QByteArray Base64Lines(const QByteArray& Data)
-{
-    const QByteArray b64 = Data.toBase64();
-    QByteArray out;
-    for (qsizetype i = 0; i < b64.size(); i += 76)
-        out += b64.mid(i, 76) + CRLF;
-    return out;
-}
-
-// One MIME entity: its headers, an empty line and the body. Text goes as 8bit when it fits, else as base64.
-QByteArray TextEntity(const QByteArray& ContentType, const QByteArray& Text, const QByteArray& ExtraHeaders = {})
-{
-    QByteArray body = ToCrlf(Text);
-    if (!body.endsWith(CRLF))
-        body += CRLF;
-    const bool as8Bit = Fits8Bit(body);
-    return "Content-Type: " + ContentType + CRLF + "Content-Transfer-Encoding: " + (as8Bit ? "8bit" : "base64") + CRLF +
-           ExtraHeaders + CRLF + (as8Bit ? body : Base64Lines(Text));
-}
-
-QByteArray NewBoundary()
-{
-    return "=_qv_" + QUuid::createUuid().toByteArray(QUuid::Id128);
-}
-
-QByteArray Multipart(const QByteArray& SubType, const QByteArrayList& Parts)
-{
-    const QByteArray boundary = NewBoundary();
-    QByteArray out = "Content-Type: multipart/" + SubType + "; boundary=\"" + boundary + '"' + CRLF + CRLF;
-    // The line break before a delimiter belongs to the delimiter, so each part's own last line break is kept by
-    // adding one more.
-    for (qsizetype i = 0; i < Parts.size(); ++i)
-        out += (i == 0 ? QByteArray() : CRLF) + "--" + boundary + CRLF + Parts[i];
-    out += CRLF + "--" + boundary + "--" + CRLF;
-    return out;
-}
-
-// Lines in the ISO-8859-1 charset; text Latin-1 cannot hold goes as UTF-8 instead of losing characters.
-QByteArray Latin1OrUtf8Entity(const char* SubType, const QStringList& Lines)
-{
-    const QString text = Lines.join(QLatin1Char('\n'));
-    for (QChar c : text)
-        if (c.unicode() > 0xFF)
-            return TextEntity(QByteArray("text/") + SubType + "; charset=utf-8", text.toUtf8());
-    return TextEntity(QByteArray("text/") + SubType + "; charset=iso-8859-1", text.toLatin1());
-}
-
 const char* const MaskedText = "*****";
 
 } // namespace
@@ -173,15 +24,15 @@ TmMailer::TmMailer(QObject* AOwner, const QString& Path, const QString& Root, co
                    const QString& Pwd)
     : QObject(AOwner)
 {
-    fTLSAvail = !Root.isEmpty() && !Cert.isEmpty() && !Key.isEmpty() && QSslSocket::supportsSsl();
-    if (fTLSAvail) {
-        fRootFile = Path + Root;
-        fCertFile = Path + Cert;
-        fKeyFile = Path + Key;
-        fTLSAvail = QFileInfo::exists(fRootFile) && QFileInfo::exists(fCertFile) && QFileInfo::exists(fKeyFile);
-        fCertPwd = Pwd;
+    FTLSAvail = !Root.isEmpty() && !Cert.isEmpty() && !Key.isEmpty() && QSslSocket::supportsSsl();
+    if (FTLSAvail) {
+        FRootFile = Path + Root;
+        FCertFile = Path + Cert;
+        FKeyFile = Path + Key;
+        FTLSAvail = QFileInfo::exists(FRootFile) && QFileInfo::exists(FCertFile) && QFileInfo::exists(FKeyFile);
+        FCertPwd = Pwd;
     }
-    fLogname = GetTempFolder() + QStringLiteral("SmtpLog.txt");
+    FLogname = GetTempFolder() + QStringLiteral("SmtpLog.txt");
 }
 
 TmMailer::TmMailer(QObject* AOwner) : TmMailer(AOwner, QString(), QString(), QString(), QString(), QString()) {}
@@ -193,82 +44,21 @@ QString TmMailer::About() const
     return QStringLiteral("TmMailer 1.0");
 }
 
-void TmMailer::AddExtraHeader(const QString& fId, const QString& fContents)
+void TmMailer::AddExtraHeader(const QString& AId, const QString& AContents)
 {
-    for (auto& header : fExtraHeaders)
-        if (header.first.compare(fId, Qt::CaseInsensitive) == 0) {
-            header.second = fContents;
+    for (auto& header : FMessage.ExtraHeaders)
+        if (header.first.compare(AId, Qt::CaseInsensitive) == 0) {
+            header.second = AContents;
             return;
         }
-    fExtraHeaders.append({fId, fContents});
+    FMessage.ExtraHeaders.append({AId, AContents});
 }
 
-QByteArray TmMailer::BuildTextPart()
+QByteArray TmMailer::BuildMessage() const
 {
-    switch (fContentType) {
-    case ctUtf8:
-        return TextEntity("text/plain; charset=utf-8", fBody.join(QLatin1Char('\n')).toUtf8());
-    case ctHtml:
-        if (fBody.isEmpty())
-            return Latin1OrUtf8Entity("html", fHTMLBody);
-        return Multipart("alternative", {Latin1OrUtf8Entity("plain", fBody), Latin1OrUtf8Entity("html", fHTMLBody)});
-    case ctAscii:
-        break;
-    }
-    return Latin1OrUtf8Entity("plain", fBody);
-}
-
-QByteArray TmMailer::BuildAttachmentPart(const QString& Line)
-{
-    const qsizetype bar = Line.indexOf(QLatin1Char('|'));
-    const QString fileName = bar < 0 ? Line : Line.left(bar);
-    QString type = bar < 0 ? QString() : Line.mid(bar + 1).trimmed();
-    if (type.isEmpty())
-        type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
-    else if (!type.contains(QLatin1Char('/')))
-        type = QStringLiteral("application/") + type;
-
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EQvError(file.errorString());
-    const QByteArray data = file.readAll();
-
-    const QByteArray name = EncodeHeaderText(QFileInfo(fileName).fileName()).replace('"', "'");
-    const QByteArray headers = "Content-Type: " + type.toLatin1() + "; name=\"" + name + '"' + CRLF +
-                               "Content-Disposition: attachment; filename=\"" + name + '"' + CRLF;
-    // Plain text goes as 8bit when it can; a text file holding NULs (UTF-16, binary) would be corrupted that way.
-    if (type.startsWith(QLatin1String("text/plain"))) {
-        const QByteArray text = ToCrlf(data);
-        if (Fits8Bit(text))
-            return headers + "Content-Transfer-Encoding: 8bit" + CRLF + CRLF + text + (text.endsWith(CRLF) ? "" : CRLF);
-    }
-    return headers + "Content-Transfer-Encoding: base64" + CRLF + CRLF + Base64Lines(data);
-}
-
-QByteArray TmMailer::BuildMessage()
-{
-    QByteArray head;
-    head += "From: " + EncodeAddress(fFrom) + CRLF;
-    if (!fRecipients.isEmpty())
-        head += "To: " + EncodeAddressList(fRecipients) + CRLF;
-    if (!fCC.isEmpty())
-        head += "Cc: " + EncodeAddressList(fCC) + CRLF;
-    head += "Subject: " + EncodeHeaderText(fSubject) + CRLF;
-    head += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + CRLF;
-    if (fPriority != mpNormal)
-        head += "X-Priority: " + QByteArray::number(int(fPriority) + 1) + CRLF;
-    for (const auto& header : fExtraHeaders)
-        head += header.first.toLatin1() + ": " + EncodeHeaderValue(header.second) + CRLF;
-    head += "MIME-Version: 1.0" + CRLF;
-
-    const QStringList& attached = fAttachments.AttachedFiles();
-    if (attached.isEmpty())
-        return head + BuildTextPart();
-    QByteArrayList parts{BuildTextPart()};
-    for (const QString& line : attached)
-        if (!line.trimmed().isEmpty())
-            parts.append(BuildAttachmentPart(line));
-    return head + Multipart("mixed", parts);
+    TMailMessage message = FMessage;
+    message.AttachedFiles = FAttachments.AttachedFiles();
+    return BuildMailMessage(message);
 }
 
 bool TmMailer::SaveToFile(const QString& AFilename)
@@ -284,7 +74,7 @@ bool TmMailer::SaveToFile(const QString& AFilename)
 
 QString TmMailer::GetCertPassword()
 {
-    QString password = fCertPwd;
+    QString password = FCertPwd;
     if (OnSSLPassword)
         OnSSLPassword(password);
     return password;
@@ -292,23 +82,23 @@ QString TmMailer::GetCertPassword()
 
 void TmMailer::DoFailedRecipient(const QString& Address, int /*Code*/, const QString& Text)
 {
-    fStopSending = !fContinueOnFailedRecipient;
+    FStopSending = !FContinueOnFailedRecipient;
     QString message = Address;
     if (message.isEmpty())
         for (QChar c : Text)
             if (c.unicode() >= 32)
                 message += c;
-    fErrorList.append({seFailedRecipient, message});
+    FErrorList.append({seFailedRecipient, message});
 }
 
 void TmMailer::Log(const QString& Kind, const QString& Text)
 {
-    if (!fWriteLogFile || fLogname.isEmpty())
+    if (!FWriteLogFile || FLogname.isEmpty())
         return;
-    QFile file(fLogname);
+    QFile file(FLogname);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString stamp = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     file.write((Kind + QLatin1Char(' ') + stamp + QStringLiteral(": ") + Text + QLatin1Char('\n')).toUtf8());
 }
 
@@ -346,7 +136,7 @@ void TmMailer::WriteData(QSslSocket& Socket, const QByteArray& Data)
     if (Socket.write(Data) != Data.size())
         throw ESmtpError(Socket.errorString());
     while (Socket.bytesToWrite() > 0)
-        if (!Socket.waitForBytesWritten(fReadTimeout))
+        if (!Socket.waitForBytesWritten(FReadTimeout))
             throw ESmtpError(Socket.error() == QAbstractSocket::SocketTimeoutError ? Tr("Write timed out.")
                                                                                    : Socket.errorString());
 }
@@ -356,7 +146,7 @@ TmMailer::TReply TmMailer::ReadReply(QSslSocket& Socket)
     TReply reply;
     for (;;) {
         while (!Socket.canReadLine())
-            if (!Socket.waitForReadyRead(fReadTimeout)) {
+            if (!Socket.waitForReadyRead(FReadTimeout)) {
                 if (Socket.error() == QAbstractSocket::SocketTimeoutError)
                     throw ESmtpError(Tr("Read timed out."));
                 throw ESmtpError(Socket.errorString());
@@ -387,9 +177,9 @@ void TmMailer::SetupTls(QSslSocket& Socket)
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
     conf.setCaCertificates(
         QSslConfiguration::systemCaCertificates() +
-        QSslCertificate::fromPath(fRootFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString));
-    const auto certs = QSslCertificate::fromPath(fCertFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-    QFile keyFile(fKeyFile);
+        QSslCertificate::fromPath(FRootFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString));
+    const auto certs = QSslCertificate::fromPath(FCertFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    QFile keyFile(FKeyFile);
     if (!certs.isEmpty() && keyFile.open(QIODevice::ReadOnly)) {
         const QByteArray keyData = keyFile.readAll();
         const QByteArray pass = GetCertPassword().toUtf8();
@@ -408,7 +198,7 @@ void TmMailer::SetupTls(QSslSocket& Socket)
 
 void TmMailer::WaitEncrypted(QSslSocket& Socket)
 {
-    if (Socket.waitForEncrypted(fReadTimeout))
+    if (Socket.waitForEncrypted(FReadTimeout))
         return;
     QStringList errors;
     for (const QSslError& e : Socket.sslHandshakeErrors())
@@ -424,7 +214,7 @@ void TmMailer::Authenticate(QSslSocket& Socket, const QStringList& Offered, bool
     const QString failed = Tr("Authentication Failed");
     // LOGIN and PLAIN reveal the password to anyone listening; without TLS they are used only when the caller
     // asked for no TLS at all, not when TLS was wanted and the server did not offer it.
-    const bool clearTextAllowed = Encrypted || fUseTLS == stNone;
+    const bool clearTextAllowed = Encrypted || FUseTLS == stNone;
     QString mechanism;
     for (const char* m : {"LOGIN", "PLAIN", "CRAM-MD5", "CRAM-SHA1"}) {
         const QString name = QLatin1String(m);
@@ -436,8 +226,8 @@ void TmMailer::Authenticate(QSslSocket& Socket, const QStringList& Offered, bool
     if (mechanism.isEmpty())
         throw ESmtpError(failed);
 
-    const QByteArray user = fUserId.toUtf8();
-    const QByteArray password = fPassword.toUtf8();
+    const QByteArray user = FUserId.toUtf8();
+    const QByteArray password = FPassword.toUtf8();
     TReply reply;
     if (mechanism == QLatin1String("LOGIN")) {
         reply = Command(Socket, "AUTH LOGIN");
@@ -463,8 +253,8 @@ void TmMailer::Authenticate(QSslSocket& Socket, const QStringList& Offered, bool
 
 void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
 {
-    if (fPort < 1 || fPort > 65535)
-        throw ESmtpError(SafeFormat(Tr("Invalid port: %d"), fPort));
+    if (FPort < 1 || FPort > 65535)
+        throw ESmtpError(SafeFormat(Tr("Invalid port: %d"), FPort));
     const auto expect = [](const TReply& Reply, std::initializer_list<int> Codes) {
         for (int c : Codes)
             if (Reply.Code == c)
@@ -472,13 +262,13 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
         throw ESmtpError(Reply.Text());
     };
 
-    if (fUseTLS == stImplicit) {
+    if (FUseTLS == stImplicit) {
         SetupTls(Socket);
-        Socket.connectToHostEncrypted(fHost, quint16(fPort));
+        Socket.connectToHostEncrypted(FHost, quint16(FPort));
     } else {
-        Socket.connectToHost(fHost, quint16(fPort));
+        Socket.connectToHost(FHost, quint16(FPort));
     }
-    if (!Socket.waitForConnected(fConnectTimeout))
+    if (!Socket.waitForConnected(FConnectTimeout))
         throw ESmtpError(Socket.error() == QAbstractSocket::SocketTimeoutError ? Tr("Connect timed out.")
                                                                                : Socket.errorString());
     Log(QStringLiteral("Stat"), QStringLiteral("Connected."));
@@ -486,10 +276,10 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
         OnConnected(this);
 
     try {
-        if (fUseTLS == stImplicit)
+        if (FUseTLS == stImplicit)
             WaitEncrypted(Socket);
         expect(ReadReply(Socket), {220});
-        const QByteArray helo = fHeloName.toUtf8();
+        const QByteArray helo = FHeloName.toUtf8();
         TReply ehlo = Command(Socket, "EHLO " + helo);
         if (ehlo.Code != 250)
             expect(Command(Socket, "HELO " + helo), {250});
@@ -501,7 +291,7 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
         };
         QStringList caps = capabilities();
 
-        if ((fUseTLS == stExplicit || fUseTLS == stRequired) && !Socket.isEncrypted()) {
+        if ((FUseTLS == stExplicit || FUseTLS == stRequired) && !Socket.isEncrypted()) {
             if (caps.contains(QLatin1String("STARTTLS"))) {
                 expect(Command(Socket, "STARTTLS"), {220});
                 SetupTls(Socket);
@@ -510,12 +300,12 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
                 ehlo = Command(Socket, "EHLO " + helo);
                 expect(ehlo, {250});
                 caps = capabilities();
-            } else if (fUseTLS == stRequired) {
+            } else if (FUseTLS == stRequired) {
                 throw ESmtpError(Tr("The server does not offer STARTTLS."));
             }
         }
 
-        if (!fUserId.isEmpty() && !fPassword.isEmpty()) {
+        if (!FUserId.isEmpty() && !FPassword.isEmpty()) {
             QStringList offered;
             for (const QString& cap : caps)
                 if (cap.startsWith(QLatin1String("AUTH ")) || cap.startsWith(QLatin1String("AUTH=")))
@@ -525,22 +315,23 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
 
         const bool eightBit = caps.contains(QLatin1String("8BITMIME")) &&
                               std::any_of(Message.begin(), Message.end(), [](char c) { return uchar(c) > 127; });
-        expect(Command(Socket, "MAIL FROM:" + EnvelopeAddress(fFrom) + (eightBit ? " BODY=8BITMIME" : "")), {250});
+        expect(Command(Socket, "MAIL FROM:" + EnvelopeAddress(FMessage.From) + (eightBit ? " BODY=8BITMIME" : "")),
+               {250});
         int accepted = 0;
-        for (const QString& to : fRecipients + fCC + fBCC) {
+        for (const QString& to : FMessage.Recipients + FMessage.CC + FBCC) {
             const TReply reply = Command(Socket, "RCPT TO:" + EnvelopeAddress(to));
             if (reply.Code == 250 || reply.Code == 251) {
                 ++accepted;
                 continue;
             }
             QString name, address;
-            SplitAddress(to, name, address);
+            SplitMailAddress(to, name, address);
             DoFailedRecipient(address, reply.Code, reply.Text());
-            if (fStopSending)
+            if (FStopSending)
                 break;
         }
         // Without any recipient the server's refusal of DATA tells why; after refused ones nothing is left to send.
-        if (!fStopSending && (accepted > 0 || fErrorList.isEmpty())) {
+        if (!FStopSending && (accepted > 0 || FErrorList.isEmpty())) {
             expect(Command(Socket, "DATA"), {354});
             QByteArray data = Message;
             if (data.startsWith('.'))
@@ -575,7 +366,7 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
     }
     Socket.disconnectFromHost();
     if (Socket.state() != QAbstractSocket::UnconnectedState)
-        Socket.waitForDisconnected(fReadTimeout);
+        Socket.waitForDisconnected(FReadTimeout);
     Log(QStringLiteral("Stat"), QStringLiteral("Disconnected."));
     if (OnDisconnected)
         OnDisconnected(this);
@@ -584,16 +375,16 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
 QByteArray TmMailer::EnvelopeAddress(const QString& Address) const
 {
     QString name, address;
-    SplitAddress(Address, name, address);
+    SplitMailAddress(Address, name, address);
     return '<' + address.toUtf8() + '>';
 }
 
 bool TmMailer::Send()
 {
-    fErrorList.clear();
-    fStopSending = false;
-    if (fUseTLS != stNone && !fTLSAvail) {
-        fErrorList.append({seNoSecure, Tr("Error creating SSL session.")});
+    FErrorList.clear();
+    FStopSending = false;
+    if (FUseTLS != stNone && !FTLSAvail) {
+        FErrorList.append({seNoSecure, Tr("Error creating SSL session.")});
         LogSslLoadErrors();
         return false;
     }
@@ -602,10 +393,10 @@ bool TmMailer::Send()
         QSslSocket socket;
         Dialogue(socket, message);
     } catch (const ESmtpError& e) {
-        fErrorList.append({seSmtp, e.Message()});
+        FErrorList.append({seSmtp, e.Message()});
     } catch (...) {
-        fErrorList.append({seUnknown, Tr("Unknown or other error: Can not determine owner, other error, or the "
+        FErrorList.append({seUnknown, Tr("Unknown or other error: Can not determine owner, other error, or the "
                                          "error can not be revealed.")});
     }
-    return fErrorList.isEmpty();
+    return FErrorList.isEmpty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/QvError.h"
+#include "mail/MailMessage.h"
 #include "mail/SecTransfer.h"
 
 #include <QByteArray>
@@ -12,16 +13,6 @@
 
 class QSslSocket;
 class TmMailer;
-
-// Kind of the message body.
-enum TContentType {
-    ctAscii, // plain text, ISO-8859-1
-    ctHtml,  // HTML, with the plain text as alternative when there is any
-    ctUtf8   // plain text, UTF-8
-};
-
-// Priority of a message, written as "X-Priority" 1 (highest) to 5 (lowest).
-enum TMessagePriority { mpHighest, mpHigh, mpNormal, mpLow, mpLowest };
 
 // Direction of a transfer reported by the progress events.
 enum TWorkMode { wmRead, wmWrite };
@@ -46,21 +37,21 @@ public:
 class TAttachement
 {
 public:
-    explicit TAttachement(TmMailer* Owner) : fOwner(Owner) {}
-    const QStringList& AttachedFiles() const { return fAttachedFiles; }
-    void SetAttachedFiles(const QStringList& Value) { fAttachedFiles = Value; }
-    void Clear() { fAttachedFiles.clear(); }
-    TmMailer* Owner() const { return fOwner; }
+    explicit TAttachement(TmMailer* Owner) : FOwner(Owner) {}
+    const QStringList& AttachedFiles() const { return FAttachedFiles; }
+    void SetAttachedFiles(const QStringList& Value) { FAttachedFiles = Value; }
+    void Clear() { FAttachedFiles.clear(); }
+    TmMailer* Owner() const { return FOwner; }
 
 private:
-    QStringList fAttachedFiles;
-    TmMailer* fOwner;
+    QStringList FAttachedFiles;
+    TmMailer* FOwner;
 };
 
-// Builds a MIME message from its properties and sends it synchronously over SMTP, with SASL authentication (LOGIN,
-// PLAIN, CRAM-MD5, CRAM-SHA1) and TLS (implicit or STARTTLS, version 1.2 or later, the server's certificate checked
-// against the system's CAs plus the configured root file). Send never throws: every failure becomes an entry of
-// ErrorList.
+// Builds a MIME message from its properties (see mail/MailMessage.h) and sends it synchronously over SMTP, with SASL
+// authentication (LOGIN, PLAIN, CRAM-MD5, CRAM-SHA1) and TLS (implicit or STARTTLS, version 1.2 or later, the server's
+// certificate checked against the system's CAs plus the configured root file). Send never throws: every failure becomes
+// an entry of ErrorList.
 class TmMailer : public QObject
 {
 public:
@@ -80,54 +71,54 @@ public:
 
     bool Send();
     bool SaveToFile(const QString& AFilename);
-    void ClearBody() { fBody.clear(); }
-    void AddToBody(const QString& AText) { fBody.append(AText); }
-    void ClearExtraHeaders() { fExtraHeaders.clear(); }
-    void AddExtraHeader(const QString& fId, const QString& fContents);
+    void ClearBody() { FMessage.Body.clear(); }
+    void AddToBody(const QString& AText) { FMessage.Body.append(AText); }
+    void ClearExtraHeaders() { FMessage.ExtraHeaders.clear(); }
+    void AddExtraHeader(const QString& AId, const QString& AContents);
 
     QString About() const;
-    QStringList Body() const { return fBody; }
-    void SetBody(const QStringList& Value) { fBody = Value; }
-    QStringList HTMLBody() const { return fHTMLBody; }
-    void SetHTMLBody(const QStringList& Value) { fHTMLBody = Value; }
-    TAttachement& Attachments() { return fAttachments; }
-    QString Host() const { return fHost; }
-    void SetHost(const QString& Value) { fHost = Value; }
-    int Port() const { return fPort; }
-    void SetPort(int Value) { fPort = Value; }
-    QString UserId() const { return fUserId; }
-    void SetUserId(const QString& Value) { fUserId = Value; }
-    QString Password() const { return fPassword; }
-    void SetPassword(const QString& Value) { fPassword = Value; }
-    QString HeloName() const { return fHeloName; }
-    void SetHeloName(const QString& Value) { fHeloName = Value; }
-    TMessagePriority Priority() const { return fPriority; }
-    void SetPriority(TMessagePriority Value) { fPriority = Value; }
+    QStringList Body() const { return FMessage.Body; }
+    void SetBody(const QStringList& Value) { FMessage.Body = Value; }
+    QStringList HTMLBody() const { return FMessage.HTMLBody; }
+    void SetHTMLBody(const QStringList& Value) { FMessage.HTMLBody = Value; }
+    TAttachement& Attachments() { return FAttachments; }
+    QString Host() const { return FHost; }
+    void SetHost(const QString& Value) { FHost = Value; }
+    int Port() const { return FPort; }
+    void SetPort(int Value) { FPort = Value; }
+    QString UserId() const { return FUserId; }
+    void SetUserId(const QString& Value) { FUserId = Value; }
+    QString Password() const { return FPassword; }
+    void SetPassword(const QString& Value) { FPassword = Value; }
+    QString HeloName() const { return FHeloName; }
+    void SetHeloName(const QString& Value) { FHeloName = Value; }
+    TMessagePriority Priority() const { return FMessage.Priority; }
+    void SetPriority(TMessagePriority Value) { FMessage.Priority = Value; }
     // Addresses are "user@host" or "Display Name <user@host>".
-    QString From() const { return fFrom; }
-    void SetFrom(const QString& Value) { fFrom = Value; }
-    QStringList Recipients() const { return fRecipients; }
-    void SetRecipients(const QStringList& Value) { fRecipients = Value; }
-    QStringList CCList() const { return fCC; }
-    void SetCCList(const QStringList& Value) { fCC = Value; }
-    QStringList BCCList() const { return fBCC; }
-    void SetBCCList(const QStringList& Value) { fBCC = Value; }
-    QString Subject() const { return fSubject; }
-    void SetSubject(const QString& Value) { fSubject = Value; }
-    TContentType ContentType() const { return fContentType; }
-    void SetContentType(TContentType Value) { fContentType = Value; }
-    void SetSecureTransfer(TSecTransfer Value) { fUseTLS = Value; }
-    bool ContinueOnFailedRecipient() const { return fContinueOnFailedRecipient; }
-    void SetContinueOnFailedRecipient(bool Value) { fContinueOnFailedRecipient = Value; }
-    const TSendErrors& ErrorList() const { return fErrorList; }
-    QString Logname() const { return fLogname; }
-    void SetLogname(const QString& Value) { fLogname = Value; }
-    void SetWriteLogFile(bool Value) { fWriteLogFile = Value; }
+    QString From() const { return FMessage.From; }
+    void SetFrom(const QString& Value) { FMessage.From = Value; }
+    QStringList Recipients() const { return FMessage.Recipients; }
+    void SetRecipients(const QStringList& Value) { FMessage.Recipients = Value; }
+    QStringList CCList() const { return FMessage.CC; }
+    void SetCCList(const QStringList& Value) { FMessage.CC = Value; }
+    QStringList BCCList() const { return FBCC; }
+    void SetBCCList(const QStringList& Value) { FBCC = Value; }
+    QString Subject() const { return FMessage.Subject; }
+    void SetSubject(const QString& Value) { FMessage.Subject = Value; }
+    TContentType ContentType() const { return FMessage.ContentType; }
+    void SetContentType(TContentType Value) { FMessage.ContentType = Value; }
+    void SetSecureTransfer(TSecTransfer Value) { FUseTLS = Value; }
+    bool ContinueOnFailedRecipient() const { return FContinueOnFailedRecipient; }
+    void SetContinueOnFailedRecipient(bool Value) { FContinueOnFailedRecipient = Value; }
+    const TSendErrors& ErrorList() const { return FErrorList; }
+    QString Logname() const { return FLogname; }
+    void SetLogname(const QString& Value) { FLogname = Value; }
+    void SetWriteLogFile(bool Value) { FWriteLogFile = Value; }
     // Time-outs of the connection and of each wait for the server, in milliseconds; 30000 each.
-    int ConnectTimeout() const { return fConnectTimeout; }
-    void SetConnectTimeout(int Value) { fConnectTimeout = Value; }
-    int ReadTimeout() const { return fReadTimeout; }
-    void SetReadTimeout(int Value) { fReadTimeout = Value; }
+    int ConnectTimeout() const { return FConnectTimeout; }
+    void SetConnectTimeout(int Value) { FConnectTimeout = Value; }
+    int ReadTimeout() const { return FReadTimeout; }
+    void SetReadTimeout(int Value) { FReadTimeout = Value; }
 
     TNotifyEvent OnConnected;
     TNotifyEvent OnDisconnected;
@@ -144,9 +135,8 @@ private:
         QString Text() const { return Lines.join(QLatin1Char(' ')); }
     };
 
-    QByteArray BuildMessage();
-    QByteArray BuildTextPart();
-    QByteArray BuildAttachmentPart(const QString& Line);
+    // The message with the attachment list as it stands now.
+    QByteArray BuildMessage() const;
     QByteArray EnvelopeAddress(const QString& Address) const;
     QString GetCertPassword();
     void DoFailedRecipient(const QString& Address, int Code, const QString& Text);
@@ -163,29 +153,23 @@ private:
     TReply Command(QSslSocket& Socket, const QByteArray& Line, bool Masked = false);
     void Authenticate(QSslSocket& Socket, const QStringList& Offered, bool Encrypted);
 
-    QString fHost;
-    int fPort = 25;
-    QString fUserId;
-    QString fFrom;
-    QStringList fRecipients, fCC, fBCC;
-    QStringList fBody;
-    QStringList fHTMLBody;
-    QString fSubject;
-    QList<QPair<QString, QString>> fExtraHeaders;
-    QString fCertPwd;
-    QString fPassword;
-    QString fHeloName = QStringLiteral("Test");
-    bool fTLSAvail = false;
-    QString fRootFile, fCertFile, fKeyFile;
-    TContentType fContentType = ctAscii;
-    TMessagePriority fPriority = mpNormal;
-    TAttachement fAttachments{this};
-    TSecTransfer fUseTLS = stNone;
-    bool fContinueOnFailedRecipient = false;
-    TSendErrors fErrorList;
-    QString fLogname;
-    bool fWriteLogFile = false;
-    int fConnectTimeout = 30000;
-    int fReadTimeout = 30000;
-    bool fStopSending = false;
+    QString FHost;
+    int FPort = 25;
+    QString FUserId;
+    TMailMessage FMessage; // everything but the attachments, which TAttachement holds
+    QStringList FBCC;
+    QString FCertPwd;
+    QString FPassword;
+    QString FHeloName = QStringLiteral("Test");
+    bool FTLSAvail = false;
+    QString FRootFile, FCertFile, FKeyFile;
+    TAttachement FAttachments{this};
+    TSecTransfer FUseTLS = stNone;
+    bool FContinueOnFailedRecipient = false;
+    TSendErrors FErrorList;
+    QString FLogname;
+    bool FWriteLogFile = false;
+    int FConnectTimeout = 30000;
+    int FReadTimeout = 30000;
+    bool FStopSending = false;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "platform/WinErrors.h"
+#include "tests/fakes/FakeClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -353,6 +354,23 @@ TEST(FileTimeDateTime, ConvertsCalendarFieldsWithoutZoneShift)
     EXPECT_FALSE(FileTimeToDateTime(0x7FFFFFFFFFFFFFFFULL, dateTime));
     EXPECT_GE(dateTime, before);
     EXPECT_LE(dateTime, QDateTime::currentDateTime());
+}
+
+TEST_F(FileUtilsTest, FutureTimesFallBackToTheClocksNow)
+{
+    const TFakeClock clock(2031, 5, 6, 10, 30);
+    TFileTime now = 0;
+    DateTimeToFileTime(now, Clock::currentDateTimeUtc());
+
+    const QString path = MakeFile("file.txt", "x");
+    ASSERT_EQ(SetLastWriteFileTime(path, now + 72 * TicksPerHour, true), WinError::Success);
+    EXPECT_EQ(GetLastWriteFileTime(path), now);
+    ASSERT_EQ(SetLastWriteFileTime(path, now + 20 * TicksPerHour, true), WinError::Success);
+    EXPECT_EQ(GetLastWriteFileTime(path), now + 20 * TicksPerHour);
+
+    QDateTime dateTime;
+    EXPECT_FALSE(FileTimeToDateTime(0x7FFFFFFFFFFFFFFFULL, dateTime));
+    EXPECT_EQ(dateTime, QDateTime(QDate(2031, 5, 6), QTime(10, 30)));
 }
 
 TEST_F(FileUtilsTest, AttributeDataFollowsLinksOnRequest)

@@ -1,5 +1,5 @@
-#include "dialogs/ListSelectDlg.h"
 #include "dialogs/ShowMemo.h"
+#include "dialogs/ListSelectDlg.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/TestFiles.h"
 
@@ -17,186 +17,6 @@ namespace {
 
 const TShowDlgButtons AllButtons = TShowDlgButtons::fromInt(0xFF);
 
-// ---- Without widgets -------------------------------------------------------------------------------------------
-
-TEST(ShowText, DecodesBytes)
-{
-    struct Case
-    {
-        const char* Name;
-        QByteArray Bytes;
-        int CodePage;
-        bool Ok;
-        QString Text;
-    };
-    const Case cases[] = {
-        {"NULs removed, trailing too", QByteArray("a\0b\0c\0\0", 7), 0, true, "abc"},
-        {"UTF-16 without mark", QByteArray("L\0o\0g\0", 6), 0, true, "Log"},
-        {"UTF-16LE mark, ASCII text", Utf16LEFile("Log\r\nx"), 0, true, "Log\r\nx"},
-        {"UTF-16BE mark", QByteArray("\xFE\xFF\0A\0\xE4", 6), 0, true, QString::fromUtf8("Aä")},
-        {"UTF-8 mark skipped", "\xEF\xBB\xBFh\xC3\xA4", 0, true, QString::fromUtf8("hä")},
-        {"not UTF-8: Windows-1252", "h\xE4", 0, true, QString::fromUtf8("hä")},
-        {"code page 1252", "h\xE4", 1252, true, QString::fromUtf8("hä")},
-        {"code page 866", "\xE4", 866, true, QString::fromUtf8("ф")},
-        {"code page UTF-8 skips its mark", "\xEF\xBB\xBFx", 65001, true, "x"},
-        {"invalid for the code page", "h\xE4", 65001, false, QString::fromUtf8("hä")},
-    };
-    for (const Case& c : cases) {
-        QString text;
-        EXPECT_EQ(DecodeViewerText(c.Bytes, c.CodePage, text), c.Ok) << c.Name;
-        EXPECT_EQ(text, c.Text) << c.Name;
-    }
-}
-
-TEST(ShowText, LoadRefusesMissingAndHugeFiles)
-{
-    QTemporaryDir dir;
-    QString text;
-    EXPECT_EQ(LoadViewerText(dir.filePath("missing.log"), 0, text), TTextLoad::Failed);
-
-    // A sparse file: nothing of it is read.
-    QFile huge(dir.filePath("huge.log"));
-    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(huge.resize(MaxViewerFileSize + 1));
-    huge.close();
-    EXPECT_EQ(LoadViewerText(huge.fileName(), 0, text), TTextLoad::Failed);
-}
-
-TEST(ShowText, GoesToLineOnlyInsideTheText)
-{
-    struct Case
-    {
-        int LPos, Lines;
-        bool Expected;
-    };
-    const Case cases[] = {{1, 1, false}, {0, 10, false},  {-1, 10, false}, {1, 2, true},
-                          {9, 10, true}, {10, 10, false}, {11, 10, false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(GoesToLine(c.LPos, c.Lines), c.Expected) << c.LPos << " of " << c.Lines;
-}
-
-TEST(ShowText, PrinterSettings)
-{
-    TPrinterSettings prt;
-    prt.Feed = 7;
-    InitPrinterSettings(prt);
-    EXPECT_EQ(prt.Feed, 7);
-    EXPECT_EQ(prt.Margins.Top, 150);
-    EXPECT_EQ(prt.Margins.Bottom, 150);
-    EXPECT_EQ(prt.Margins.Left, 200);
-    EXPECT_EQ(prt.Margins.Right, 100);
-    EXPECT_EQ(prt.FontName, "Courier New");
-    EXPECT_EQ(prt.FontSize, 10);
-
-    QTemporaryDir dir;
-    const QString ini = dir.filePath("Quorvane.ini");
-    WriteText(ini, "[Printer]\r\nPrinter=Office\r\nTopMargin=100\r\nLeftMargin=250\r\nFontName=Mono\r\n"
-                   "FontSize=12\r\nFontStyle=259\r\nOrientation=1\r\n[Other]\r\nOrientation=2\r\n");
-    LoadPrinterSettings(ini, "Printer", prt);
-    EXPECT_EQ(ViewerIniName(), ini);
-    EXPECT_EQ(prt.PrtName, "Office");
-    EXPECT_EQ(prt.Margins.Top, 100);
-    EXPECT_EQ(prt.Margins.Bottom, 150);
-    EXPECT_EQ(prt.Margins.Left, 250);
-    EXPECT_EQ(prt.Margins.Right, 100);
-    EXPECT_EQ(prt.FontName, "Mono");
-    EXPECT_EQ(prt.FontSize, 12);
-    EXPECT_EQ(prt.FontStyle, fsBold | fsItalic); // low byte 3
-    EXPECT_EQ(prt.Orientation, poLandscape);
-
-    LoadPrinterSettings(ini, "Other", prt);
-    EXPECT_EQ(prt.Orientation, poPortrait); // 2 counts as 0
-    EXPECT_EQ(prt.PrtName, "");
-
-    prt.PrtName = "kept";
-    LoadPrinterSettings(QString(), "Printer", prt);
-    EXPECT_EQ(ViewerIniName(), "");
-    EXPECT_EQ(prt.PrtName, "kept");
-}
-
-TEST(ShowText, FileDialogFilter)
-{
-    EXPECT_EQ(FileDialogFilter("Log files|*.log;*.txt|All files|*.*"), "Log files (*.log *.txt);;All files (*.*)");
-    EXPECT_EQ(FileDialogFilter(""), "");
-}
-
-// Ten units per character.
-int CharWidth(const QString& Text)
-{
-    return 10 * static_cast<int>(Text.size());
-}
-
-TEST(ShowText, WrapsLongLines)
-{
-    struct Case
-    {
-        QString Line;
-        int Available;
-        QStringList Segments;
-    };
-    const Case cases[] = {
-        {"short", 100, {"short"}},
-        {"", 100, {""}},
-        {"aaaa bbbb cccc dddd", 100, {"aaaa ", "* bbbb ", "* cccc ", "* dddd"}},
-        {"ab\\cd\\efgh}ijk", 80, {"ab\\cd\\", "* efgh}", "* ijk"}},
-        {"abcdefghijklmn", 100, {"abcdefghi", "* jklmn"}},
-        // Not even "* " fits: one character per segment, and the line ends.
-        {"abc", 15, {"a", "* b", "* c"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(WrapPrintLine(c.Line, c.Available, CharWidth), c.Segments) << qPrintable(c.Line);
-}
-
-TEST(ShowText, LaysOutPagesWithHeaders)
-{
-    TPrintGeometry geometry;
-    geometry.PageWidth = 1000;
-    geometry.PageHeight = 400;
-    geometry.Margins = {100, 50, 100, 50}; // left, top, right, bottom
-    geometry.LineHeight = 30;              // lines 33 apart; the text starts at 136, the last line at 334
-    QStringList lines;
-    for (int i = 1; i <= 6; ++i)
-        lines << QString("line %1").arg(i);
-    lines << "x aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp qqqq rrrr";
-    const auto width = [](const QString& Text, bool) { return CharWidth(Text); };
-    const QList<TPrintPage> pages = LayoutPrintPages(lines, geometry, "Title", "/var/log/a.log", width);
-    ASSERT_EQ(pages.size(), 2);
-
-    const TPrintPage& first = pages[0];
-    ASSERT_GE(first.size(), 4);
-    EXPECT_EQ(first[0].Text, "Title");
-    EXPECT_EQ(first[0].X, 100);
-    EXPECT_EQ(first[0].Y, 50);
-    EXPECT_TRUE(first[0].Bold);
-    EXPECT_EQ(first[1].Kind, TPrintItem::pkRightText);
-    EXPECT_EQ(first[1].Text, "Page: 1");
-    EXPECT_EQ(first[1].X, 900);
-    EXPECT_EQ(first[2].Text, "File: /var/log/a.log");
-    EXPECT_EQ(first[2].Y, 83);
-    EXPECT_EQ(first[3].Kind, TPrintItem::pkRule);
-    EXPECT_EQ(first[3].Y, 116);
-    EXPECT_EQ(first[3].X2, 900);
-    EXPECT_EQ(first[4].Text, "line 1");
-    EXPECT_EQ(first[4].Y, 136);
-    EXPECT_FALSE(first[4].Bold);
-    // Six lines and the long line's first segment fill the page (the last at 334, below the limit 350).
-    ASSERT_EQ(first.size(), 4 + 7);
-    EXPECT_EQ(first.last().Y, 334);
-    EXPECT_TRUE(first.last().Text.startsWith("x aaaa"));
-
-    // The continuation goes on with its own header and page number.
-    const TPrintPage& second = pages[1];
-    EXPECT_EQ(second[1].Text, "Page: 2");
-    EXPECT_EQ(second[4].Y, 136);
-    EXPECT_TRUE(second[4].Text.startsWith("* ")) << qPrintable(second[4].Text);
-    for (const TPrintItem& item : second)
-        if (item.Kind == TPrintItem::pkText && !item.Bold) {
-            EXPECT_LT(CharWidth(item.Text), 800) << qPrintable(item.Text);
-        }
-}
-
-// ---- The viewer ------------------------------------------------------------------------------------------------
-
 class ShowTextViewer : public ::testing::Test
 {
 protected:
@@ -212,8 +32,19 @@ protected:
     TShowTextDialog* Show(const QString& File, int Line, TShowDlgButtons Buttons = AllButtons,
                           const QString& Title = "Log")
     {
-        ShowTextFile(Title, File, "prev sect", "next sect", "==> Run", "prev err", "next err", "  *** ", "",
-                     QPoint(-1, -1), Line, stShow, Buttons, Settings);
+        TShowTextOptions options;
+        options.Title = Title;
+        options.TextFile = File;
+        options.PrevSectionHint = "prev sect";
+        options.NextSectionHint = "next sect";
+        options.SectionMarker = "==> Run";
+        options.PrevErrorHint = "prev err";
+        options.NextErrorHint = "next err";
+        options.ErrorMarker = "  *** ";
+        options.Line = Line;
+        options.Buttons = Buttons;
+        options.PrtSettings = Settings;
+        ShowTextFile(options);
         return TextViewer();
     }
 
@@ -253,6 +84,28 @@ TEST_F(ShowTextViewer, PositionsAndStatusLine)
 
     viewer = Show(Log("one.log", "only line"), 1);
     EXPECT_TRUE(viewer->Memo->textCursor().atEnd());
+}
+
+TEST_F(ShowTextViewer, PositionalParametersReachTheirPlaces)
+{
+    const QString log = Log("run.log", RunLog);
+    Settings.PrtName = "Office";
+    ShowTextFile("Log", log, "prev sect", "next sect", "==> Run", "prev err", "next err", "  *** ", "", QPoint(-1, -1),
+                 5, stShow, AllButtons, Settings, 866);
+    TShowTextDialog* viewer = TextViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->Title(), "Log");
+    EXPECT_EQ(viewer->TextName(), log);
+    EXPECT_EQ(CaretLine(viewer), 5);
+    EXPECT_EQ(viewer->CodePage(), 866);
+    EXPECT_EQ(viewer->PrevSectBtn->toolTip(), "prev sect");
+    EXPECT_EQ(viewer->NextSectBtn->toolTip(), "next sect");
+    EXPECT_EQ(viewer->PrevErrBtn->toolTip(), "prev err");
+    EXPECT_EQ(viewer->NextErrBtn->toolTip(), "next err");
+    viewer->PrevSection();
+    EXPECT_EQ(viewer->Memo->textCursor().selectedText(), "==> Run");
+    viewer->PrevError();
+    EXPECT_EQ(viewer->Memo->textCursor().selectedText(), "  *** ");
 }
 
 TEST_F(ShowTextViewer, ToolBarShowsTheChosenButtons)
