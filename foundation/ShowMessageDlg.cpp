@@ -186,14 +186,9 @@ TModalResult MessageBox::Show(const TMsgBox& Box)
     return AnswerUnattended(Box);
 }
 
-void MessageBox::SetInstance(MessageBoxHandler* Instance)
+MessageBoxHandler* MessageBox::Install(MessageBoxHandler* Instance)
 {
-    ScriptInstance.store(Instance);
-}
-
-MessageBoxHandler* MessageBox::Instance()
-{
-    return ScriptInstance.load();
+    return ScriptInstance.exchange(Instance);
 }
 
 void MessageBox::SetDialog(MessageBoxHandler* Dialog)

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <sys/statvfs.h>
+#include <utility>
 
 namespace {
 
@@ -269,7 +270,7 @@ bool MountTable::Space(const QString& MountPoint, TDiskSpace& Space)
                                       : MachineSource().Space(MountPoint, Space);
 }
 
-void MountTable::Install(TMountSource* Source)
+TMountSource* MountTable::Install(TMountSource* Source)
 {
-    InstalledSource = Source;
+    return std::exchange(InstalledSource, Source);
 }

@@ -74,6 +74,7 @@ public:
     // another mount when the index found for its own mount point is not its own.
     static qsizetype IndexOfMount(const QList<TMountEntry>& Entries, const QString& Path);
     static bool Space(const QString& MountPoint, TDiskSpace& Space);
-    // Source replaces the machine's mounts until Install(nullptr); the caller keeps ownership.
-    static void Install(TMountSource* Source);
+    // Source replaces the machine's mounts until the returned source is installed again; nullptr stands for
+    // the machine's. The caller keeps ownership.
+    static TMountSource* Install(TMountSource* Source);
 };
