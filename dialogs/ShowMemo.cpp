@@ -42,11 +42,6 @@
 
 namespace {
 
-QString TrD(const char* Text)
-{
-    return TrDomain("dialogs", Text);
-}
-
 QString GViewerIniName;
 QPointer<TShowTextDialog> GViewer;
 
