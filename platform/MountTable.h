@@ -63,7 +63,8 @@ private:
 class MountTable
 {
 public:
-    // The installed source's mounts, else the machine's.
+    // The installed source's mounts, else the machine's. Where they lack the root folder "/" (a chroot), an
+    // entry for it with nothing but its mount point comes first: it holds every path no other mount holds.
     static QList<TMountEntry> Mounts();
     // The mount of the file system that holds the absolute path Path, as the path is walked from the top
     // mount down through the mounts made on it: at each level the mount that covers the whole level, else

@@ -164,6 +164,9 @@ TEST_F(ShellDirDlgTest, FilePaneColumnWidths)
 
 TEST_F(ShellDirDlgTest, SetupChoosesRootSelectionAndButtons)
 {
+    // A table without the root folder, as in a chroot: the folders lie on the root file system all the same.
+    TFakeMountTable mounts;
+    mounts.Spaces["/"] = TDiskSpace{2048, 1500, 1024};
     {
         // Nothing given: the desktop, no folder selected.
         TShellDirDialog dlg;
@@ -193,7 +196,7 @@ TEST_F(ShellDirDlgTest, SetupChoosesRootSelectionAndButtons)
         EXPECT_EQ(dlg.TreePath(), Path("tree/a"));
         EXPECT_EQ(dlg.cbxSelectedDir->currentText(), Path("tree/a"));
         EXPECT_TRUE(dlg.btbOK->isEnabled());
-        EXPECT_FALSE(dlg.laVolHint->text().isEmpty());
+        EXPECT_EQ(dlg.laVolHint->text(), "1.00 KiB free of 2.00 KiB");
         EXPECT_EQ(dlg.Collect(), Path("tree/a/"));
     }
 }
