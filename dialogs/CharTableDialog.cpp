@@ -52,7 +52,7 @@ int ParseHexCharCode(const QString& Text)
 
 TCharTableDialog::TCharTableDialog(QWidget* Parent) : QDialog(Parent)
 {
-    setWindowTitle(TrDomain("dialogs", "Character table"));
+    setWindowTitle(TrD("Character table"));
     setFixedSize(401, 255);
 
     CharGrid = new QTableWidget(GridColumns, GridColumns, this);
@@ -81,17 +81,17 @@ TCharTableDialog::TCharTableDialog(QWidget* Parent) : QDialog(Parent)
         CharGrid->setItem(code / GridColumns, code % GridColumns, item);
     }
 
-    lbValue = new QLabel(TrDomain("dialogs", "Hex value:"), this);
+    lbValue = new QLabel(TrD("Hex value:"), this);
     lbValue->setGeometry(8, 220, 70, 21);
     leValue = new QLineEdit(this);
     leValue->setGeometry(80, 218, 50, 23);
     leValue->setMaxLength(2);
     lbValue->setBuddy(leValue);
 
-    OKBtn = new QPushButton(TrDomain("dialogs", "Select"), this);
+    OKBtn = new QPushButton(TrD("Select"), this);
     OKBtn->setGeometry(230, 216, 75, 25);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(TrDomain("dialogs", "Cancel"), this);
+    CancelBtn = new QPushButton(TrD("Cancel"), this);
     CancelBtn->setGeometry(316, 216, 75, 25);
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);

@@ -58,32 +58,32 @@ void PlaceOnScreen(QWidget* Form, const QPoint& APos)
 TEditHistListDialog::TEditHistListDialog(QWidget* Parent)
     : QDialog(Parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(TrDomain("dialogs", "Edit list entries"));
+    setWindowTitle(TrD("Edit list entries"));
 
     lbDesc = new QLabel(this);
     lbxStringList = new QListWidget(this);
     lbxStringList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lbDesc->setBuddy(lbxStringList);
 
-    btnEdit = new QPushButton(TrDomain("dialogs", "Edit"), this);
-    btnEdit->setToolTip(TrDomain("dialogs", "Edit item"));
-    btnDelete = new QPushButton(TrDomain("dialogs", "Remove"), this);
-    btnDelete->setToolTip(TrDomain("dialogs", "Remove item"));
+    btnEdit = new QPushButton(TrD("Edit"), this);
+    btnEdit->setToolTip(TrD("Edit item"));
+    btnDelete = new QPushButton(TrD("Remove"), this);
+    btnDelete->setToolTip(TrD("Remove item"));
 
-    gbxMove = new QGroupBox(TrDomain("dialogs", "Move entry"), this);
+    gbxMove = new QGroupBox(TrD("Move entry"), this);
     UpBtn = new QPushButton(gbxMove);
     UpBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    UpBtn->setToolTip(TrDomain("dialogs", "Move item up"));
+    UpBtn->setToolTip(TrD("Move item up"));
     DownBtn = new QPushButton(gbxMove);
     DownBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    DownBtn->setToolTip(TrDomain("dialogs", "Move item down"));
+    DownBtn->setToolTip(TrD("Move item down"));
     auto* moveLayout = new QHBoxLayout(gbxMove);
     moveLayout->addWidget(UpBtn);
     moveLayout->addWidget(DownBtn);
 
-    OKBtn = new QPushButton(TrDomain("dialogs", "OK"), this);
+    OKBtn = new QPushButton(TrD("OK"), this);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(TrDomain("dialogs", "Cancel"), this);
+    CancelBtn = new QPushButton(TrD("Cancel"), this);
     for (QPushButton* button : {btnEdit, btnDelete, UpBtn, DownBtn, CancelBtn})
         button->setAutoDefault(false);
 
@@ -215,7 +215,7 @@ bool TEditHistListDialog::ChangeCurrent(const QString& NewText)
         return false;
     const int found = IndexOfText(Texts(Entries()), NewText);
     if (found >= 0 && found != current) {
-        ErrorDialogAt(TopLeftPos(btnEdit), SafeFormat(TrDomain("dialogs", "Item \"%s\" already exists!"), NewText));
+        ErrorDialogAt(TopLeftPos(btnEdit), SafeFormat(TrD("Item \"%s\" already exists!"), NewText));
         return false;
     }
     lbxStringList->item(current)->setText(NewText);
@@ -229,7 +229,7 @@ void TEditHistListDialog::EditCurrent()
     if (current < 0)
         return;
     QString text = lbxStringList->item(current)->text();
-    if (InputText(BottomRightPos(btnEdit), TrDomain("dialogs", "Edit item"), lbDesc->text(), false, text))
+    if (InputText(BottomRightPos(btnEdit), TrD("Edit item"), lbDesc->text(), false, text))
         ChangeCurrent(text);
 }
 

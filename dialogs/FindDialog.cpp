@@ -11,15 +11,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString TrD(const char* Text)
-{
-    return TrDomain("dialogs", Text);
-}
-
-} // namespace
-
 TFindDialog::TFindDialog(QWidget* Parent) : QDialog(Parent)
 {
     setWindowTitle(TrD("Find"));

@@ -24,16 +24,16 @@ constexpr int ButtonWidth = 75;
 
 TInputStringDialog::TInputStringDialog(QWidget* Parent) : QDialog(Parent)
 {
-    setWindowTitle(TrDomain("dialogs", "Edit text"));
+    setWindowTitle(TrD("Edit text"));
 
     Descriptor = new QLabel(this);
     Descriptor->move(Margin, Margin);
     TextFeld = new QLineEdit(this);
     Descriptor->setBuddy(TextFeld);
 
-    OKBtn = new QPushButton(TrDomain("dialogs", "OK"), this);
+    OKBtn = new QPushButton(TrD("OK"), this);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(TrDomain("dialogs", "Cancel"), this);
+    CancelBtn = new QPushButton(TrD("Cancel"), this);
     CancelBtn->setAutoDefault(false);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

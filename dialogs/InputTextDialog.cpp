@@ -42,7 +42,7 @@ bool IsInsertableChar(QChar C)
 
 TInputTextDialog::TInputTextDialog(QWidget* Parent) : QDialog(Parent)
 {
-    setWindowTitle(TrDomain("dialogs", "Edit text"));
+    setWindowTitle(TrD("Edit text"));
 
     Descriptor = new QLabel(this);
     Descriptor->move(Margin, Margin);
@@ -56,11 +56,11 @@ TInputTextDialog::TInputTextDialog(QWidget* Parent) : QDialog(Parent)
     SetComboStyle(TextFeld, TComboStyle::Simple);
     Descriptor->setBuddy(TextFeld);
 
-    CharTabBtn = new QPushButton(TrDomain("dialogs", "Character table"), this);
+    CharTabBtn = new QPushButton(TrD("Character table"), this);
     CharTabBtn->setAutoDefault(false);
-    OKBtn = new QPushButton(TrDomain("dialogs", "OK"), this);
+    OKBtn = new QPushButton(TrD("OK"), this);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(TrDomain("dialogs", "Cancel"), this);
+    CancelBtn = new QPushButton(TrD("Cancel"), this);
     CancelBtn->setAutoDefault(false);
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);

@@ -56,7 +56,7 @@ int MemoClientWidth(int ClientWidth, int WidestLine, int WorkAreaWidth)
 
 TMemoDialog::TMemoDialog(QWidget* Parent) : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setWindowTitle(TrDomain("dialogs", "Dialog"));
+    setWindowTitle(TrD("Dialog"));
 
     paTop = new QWidget(this);
     paTop->setFixedHeight(TopHeight);
@@ -72,8 +72,8 @@ TMemoDialog::TMemoDialog(QWidget* Parent) : QDialog(Parent, Qt::Dialog | Qt::Cus
 
     paBottom = new QWidget(this);
     paBottom->setFixedHeight(BottomHeight);
-    OKBtn = new QPushButton(TrDomain("dialogs", "OK"), paBottom);
-    CancelBtn = new QPushButton(TrDomain("dialogs", "Cancel"), paBottom);
+    OKBtn = new QPushButton(TrD("OK"), paBottom);
+    CancelBtn = new QPushButton(TrD("Cancel"), paBottom);
     // Enter starts a new line in the memo, so no button answers it.
     OKBtn->setAutoDefault(false);
     CancelBtn->setAutoDefault(false);

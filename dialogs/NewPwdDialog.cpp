@@ -77,15 +77,15 @@ TNewPwdDialog::TNewPwdDialog(QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     paPwd = new QWidget(this);
-    auto* lblPwd = new QLabel(TrDomain("dialogs", "Enter password:"), paPwd);
+    auto* lblPwd = new QLabel(TrD("Enter password:"), paPwd);
     lblPwd->setGeometry(Margin, 6, DesignWidth - 2 * Margin, 18);
     edtPwd = new QLineEdit(paPwd);
     edtPwd->setEchoMode(QLineEdit::Password);
-    edtPwd->setPlaceholderText(TrDomain("dialogs", "Password"));
+    edtPwd->setPlaceholderText(TrD("Password"));
     lblPwd->setBuddy(edtPwd);
     btnShow = new QToolButton(paPwd);
     btnShow->setCheckable(true);
-    btnShow->setToolTip(TrDomain("dialogs", "Show password"));
+    btnShow->setToolTip(TrD("Show password"));
     btnShow->setIcon(QIcon::fromTheme(QStringLiteral("view-visible")));
     btnShow->setFocusPolicy(Qt::TabFocus);
     connect(btnShow, &QToolButton::toggled, this, [this](bool Down) {
@@ -95,23 +95,23 @@ TNewPwdDialog::TNewPwdDialog(QWidget* Parent)
     });
 
     paConfirm = new QWidget(this);
-    auto* lblRepPwd = new QLabel(TrDomain("dialogs", "Repeat password:"), paConfirm);
+    auto* lblRepPwd = new QLabel(TrD("Repeat password:"), paConfirm);
     lblRepPwd->setGeometry(Margin, 2, DesignWidth - 2 * Margin, 18);
     edtRepPwd = new QLineEdit(paConfirm);
     edtRepPwd->setEchoMode(QLineEdit::Password);
-    edtRepPwd->setPlaceholderText(TrDomain("dialogs", "Confirm password"));
+    edtRepPwd->setPlaceholderText(TrD("Confirm password"));
     lblRepPwd->setBuddy(edtRepPwd);
     paConfirm->resize(DesignWidth, ConfirmHeight);
     hgt = paConfirm->height();
 
     paBottom = new QWidget(this);
-    auto* lblQuality = new QLabel(TrDomain("dialogs", "Quality:"), paBottom);
+    auto* lblQuality = new QLabel(TrD("Quality:"), paBottom);
     lblQuality->setGeometry(Margin, (BottomHeight - 18) / 2, 55, 18);
     imgBar = new QLabel(paBottom);
     imgBar->setGeometry(Margin + 55, (BottomHeight - BarHeight) / 2, BarWidth, BarHeight);
-    OKBtn = new QPushButton(TrDomain("dialogs", "OK"), paBottom);
+    OKBtn = new QPushButton(TrD("OK"), paBottom);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(TrDomain("dialogs", "Cancel"), paBottom);
+    CancelBtn = new QPushButton(TrD("Cancel"), paBottom);
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOK); });
     connect(CancelBtn, &QPushButton::clicked, this, &TNewPwdDialog::reject);
 
@@ -197,10 +197,10 @@ void TNewPwdDialog::done(int Result)
         const bool acceptable = text == edtRepPwd->text() && (text.isEmpty() || text.size() >= FMinLen);
         if (!acceptable) {
             if (text.size() < FMinLen) {
-                ErrorDialog(SafeFormat(TrDomain("dialogs", "Minimum length of password is %u characters"), FMinLen));
+                ErrorDialog(SafeFormat(TrD("Minimum length of password is %u characters"), FMinLen));
                 edtPwd->setFocus();
             } else {
-                ErrorDialog(TrDomain("dialogs", "Passwords do not match!"));
+                ErrorDialog(TrD("Passwords do not match!"));
                 edtRepPwd->setFocus();
             }
             return;

@@ -208,7 +208,7 @@ EUserRangeError::EUserRangeError(int64_t Min, int64_t Max, TNumMode NumMode)
           else
               range = prefix + FormatInMode(Min, NumMode, 1, 0, false) + QStringLiteral(" .. ") + prefix +
                       FormatInMode(Max, NumMode, 1, 0, false);
-          return TrDomain("dialogs", "Range check error") + QStringLiteral(" (") + range + u')';
+          return TrD("Range check error") + QStringLiteral(" (") + range + u')';
       }())
 {
 }
@@ -451,8 +451,8 @@ void TNumUpDown::SetAssociate(QWidget* Edit)
     if (Edit && parentWidget()) {
         for (TNumUpDown* other : parentWidget()->findChildren<TNumUpDown*>(Qt::FindDirectChildrenOnly)) {
             if (other != this && other->FAssociate == Edit)
-                throw EQvError(SafeFormat(TrDomain("dialogs", "%s is already associated with %s"), Edit->objectName(),
-                                          other->objectName()));
+                throw EQvError(
+                    SafeFormat(TrD("%s is already associated with %s"), Edit->objectName(), other->objectName()));
         }
     }
     FAssociate = nullptr;

@@ -52,35 +52,35 @@ TPasswordDialog::TPasswordDialog(QWidget* Parent)
     lblPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     pnInput = new QWidget(this);
-    auto* lblPwd = new QLabel(TrDomain("dialogs", "Password:"), pnInput);
+    auto* lblPwd = new QLabel(TrD("Password:"), pnInput);
     lblPwd->setGeometry(PromptLeft, 10, 70, 20);
     edtPwd = new QLineEdit(pnInput);
     edtPwd->setEchoMode(QLineEdit::Password);
-    edtPwd->setToolTip(TrDomain("dialogs", "Password"));
-    edtPwd->setPlaceholderText(TrDomain("dialogs", "Password"));
+    edtPwd->setToolTip(TrD("Password"));
+    edtPwd->setPlaceholderText(TrD("Password"));
     lblPwd->setBuddy(edtPwd);
     bbPaste = new QToolButton(pnInput);
     bbPaste->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste"), style()->standardIcon(QStyle::SP_ArrowDown)));
-    bbPaste->setToolTip(TrDomain("dialogs", "Paste from clipboard"));
+    bbPaste->setToolTip(TrD("Paste from clipboard"));
     bbPaste->setFocusPolicy(Qt::NoFocus);
     connect(bbPaste, &QToolButton::clicked, this, [this] {
         edtPwd->clear();
         edtPwd->paste();
     });
 
-    gbEncrypt = new QGroupBox(TrDomain("dialogs", "AES encryption depth:"), this);
-    rbEncAuto = new QRadioButton(TrDomain("dialogs", "Automatic"), gbEncrypt);
-    rbEnc128 = new QRadioButton(TrDomain("dialogs", "128 bit"), gbEncrypt);
-    rbEnc256 = new QRadioButton(TrDomain("dialogs", "256 bit"), gbEncrypt);
+    gbEncrypt = new QGroupBox(TrD("AES encryption depth:"), this);
+    rbEncAuto = new QRadioButton(TrD("Automatic"), gbEncrypt);
+    rbEnc128 = new QRadioButton(TrD("128 bit"), gbEncrypt);
+    rbEnc256 = new QRadioButton(TrD("256 bit"), gbEncrypt);
     rbEncAuto->setChecked(true);
     gbEncrypt->setFixedHeight(EncryptHeight);
     Hgt = gbEncrypt->height();
 
     pnBottom = new QWidget(this);
-    btnSkip = new QPushButton(TrDomain("dialogs", "Skip"), pnBottom);
-    OKBtn = new QPushButton(TrDomain("dialogs", "OK"), pnBottom);
+    btnSkip = new QPushButton(TrD("Skip"), pnBottom);
+    OKBtn = new QPushButton(TrD("OK"), pnBottom);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(TrDomain("dialogs", "Cancel"), pnBottom);
+    CancelBtn = new QPushButton(TrD("Cancel"), pnBottom);
     connect(btnSkip, &QPushButton::clicked, this, [this] { done(mrYes); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOK); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });

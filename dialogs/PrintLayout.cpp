@@ -63,9 +63,9 @@ QList<TPrintPage> LayoutPrintPages(const QStringList& Lines, const TPrintGeometr
         TPrintPage& page = pages.last();
         page.append({TPrintItem::pkText, m.Left, y, 0, Title, true});
         page.append({TPrintItem::pkRightText, right, y, 0,
-                     SafeFormat(TrDomain("dialogs", "Page: %u"), static_cast<unsigned>(pages.size())), true});
+                     SafeFormat(TrD("Page: %u"), static_cast<unsigned>(pages.size())), true});
         y += step;
-        const QString label = TrDomain("dialogs", "File: ");
+        const QString label = TrD("File: ");
         page.append({TPrintItem::pkText, m.Left, y, 0,
                      label + ShortenPath(FileName, 80 - static_cast<int>(label.size())), true});
         y += step;

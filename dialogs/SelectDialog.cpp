@@ -143,7 +143,7 @@ void TSelectDialog::Setup(const QPoint& APos, const QString& ATitle, const QStri
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);
         if (Index == count) {
-            button->setText(DefaultButton.isEmpty() ? TrDomain("dialogs", "Cancel") : DefaultButton);
+            button->setText(DefaultButton.isEmpty() ? TrD("Cancel") : DefaultButton);
             button->setProperty(TagProperty, -1);
         } else {
             button->setText(AButtons[Index]);

@@ -60,8 +60,7 @@ QStringList SortedDelimitedList(const QString& Text, QChar Delimiter, QChar Quot
 
 TSelectFromListDialog::TSelectFromListDialog(QWidget* Parent) : QDialog(Parent)
 {
-    setWindowTitle(TrDomain("dialogs", "Select item from list"));
-    auto tr = [](const char* Text) { return TrDomain("dialogs", Text); };
+    setWindowTitle(TrD("Select item from list"));
 
     paList = new QWidget(this);
     lbDesc = new QLabel(paList);
@@ -70,27 +69,27 @@ TSelectFromListDialog::TSelectFromListDialog(QWidget* Parent) : QDialog(Parent)
     lbDesc->setBuddy(lbxStringList);
 
     paEdit = new QWidget(this);
-    gbxEdit = new QGroupBox(tr("Edit items"), paEdit);
+    gbxEdit = new QGroupBox(TrD("Edit items"), paEdit);
     auto makeButton = [](QWidget* Owner, const QString& Text, const QString& Hint) {
         auto* button = new QPushButton(Text, Owner);
         button->setToolTip(Hint);
         button->setAutoDefault(false);
         return button;
     };
-    btnInsert = makeButton(gbxEdit, tr("Add"), tr("Add item"));
-    btnDelete = makeButton(gbxEdit, tr("Remove"), tr("Remove selected items"));
-    btnEdit = makeButton(gbxEdit, tr("Change"), tr("Edit item"));
-    btnDefault = makeButton(gbxEdit, tr("Default"), tr("Reset to default values"));
-    btnDelAll = makeButton(gbxEdit, tr("Remove all"), tr("Remove all items"));
+    btnInsert = makeButton(gbxEdit, TrD("Add"), TrD("Add item"));
+    btnDelete = makeButton(gbxEdit, TrD("Remove"), TrD("Remove selected items"));
+    btnEdit = makeButton(gbxEdit, TrD("Change"), TrD("Edit item"));
+    btnDefault = makeButton(gbxEdit, TrD("Default"), TrD("Reset to default values"));
+    btnDelAll = makeButton(gbxEdit, TrD("Remove all"), TrD("Remove all items"));
     QPushButton* const editButtons[] = {btnInsert, btnDelete, btnEdit, btnDefault, btnDelAll};
     for (int i = 0; i < 5; ++i)
         editButtons[i]->setGeometry(GroupButtonLeft, GroupButtonTop + i * ButtonPitch, EditPanelWidth - 30,
                                     ButtonHeight);
 
-    gbxMove = new QGroupBox(tr("Move item"), paEdit);
-    UpBtn = makeButton(gbxMove, QString(), tr("Move item up"));
+    gbxMove = new QGroupBox(TrD("Move item"), paEdit);
+    UpBtn = makeButton(gbxMove, QString(), TrD("Move item up"));
     UpBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    DownBtn = makeButton(gbxMove, QString(), tr("Move item down"));
+    DownBtn = makeButton(gbxMove, QString(), TrD("Move item down"));
     DownBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     const int half = (EditPanelWidth - 30 - 5) / 2;
     UpBtn->setGeometry(GroupButtonLeft, GroupButtonTop, half, ButtonHeight);
@@ -99,10 +98,10 @@ TSelectFromListDialog::TSelectFromListDialog(QWidget* Parent) : QDialog(Parent)
     lbHint = new QLabel(paEdit);
     lbHint->setWordWrap(true);
     lbHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    btnPrompt = makeButton(paEdit, tr("Prompt"), QString());
-    OKBtn = new QPushButton(tr("OK"), paEdit);
+    btnPrompt = makeButton(paEdit, TrD("Prompt"), QString());
+    OKBtn = new QPushButton(TrD("OK"), paEdit);
     OKBtn->setDefault(true);
-    CancelBtn = makeButton(paEdit, tr("Cancel"), QString());
+    CancelBtn = makeButton(paEdit, TrD("Cancel"), QString());
 
     dist = ScaleForForm(5, this);
     hh = HintHeight;
@@ -295,7 +294,7 @@ void TSelectFromListDialog::EditEntry(const QPoint& Pos, const QString& Title, i
     if (!InputLine(Pos, Title, lbDesc->text(), text))
         return;
     if (FCheckEntry && !FCheckEntry(text)) {
-        ErrorDialogAt(GetCursorPoint(), SafeFormat(TrDomain("dialogs", "Invalid entry: \"%s\""), text));
+        ErrorDialogAt(GetCursorPoint(), SafeFormat(TrD("Invalid entry: \"%s\""), text));
         return;
     }
     if (Row >= 0) {
@@ -309,14 +308,14 @@ void TSelectFromListDialog::EditEntry(const QPoint& Pos, const QString& Title, i
 
 void TSelectFromListDialog::AddItem(const QPoint& Pos)
 {
-    EditEntry(Pos, TrDomain("dialogs", "Add item"), -1);
+    EditEntry(Pos, TrD("Add item"), -1);
 }
 
 void TSelectFromListDialog::ChangeItem(const QPoint& Pos)
 {
     const int row = SelectedRow();
     if (row >= 0)
-        EditEntry(Pos, TrDomain("dialogs", "Edit item"), row);
+        EditEntry(Pos, TrD("Edit item"), row);
 }
 
 void TSelectFromListDialog::DoubleClicked(QListWidgetItem* /*Item*/)
@@ -334,10 +333,9 @@ void TSelectFromListDialog::RemoveItems(const QPoint& Pos)
         return;
     const int current = SelectedRow();
     if (lbxStringList->selectionMode() == QAbstractItemView::ExtendedSelection) {
-        if (!Confirm(Pos, TrDomain("dialogs", "Remove all selected items?")))
+        if (!Confirm(Pos, TrD("Remove all selected items?")))
             return;
-    } else if (!Confirm(Pos, SafeFormat(TrDomain("dialogs", "Remove item: \"%s\"?"),
-                                        lbxStringList->item(current)->text()))) {
+    } else if (!Confirm(Pos, SafeFormat(TrD("Remove item: \"%s\"?"), lbxStringList->item(current)->text()))) {
         return;
     }
     for (qsizetype i = rows.size() - 1; i >= 0; --i)
@@ -347,13 +345,13 @@ void TSelectFromListDialog::RemoveItems(const QPoint& Pos)
 
 void TSelectFromListDialog::RemoveAll(const QPoint& Pos)
 {
-    if (Confirm(Pos, TrDomain("dialogs", "Clear whole list") + u'?'))
+    if (Confirm(Pos, TrD("Clear whole list") + u'?'))
         lbxStringList->clear();
 }
 
 void TSelectFromListDialog::ResetToDefault(const QPoint& Pos)
 {
-    if (!Confirm(Pos, TrDomain("dialogs", "Reset to default values") + u'?'))
+    if (!Confirm(Pos, TrD("Reset to default values") + u'?'))
         return;
     lbxStringList->clear();
     lbxStringList->addItems(DelimitedTextToList(DefDelimitedText, u',', u'"'));

@@ -38,11 +38,6 @@
 
 namespace {
 
-QString Tx(const char* Text)
-{
-    return TrDomain("dialogs", Text);
-}
-
 bool IsDir(const QString& Path)
 {
     return !Path.isEmpty() && QFileInfo(Path).isDir();
@@ -141,7 +136,7 @@ QString FreeSpaceText(const QString& Dir)
     if (!MountTable::MountOf(path, entry) || !MountTable::Space(entry.MountPoint, space) || space.Available < 0 ||
         space.Total < 0)
         return QString();
-    return FormatByteSize(space.Available, false, false, QChar()) + Tx(" free of ") +
+    return FormatByteSize(space.Available, false, false, QChar()) + TrD(" free of ") +
            FormatByteSize(space.Total, false, false, QChar());
 }
 
@@ -173,7 +168,7 @@ TShellDirDialog::TShellDirDialog(QWidget* Parent)
                           Qt::WindowCloseButtonHint),
       FDirWidth(DesignDirWidth), FFileWidth(DesignFileWidth)
 {
-    setWindowTitle(Tx("Select directory"));
+    setWindowTitle(TrD("Select directory"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
@@ -211,10 +206,10 @@ TShellDirDialog::TShellDirDialog(QWidget* Parent)
         rootLayout->addWidget(button);
         return button;
     };
-    spbDesktop = makeRootButton(Tx("Desktop"), QStyle::SP_DesktopIcon);
-    spbMyFiles = makeRootButton(Tx("Documents"), QStyle::SP_DirHomeIcon);
-    spbComputer = makeRootButton(Tx("Computer"), QStyle::SP_ComputerIcon);
-    spbNetwork = makeRootButton(Tx("Network"), QStyle::SP_DriveNetIcon);
+    spbDesktop = makeRootButton(TrD("Desktop"), QStyle::SP_DesktopIcon);
+    spbMyFiles = makeRootButton(TrD("Documents"), QStyle::SP_DirHomeIcon);
+    spbComputer = makeRootButton(TrD("Computer"), QStyle::SP_ComputerIcon);
+    spbNetwork = makeRootButton(TrD("Network"), QStyle::SP_DriveNetIcon);
     rootLayout->addStretch();
     spbComputer->setChecked(true);
 
@@ -230,8 +225,8 @@ TShellDirDialog::TShellDirDialog(QWidget* Parent)
     Panel1->setFixedHeight(BottomPanelHeight);
     auto* bottom = new QGridLayout(Panel1);
     bottom->setContentsMargins(4, 2, 4, 2);
-    auto* label = new QLabel(Tx("Directory:"), Panel1);
-    cbxFiles = new QCheckBox(Tx("Show files"), Panel1);
+    auto* label = new QLabel(TrD("Directory:"), Panel1);
+    cbxFiles = new QCheckBox(TrD("Show files"), Panel1);
     auto makeToolButton = [this](const QString& Hint, QStyle::StandardPixmap Glyph) {
         auto* button = new QToolButton(Panel1);
         button->setIcon(style()->standardIcon(Glyph));
@@ -239,19 +234,19 @@ TShellDirDialog::TShellDirDialog(QWidget* Parent)
         button->setAutoRaise(true);
         return button;
     };
-    spbHome = makeToolButton(Tx("Go to default folder"), QStyle::SP_DirHomeIcon);
-    spbUp = makeToolButton(Tx("One folder up"), QStyle::SP_FileDialogToParent);
-    spbNew = makeToolButton(Tx("Create new folder"), QStyle::SP_FileDialogNewFolder);
+    spbHome = makeToolButton(TrD("Go to default folder"), QStyle::SP_DirHomeIcon);
+    spbUp = makeToolButton(TrD("One folder up"), QStyle::SP_FileDialogToParent);
+    spbNew = makeToolButton(TrD("Create new folder"), QStyle::SP_FileDialogNewFolder);
     cbxSelectedDir = new QComboBox(Panel1);
     cbxSelectedDir->setEditable(true);
     cbxSelectedDir->setInsertPolicy(QComboBox::NoInsert);
     cbxSelectedDir->setMaxVisibleItems(MaxDirHistory);
-    cbxSelectedDir->setToolTip(Tx("Directory"));
+    cbxSelectedDir->setToolTip(TrD("Directory"));
     cbxSelectedDir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     laVolHint = new QLabel(Panel1);
-    btbOK = new QPushButton(Tx("OK"), Panel1);
+    btbOK = new QPushButton(TrD("OK"), Panel1);
     btbOK->setDefault(true);
-    btbCancel = new QPushButton(Tx("Cancel"), Panel1);
+    btbCancel = new QPushButton(TrD("Cancel"), Panel1);
 
     auto* topRow = new QHBoxLayout;
     topRow->addWidget(label);
@@ -285,11 +280,11 @@ TShellDirDialog::TShellDirDialog(QWidget* Parent)
     PanelRight->hide();
 
     PopupMenu = new QMenu(this);
-    PopupMenu->addAction(Tx("Create folder"), this, &TShellDirDialog::AskNewFolder);
-    PopupMenu->addAction(Tx("Delete folder"), this, &TShellDirDialog::AskDeleteFolder);
+    PopupMenu->addAction(TrD("Create folder"), this, &TShellDirDialog::AskNewFolder);
+    PopupMenu->addAction(TrD("Delete folder"), this, &TShellDirDialog::AskDeleteFolder);
     PopupMenu->addSeparator();
-    PopupMenu->addAction(Tx("Update"), this, &TShellDirDialog::RefreshNode);
-    PopupMenu->addAction(Tx("Cancel"));
+    PopupMenu->addAction(TrD("Update"), this, &TShellDirDialog::RefreshNode);
+    PopupMenu->addAction(TrD("Cancel"));
 
     connect(spbDesktop, &QToolButton::clicked, this, [this] { SetRoot(drDesktop); });
     connect(spbMyFiles, &QToolButton::clicked, this, [this] { SetRoot(drDocuments); });
@@ -409,7 +404,7 @@ void TShellDirDialog::Setup(const QString& ATitle, bool Hidden, bool FileView, b
     GoToDir(Dir);
     cbxSelectedDir->setEditText(TreePath());
     spbHome->setVisible(!FDefaultDir.isEmpty());
-    spbHome->setToolTip(Tx("Default: ") + FDefaultDir);
+    spbHome->setToolTip(TrD("Default: ") + FDefaultDir);
     UpdateCombo();
     cbxFiles->setVisible(FileView);
     ShowFilePane(FileView && cbxFiles->isChecked());
@@ -570,7 +565,7 @@ void TShellDirDialog::OneFolderUp()
 void TShellDirDialog::GoHome()
 {
     if (!IsDir(FDefaultDir)) {
-        ErrorDialog(SafeFormat(Tx("Directory not found:\r\n%s!"), FDefaultDir));
+        ErrorDialog(SafeFormat(TrD("Directory not found:\r\n%s!"), FDefaultDir));
         DirList.removeAll(FDefaultDir);
         UpdateCombo();
         if (cbxSelectedDir->count() > 0) {
@@ -604,7 +599,7 @@ bool TShellDirDialog::CreateFolder(const QString& Name)
         SelectPath(dir);
         MakeSelectionVisible();
     } else {
-        ErrorDialog(SafeFormat(Tx("Could not create directory:\r\n%s!"), dir));
+        ErrorDialog(SafeFormat(TrD("Could not create directory:\r\n%s!"), dir));
     }
     ShellTreeView->setFocus();
     return ok;
@@ -614,7 +609,7 @@ void TShellDirDialog::AskNewFolder()
 {
     bool ok = false;
     const QString name =
-        QInputDialog::getText(this, TreePath(), Tx("New subdirectory:"), QLineEdit::Normal, QString(), &ok);
+        QInputDialog::getText(this, TreePath(), TrD("New subdirectory:"), QLineEdit::Normal, QString(), &ok);
     if (ok)
         CreateFolder(name);
     else
@@ -627,8 +622,8 @@ void TShellDirDialog::AskDeleteFolder()
     const QString path = TreePath();
     if (path.isEmpty())
         return;
-    const int answer = ShowSelectDialog(Tx("Delete directory"), SafeFormat(Tx("Delete \"%s\""), path), mtConfirmation,
-                                        fsBold, {Tx("Definitely"), Tx("To recycle bin")}, QString(), 0, -1);
+    const int answer = ShowSelectDialog(TrD("Delete directory"), SafeFormat(TrD("Delete \"%s\""), path), mtConfirmation,
+                                        fsBold, {TrD("Definitely"), TrD("To recycle bin")}, QString(), 0, -1);
     if (answer < 0)
         return;
     DeleteFolder(path, answer == 1);
@@ -643,17 +638,17 @@ bool TShellDirDialog::DeleteFolder(const QString& Path, bool Recycle)
         if (Recycle) {
             ok = ShellDeleteItem(Path, true, true) == HResult::Ok;
             if (ok)
-                InfoDialog(SafeFormat(Tx("%s moved to Recycle Bin!"), Path));
+                InfoDialog(SafeFormat(TrD("%s moved to Recycle Bin!"), Path));
         } else {
             ShellOperations::TDeleteCounts counts;
             ShellOperations::DeleteFolderTree(Path, counts);
             ok = counts.Errors == 0;
             if (ok)
-                InfoDialog(SafeFormat(Tx("%u directories with %u files deleted!"), counts.Dirs, counts.Files));
+                InfoDialog(SafeFormat(TrD("%u directories with %u files deleted!"), counts.Dirs, counts.Files));
         }
     }
     if (!ok)
-        ErrorDialog(SafeFormat(Tx("Error deleting directory:\r\n%s!"), Path));
+        ErrorDialog(SafeFormat(TrD("Error deleting directory:\r\n%s!"), Path));
     RefreshNode();
     return ok;
 }

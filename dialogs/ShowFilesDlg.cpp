@@ -22,11 +22,6 @@
 
 namespace {
 
-QString Tx(const char* Text)
-{
-    return TrDomain("dialogs", Text);
-}
-
 // The design in 96-dpi pixels, which are logical pixels here.
 constexpr int DesignWidth = 475;
 constexpr int DesignHeight = 280;
@@ -44,7 +39,7 @@ QList<int> ShowFilesColumnWidths(int ClientWidth)
 
 TShowFilesDialog::TShowFilesDialog(QWidget* Parent) : QDialog(Parent)
 {
-    setWindowTitle(Tx("Dialog"));
+    setWindowTitle(TrD("Dialog"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
@@ -76,9 +71,9 @@ TShowFilesDialog::TShowFilesDialog(QWidget* Parent) : QDialog(Parent)
     auto* bottom = new QHBoxLayout(pnBottom);
     btnDirUp = new QToolButton(pnBottom);
     btnDirUp->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
-    btnDirUp->setToolTip(Tx("One directory up"));
+    btnDirUp->setToolTip(TrD("One directory up"));
     btnDirUp->setEnabled(false);
-    OKBtn = new QPushButton(Tx("Close"), pnBottom);
+    OKBtn = new QPushButton(TrD("Close"), pnBottom);
     OKBtn->setDefault(true);
     bottom->addWidget(btnDirUp);
     bottom->addStretch();
@@ -96,9 +91,9 @@ TShowFilesDialog::TShowFilesDialog(QWidget* Parent) : QDialog(Parent)
 
 bool TShowFilesDialog::Setup(const QString& ATitle, const QString& Dir)
 {
-    setWindowTitle(ATitle.isEmpty() ? Tx("Show files") : ATitle);
+    setWindowTitle(ATitle.isEmpty() ? TrD("Show files") : ATitle);
     if (Dir.isEmpty() || !QFileInfo(Dir).isDir()) {
-        ErrorDialog(SafeFormat(Tx("Directory not found:\r\n%s!"), Dir));
+        ErrorDialog(SafeFormat(TrD("Directory not found:\r\n%s!"), Dir));
         return false;
     }
     const QString dir = QDir::cleanPath(QFileInfo(Dir).absoluteFilePath());
@@ -119,7 +114,7 @@ void TShowFilesDialog::SetFolder(const QString& Dir)
     FModel->setRootPath(Dir);
     lvFiles->setRootIndex(FModel->index(Dir));
     pnTop->setText(Dir);
-    lvFiles->setToolTip(Tx("Directory:") + QLatin1Char(' ') + pnTop->text());
+    lvFiles->setToolTip(TrD("Directory:") + QLatin1Char(' ') + pnTop->text());
     // The list goes down only through the folders it shows, so its path always leads from the starting folder
     // down, links inside it included: the parent of the path is never above the start.
     btnDirUp->setEnabled(AddPathDelimiter(Dir) != RootName);

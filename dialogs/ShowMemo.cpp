@@ -34,11 +34,6 @@
 
 namespace {
 
-QString TrD(const char* Text)
-{
-    return TrDomain("dialogs", Text);
-}
-
 QPointer<TShowTextDialog> GViewer;
 
 TFontStyles FontStyles(const QFont& Font)

@@ -26,7 +26,7 @@ constexpr int ButtonHeight = 31;
 TStatusWindow::TStatusWindow(QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setWindowTitle(TrDomain("dialogs", "Status"));
+    setWindowTitle(TrD("Status"));
     // Tahoma is no Linux font: the desktop's family at the design's size.
     QFont f = font();
     f.setPixelSize(11);
@@ -45,7 +45,7 @@ TStatusWindow::TStatusWindow(QWidget* Parent)
     pbStatus->SetInterval(10);
     pbStatus->SetTransparent(false);
 
-    btnCancel = new QPushButton(TrDomain("dialogs", "Cancel"), this);
+    btnCancel = new QPushButton(TrD("Cancel"), this);
     btnCancel->setGeometry(0, ButtonTop, ButtonWidth, ButtonHeight);
     connect(btnCancel, &QPushButton::clicked, this, [this] { Stopped = true; });
 

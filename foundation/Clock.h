@@ -18,15 +18,15 @@ public:
     static QDateTime currentDateTime() { return instance().currentDateTimeImpl(); }
     static QDateTime currentDateTimeUtc() { return instance().currentDateTimeUtcImpl(); }
 
+    // Clk answers in place of the system clock until the returned clock is installed again; nullptr stands for
+    // the system clock. The caller keeps ownership.
+    static const Clock* Install(const Clock* Clk) { return s_instance.exchange(Clk); }
+
 protected:
     Clock() = default;
 
     virtual QDateTime currentDateTimeImpl() const { return QDateTime::currentDateTime(); }
     virtual QDateTime currentDateTimeUtcImpl() const { return QDateTime::currentDateTimeUtc(); }
-
-    // Clk answers in place of the system clock until resetInstance; the caller keeps ownership.
-    static void setInstance(const Clock* Clk) { s_instance.store(Clk); }
-    static void resetInstance() { s_instance.store(nullptr); }
 
 private:
     static const Clock& instance()

@@ -17,8 +17,6 @@
 
 namespace {
 
-const char* const Domain = "dialogs";
-
 std::atomic<MessageBoxHandler*> ScriptInstance{nullptr};
 std::atomic<MessageBoxHandler*> DialogInstance{nullptr};
 std::atomic<int> UnattendedDelaySeconds{0};
@@ -37,7 +35,7 @@ TMsgLogSink& LogSink()
 
 TMsgButton Button(const char* Caption, TModalResult Result, TMsgGlyph Glyph, bool Default)
 {
-    return TMsgButton{TrDomain(Domain, Caption), Result, Glyph, Default};
+    return TMsgButton{TrD(Caption), Result, Glyph, Default};
 }
 
 // Waits Ms milliseconds as a shown box would: the thread's events go on being handled meanwhile.
@@ -130,23 +128,23 @@ TMsgIcon MsgDialogIcon(TMsgDialogType DlgType)
 QString MsgDialogCaption(TMsgDialogType DlgType, bool Timed)
 {
     if (Timed)
-        return TrDomain(Domain, "Information");
+        return TrD("Information");
     switch (DlgType) {
     case mdtWarning:
-        return TrDomain(Domain, "Warning");
+        return TrD("Warning");
     case mdtError:
     case mdtConfirmError:
     case mdtConfirmRetry:
-        return TrDomain(Domain, "Error");
+        return TrD("Error");
     case mdtConfirm:
     case mdtConfirmCancel:
     case mdtConfirmYesNo:
-        return TrDomain(Domain, "Confirm");
+        return TrD("Confirm");
     case mdtInformation:
     case mdtCustom:
         break;
     }
-    return TrDomain(Domain, "Information");
+    return TrD("Information");
 }
 
 int MsgDialogInterval(const TMsgBox& Box)
@@ -186,14 +184,9 @@ TModalResult MessageBox::Show(const TMsgBox& Box)
     return AnswerUnattended(Box);
 }
 
-void MessageBox::SetInstance(MessageBoxHandler* Instance)
+MessageBoxHandler* MessageBox::Install(MessageBoxHandler* Instance)
 {
-    ScriptInstance.store(Instance);
-}
-
-MessageBoxHandler* MessageBox::Instance()
-{
-    return ScriptInstance.load();
+    return ScriptInstance.exchange(Instance);
 }
 
 void MessageBox::SetDialog(MessageBoxHandler* Dialog)

@@ -4,7 +4,7 @@
 // (MsgDialog, ErrorDialog, ConfirmDialog, ...), and the facade that decides who answers a box.
 //
 // A box is answered, in this order, by:
-//  1. the script a test installed (MessageBox::SetInstance, see tests/fakes/MessageBoxScript.h);
+//  1. the script a test installed (MessageBox::Install, see tests/fakes/MessageBoxScript.h);
 //  2. the dialog window (TShowMsgDialog, foundation/gui/ShowMsgDialog.h), when the program installed it
 //     (PrepareDisplayPlatform does) and it can show a window: a QApplication runs on a real display and the
 //     box is asked for on the GUI thread;
@@ -106,9 +106,9 @@ public:
     // Answers Box as described at the top; an empty text shows nothing and gives mrNone.
     static TModalResult Show(const TMsgBox& Box);
 
-    // The test seam: an installed instance answers every box. nullptr removes it.
-    static void SetInstance(MessageBoxHandler* Instance);
-    static MessageBoxHandler* Instance();
+    // The test seam: an installed instance answers every box until the returned one is installed again;
+    // nullptr removes it.
+    static MessageBoxHandler* Install(MessageBoxHandler* Instance);
 
     // The dialog window, installed once by the program (PrepareDisplayPlatform).
     static void SetDialog(MessageBoxHandler* Dialog);

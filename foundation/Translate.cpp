@@ -72,6 +72,11 @@ QString TrDomain(const char* domain, const char* text)
     return QString::fromUtf8(dgettext(domain, text));
 }
 
+QString TrD(const char* text)
+{
+    return TrDomain(DialogsTextDomain, text);
+}
+
 void AddTextDomain(const QString& domain)
 {
     BindTextDomain(domain);

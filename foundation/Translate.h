@@ -14,8 +14,12 @@
 
 QString Tr(const char* text);
 
-// Translation in one named domain only (the shared dialogs use "dialogs").
+// Translation in one named domain only.
 QString TrDomain(const char* domain, const char* text);
+
+// The text domain of the shared dialogs and the message boxes, and translation in it.
+inline constexpr char DialogsTextDomain[] = "dialogs";
+QString TrD(const char* text);
 
 // Marks a text for extraction without translating it where it is defined.
 #define QV_TR_NOOP(text) text

@@ -5,6 +5,8 @@
 #include <QDBusVariant>
 #include <QVariant>
 
+#include <utility>
+
 namespace {
 
 TColorSchemeReader* InstalledReader = nullptr;
@@ -51,7 +53,7 @@ int ColorSchemePortal::ColorScheme()
     return InstalledReader != nullptr ? InstalledReader->ColorScheme() : ReadFromPortal();
 }
 
-void ColorSchemePortal::Install(TColorSchemeReader* Reader)
+TColorSchemeReader* ColorSchemePortal::Install(TColorSchemeReader* Reader)
 {
-    InstalledReader = Reader;
+    return std::exchange(InstalledReader, Reader);
 }

@@ -20,6 +20,7 @@ public:
     // The installed reader's answer, else the portal's over the session bus, or the bus that
     // QV_PORTAL_BUS_ADDRESS names (at most about one second).
     static int ColorScheme();
-    // Reader replaces the portal until Install(nullptr); the caller keeps ownership.
-    static void Install(TColorSchemeReader* Reader);
+    // Reader replaces the portal until the returned reader is installed again; nullptr stands for the portal.
+    // The caller keeps ownership.
+    static TColorSchemeReader* Install(TColorSchemeReader* Reader);
 };

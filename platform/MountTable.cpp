@@ -8,8 +8,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cctype>
 #include <sys/statvfs.h>
+#include <utility>
 
 namespace {
 
@@ -215,7 +217,23 @@ bool TLinuxMountSource::Space(const QString& MountPoint, TDiskSpace& Space)
 
 QList<TMountEntry> MountTable::Mounts()
 {
-    return InstalledSource != nullptr ? InstalledSource->Mounts() : MachineSource().Mounts();
+    QList<TMountEntry> entries = InstalledSource != nullptr ? InstalledSource->Mounts() : MachineSource().Mounts();
+    // In a chroot the root folder is usually no mount point, so the table does not list it; the file system it
+    // lies on still holds every path that no listed mount holds, as the root file system does elsewhere.
+    const auto isRoot = [](const TMountEntry& Entry) { return Entry.MountPoint == QLatin1String("/"); };
+    if (std::none_of(entries.cbegin(), entries.cend(), isRoot)) {
+        // A top mount: its own parent, under an id that no entry uses as its id or parent.
+        int id = -1;
+        const auto usesId = [&id](const TMountEntry& Entry) { return Entry.Id == id || Entry.ParentId == id; };
+        while (std::any_of(entries.cbegin(), entries.cend(), usesId))
+            --id;
+        TMountEntry root;
+        root.MountPoint = QStringLiteral("/");
+        root.Id = id;
+        root.ParentId = id;
+        entries.prepend(root);
+    }
+    return entries;
 }
 
 bool MountTable::MountOf(const QString& Path, TMountEntry& Entry)
@@ -269,7 +287,7 @@ bool MountTable::Space(const QString& MountPoint, TDiskSpace& Space)
                                       : MachineSource().Space(MountPoint, Space);
 }
 
-void MountTable::Install(TMountSource* Source)
+TMountSource* MountTable::Install(TMountSource* Source)
 {
-    InstalledSource = Source;
+    return std::exchange(InstalledSource, Source);
 }

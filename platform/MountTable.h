@@ -63,7 +63,8 @@ private:
 class MountTable
 {
 public:
-    // The installed source's mounts, else the machine's.
+    // The installed source's mounts, else the machine's. Where they lack the root folder "/" (a chroot), an
+    // entry for it with nothing but its mount point comes first: it holds every path no other mount holds.
     static QList<TMountEntry> Mounts();
     // The mount of the file system that holds the absolute path Path, as the path is walked from the top
     // mount down through the mounts made on it: at each level the mount that covers the whole level, else
@@ -74,6 +75,7 @@ public:
     // another mount when the index found for its own mount point is not its own.
     static qsizetype IndexOfMount(const QList<TMountEntry>& Entries, const QString& Path);
     static bool Space(const QString& MountPoint, TDiskSpace& Space);
-    // Source replaces the machine's mounts until Install(nullptr); the caller keeps ownership.
-    static void Install(TMountSource* Source);
+    // Source replaces the machine's mounts until the returned source is installed again; nullptr stands for
+    // the machine's. The caller keeps ownership.
+    static TMountSource* Install(TMountSource* Source);
 };

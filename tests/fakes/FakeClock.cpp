@@ -5,12 +5,4 @@ TFakeClock::TFakeClock(int Year, int Month, int Day, int Hour, int Minute, int S
 {
 }
 
-TFakeClock::TFakeClock(const QDateTime& Local) : FNow(Local.toLocalTime())
-{
-    setInstance(this);
-}
-
-TFakeClock::~TFakeClock()
-{
-    resetInstance();
-}
+TFakeClock::TFakeClock(const QDateTime& Local) : FNow(Local.toLocalTime()) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Clock.h"
+#include "tests/fakes/ScopedInstall.h"
 
 // A clock that stands still at a given local date and time while it lives.
 class TFakeClock : public Clock
@@ -8,7 +9,6 @@ class TFakeClock : public Clock
 public:
     TFakeClock(int Year, int Month, int Day, int Hour = 12, int Minute = 0, int Second = 0);
     explicit TFakeClock(const QDateTime& Local);
-    ~TFakeClock() override;
 
 protected:
     QDateTime currentDateTimeImpl() const override { return FNow; }
@@ -16,4 +16,6 @@ protected:
 
 private:
     QDateTime FNow;
+    // Last, so that the clock is installed only once it is complete and removed before it goes.
+    TScopedInstall<Clock> FInstall{this};
 };

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "platform/ColorSchemePortal.h"
+#include "tests/fakes/ScopedInstall.h"
 
 // Answers the colour-scheme question with a fixed value while it lives.
 class TFakeColorScheme : public TColorSchemeReader
 {
 public:
-    explicit TFakeColorScheme(int Scheme);
-    ~TFakeColorScheme() override;
-    TFakeColorScheme(const TFakeColorScheme&) = delete;
-    TFakeColorScheme& operator=(const TFakeColorScheme&) = delete;
+    explicit TFakeColorScheme(int Scheme) : Scheme(Scheme) {}
 
     int ColorScheme() override { return Scheme; }
 
     int Scheme;
+
+private:
+    TScopedInstall<ColorSchemePortal> FInstall{this};
 };

@@ -1,15 +1,5 @@
 #include "tests/fakes/FakeMountTable.h"
 
-TFakeMountTable::TFakeMountTable()
-{
-    MountTable::Install(this);
-}
-
-TFakeMountTable::~TFakeMountTable()
-{
-    MountTable::Install(nullptr);
-}
-
 TMountEntry& TFakeMountTable::Add(const QString& MountPoint, const QString& FsType, const QString& Label,
                                   const QString& Device)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MountTable.h"
+#include "tests/fakes/ScopedInstall.h"
 
 #include <QHash>
 
@@ -9,10 +10,7 @@
 class TFakeMountTable : public TMountSource
 {
 public:
-    TFakeMountTable();
-    ~TFakeMountTable() override;
-    TFakeMountTable(const TFakeMountTable&) = delete;
-    TFakeMountTable& operator=(const TFakeMountTable&) = delete;
+    TFakeMountTable() = default;
 
     // Mounts a file system on what is visible at MountPoint now and returns its entry, so that a test can
     // set its flags.
@@ -24,4 +22,7 @@ public:
 
     QList<TMountEntry> Entries;
     QHash<QString, TDiskSpace> Spaces;
+
+private:
+    TScopedInstall<MountTable> FInstall{this};
 };

@@ -7,6 +7,7 @@
 // Header-only, so that test programs that use it link it with their own libraries.
 
 #include "foundation/ShowMessageDlg.h"
+#include "tests/fakes/ScopedInstall.h"
 
 #include <QList>
 #include <QMutex>
@@ -16,14 +17,7 @@
 class MessageBoxScript : public MessageBoxHandler
 {
 public:
-    explicit MessageBoxScript(QList<TModalResult> Answers = {})
-        : FAnswers(std::move(Answers)), FPrevious(MessageBox::Instance())
-    {
-        MessageBox::SetInstance(this);
-    }
-    ~MessageBoxScript() override { MessageBox::SetInstance(FPrevious); }
-    MessageBoxScript(const MessageBoxScript&) = delete;
-    MessageBoxScript& operator=(const MessageBoxScript&) = delete;
+    explicit MessageBoxScript(QList<TModalResult> Answers = {}) : FAnswers(std::move(Answers)) {}
 
     void Queue(TModalResult Answer)
     {
@@ -57,5 +51,5 @@ private:
     mutable QMutex FMutex;
     QList<TModalResult> FAnswers;
     QList<TMsgBox> FShown;
-    MessageBoxHandler* FPrevious;
+    TScopedInstall<MessageBox> FInstall{this};
 };

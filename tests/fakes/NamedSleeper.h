@@ -6,9 +6,17 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+
+// Eight hexadecimal digits drawn anew in every run: process names built with them are not shared with
+// another run of the suite on the same machine, which sees the same process table.
+inline QString UniqueRunTag()
+{
+    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
 
 class TNamedSleeper
 {

@@ -1,4 +1,5 @@
 #include "foundation/PathUtils.h"
+#include "tests/fakes/FakeMountTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,16 +221,31 @@ TEST(PathUtils, ExpandFilePathResolvesAgainstTheCurrentFolder)
 
 TEST(PathUtils, RemoveDriveLeavesThePathBelowTheMountPoint)
 {
-    EXPECT_EQ(RemoveDrive("/gone/deeper"), "gone/deeper");
-    EXPECT_EQ(RemoveDrive("/"), "");
-    EXPECT_EQ(RemoveDrive("relative/x"), "relative/x");
-    EXPECT_EQ(RemoveDrive(":USB:/x"), ":USB:/x");
-
     QTemporaryDir dir;
-    const QString result = RemoveDrive(dir.path() + "/new/file.txt");
-    EXPECT_FALSE(result.startsWith('/')) << qPrintable(result);
-    EXPECT_TRUE((QFileInfo(dir.path()).canonicalFilePath() + "/new/file.txt").endsWith('/' + result))
-        << qPrintable(result);
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/disk/in"));
+    const QString base = QFileInfo(dir.path()).canonicalFilePath();
+    // The table lacks the root folder, as in a chroot: the root file system holds what no other mount holds.
+    TFakeMountTable mounts;
+    mounts.Add(base + "/disk", "vfat", "USB");
+
+    struct Case
+    {
+        QString path;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"/gone/deeper", "gone/deeper"},
+        {"/", ""},
+        {"relative/x", "relative/x"},
+        {":USB:/x", ":USB:/x"},
+        // The existing part is resolved as the mount table lists it; the rest follows as written.
+        {dir.path() + "/disk/in/new/file.txt", "in/new/file.txt"},
+        {dir.path() + "/disk/in/", "in/"},
+        {dir.path() + "/disk", ""},
+        {dir.path() + "/other/file.txt", base.mid(1) + "/other/file.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RemoveDrive(c.path), c.expected) << qPrintable(c.path);
 }
 
 TEST(PathUtils, ShortenPathReplacesFoldersByDots)

@@ -13,6 +13,7 @@
 #include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/ScopedLanguage.h"
 #include "tests/fakes/TestFiles.h"
 
@@ -291,8 +292,7 @@ namespace {
 class InsertOnSecondAsk : public MessageBoxHandler
 {
 public:
-    explicit InsertOnSecondAsk(TFakeMountTable& Mounts) : FMounts(Mounts) { MessageBox::SetInstance(this); }
-    ~InsertOnSecondAsk() override { MessageBox::SetInstance(nullptr); }
+    explicit InsertOnSecondAsk(TFakeMountTable& Mounts) : FMounts(Mounts) {}
 
     TModalResult Answer(const TMsgBox& Box) override
     {
@@ -305,6 +305,7 @@ public:
 
 private:
     TFakeMountTable& FMounts;
+    TScopedInstall<MessageBox> FInstall{this};
 };
 
 } // namespace

@@ -19,10 +19,12 @@ namespace {
 
 TEST(WinApiUtils, IsProcessRunningMatchesExeNamesAsWindowsCallersGiveThem)
 {
-    // Longer than the kernel's 15-character process name, which then holds only "QvProbeSleeperL".
-    TNamedSleeper child(QStringLiteral("QvProbeSleeperLongName"));
+    // Longer than the kernel's 15-character process name, which then holds only its first 15 characters.
+    const QString name = QStringLiteral("QvProbe") + UniqueRunTag() + QStringLiteral("LongName");
+    TNamedSleeper child(name);
     // The binary that a start script runs.
-    TNamedSleeper binary(QStringLiteral("qvprobetool-bin"));
+    const QString tool = QStringLiteral("QvTool") + UniqueRunTag();
+    TNamedSleeper binary(tool.toLower() + QStringLiteral("-bin"));
     QString error;
     ASSERT_TRUE(child.Start(error)) << error.toStdString();
     ASSERT_TRUE(binary.Start(error)) << error.toStdString();
@@ -34,18 +36,18 @@ TEST(WinApiUtils, IsProcessRunningMatchesExeNamesAsWindowsCallersGiveThem)
         bool Expected;
     };
     const Case cases[] = {
-        {QStringLiteral("QVPROBESLEEPERLONGNAME.EXE"), false, true},
-        {QStringLiteral("qvprobesleeperlongname"), false, true},
-        {QStringLiteral("QvProbeSleeperLongName.exe"), false, true},
-        {QStringLiteral("QvProbeSleeperL"), false, false}, // the cut kernel name is no match
-        {QStringLiteral("QvProbeSleeper"), false, false},
-        {QStringLiteral("QvProbeSleeperLongName.bin"), false, false},
-        {QStringLiteral("QvProbeSleeperLongName"), true, false}, // a name is not a full path
+        {name.toUpper() + QStringLiteral(".EXE"), false, true},
+        {name.toLower(), false, true},
+        {name + QStringLiteral(".exe"), false, true},
+        {name.left(15), false, false}, // the cut kernel name is no match
+        {name.left(14), false, false},
+        {name + QStringLiteral(".bin"), false, false},
+        {name, true, false}, // a name is not a full path
         {child.Path(), true, true},
         {child.Path().toUpper() + QStringLiteral(".Exe"), true, true},
         {child.Path(), false, false},
-        {QStringLiteral("QvProbeTool.exe"), false, true},
-        {QStringLiteral("QvProbeTool"), false, false},
+        {tool + QStringLiteral(".exe"), false, true},
+        {tool, false, false},
         {QString(), false, false},
         {QString(), true, false},
     };
@@ -59,7 +61,9 @@ TEST(WinApiUtils, IsProcessRunningFindsAScriptByItsOwnName)
     // A script's executable is its interpreter; the kernel names the process after the script.
     QTemporaryDir dir(QStringLiteral(QV_TEST_BIN_DIR "/script-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
-    const QString script = dir.filePath(QStringLiteral("qvscript-run"));
+    // Short enough for the kernel's process name to hold it whole.
+    const QString name = QStringLiteral("qvs-") + UniqueRunTag();
+    const QString script = dir.filePath(name);
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("#!/bin/sh\nwhile :; do sleep 1; done\n");
@@ -69,11 +73,11 @@ TEST(WinApiUtils, IsProcessRunningFindsAScriptByItsOwnName)
     p.start(script, {});
     ASSERT_TRUE(p.waitForStarted(10000));
 
-    EXPECT_TRUE(IsProcessRunning(QStringLiteral("QvScript-Run.exe"), false));
+    EXPECT_TRUE(IsProcessRunning(name.toUpper() + QStringLiteral(".exe"), false));
 
     p.kill();
     p.waitForFinished(3000);
-    EXPECT_FALSE(IsProcessRunning(QStringLiteral("QvScript-Run.exe"), false));
+    EXPECT_FALSE(IsProcessRunning(name.toUpper() + QStringLiteral(".exe"), false));
 }
 
 TEST(WinApiUtils, VersionInfoComesFromTheRegistrationOfTheProgram)

@@ -134,20 +134,26 @@ TEST_F(WinDevUtilsTest, DestinationNamedByVolumeIsNeverTheRootFileSystem)
     EXPECT_TRUE(IsDriveReady("//server/share/Backup", true));
 }
 
-TEST(WinDevUtilsNoMount, PathOnNoMountedFileSystem)
+// In a chroot the mount table lacks the root folder: the root file system is then the drive of every path that
+// no listed mount holds.
+TEST(WinDevUtilsNoRootMount, RootFileSystemHoldsThePathsOfNoOtherMount)
 {
     TFakeMountTable mounts;
     mounts.Add("/qvtest/only", "ext4", "ONLY");
 
-    EXPECT_EQ(GetDriveTypeEx("/etc"), DriveType::NoRootDir);
-    EXPECT_EQ(GetPathDriveClass("/etc"), DriveClass::Unknown);
-    EXPECT_FALSE(IsLocalOrRemovable("/etc"));
-    EXPECT_FALSE(IsDriveReady("/etc", false));
-    EXPECT_EQ(ExtractFileDrive("/etc"), "");
-    EXPECT_EQ(GetDriveLetter("/etc"), "");
+    EXPECT_EQ(GetDriveTypeEx("/etc"), DriveType::Fixed);
+    EXPECT_EQ(GetPathDriveClass("/etc"), DriveClass::Local);
+    EXPECT_TRUE(IsLocalOrRemovable("/etc"));
+    EXPECT_TRUE(IsDriveReady("/etc", false));
+    EXPECT_FALSE(IsDriveReady("/etc", true)); // a medium named by its volume is not mounted
+    EXPECT_EQ(ExtractFileDrive("/etc"), "/");
+    EXPECT_EQ(GetDriveLetter("/etc"), "Root");
     QString label;
-    EXPECT_FALSE(GetVolumeLabel("/etc", label));
-    EXPECT_EQ(label, "not available");
+    EXPECT_TRUE(GetVolumeLabel("/etc", label));
+    EXPECT_EQ(label, "");
+
+    EXPECT_EQ(ExtractFileDrive("/qvtest/only/x"), "/qvtest/only");
+    EXPECT_EQ(GetDriveLetter("/qvtest/only/x"), "ONLY");
 }
 
 // A folder linked to another disk belongs to that disk, also below the link where nothing exists yet.

@@ -34,13 +34,6 @@ bool MakeCertificate(const QString& Folder, const QString& Name)
                               "-out", Folder + Name + ".pem"}) == 0;
 }
 
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // The aiosmtpd server of smtp_server.py, saving the messages it accepts into its own folder.
 class SmtpServer
 {
@@ -52,18 +45,19 @@ public:
             FProcess.kill();
         FProcess.waitForFinished(2000);
     }
+    // Starts the server, which reports the port the system gave it.
     bool Start(const QStringList& Options)
     {
-        Port = FreePort();
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.start(Python, QStringList{DataDir + "smtp_server.py", "--port", QString::number(Port), "--folder",
-                                           FFolder.path()} +
-                                   Options);
+        FProcess.start(Python, QStringList{DataDir + "smtp_server.py", "--folder", FFolder.path()} + Options);
         QElapsedTimer timer;
         timer.start();
         while (!FProcess.canReadLine() && timer.elapsed() < 15000)
             FProcess.waitForReadyRead(500);
-        return FProcess.readLine().trimmed() == "READY";
+        const QList<QByteArray> ready = FProcess.readLine().trimmed().split(' ');
+        bool ok = false;
+        Port = ready.size() == 2 && ready[0] == "READY" ? ready[1].toUShort(&ok) : 0;
+        return ok && Port != 0;
     }
     // Files of the accepted messages.
     QStringList Messages() const

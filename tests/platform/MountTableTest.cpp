@@ -148,6 +148,40 @@ TEST(MountTable, MountOfTakesTheInnermostVisibleMount)
     EXPECT_EQ(MountTable::IndexOfMount(fake.Entries, "/data/in"), 3);
     TMountEntry entry;
     EXPECT_FALSE(MountTable::MountOf("relative", entry));
+    // A listed root folder is the only one.
+    EXPECT_EQ(MountTable::Mounts().size(), fake.Entries.size());
+}
+
+// In a chroot the root folder is no mount point and the table lacks it.
+TEST(MountTable, RootFolderMissingFromTheTableHoldsThePathsOfNoOtherMount)
+{
+    TFakeMountTable fake;
+    EXPECT_EQ(MountTable::Mounts().size(), 1);
+    TMountEntry entry;
+    ASSERT_TRUE(MountTable::MountOf("/etc", entry));
+    EXPECT_EQ(entry.MountPoint, "/");
+
+    // Top mounts, as a chroot's own mounts are, and a mount made on one of them; one of them has the id that
+    // the root entry would otherwise take.
+    fake.Add("/data", "ext4", "data").Id = -1;
+    fake.Add("/proc", "proc", "proc");
+    fake.Add("/data/in", "xfs", "inner").ParentId = -1;
+    const QList<TMountEntry> mounts = MountTable::Mounts();
+    ASSERT_EQ(mounts.size(), 4);
+    EXPECT_EQ(mounts.first().MountPoint, "/");
+    EXPECT_TRUE(mounts.first().FsType.isEmpty());
+    struct Case
+    {
+        const char* path;
+        const char* mountPoint;
+    };
+    const Case cases[] = {
+        {"/", "/"},          {"/etc/x", "/"}, {"/database", "/"}, {"/data/x", "/data"}, {"/data/in/x", "/data/in"},
+        {"/proc/1", "/proc"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(MountTable::MountOf(c.path, entry)) << c.path;
+        EXPECT_EQ(entry.MountPoint, c.mountPoint) << c.path;
+    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 // Longer than the kernel's 15-character process name.
-const QString LongName = QStringLiteral("QvProbeSleeperLongName");
+const QString LongName = QStringLiteral("QvProbe") + UniqueRunTag() + QStringLiteral("LongName");
 
 TEST(ProcessInfo, ListsChildUnderItsFullExecutableName)
 {

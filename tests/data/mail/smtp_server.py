@@ -3,18 +3,31 @@
 Saves every message it accepts as <n>.eml in the given folder; refuses recipients whose address starts with
 "refused". Options: --auth USER:PASSWORD (AUTH required), --mechanism NAME (offer only that AUTH mechanism: LOGIN, PLAIN,
 CRAM-MD5 or CRAM-SHA1),
---starttls CERT KEY (offer STARTTLS), --implicit CERT KEY (TLS from the start). Prints "READY" once it listens
-and runs until its standard input closes.
+--starttls CERT KEY (offer STARTTLS), --implicit CERT KEY (TLS from the start). Listens on a port of 127.0.0.1 that
+the system picks, prints "READY <port>" once it listens and runs until its standard input closes.
 """
 
 import argparse
 import hmac
 import os
+import socket
 import ssl
 import sys
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import MISSING, AuthResult
+
+
+class AnyPortController(Controller):
+    """Serves on a socket bound to port 0 before the server starts: the system picks a free port and no other
+    process can take it between choosing and listening."""
+
+    def __init__(self, handler, **kwargs):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        super().__init__(handler, hostname="127.0.0.1", port=self.listener.getsockname()[1], **kwargs)
+
+    def _create_server(self):
+        return self.loop.create_server(self._factory_invoker, sock=self.listener, ssl=self.ssl_context)
 
 
 class SavingHandler:
@@ -56,7 +69,6 @@ class SavingHandler:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--folder", required=True)
     parser.add_argument("--auth")
     parser.add_argument("--mechanism")
@@ -86,10 +98,9 @@ def main():
         context.load_cert_chain(*args.implicit)
         controller_options["ssl_context"] = context
 
-    controller = Controller(SavingHandler(args.folder, user, password), hostname="127.0.0.1", port=args.port,
-                            **controller_options, **options)
+    controller = AnyPortController(SavingHandler(args.folder, user, password), **controller_options, **options)
     controller.start()
-    print("READY", flush=True)
+    print("READY %d" % controller.port, flush=True)
     sys.stdin.read()
     controller.stop()
 

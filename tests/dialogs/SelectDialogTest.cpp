@@ -34,7 +34,7 @@ void ClickWhenShown(int Index)
     });
 }
 
-TEST(ChoiceDialog, ButtonRowsAreRightAligned)
+TEST(SelectDialog, ButtonRowsAreRightAligned)
 {
     struct Case
     {
@@ -72,7 +72,7 @@ TEST(ChoiceDialog, ButtonRowsAreRightAligned)
     }
 }
 
-TEST(ChoiceDialog, PreSelectionFocusAndCheckBox)
+TEST(SelectDialog, PreSelectionFocusAndCheckBox)
 {
     struct Case
     {
@@ -91,7 +91,7 @@ TEST(ChoiceDialog, PreSelectionFocusAndCheckBox)
     }
 }
 
-TEST(ChoiceDialog, ResultCarriesTheCheckBoxExceptOnCancel)
+TEST(SelectDialog, ResultCarriesTheCheckBoxExceptOnCancel)
 {
     TSelectDialog dlg;
     SetupDialog(dlg, FiveAnswers, 257);
@@ -119,7 +119,7 @@ TEST(ChoiceDialog, ResultCarriesTheCheckBoxExceptOnCancel)
     EXPECT_EQ(dlg.Collect(), -1);
 }
 
-TEST(ChoiceDialog, ExecuteFreesItsButtons)
+TEST(SelectDialog, ExecuteFreesItsButtons)
 {
     TSelectDialog dlg;
     ClickWhenShown(1);
@@ -135,7 +135,7 @@ TEST(ChoiceDialog, ExecuteFreesItsButtons)
     EXPECT_EQ(ShowSelectDialog("Title", "Text", mtInformation, {}, FiveAnswers, "Also", 0, 257), -1);
 }
 
-TEST(ChoiceDialog, OptionIconAndCaptions)
+TEST(SelectDialog, OptionIconAndCaptions)
 {
     TSelectDialog dlg;
     SetupDialog(dlg, FiveAnswers.mid(0, 2), 0, QString(), "Text", {}, "Keep it");
@@ -155,7 +155,7 @@ TEST(ChoiceDialog, OptionIconAndCaptions)
     EXPECT_LE(dlg.cbOption->y() + dlg.cbOption->height(), dlg.Buttons[0]->y() + 5);
 }
 
-TEST(ChoiceDialog, LongMessageWidensTheDialog)
+TEST(SelectDialog, LongMessageWidensTheDialog)
 {
     const QString longLine = QString(200, u'W');
     const QString caption = "short\r\n" + longLine + "\r\nend";

@@ -22,7 +22,7 @@ QStringList Texts(const TListSelectDialog& List)
     return texts;
 }
 
-TEST(PopupList, ClientSize)
+TEST(ListSelectDlg, ClientSize)
 {
     struct Case
     {
@@ -44,7 +44,7 @@ TEST(PopupList, ClientSize)
             << c.TextWidth << " " << c.Count << " " << c.MinWidth << " " << c.AHeight;
 }
 
-TEST(PopupList, ClickReportsTheEntrysNumberAndCloses)
+TEST(ListSelectDlg, ClickReportsTheEntrysNumberAndCloses)
 {
     TListSelectDialog list;
     QList<int> picked;
@@ -71,7 +71,7 @@ TEST(PopupList, ClickReportsTheEntrysNumberAndCloses)
     EXPECT_EQ(picked, QList<int>{20});
 }
 
-TEST(PopupList, FillingTheList)
+TEST(ListSelectDlg, FillingTheList)
 {
     TListSelectDialog list;
     list.SetSorted(false);
@@ -100,7 +100,7 @@ TEST(PopupList, FillingTheList)
     EXPECT_FALSE(list.isVisible());
 }
 
-TEST(PopupList, BackgroundColour)
+TEST(ListSelectDlg, BackgroundColour)
 {
     TListSelectDialog list;
     list.SetBakColor(QColor(10, 20, 30));

@@ -20,7 +20,7 @@ QModelIndex IndexOf(TShowFilesDialog& Dlg, const QString& Path)
     return model ? model->index(Path) : QModelIndex();
 }
 
-TEST(FileList, ColumnWidthsFollowTheWindowWidth)
+TEST(ShowFilesDlg, ColumnWidthsFollowTheWindowWidth)
 {
     struct Case
     {
@@ -43,7 +43,7 @@ TEST(FileList, ColumnWidthsFollowTheWindowWidth)
     EXPECT_EQ(dlg.lvFiles->header()->sectionSize(3), 18 * unit);
 }
 
-TEST(FileList, MissingFolderShowsTheErrorAndNoList)
+TEST(ShowFilesDlg, MissingFolderShowsTheErrorAndNoList)
 {
     MessageBoxScript boxes;
     TShowFilesDialog dlg;
@@ -57,7 +57,7 @@ TEST(FileList, MissingFolderShowsTheErrorAndNoList)
     EXPECT_EQ(boxes.Texts().size(), 2);
 }
 
-TEST(FileList, UpNeverLeavesTheStartingFolder)
+TEST(ShowFilesDlg, UpNeverLeavesTheStartingFolder)
 {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());

@@ -25,7 +25,7 @@ namespace {
 
 // A temporary tree with the user's folders of its own: documents and desktop (through user-dirs.dirs), the
 // trash (XDG_DATA_HOME) and folders to pick.
-class FolderPickerTest : public ::testing::Test
+class ShellDirDlgTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -49,7 +49,7 @@ protected:
     MessageBoxScript Boxes;
 };
 
-TEST_F(FolderPickerTest, StartFolderAndRoot)
+TEST_F(ShellDirDlgTest, StartFolderAndRoot)
 {
     TFakeMountTable mounts;
     mounts.Add("/", "ext4");
@@ -84,7 +84,7 @@ TEST_F(FolderPickerTest, StartFolderAndRoot)
     EXPECT_EQ(ChooseDirTarget(Path("missing"), "").Path, QDir::currentPath());
 }
 
-TEST_F(FolderPickerTest, HistoryKeepsFifteenNewestAndMovesRepeatsToTop)
+TEST_F(ShellDirDlgTest, HistoryKeepsFifteenNewestAndMovesRepeatsToTop)
 {
     QStringList history;
     for (int i = 0; i < 16; ++i)
@@ -105,7 +105,7 @@ TEST_F(FolderPickerTest, HistoryKeepsFifteenNewestAndMovesRepeatsToTop)
     EXPECT_EQ(history.first(), "/D7");
 }
 
-TEST_F(FolderPickerTest, ProtectedFoldersAndFreeSpace)
+TEST_F(ShellDirDlgTest, ProtectedFoldersAndFreeSpace)
 {
     TFakeMountTable mounts;
     mounts.Add("/", "ext4");
@@ -123,14 +123,17 @@ TEST_F(FolderPickerTest, ProtectedFoldersAndFreeSpace)
     EXPECT_EQ(FreeSpaceText(""), "");
 }
 
-TEST_F(FolderPickerTest, FilePaneColumnWidths)
+TEST_F(ShellDirDlgTest, FilePaneColumnWidths)
 {
     EXPECT_EQ(ShellListColumnWidths(100), QList<int>({52, 12, 15, 17}));
     EXPECT_EQ(ShellListColumnWidths(55), QList<int>({12, 12, 15, 17}));
 }
 
-TEST_F(FolderPickerTest, SetupChoosesRootSelectionAndButtons)
+TEST_F(ShellDirDlgTest, SetupChoosesRootSelectionAndButtons)
 {
+    // A table without the root folder, as in a chroot: the folders lie on the root file system all the same.
+    TFakeMountTable mounts;
+    mounts.Spaces["/"] = TDiskSpace{2048, 1500, 1024};
     {
         // Nothing given: the desktop, no folder selected.
         TShellDirDialog dlg;
@@ -160,12 +163,12 @@ TEST_F(FolderPickerTest, SetupChoosesRootSelectionAndButtons)
         EXPECT_EQ(dlg.TreePath(), Path("tree/a"));
         EXPECT_EQ(dlg.cbxSelectedDir->currentText(), Path("tree/a"));
         EXPECT_TRUE(dlg.btbOK->isEnabled());
-        EXPECT_FALSE(dlg.laVolHint->text().isEmpty());
+        EXPECT_EQ(dlg.laVolHint->text(), "1.00 KiB free of 2.00 KiB");
         EXPECT_EQ(dlg.Collect(), Path("tree/a/"));
     }
 }
 
-TEST_F(FolderPickerTest, TypingGoesOnlyToExistingFolders)
+TEST_F(ShellDirDlgTest, TypingGoesOnlyToExistingFolders)
 {
     TShellDirDialog dlg;
     dlg.Setup("Pick", false, false, true, "", Path("tree/c"));
@@ -200,7 +203,7 @@ TEST_F(FolderPickerTest, TypingGoesOnlyToExistingFolders)
     EXPECT_TRUE(dlg.History().isEmpty());
 }
 
-TEST_F(FolderPickerTest, ControlKeysPressTheButtons)
+TEST_F(ShellDirDlgTest, ControlKeysPressTheButtons)
 {
     TShellDirDialog dlg;
     dlg.Setup("Pick", false, false, true, Path("tree"), Path("tree/a/b"));
@@ -219,7 +222,7 @@ TEST_F(FolderPickerTest, ControlKeysPressTheButtons)
     EXPECT_TRUE(dlg.spbComputer->isChecked());
 }
 
-TEST_F(FolderPickerTest, OneFolderUpFromDocumentsLeavesForTheComputer)
+TEST_F(ShellDirDlgTest, OneFolderUpFromDocumentsLeavesForTheComputer)
 {
     QDir().mkpath(Path("Docs/letters"));
     TShellDirDialog dlg;
@@ -232,7 +235,7 @@ TEST_F(FolderPickerTest, OneFolderUpFromDocumentsLeavesForTheComputer)
     EXPECT_EQ(dlg.TreePath(), Root);
 }
 
-TEST_F(FolderPickerTest, MissingDefaultFolderLeavesTheHistory)
+TEST_F(ShellDirDlgTest, MissingDefaultFolderLeavesTheHistory)
 {
     TShellDirDialog dlg;
     dlg.SetHistory({Path("gone"), Path("tree/a")});
@@ -243,7 +246,7 @@ TEST_F(FolderPickerTest, MissingDefaultFolderLeavesTheHistory)
     EXPECT_EQ(dlg.cbxSelectedDir->currentText(), Path("tree/a"));
 }
 
-TEST_F(FolderPickerTest, CreateFolder)
+TEST_F(ShellDirDlgTest, CreateFolder)
 {
     TShellDirDialog dlg;
     dlg.Setup("Pick", false, false, true, "", Path("tree/c"));
@@ -257,7 +260,7 @@ TEST_F(FolderPickerTest, CreateFolder)
     EXPECT_EQ(Boxes.Texts(), QStringList({"Could not create directory:\r\n" + Path("tree/c/file/sub") + "!"}));
 }
 
-TEST_F(FolderPickerTest, DeleteFolderForGoodAndToTheTrash)
+TEST_F(ShellDirDlgTest, DeleteFolderForGoodAndToTheTrash)
 {
     WriteText(Path("tree/a/b/f1"), "1");
     WriteText(Path("tree/a/b/sub/f2"), "2");
@@ -282,7 +285,7 @@ TEST_F(FolderPickerTest, DeleteFolderForGoodAndToTheTrash)
     EXPECT_EQ(Boxes.Texts().last(), "Error deleting directory:\r\n/!");
 }
 
-TEST_F(FolderPickerTest, FailedMoveToTrashKeepsTheFolder)
+TEST_F(ShellDirDlgTest, FailedMoveToTrashKeepsTheFolder)
 {
     // A trash that cannot be made: its parent is a file.
     WriteText(Path("blocker"), "x");
@@ -295,7 +298,7 @@ TEST_F(FolderPickerTest, FailedMoveToTrashKeepsTheFolder)
     EXPECT_EQ(Boxes.Texts(), QStringList({"Error deleting directory:\r\n" + Path("tree/a/b") + "!"}));
 }
 
-TEST_F(FolderPickerTest, FilePaneFollowsTheTree)
+TEST_F(ShellDirDlgTest, FilePaneFollowsTheTree)
 {
     WriteText(Path("tree/a/file.txt"), "x");
     TShellDirDialog dlg;
@@ -318,7 +321,7 @@ TEST_F(FolderPickerTest, FilePaneFollowsTheTree)
     EXPECT_EQ(dlg.width(), narrow);
 }
 
-TEST_F(FolderPickerTest, SettingsSectionIsReadAndRewritten)
+TEST_F(ShellDirDlgTest, SettingsSectionIsReadAndRewritten)
 {
     const QString ini = Path("QvMail.ini");
     {
@@ -357,7 +360,7 @@ TEST_F(FolderPickerTest, SettingsSectionIsReadAndRewritten)
     EXPECT_EQ(file->ReadString("Other", "Key", ""), "kept");
 }
 
-TEST_F(FolderPickerTest, SelectDirectoryKeepsTheHistoryBetweenCalls)
+TEST_F(ShellDirDlgTest, SelectDirectoryKeepsTheHistoryBetweenCalls)
 {
     const QString ini = Path("QvMail.ini");
     SetDirDialogIni(ini, "Directories");
