@@ -7,7 +7,7 @@
 class TFakeColorScheme : public TColorSchemeReader
 {
 public:
-    explicit TFakeColorScheme(int Scheme) : Scheme(Scheme) {}
+    explicit TFakeColorScheme(int AScheme) : Scheme(AScheme) {}
 
     int ColorScheme() override { return Scheme; }
 
