@@ -152,3 +152,18 @@ int ApplyFileAttributes(const QString& Path, uint32_t Attributes)
         return LastWinError();
     return rc;
 }
+
+int SetFileTimes(const QString& Path, const TFileTime* AccessTime, TFileTime WriteTime, bool FollowLink)
+{
+    timespec times[2];
+    if (AccessTime != nullptr) {
+        times[0] = TimespecFromFileTime(*AccessTime);
+    } else {
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+    }
+    times[1] = TimespecFromFileTime(WriteTime);
+    if (utimensat(AT_FDCWD, QFile::encodeName(Path).constData(), times, FollowLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return LastWinError();
+    return WinError::Success;
+}
