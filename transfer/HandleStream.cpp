@@ -52,3 +52,16 @@ qint64 THandleStream::writeData(const char* data, qint64 maxSize)
     }
     return count;
 }
+
+void WriteToDevice(QIODevice* Dest, const char* Data, qint64 Count)
+{
+    const qint64 written = Dest->write(Data, Count);
+    if (written == Count)
+        return;
+    // Only a handle stream knows why; a device that takes fewer bytes than given is full.
+    const auto* handle = dynamic_cast<const THandleStream*>(Dest);
+    if (written >= 0)
+        throw EWriteFileStreamError(WinError::DiskFull);
+    throw EWriteFileStreamError(handle != nullptr && handle->ErrorCode() != 0 ? handle->ErrorCode()
+                                                                              : WinError::WriteFault);
+}

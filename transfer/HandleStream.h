@@ -22,6 +22,10 @@ private:
     int32_t FCode;
 };
 
+// Writes Count bytes to Dest. Raises EWriteFileStreamError: with the system's code when Dest is a THandleStream
+// that knows it, 112 (disk full) when Dest took fewer bytes than given, else 29 (write fault).
+void WriteToDevice(QIODevice* Dest, const char* Data, qint64 Count);
+
 class THandleStream : public QIODevice
 {
 public:

@@ -67,15 +67,7 @@ TZCompressionStream::~TZCompressionStream()
 void TZCompressionStream::WriteOutput(int Count)
 {
     if (Count > 0) {
-        const qint64 written = FStream->write(FBuffer.constData(), Count);
-        if (written != Count) {
-            // Only a handle stream knows why; a device that takes fewer bytes than given is full.
-            const auto* handle = dynamic_cast<const THandleStream*>(FStream);
-            if (handle == nullptr)
-                throw EWriteFileStreamError(WinError::WriteFault);
-            throw EWriteFileStreamError(written < 0 && handle->ErrorCode() != 0 ? handle->ErrorCode()
-                                                                                : WinError::DiskFull);
-        }
+        WriteToDevice(FStream, FBuffer.constData(), Count);
         FStreamPos = FStream->pos();
     }
     FZStream.next_out = reinterpret_cast<Bytef*>(FBuffer.data());
