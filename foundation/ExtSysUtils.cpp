@@ -483,8 +483,8 @@ const TErrorText ErrorTexts[] = {
     {HResult::Abort, QV_TR_NOOP("Operation aborted.")},
 };
 
-// The text of a code, empty when it has none. A system error wrapped as a result code (0x8007xxxx) has
-// the text of the system error it wraps.
+} // namespace
+
 QString ErrorText(int32_t Code)
 {
     const quint32 bits = static_cast<quint32>(Code);
@@ -496,8 +496,6 @@ QString ErrorText(int32_t Code)
     }
     return QString();
 }
-
-} // namespace
 
 void SetFormatLocale(const QLocale& Locale)
 {

@@ -56,5 +56,9 @@ void ResetFormatLocale();
 // (" (0x00000005)"), or "Error code = 0x..." for a code without text.
 QString SystemErrorMsg(int32_t ErrorCode);
 
+// The system's text of a system error code or COM result code alone, without the code; empty for a code
+// without text. A system error wrapped as a result code (0x8007xxxx) has the text of the system error it wraps.
+QString ErrorText(int32_t Code);
+
 // S with every "/" replaced by "\".
 QString SlashesToBackslashes(const QString& S);

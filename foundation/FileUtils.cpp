@@ -201,6 +201,19 @@ int TExtFileStream::Write(const void* Buffer, int Count, int& WriteCount)
     return WriteFully(FHandle, Buffer, Count, WriteCount);
 }
 
+int TExtFileStream::Seek(int64_t Offset, int Origin, int64_t& NewPos)
+{
+    const int whence = Origin == 0 ? SEEK_SET : Origin == 1 ? SEEK_CUR : SEEK_END;
+    NewPos = ::lseek(FHandle, static_cast<off_t>(Offset), whence);
+    return NewPos < 0 ? LastWinError() : WinError::Success;
+}
+
+int64_t TExtFileStream::Size() const
+{
+    struct stat status;
+    return ::fstat(FHandle, &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
+}
+
 void CopyFileBuffered(const QString& Source, const QString& Dest, int Attr, int BufferSize)
 {
     if (Source == Dest)
@@ -295,7 +308,7 @@ int SetLastWriteFileTime(const QString& FileName, TFileTime FileTime, bool Check
         if (!FileTimeToDateTime(FileTime, time) || time > now.addDays(1))
             DateTimeToFileTime(FileTime, now);
     }
-    return ApplyLastWriteTime(FileName, FileTime);
+    return SetFileTimes(FileName, nullptr, FileTime, true);
 }
 
 bool FileTimeToDateTime(TFileTime FileTime, QDateTime& DateTime)

@@ -64,6 +64,11 @@ public:
     // Writes Count bytes. WriteCount receives the number written (fewer than Count when the device takes no
     // more), -1 on failure. Returns 0 or the error code.
     int Write(const void* Buffer, int Count, int& WriteCount);
+    // Moves the file position by Offset from the start (Origin 0), the current position (1) or the end (2);
+    // NewPos receives the new position, -1 on failure. Returns 0 or the error code.
+    int Seek(int64_t Offset, int Origin, int64_t& NewPos);
+    // The size of the file in bytes; -1 when it cannot be read.
+    int64_t Size() const;
 
     int Handle() const { return FHandle; }
     const QString& FileName() const { return FFileName; }

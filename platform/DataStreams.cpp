@@ -42,3 +42,31 @@ int ReadDataStreams(const QString& FileName, QList<TDataStreamInfo>& Streams)
     }
     return WinError::Success;
 }
+
+int ReadDataStream(const QString& FileName, const QString& Name, QByteArray& Data)
+{
+    Data.clear();
+    const QByteArray path = QFile::encodeName(FileName);
+    const QByteArray name = "user." + QFile::encodeName(Name);
+    for (;;) {
+        const ssize_t size = getxattr(path.constData(), name.constData(), nullptr, 0);
+        if (size < 0)
+            return LastWinError();
+        Data.resize(size);
+        const ssize_t got = size == 0 ? 0 : getxattr(path.constData(), name.constData(), Data.data(), Data.size());
+        if (got >= 0) {
+            Data.resize(got);
+            return WinError::Success;
+        }
+        if (errno != ERANGE) // else the stream grew between the two calls
+            return LastWinError();
+    }
+}
+
+int WriteDataStream(const QString& FileName, const QString& Name, const QByteArray& Data)
+{
+    const QByteArray name = "user." + QFile::encodeName(Name);
+    if (setxattr(QFile::encodeName(FileName).constData(), name.constData(), Data.constData(), Data.size(), 0) != 0)
+        return LastWinError();
+    return WinError::Success;
+}

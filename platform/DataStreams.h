@@ -4,6 +4,7 @@
 // suite's streams are those of the "user." name space, so a stream "name" is the attribute "user.name".
 // The attribute that carries the Windows file attributes ("user.DOSATTRIB") is not a stream.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -17,3 +18,10 @@ struct TDataStreamInfo
 // of the failure (2 file not found, 5 access denied, ...). A file system without extended attributes holds
 // no streams: 0 with an empty list.
 int ReadDataStreams(const QString& FileName, QList<TDataStreamInfo>& Streams);
+
+// The contents of the stream Name of FileName (a link is followed). Returns 0 or the suite's error code.
+int ReadDataStream(const QString& FileName, const QString& Name, QByteArray& Data);
+
+// Creates or replaces the stream Name of FileName (a link is followed). A file system without extended
+// attributes cannot keep it: 50 (not supported). Returns 0 or the suite's error code.
+int WriteDataStream(const QString& FileName, const QString& Name, const QByteArray& Data);

@@ -78,17 +78,6 @@ int StoreAttributes(const QByteArray& Path, uint32_t Attributes, mode_t Mode)
 
 } // namespace
 
-int ApplyLastWriteTime(const QString& Path, TFileTime Time)
-{
-    timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1] = TimespecFromFileTime(Time);
-    if (utimensat(AT_FDCWD, NativePath(Path).constData(), times, 0) != 0)
-        return LastWinError();
-    return WinError::Success;
-}
-
 TFileTime FileTimeFromTimespec(const timespec& Time)
 {
     if (Time.tv_sec < -UnixEpochSeconds)
@@ -163,4 +152,19 @@ int ApplyFileAttributes(const QString& Path, uint32_t Attributes)
     if (newMode != storeMode && chmod(path.constData(), newMode) != 0)
         return LastWinError();
     return rc;
+}
+
+int SetFileTimes(const QString& Path, const TFileTime* AccessTime, TFileTime WriteTime, bool FollowLink)
+{
+    timespec times[2];
+    if (AccessTime != nullptr) {
+        times[0] = TimespecFromFileTime(*AccessTime);
+    } else {
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+    }
+    times[1] = TimespecFromFileTime(WriteTime);
+    if (utimensat(AT_FDCWD, NativePath(Path).constData(), times, FollowLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return LastWinError();
+    return WinError::Success;
 }

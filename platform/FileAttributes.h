@@ -51,9 +51,9 @@ int QueryAttributeData(const QString& Path, TWin32FileAttributeData& Data, bool 
 // without extended attributes keeps only read-only and still returns 0.
 int ApplyFileAttributes(const QString& Path, uint32_t Attributes);
 
-// Sets the last-write time of Path (a link is followed) and leaves its access time. Returns 0 or the suite's
-// error code.
-int ApplyLastWriteTime(const QString& Path, TFileTime Time);
+// Sets the last-access time (when AccessTime is not null) and the last-write time of Path; with FollowLink a
+// symbolic link's target, else the link itself. Works on folders too. Returns 0 or the suite's error code.
+int SetFileTimes(const QString& Path, const TFileTime* AccessTime, TFileTime WriteTime, bool FollowLink);
 
 // Conversions between file times and the times of the system calls.
 TFileTime FileTimeFromTimespec(const timespec& Time);

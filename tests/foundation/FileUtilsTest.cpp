@@ -259,6 +259,20 @@ TEST_F(FileUtilsTest, StreamReadsWritesAndReportsCodes)
     EXPECT_EQ(reader.Write("x", 1, count), WinError::InvalidHandle);
     EXPECT_EQ(count, -1);
 
+    // Seeking: from the start, the current position and the end; a position before the start fails.
+    EXPECT_EQ(reader.Size(), 3);
+    int64_t pos = 0;
+    EXPECT_EQ(reader.Seek(1, 0, pos), WinError::Success);
+    EXPECT_EQ(pos, 1);
+    EXPECT_EQ(reader.Seek(1, 1, pos), WinError::Success);
+    EXPECT_EQ(pos, 2);
+    EXPECT_EQ(reader.Read(buffer, sizeof(buffer), count), WinError::Success);
+    EXPECT_EQ(QByteArray(buffer, count), "c");
+    EXPECT_EQ(reader.Seek(-3, 2, pos), WinError::Success);
+    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(reader.Seek(-1, 0, pos), WinError::InvalidParameter);
+    EXPECT_EQ(pos, -1);
+
     if (QFileInfo::exists("/dev/full")) {
         TExtFileStream full("/dev/full", fmOpenWrite);
         EXPECT_EQ(full.Write("x", 1, count), WinError::DiskFull);

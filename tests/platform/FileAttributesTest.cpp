@@ -146,13 +146,13 @@ TEST_F(FileAttributesTest, LastWriteTimeIsSetAndAccessTimeKept)
     const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 
-    ASSERT_EQ(ApplyLastWriteTime(path, 131444736001234567ULL), WinError::Success);
+    ASSERT_EQ(SetFileTimes(path, nullptr, 131444736001234567ULL, true), WinError::Success);
     TWin32FileAttributeData data;
     ASSERT_EQ(QueryAttributeData(path, data, true), WinError::Success);
     EXPECT_EQ(data.LastWriteTime, 131444736001234567ULL);
     EXPECT_EQ(data.LastAccessTime, 126444736000000000ULL);
 
-    EXPECT_EQ(ApplyLastWriteTime(dir.filePath("missing"), 131444736001234567ULL), WinError::FileNotFound);
+    EXPECT_EQ(SetFileTimes(dir.filePath("missing"), nullptr, 131444736001234567ULL, true), WinError::FileNotFound);
 }
 
 TEST(FileTimeConversion, RoundTripsThroughTimespec)

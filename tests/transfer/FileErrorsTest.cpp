@@ -1,0 +1,76 @@
+#include "transfer/FileErrors.h"
+
+#include "platform/WinErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+TEST(FileErrorsTest, CodesGiveClassTextAndOperation)
+{
+    using namespace CopyError;
+    struct Case
+    {
+        uint32_t code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {OpZip | DiskFull, "Error - Low disk space (-> Zip)"},
+        {OpCopy | UserBreak, "Terminated by user (-> Copy)"},
+        {OpGzip | SetTime, "Warning - Timestamp could not be set (-> gzip)"},
+        {RenameTemp, "Error - Could not rename temporary file"},
+        {OpEncrypt | Encrypt, "Error - Encryption failed (-> Encrypt)"},
+        {OpGzip | ReadHeader, "Could not read from file (-> gzip)"},
+        {OpZip | IllegalHeader, "Illegal file header (-> Zip)"},
+        // The class bits count also for a text number without a text.
+        {OpCopy | 299, "Error - Unknown error code ($0000112B) (-> Copy)"},
+        {0x7000 | 0x300 | 14, "File not found"},
+        {0, "The operation completed successfully."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CopyErrorText(c.code), c.expected) << c.code;
+
+    // Every code the toolkit produces has its own text.
+    for (const int code : {ReadHeader, WriteZip,  IllegalHeader, UserBreak, Create,      Open,      Read,
+                           Write,      ResetAttr, DiskFull,      Encrypt,   Verify,      NotFound,  OpenVerify,
+                           RenameTemp, SetAttr,   SetTime,       Summary,   Permissions, AltStreams})
+        EXPECT_FALSE(CopyErrorText(static_cast<uint32_t>(code)).contains("Unknown")) << code;
+}
+
+TEST(FileErrorsTest, FileNameAndDetailJoinTheText)
+{
+    using namespace CopyError;
+    // Names are values, never templates: a "%s" or a quote in them stays as it is.
+    const QString name = "a \"%s\" name\nwith a line break";
+    EXPECT_EQ(CopyErrorText(OpCopy | Open, name, "busy"),
+              "Error - Could not open file: \"" + name + "\" (busy) (-> Copy)");
+    EXPECT_EQ(CopyErrorText(OpCopy | Open, name), "Error - Could not open file: \"" + name + "\" (-> Copy)");
+    EXPECT_EQ(CopyErrorText(Open, name, "busy"), "Error - Could not open file: \"" + name + "\" (busy)");
+    EXPECT_EQ(CopyErrorText(Open, name), "Error - Could not open file: \"" + name + "\"");
+    EXPECT_EQ(CopyErrorText(OpCopy | Open, QString(), "unused"), "Error - Could not open file (-> Copy)");
+}
+
+// System errors reach the thread's text from errno through the one error-code space.
+TEST(FileErrorsTest, SystemErrorTextsOfLinuxFailures)
+{
+    struct Case
+    {
+        int err;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ENOSPC, "System error: There is not enough space on the disk. (0x00000070)"},
+        {EDQUOT, "System error: There is not enough space on the disk. (0x00000070)"},
+        {EROFS, "System error: The media is write protected. (0x00000013)"},
+        {EACCES, "System error: Access is denied. (0x00000005)"},
+        {EISDIR, "System error: Access is denied. (0x00000005)"},
+        {ENOENT, "System error: The system cannot find the file specified. (0x00000002)"},
+        {EEXIST, "System error: Cannot create a file when that file already exists. (0x000000b7)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SystemErrorText(WinErrorFromErrno(c.err)), c.expected) << c.err;
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "transfer/HandleStream.h"
+
+#include "platform/WinErrors.h"
+#include "transfer/FileErrors.h"
+
+#include <algorithm>
+#include <climits>
+
+EWriteFileStreamError::EWriteFileStreamError(int32_t ACode) : EQvError(SystemErrorText(ACode)), FCode(ACode) {}
+
+THandleStream::THandleStream(const QString& AFileName, uint16_t Mode, uint32_t Rights) : FFile(AFileName, Mode, Rights)
+{
+    OpenMode mode = ReadWrite;
+    if ((Mode & 0xFF00) != fmCreate)
+        mode = (Mode & 3) == fmOpenWrite ? WriteOnly : (Mode & 3) == fmOpenReadWrite ? ReadWrite : ReadOnly;
+    QIODevice::open(mode | Unbuffered);
+}
+
+THandleStream::~THandleStream() = default;
+
+bool THandleStream::seek(qint64 pos)
+{
+    int64_t newPos = 0;
+    if (const int rc = FFile.Seek(pos, 0, newPos); rc != 0) {
+        FError = rc;
+        return false;
+    }
+    return QIODevice::seek(pos);
+}
+
+qint64 THandleStream::size() const
+{
+    return FFile.Size();
+}
+
+qint64 THandleStream::readData(char* data, qint64 maxSize)
+{
+    int count = 0;
+    if (const int rc = FFile.Read(data, static_cast<int>(std::min<qint64>(maxSize, INT_MAX)), count); rc != 0) {
+        FError = rc;
+        return -1;
+    }
+    return count;
+}
+
+qint64 THandleStream::writeData(const char* data, qint64 maxSize)
+{
+    int count = 0;
+    if (const int rc = FFile.Write(data, static_cast<int>(std::min<qint64>(maxSize, INT_MAX)), count); rc != 0) {
+        FError = rc;
+        return -1;
+    }
+    return count;
+}
+
+void WriteToDevice(QIODevice* Dest, const char* Data, qint64 Count)
+{
+    const qint64 written = Dest->write(Data, Count);
+    if (written == Count)
+        return;
+    // Only a handle stream knows why; a device that takes fewer bytes than given is full.
+    const auto* handle = dynamic_cast<const THandleStream*>(Dest);
+    if (written >= 0)
+        throw EWriteFileStreamError(WinError::DiskFull);
+    throw EWriteFileStreamError(handle != nullptr && handle->ErrorCode() != 0 ? handle->ErrorCode()
+                                                                              : WinError::WriteFault);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// A file opened by name as a Qt device whose failures keep the suite's error code. The compression streams,
+// the gzip and zip writers and the encryption work on QIODevice; when their destination is a THandleStream, a
+// failed write is reported with the system's code (a full disk as 112) instead of a bare -1, so that the copy
+// threads can tell "Low disk space" from other write errors.
+
+#include "foundation/FileUtils.h"
+#include "foundation/QvError.h"
+
+#include <QIODevice>
+#include <cstdint>
+
+// A failed write to a destination file, with the suite's error code; the message is SystemErrorText of it.
+class EWriteFileStreamError : public EQvError
+{
+public:
+    explicit EWriteFileStreamError(int32_t ACode);
+    int32_t ErrorCode() const noexcept { return FCode; }
+
+private:
+    int32_t FCode;
+};
+
+// Writes Count bytes to Dest. Raises EWriteFileStreamError: with the system's code when Dest is a THandleStream
+// that knows it, 112 (disk full) when Dest took fewer bytes than given, else 29 (write fault).
+void WriteToDevice(QIODevice* Dest, const char* Data, qint64 Count);
+
+class THandleStream : public QIODevice
+{
+public:
+    // Opens or creates AFileName as TExtFileStream does (raising EExtFileStreamError) and opens the device,
+    // unbuffered, for what Mode allows: fmCreate and fmOpenReadWrite read and write, fmOpenWrite writes,
+    // fmOpenRead reads.
+    THandleStream(const QString& AFileName, uint16_t Mode, uint32_t Rights = 0);
+    ~THandleStream() override;
+
+    // The code of the last read, write or seek that failed; 0 while none failed.
+    int ErrorCode() const { return FError; }
+    const QString& FileName() const { return FFile.FileName(); }
+    int Handle() const { return FFile.Handle(); }
+
+    bool isSequential() const override { return false; }
+    bool seek(qint64 pos) override;
+    qint64 size() const override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 maxSize) override;
+
+private:
+    TExtFileStream FFile;
+    int FError = 0;
+};
