@@ -1,20 +1,12 @@
 #pragma once
 
-// What a program knows of itself: its executable, folder and name, its version information and the texts
+// What a program knows of itself: its version information and the texts
 // made from it (title, version, build date), and the user's well-known folders.
 
+#include "foundation/ProgramPaths.h"
 #include "foundation/WinApiUtils.h"
 
 #include <QString>
-
-// Sets the program's executable and with it the program folder and name. An empty ExePath takes the running
-// executable (/proc/self/exe), which is also what the program has before this is called.
-void InitProgramPaths(const QString& ExePath = QString());
-QString ProgramExePath();
-// The executable's folder with a trailing "/".
-QString ProgramDir();
-// The executable's file name without folder and extension ("QvMail").
-QString ProgramName();
 
 // The program's version information as LoadProgramInfo filled it: InternalName is the display name,
 // Comments the version text.

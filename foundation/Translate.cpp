@@ -1,6 +1,6 @@
 #include "foundation/Translate.h"
 
-#include "foundation/ProgramInfo.h"
+#include "foundation/ProgramPaths.h"
 
 #include <QDir>
 #include <QFile>

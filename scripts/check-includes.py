@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Checks the project's #include "folder/Name.h" graph: no file may take part in an include cycle, and
+"""Checks the project's #include "folder/Name.h" graph: no file, and no unit (a header with the source of
+the same name), may take part in an include cycle, and
 includes go only from a higher layer down to a lower one (or stay within their folder).
 
 Layers, lowest first: platform; foundation; dialogs and crypto; scheduler, mail and transfer; the programs.
@@ -172,11 +173,29 @@ def cycle_in(graph, group):
     return group
 
 
+def unit_graph(graph):
+    """The graph between units: a header and the source of the same name are one unit, so that a header that
+    includes another unit whose source includes it back counts as a cycle too."""
+    units = {}
+    for name, edges in graph.items():
+        unit = os.path.splitext(name)[0]
+        targets = units.setdefault(unit, [])
+        for target_name, number in edges:
+            target = os.path.splitext(target_name)[0]
+            if target != unit:
+                targets.append((target, number))
+    for edges in list(units.values()):
+        for target, _ in edges:
+            units.setdefault(target, [])
+    return units
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     graph = read_includes(root, project_files(root))
     faults = layering_faults(graph)
     faults += ["include cycle: " + " -> ".join(cycle) for cycle in cycles(graph)]
+    faults += ["include cycle between units: " + " -> ".join(cycle) for cycle in cycles(unit_graph(graph))]
     if faults:
         print("The include check failed:", file=sys.stderr)
         for fault in faults:

@@ -5,14 +5,6 @@
 #include "foundation/FileUtils.h"
 #include "platform/WinErrors.h"
 
-void TFileTimestamps::SetTimeStamps(const QDateTime& CTime, const QDateTime& MTime)
-{
-    Valid = true;
-    LocalDateTimeToFileTime(CreationTime, CTime);
-    LocalDateTimeToFileTime(LastWriteTime, MTime);
-    LastAccessTime = LastWriteTime;
-}
-
 bool ReadFileData(const QString& Path, TFileData& Data)
 {
     Data.Reset();

@@ -10,6 +10,7 @@
 // them completes without a warning.
 
 #include "platform/FileAttributes.h"
+#include "transfer/XlFileUtils.h"
 
 #include <QDateTime>
 #include <QIODevice>
@@ -19,19 +20,6 @@
 #include <QVariant>
 #include <cstdint>
 #include <memory>
-
-// The three times of a file as file times (UTC). Valid is false while the times are not known.
-struct TFileTimestamps
-{
-    bool Valid = false;
-    TFileTime CreationTime = 0;
-    TFileTime LastAccessTime = 0;
-    TFileTime LastWriteTime = 0;
-
-    void Reset() { *this = TFileTimestamps(); }
-    // CTime becomes the creation time, MTime the last-access and last-write time; both are local date-times.
-    void SetTimeStamps(const QDateTime& CTime, const QDateTime& MTime);
-};
 
 // An open source stream (a device object's data) and the transfer size it prefers.
 struct TFileStreamData

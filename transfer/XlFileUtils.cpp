@@ -238,3 +238,11 @@ int SetFileAttrBitsXL(const QString& Name, uint32_t Attr, bool Clear, bool Follo
 {
     return SetFileAttrBits(ExtendedLengthPath(Name), Attr, Clear, FollowLink);
 }
+
+void TFileTimestamps::SetTimeStamps(const QDateTime& CTime, const QDateTime& MTime)
+{
+    Valid = true;
+    LocalDateTimeToFileTime(CreationTime, CTime);
+    LocalDateTimeToFileTime(LastWriteTime, MTime);
+    LastAccessTime = LastWriteTime;
+}

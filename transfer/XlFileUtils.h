@@ -14,7 +14,6 @@
 // date-times are QDateTime, where the original platform has a floating-point day count.
 
 #include "platform/FileAttributes.h"
-#include "transfer/FileData.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,6 +25,19 @@ QString ExtendedLengthPath(const QString& Path);
 bool FileExistsXL(const QString& Name, bool FollowLink);
 
 // Time conversions.
+
+// The three times of a file as file times (UTC). Valid is false while the times are not known.
+struct TFileTimestamps
+{
+    bool Valid = false;
+    TFileTime CreationTime = 0;
+    TFileTime LastAccessTime = 0;
+    TFileTime LastWriteTime = 0;
+
+    void Reset() { *this = TFileTimestamps(); }
+    // CTime becomes the creation time, MTime the last-access and last-write time; both are local date-times.
+    void SetTimeStamps(const QDateTime& CTime, const QDateTime& MTime);
+};
 
 // The last-write time of Name (a link followed) as a UTC date-time; invalid when it cannot be read.
 QDateTime FileAgeUtc(const QString& Name);
