@@ -39,6 +39,53 @@ QString Decode(QStringConverter::Encoding Encoding, QByteArrayView Bytes)
     return decoder.decode(Bytes);
 }
 
+// UTF-16 after its byte-order mark. An odd last byte cannot be a character; it becomes U+FFFD instead of
+// vanishing, so that the damage shows and is logged.
+QString DecodeUtf16(QByteArrayView Bytes, bool BigEndian)
+{
+    const bool odd = Bytes.size() % 2 != 0;
+    QString text =
+        Decode(BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE, odd ? Bytes.chopped(1) : Bytes);
+    if (odd) {
+        qWarning("UTF-16 text ends in an odd byte; it is shown as U+FFFD");
+        text += QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+// A text without byte-order mark that is not valid UTF-8 as a whole, decided line by line: a line that is valid
+// UTF-8 is UTF-8, any other line is Windows-1252, so one stray byte spoils only its own line. Line breaks are
+// the same bytes in both encodings and never occur inside a UTF-8 sequence. The text is written back in the
+// encoding of most of the lines that need one (non-ASCII UTF-8 against Windows-1252; UTF-8 on a tie), so that a
+// Windows-1252 file stays Windows-1252 and a UTF-8 file with a stray byte becomes valid UTF-8 again.
+QString DecodeLinesUtf8OrCp1252(QByteArrayView Bytes, TIniEncoding& Encoding)
+{
+    QString text;
+    text.reserve(Bytes.size());
+    qsizetype utf8Lines = 0;
+    qsizetype cp1252Lines = 0;
+    qsizetype start = 0;
+    while (start < Bytes.size()) {
+        qsizetype end = start;
+        while (end < Bytes.size() && Bytes[end] != '\r' && Bytes[end] != '\n')
+            ++end;
+        const QByteArrayView line = Bytes.sliced(start, end - start);
+        if (!line.isValidUtf8()) {
+            ++cp1252Lines;
+            text += DecodeCp1252(line);
+        } else {
+            if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+                ++utf8Lines;
+            text += QString::fromUtf8(line);
+        }
+        while (end < Bytes.size() && (Bytes[end] == '\r' || Bytes[end] == '\n'))
+            text += QLatin1Char(Bytes[end++]);
+        start = end;
+    }
+    Encoding = cp1252Lines > utf8Lines ? TIniEncoding::Cp1252 : TIniEncoding::Utf8;
+    return text;
+}
+
 bool IsBlank(QChar c)
 {
     return c.unicode() <= ' ';
@@ -142,20 +189,16 @@ QString DecodeTextBytes(const QByteArray& Bytes, TIniEncoding* Encoding)
     TIniEncoding encoding = TIniEncoding::Utf8;
     QString text;
     const QByteArrayView view(Bytes);
-    if (view.startsWith("\xFF\xFE")) {
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
         encoding = TIniEncoding::Utf16LE;
-        text = Decode(QStringConverter::Utf16LE, view.sliced(2));
-    } else if (view.startsWith("\xFE\xFF")) {
-        encoding = TIniEncoding::Utf16LE;
-        text = Decode(QStringConverter::Utf16BE, view.sliced(2));
+        text = DecodeUtf16(view.sliced(2), view.startsWith("\xFE\xFF"));
     } else if (view.startsWith("\xEF\xBB\xBF")) {
         encoding = TIniEncoding::Utf8Bom;
         text = Decode(QStringConverter::Utf8, view.sliced(3));
     } else if (view.isValidUtf8()) {
         text = QString::fromUtf8(view);
     } else {
-        encoding = TIniEncoding::Cp1252;
-        text = DecodeCp1252(view);
+        text = DecodeLinesUtf8OrCp1252(view, encoding);
     }
     if (Encoding)
         *Encoding = encoding;

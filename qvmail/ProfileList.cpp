@@ -152,7 +152,7 @@ bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Enco
     const QByteArray bytes = file.readAll();
     file.close();
 
-    // A file without byte-order mark is UTF-8 when its bytes are valid UTF-8, else Windows-1252.
+    // A file without byte-order mark is read line by line as UTF-8 or, where a line is not, Windows-1252.
     TIniEncoding read = TIniEncoding::Utf8;
     const QString text = DecodeTextBytes(bytes, &read);
     switch (read) {
