@@ -9,8 +9,11 @@
 #include <QtDebug>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <iterator>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +227,47 @@ std::optional<QByteArray> EncodeCp1252(QStringView Text)
     return bytes;
 }
 
+int ReadRegularFile(const QString& FileName, QByteArray& Bytes)
+{
+    const QByteArray path = QFile::encodeName(FileName);
+    // Without O_NONBLOCK opening a FIFO would wait for a writer; a regular file ignores the flag.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return WinErrorFromErrno(errno);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return WinErrorFromErrno(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        // The original platform calls a folder access denied; anything else is refused the same way, with a note.
+        if (!S_ISDIR(st.st_mode))
+            qWarning("%s is not a regular file and is not read", qUtf8Printable(FileName));
+        return WinError::AccessDenied;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            return err != 0 ? WinErrorFromErrno(err) : WinError::ReadFault;
+        }
+    }
+    ::close(fd);
+    Bytes = std::move(bytes);
+    return WinError::Success;
+}
+
 bool ParseIniDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& Value)
 {
     if (Digits.isEmpty())
@@ -258,19 +302,10 @@ void TMemIniFile::LoadFromFile()
         FLoadError = WinError::FileNotFound;
         return;
     }
-    QFile file(FFileName);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Qt refuses a folder without setting errno; the original platform calls that access denied.
-        FLoadError = errno != 0 ? WinErrorFromErrno(errno) : WinError::AccessDenied;
+    QByteArray bytes;
+    FLoadError = ReadRegularFile(FFileName, bytes);
+    if (FLoadError != WinError::Success)
         return;
-    }
-    errno = 0;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        FLoadError = errno != 0 ? WinErrorFromErrno(errno) : WinError::ReadFault;
-        return;
-    }
     SetStrings(SplitLines(DecodeTextBytes(bytes, &FEncoding)));
     FModified = false;
 }

@@ -112,5 +112,10 @@ QString DecodeTextBytes(const QByteArray& Bytes, TIniEncoding* Encoding = nullpt
 // Nothing when Text holds a character that Windows-1252 cannot represent.
 std::optional<QByteArray> EncodeCp1252(QStringView Text);
 
+// Reads the whole of FileName into Bytes and returns Success, or the error code. Only a regular file is read:
+// a folder, FIFO, socket or device gives AccessDenied at once (and a warning is logged for all but a folder),
+// so that a FIFO in place of a settings file cannot keep the program waiting for a writer.
+int ReadRegularFile(const QString& FileName, QByteArray& Bytes);
+
 // Digits in Base (10 or 16) and nothing else, at least one, giving a value of at most Limit; false otherwise.
 bool ParseIniDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& Value);

@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(MemIniFile, ParsesFileSyntaxLeniently)
 {
@@ -369,3 +374,31 @@ TEST(MemIniFile, LoadAndSaveErrorsAreCodes)
     EXPECT_EQ(ReadBytes(plainFile), "not a folder");
 }
 
+// A FIFO in place of an ini file would keep the reader waiting for a writer that never comes; it is refused at
+// once. Should the read block all the same, the test opens the FIFO for writing so that it ends.
+TEST(MemIniFile, RefusesAFifoWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("profiles.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto load = std::async(std::launch::async, [&fifo] {
+        QByteArray bytes;
+        return std::pair(TMemIniFile(fifo).LoadError(), ReadRegularFile(fifo, bytes));
+    });
+    const bool blocked = load.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+    for (int i = 0; blocked && i < 2 && load.wait_for(std::chrono::seconds(1)) == std::future_status::timeout; ++i) {
+        if (const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+            close(fd);
+    }
+    EXPECT_FALSE(blocked);
+    const auto [loadError, readError] = load.get();
+    EXPECT_EQ(loadError, WinError::AccessDenied);
+    EXPECT_EQ(readError, WinError::AccessDenied);
+
+    QByteArray bytes = "old";
+    EXPECT_EQ(ReadRegularFile(dir.path(), bytes), WinError::AccessDenied);
+    EXPECT_EQ(ReadRegularFile(dir.filePath("missing"), bytes), WinError::FileNotFound);
+    WriteBytes(dir.filePath("plain"), "text");
+    EXPECT_EQ(ReadRegularFile(dir.filePath("plain"), bytes), WinError::Success);
+    EXPECT_EQ(bytes, "text");
+}
