@@ -271,8 +271,10 @@ void TMainForm::FormCreate(const QStringList& Args)
 
     FRun.Options = ReadQvMailCommandLine(Args);
     FRun.MailProfile = FRun.Options.MailProfile;
-    if (FRun.Options.Force)
+    if (FRun.Options.Force) {
         MessageBox::SetUnattendedDelay(UnattendedBoxDelay);
+        ReportIgnoredOptions(FRun.Options);
+    }
 
     if (!QDir().mkpath(FSettingsDir))
         FSettingsDir = FAppPath;
