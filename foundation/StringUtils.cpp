@@ -399,6 +399,15 @@ bool MatchesOptionValue(QString& S, const QString& Keyword)
     return true;
 }
 
+qsizetype FindOptionValueWord(const QString& Value, const QStringList& Words)
+{
+    if (Value.isEmpty())
+        return -1;
+    const auto found = std::find_if(Words.cbegin(), Words.cend(),
+                                    [&Value](const QString& word) { return MatchesOption(Value, word); });
+    return found == Words.cend() ? -1 : found - Words.cbegin();
+}
+
 bool IsOptionArgument(const QString& Arg, const QStringList& Keywords)
 {
     if (Arg.startsWith(u'-'))

@@ -82,6 +82,9 @@ bool MatchesOption(const QString& S, const QString& Keyword);
 // For S of the form word:value: true when word matches Keyword (MatchesOption); S is then cut to the
 // value after the first ":". Without a match or a colon S stays as it is.
 bool MatchesOptionValue(QString& S, const QString& Keyword);
+// The position in Words of the first word that the option value Value abbreviates (MatchesOption), or -1.
+// Unlike an option word, an empty value abbreviates nothing: "/end:" selects no word at all.
+qsizetype FindOptionValueWord(const QString& Value, const QStringList& Words);
 
 // Whether a command-line argument is an option. On Linux a leading "/" also starts every absolute path,
 // so: an argument beginning with "-" is an option; one beginning with "/" is an option only when its word

@@ -42,7 +42,8 @@ std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForWrite(const QString& 
 
 TUnicodeIniFile::~TUnicodeIniFile()
 {
-    if (FReadOnly || !Modified())
+    // A failed Save() was reported to its caller; writing again would only log the same failure.
+    if (FReadOnly || FSaveFailed || !Modified())
         return;
     try {
         if (const int code = WriteFile(); code != WinError::Success)
@@ -61,7 +62,8 @@ void TUnicodeIniFile::Save()
 {
     if (FReadOnly)
         return;
-    if (WriteFile() != WinError::Success)
+    FSaveFailed = WriteFile() != WinError::Success;
+    if (FSaveFailed)
         throw EWriteError(WriteErrorText(FileName()));
 }
 

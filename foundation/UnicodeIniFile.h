@@ -18,7 +18,8 @@ public:
 //
 // An object made for reading is never written back. An object made for writing is written by Save(), which
 // raises EWriteError on failure; when it is destroyed with changes that were not saved, the destructor saves
-// them and logs a failure, since a destructor cannot raise. The file is replaced only by a complete new file,
+// them and logs a failure, since a destructor cannot raise. After a failed Save() the destructor writes nothing:
+// the caller has the error already. The file is replaced only by a complete new file,
 // so a failed write leaves the former file as it was.
 class TUnicodeIniFile : public TMemIniFile
 {
@@ -54,4 +55,6 @@ private:
     bool FReadOnly;
     // Set when a file that exists could not be read: writing would replace content never seen.
     bool FKeepFile = false;
+    // Set by a Save() that failed, cleared by one that succeeded.
+    bool FSaveFailed = false;
 };

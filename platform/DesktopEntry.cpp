@@ -1,5 +1,6 @@
 #include "platform/DesktopEntry.h"
 
+#include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
@@ -228,13 +229,11 @@ int WriteDesktopEntry(const QString& LinkFile, const TShellLinkData& Link)
 int ReadDesktopEntry(const QString& LinkFile, TShellLinkData& Link)
 {
     Link = TShellLinkData();
-    QFile file(DesktopEntryFileName(LinkFile));
-    if (!file.exists())
-        return WinError::FileNotFound;
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        return errno != 0 ? LastWinError() : WinError::AccessDenied;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    // Only a regular file is read: a FIFO in its place would keep the reader waiting.
+    QByteArray bytes;
+    if (const int error = ReadRegularFile(DesktopEntryFileName(LinkFile), bytes); error != WinError::Success)
+        return error;
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
 
     bool inEntry = false;
     bool hasExec = false;

@@ -9,8 +9,11 @@
 #include <QtDebug>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <iterator>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +40,53 @@ QString Decode(QStringConverter::Encoding Encoding, QByteArrayView Bytes)
 {
     QStringDecoder decoder(Encoding, QStringConverter::Flag::Stateless);
     return decoder.decode(Bytes);
+}
+
+// UTF-16 after its byte-order mark. An odd last byte cannot be a character; it becomes U+FFFD instead of
+// vanishing, so that the damage shows and is logged.
+QString DecodeUtf16(QByteArrayView Bytes, bool BigEndian)
+{
+    const bool odd = Bytes.size() % 2 != 0;
+    QString text =
+        Decode(BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE, odd ? Bytes.chopped(1) : Bytes);
+    if (odd) {
+        qWarning("UTF-16 text ends in an odd byte; it is shown as U+FFFD");
+        text += QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+// A text without byte-order mark that is not valid UTF-8 as a whole, decided line by line: a line that is valid
+// UTF-8 is UTF-8, any other line is Windows-1252, so one stray byte spoils only its own line. Line breaks are
+// the same bytes in both encodings and never occur inside a UTF-8 sequence. The text is written back in the
+// encoding of most of the lines that need one (non-ASCII UTF-8 against Windows-1252; UTF-8 on a tie), so that a
+// Windows-1252 file stays Windows-1252 and a UTF-8 file with a stray byte becomes valid UTF-8 again.
+QString DecodeLinesUtf8OrCp1252(QByteArrayView Bytes, TIniEncoding& Encoding)
+{
+    QString text;
+    text.reserve(Bytes.size());
+    qsizetype utf8Lines = 0;
+    qsizetype cp1252Lines = 0;
+    qsizetype start = 0;
+    while (start < Bytes.size()) {
+        qsizetype end = start;
+        while (end < Bytes.size() && Bytes[end] != '\r' && Bytes[end] != '\n')
+            ++end;
+        const QByteArrayView line = Bytes.sliced(start, end - start);
+        if (!line.isValidUtf8()) {
+            ++cp1252Lines;
+            text += DecodeCp1252(line);
+        } else {
+            if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+                ++utf8Lines;
+            text += QString::fromUtf8(line);
+        }
+        while (end < Bytes.size() && (Bytes[end] == '\r' || Bytes[end] == '\n'))
+            text += QLatin1Char(Bytes[end++]);
+        start = end;
+    }
+    Encoding = cp1252Lines > utf8Lines ? TIniEncoding::Cp1252 : TIniEncoding::Utf8;
+    return text;
 }
 
 bool IsBlank(QChar c)
@@ -142,20 +192,16 @@ QString DecodeTextBytes(const QByteArray& Bytes, TIniEncoding* Encoding)
     TIniEncoding encoding = TIniEncoding::Utf8;
     QString text;
     const QByteArrayView view(Bytes);
-    if (view.startsWith("\xFF\xFE")) {
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
         encoding = TIniEncoding::Utf16LE;
-        text = Decode(QStringConverter::Utf16LE, view.sliced(2));
-    } else if (view.startsWith("\xFE\xFF")) {
-        encoding = TIniEncoding::Utf16LE;
-        text = Decode(QStringConverter::Utf16BE, view.sliced(2));
+        text = DecodeUtf16(view.sliced(2), view.startsWith("\xFE\xFF"));
     } else if (view.startsWith("\xEF\xBB\xBF")) {
         encoding = TIniEncoding::Utf8Bom;
         text = Decode(QStringConverter::Utf8, view.sliced(3));
     } else if (view.isValidUtf8()) {
         text = QString::fromUtf8(view);
     } else {
-        encoding = TIniEncoding::Cp1252;
-        text = DecodeCp1252(view);
+        text = DecodeLinesUtf8OrCp1252(view, encoding);
     }
     if (Encoding)
         *Encoding = encoding;
@@ -179,6 +225,47 @@ std::optional<QByteArray> EncodeCp1252(QStringView Text)
         *out++ = static_cast<char>(0x80 + (found - std::begin(Cp1252High)));
     }
     return bytes;
+}
+
+int ReadRegularFile(const QString& FileName, QByteArray& Bytes)
+{
+    const QByteArray path = QFile::encodeName(FileName);
+    // Without O_NONBLOCK opening a FIFO would wait for a writer; a regular file ignores the flag.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return WinErrorFromErrno(errno);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return WinErrorFromErrno(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        // The original platform calls a folder access denied; anything else is refused the same way, with a note.
+        if (!S_ISDIR(st.st_mode))
+            qWarning("%s is not a regular file and is not read", qUtf8Printable(FileName));
+        return WinError::AccessDenied;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            return err != 0 ? WinErrorFromErrno(err) : WinError::ReadFault;
+        }
+    }
+    ::close(fd);
+    Bytes = std::move(bytes);
+    return WinError::Success;
 }
 
 bool ParseIniDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& Value)
@@ -215,19 +302,10 @@ void TMemIniFile::LoadFromFile()
         FLoadError = WinError::FileNotFound;
         return;
     }
-    QFile file(FFileName);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Qt refuses a folder without setting errno; the original platform calls that access denied.
-        FLoadError = errno != 0 ? WinErrorFromErrno(errno) : WinError::AccessDenied;
+    QByteArray bytes;
+    FLoadError = ReadRegularFile(FFileName, bytes);
+    if (FLoadError != WinError::Success)
         return;
-    }
-    errno = 0;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        FLoadError = errno != 0 ? WinErrorFromErrno(errno) : WinError::ReadFault;
-        return;
-    }
     SetStrings(SplitLines(DecodeTextBytes(bytes, &FEncoding)));
     FModified = false;
 }

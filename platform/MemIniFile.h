@@ -10,8 +10,9 @@
 
 // The encodings in which an ini file is written. A file read with a byte-order mark for UTF-16 (either byte
 // order) is written back as UTF-16LE with its mark; a file read with the UTF-8 mark keeps it; a file read without
-// any mark is written back as UTF-8, the system code page, when its bytes were valid UTF-8, and as Windows-1252
-// otherwise, so that a file another program wrote in Windows-1252 keeps its encoding. A text holding a character
+// any mark is read line by line (see DecodeTextBytes) and written back as Windows-1252 when most of its non-ASCII
+// lines were Windows-1252, so that a file another program wrote in Windows-1252 keeps its encoding, and as
+// UTF-8, the system code page, otherwise. A text holding a character
 // that Windows-1252 cannot represent is written as UTF-8 with a byte-order mark instead (a warning is logged),
 // since recoding it would lose that character; the object's encoding then becomes Utf8Bom.
 enum class TIniEncoding { Utf8, Utf8Bom, Utf16LE, Cp1252 };
@@ -100,14 +101,21 @@ private:
     QHash<QString, qsizetype> FSectionIndex; // case-folded section name -> position in FSections
 };
 
-// Decodes the bytes of a text file: UTF-16LE/BE or UTF-8 after a byte-order mark, else UTF-8 when the bytes are
-// valid UTF-8, else Windows-1252. Encoding receives the encoding in which the text would be written back.
+// Decodes the bytes of a text file: UTF-16LE/BE or UTF-8 after a byte-order mark (an odd last byte of UTF-16
+// becomes U+FFFD), else line by line: a line that is valid UTF-8 is UTF-8, any other line Windows-1252. Encoding
+// receives the encoding in which the text would be written back: without a mark Windows-1252 when more lines
+// needed Windows-1252 than held non-ASCII UTF-8, else UTF-8.
 QString DecodeTextBytes(const QByteArray& Bytes, TIniEncoding* Encoding = nullptr);
 
 // Encodes Text as Windows-1252, the inverse of the decoding above: the five bytes that Windows-1252 leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) come from U+0081 and so on, so decoded bytes encode back unchanged.
 // Nothing when Text holds a character that Windows-1252 cannot represent.
 std::optional<QByteArray> EncodeCp1252(QStringView Text);
+
+// Reads the whole of FileName into Bytes and returns Success, or the error code. Only a regular file is read:
+// a folder, FIFO, socket or device gives AccessDenied at once (and a warning is logged for all but a folder),
+// so that a FIFO in place of a settings file cannot keep the program waiting for a writer.
+int ReadRegularFile(const QString& FileName, QByteArray& Bytes);
 
 // Digits in Base (10 or 16) and nothing else, at least one, giving a value of at most Limit; false otherwise.
 bool ParseIniDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& Value);

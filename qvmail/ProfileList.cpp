@@ -3,6 +3,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
 #include "platform/MemIniFile.h"
+#include "platform/WinErrors.h"
 
 #include <QByteArrayView>
 #include <QDir>
@@ -146,13 +147,12 @@ bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Enco
 {
     List.Clear();
     Encoding = TTbEncoding::Utf8;
-    QFile file(AddPath(TbDir, QStringLiteral("profiles.ini")));
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a FIFO in its place would keep the start-up waiting.
+    QByteArray bytes;
+    if (ReadRegularFile(AddPath(TbDir, QStringLiteral("profiles.ini")), bytes) != WinError::Success)
         return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
 
-    // A file without byte-order mark is UTF-8 when its bytes are valid UTF-8, else Windows-1252.
+    // A file without byte-order mark is read line by line as UTF-8 or, where a line is not, Windows-1252.
     TIniEncoding read = TIniEncoding::Utf8;
     const QString text = DecodeTextBytes(bytes, &read);
     switch (read) {

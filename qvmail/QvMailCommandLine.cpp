@@ -1,8 +1,12 @@
 #include "qvmail/QvMailCommandLine.h"
 
+#include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/StringUtils.h"
+#include "foundation/Translate.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -19,46 +23,55 @@ int NumberOr(const QString& Value, int Default)
     return ok ? n : Default;
 }
 
-void ReadEndWord(const QString& Word, TQvMailOptions& Options)
+// The words after "/end:", "/suspend:" and "/prompt:", each list in the order it is tested; "lockdown" comes
+// before "logoff", so "/end:l" locks and shuts down.
+const QStringList EndWords = {QStringLiteral("shutdown"), QStringLiteral("lockdown"), QStringLiteral("logoff"),
+                              QStringLiteral("restart"), QStringLiteral("poweroff")};
+const QStringList SuspendWords = {QStringLiteral("standby"), QStringLiteral("hibernate")};
+const QStringList PromptWords = {QStringLiteral("wait"), QStringLiteral("quiet"), QStringLiteral("error"),
+                                 QStringLiteral("silent")};
+
+// False for a word that selects no action (an empty or unknown word).
+bool ReadEndWord(const QString& Word, TQvMailOptions& Options)
 {
-    // "lockdown" comes before "logoff", so "/end:l" locks and shuts down.
-    if (MatchesOption(Word, QStringLiteral("shutdown"))) {
-        Options.LogOffMode = dmShutdown;
-    } else if (MatchesOption(Word, QStringLiteral("lockdown"))) {
-        Options.LogOffMode = dmShutdown;
+    static const TDownMode Modes[] = {dmShutdown, dmShutdown, dmLogOff, dmRestart, dmPowerOff};
+    const qsizetype n = FindOptionValueWord(Word, EndWords);
+    if (n < 0)
+        return false;
+    Options.LogOffMode = Modes[n];
+    if (n == 1)
         Options.LockScreen = true;
-    } else if (MatchesOption(Word, QStringLiteral("logoff"))) {
-        Options.LogOffMode = dmLogOff;
-    } else if (MatchesOption(Word, QStringLiteral("restart"))) {
-        Options.LogOffMode = dmRestart;
-    } else if (MatchesOption(Word, QStringLiteral("poweroff"))) {
-        Options.LogOffMode = dmPowerOff;
-    }
+    return true;
 }
 
-void ReadSuspendWord(const QString& Word, TQvMailOptions& Options)
+bool ReadSuspendWord(const QString& Word, TQvMailOptions& Options)
 {
-    if (MatchesOption(Word, QStringLiteral("standby")))
-        Options.SuspendMode = smStandby;
-    else if (MatchesOption(Word, QStringLiteral("hibernate")))
-        Options.SuspendMode = smHibernate;
+    const qsizetype n = FindOptionValueWord(Word, SuspendWords);
+    if (n < 0)
+        return false;
+    Options.SuspendMode = n == 0 ? smStandby : smHibernate;
+    return true;
 }
 
-int PromptFromWord(const QString& Word)
+// False for an empty word; any other word that is none of the list is "delay" (1).
+bool ReadPromptWord(const QString& Word, TQvMailOptions& Options)
 {
-    if (MatchesOption(Word, QStringLiteral("wait")))
-        return 0;
-    if (MatchesOption(Word, QStringLiteral("quiet")))
-        return 2;
-    if (MatchesOption(Word, QStringLiteral("error")))
-        return 3;
-    if (MatchesOption(Word, QStringLiteral("silent")))
-        return 4;
-    return 1;
+    static const int Prompts[] = {0, 2, 3, 4};
+    if (Word.isEmpty())
+        return false;
+    const qsizetype n = FindOptionValueWord(Word, PromptWords);
+    Options.StatusPrompt = n < 0 ? 1 : Prompts[n];
+    return true;
 }
 
-void ReadOption(QString S, TQvMailOptions& Options)
+// Arg is the whole argument; an option whose word selects nothing is added to the ignored ones.
+void ReadOption(const QString& Arg, TQvMailOptions& Options)
 {
+    QString S = Arg.mid(1);
+    bool used = true;
+    // The start-up reads "/lang:" before anything else, so its abbreviations ("/l:de", "/:de") are its own.
+    if (MatchesOptionValue(S, QStringLiteral("lang")))
+        return;
     if (MatchesOption(S, QStringLiteral("force")))
         Options.Force = true;
     else if (MatchesOptionValue(S, QStringLiteral("ini")))
@@ -76,13 +89,15 @@ void ReadOption(QString S, TQvMailOptions& Options)
     else if (MatchesOptionValue(S, QStringLiteral("exclude")))
         Options.ExcludedDirs = S;
     else if (MatchesOptionValue(S, QStringLiteral("end")))
-        ReadEndWord(S, Options);
+        used = ReadEndWord(S, Options);
     else if (MatchesOptionValue(S, QStringLiteral("suspend")))
-        ReadSuspendWord(S, Options);
+        used = ReadSuspendWord(S, Options);
     else if (MatchesOptionValue(S, QStringLiteral("wait")))
         Options.WaitDelay = NumberOr(S, 5);
     else if (MatchesOptionValue(S, QStringLiteral("prompt")))
-        Options.StatusPrompt = PromptFromWord(S);
+        used = ReadPromptWord(S, Options);
+    if (!used)
+        Options.IgnoredOptions.append(Arg);
 }
 
 } // namespace
@@ -101,7 +116,7 @@ TQvMailOptions ReadQvMailCommandLine(const QStringList& Args)
     const QStringList words = QvMailOptionWords();
     for (const QString& arg : Args) {
         if (IsOptionArgument(arg, words)) {
-            ReadOption(arg.mid(1), options);
+            ReadOption(arg, options);
         } else if (!profileGiven) {
             options.MailProfile = arg;
             profileGiven = true;
@@ -110,4 +125,13 @@ TQvMailOptions ReadQvMailCommandLine(const QStringList& Args)
     if (!options.LogDir.isEmpty())
         options.LogDir = ReplaceFolderPlaceholders(options.LogDir);
     return options;
+}
+
+void ReportIgnoredOptions(const TQvMailOptions& Options)
+{
+    for (const QString& arg : Options.IgnoredOptions) {
+        const QByteArray line = (SafeFormat(Tr("Option \"%s\" ignored"), arg) + QLatin1Char('\n')).toUtf8();
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    }
+    std::fflush(stderr);
 }

@@ -7,7 +7,8 @@
 // ":") is a leading part of one of QvMailOptionWords; every other argument, an absolute path included, is a
 // name: the first one is the mail profile, the others are ignored. Options are matched by their leading part,
 // case ignored, against the keywords in the order of the table in the .cpp; the first match wins, unknown
-// options are ignored and later options overwrite earlier ones.
+// options are ignored and later options overwrite earlier ones. The start-up's "/lang:" is tested first, as
+// the start-up does, so that a shortened keyword ("/l:de") means the same to both.
 
 #include "foundation/QvSettings.h"
 
@@ -30,6 +31,7 @@ struct TQvMailOptions
     TSuspendMode SuspendMode = smNone; // /suspend:
     int WaitDelay = 5;                 // /wait: seconds of the status window; 5 for a value that is no number
     int StatusPrompt = 1;              // /prompt: 0 wait, 1 delay, 2 quiet, 3 error, 4 silent
+    QStringList IgnoredOptions;        // arguments as given whose word selected nothing ("/end:", "/end:hybrid")
 };
 
 // The words that make an argument beginning with "/" an option: QvMail's own keywords, the start-up's
@@ -37,5 +39,11 @@ struct TQvMailOptions
 // without acting on them (/hide, /parallel, /noaction, /status:, /erractions:).
 QStringList QvMailOptionWords();
 
-// Reads Args (the arguments without the program itself).
+// Reads Args (the arguments without the program itself). An empty word after "/end:", "/suspend:" or
+// "/prompt:" selects nothing, and an unknown word after "/end:" or "/suspend:" neither: such an option changes
+// nothing and is kept in IgnoredOptions. "/lang:" and its abbreviations are left to the start-up.
 TQvMailOptions ReadQvMailCommandLine(const QStringList& Args);
+
+// Writes a line "Option "<argument>" ignored" to standard error for each of Options.IgnoredOptions; for an
+// unattended run, where no window shows what the command line did.
+void ReportIgnoredOptions(const TQvMailOptions& Options);

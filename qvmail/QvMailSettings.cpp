@@ -115,8 +115,10 @@ void TQvMailSettings::Load(const QStringList& Args, TBackupRun& Run)
 
     Run.Options = ReadQvMailCommandLine(Args);
     Run.MailProfile = Run.Options.MailProfile;
-    if (Run.Options.Force)
+    if (Run.Options.Force) {
         MessageBox::SetUnattendedDelay(UnattendedBoxDelay);
+        ReportIgnoredOptions(Run.Options);
+    }
 
     if (!QDir().mkpath(SettingsDir))
         SettingsDir = AppPath;

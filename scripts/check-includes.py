@@ -29,7 +29,7 @@ LAYERS = {
     "qvportable": 4,
     "qvwatchdog": 4,
 }
-EXEMPT = {"tests", "bench"}
+EXEMPT = {"tests", "bench", "fuzz"}
 # Includes between folders of one layer that are allowed: (from, to).
 ALLOWED_SIDEWAYS = {("qvportable", "qvstarter"), ("qvwatchdog", "qvstarter")}
 

@@ -368,6 +368,21 @@ TEST(StringUtils, MatchesOptionValue)
     }
 }
 
+// A value abbreviates a word as an option word does, but an empty value selects none of them.
+TEST(StringUtils, FindOptionValueWord)
+{
+    const QStringList words = {U("shutdown"), U("lockdown"), U("logoff")};
+    struct Case
+    {
+        const char* Value;
+        qsizetype Expected;
+    };
+    const Case cases[] = {{"shutdown", 0}, {"S", 0}, {"l", 1}, {"LOG", 2}, {"", -1}, {"hybrid", -1}, {"logoffs", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FindOptionValueWord(U(c.Value), words), c.Expected) << c.Value;
+    EXPECT_EQ(FindOptionValueWord(U("x"), QStringList()), -1);
+}
+
 TEST(StringUtils, IsOptionArgument)
 {
     const QStringList keywords = {U("portable"), U("lang"), U("ini")};

@@ -209,12 +209,17 @@ TEST_F(UnicodeIniFileTest, UnwritableFileRaisesWithItsFullName)
     } catch (const EWriteError& e) {
         EXPECT_EQ(e.Message(), expected);
     }
-    // Not saved: the destructor tries once more and may only log the failure.
+    // The failure was reported once: the destructor neither writes again nor logs a second error.
     const TWarningCapture warnings;
+    ini.reset();
+    EXPECT_EQ(warnings.Messages(), QStringList());
+    EXPECT_EQ(ReadBytes(FDir.filePath("plain")), "x");
+
+    // Without a save the destructor is the only writer, and a failure is logged.
+    ini = TUnicodeIniFile::CreateForWrite(fileName, false);
     ini.reset();
     ASSERT_EQ(warnings.Messages().size(), 1);
     EXPECT_TRUE(warnings.Messages()[0].startsWith(expected)) << qPrintable(warnings.Messages()[0]);
-    EXPECT_EQ(ReadBytes(FDir.filePath("plain")), "x");
 }
 
 TEST_F(UnicodeIniFileTest, FolderInPlaceOfTheFileIsNeverReplaced)
@@ -228,7 +233,7 @@ TEST_F(UnicodeIniFileTest, FolderInPlaceOfTheFileIsNeverReplaced)
         EXPECT_THROW(ini->Save(), EWriteError) << clearEntries;
         const TWarningCapture warnings;
         ini.reset();
-        EXPECT_EQ(warnings.Messages().size(), 1) << clearEntries;
+        EXPECT_EQ(warnings.Messages(), QStringList()) << clearEntries;
     }
     EXPECT_TRUE(QFileInfo(fileName).isDir());
     EXPECT_EQ(ReadBytes(fileName + "/inside"), "kept");

@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +111,21 @@ TEST(DesktopEntryTest, MissingBrokenAndUnwritableEntriesFail)
     link.Target = QStringLiteral("/bin/true");
     EXPECT_EQ(WriteDesktopEntry(dir.filePath(QStringLiteral("plain/sub/X.lnk")), link), WinError::PathNotFound);
     EXPECT_EQ(WriteDesktopEntry(dir.filePath(QStringLiteral("Y.lnk")), TShellLinkData()), WinError::InvalidParameter);
+
+    // A FIFO in place of the entry is refused at once; should the read wait all the same, the test writes to it.
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo.desktop")));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    auto read = std::async(std::launch::async, [&dir] {
+        TShellLinkData entry;
+        return ReadDesktopEntry(dir.filePath(QStringLiteral("fifo.lnk")), entry);
+    });
+    const bool blocked = read.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+    for (int i = 0; blocked && i < 2 && read.wait_for(std::chrono::seconds(1)) == std::future_status::timeout; ++i) {
+        if (const int fd = open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+            close(fd);
+    }
+    EXPECT_FALSE(blocked);
+    EXPECT_EQ(read.get(), WinError::AccessDenied);
 }
 
 TEST(DesktopEntryTest, MissingFoldersAreMadeAndAnEntryIsReplacedWhole)

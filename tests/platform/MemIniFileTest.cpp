@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(MemIniFile, ParsesFileSyntaxLeniently)
 {
@@ -168,12 +173,20 @@ TEST(MemIniFile, DecodesBytesByMarkThenUtf8ThenWindows1252)
         {"\xEF\xBB\xBFM\xC3\xBC", u"Mü"_qs, TIniEncoding::Utf8Bom},
         {"\xFF\xFE" + Utf16LE(u"Mü€"_qs), u"Mü€"_qs, TIniEncoding::Utf16LE},
         {QByteArray("\xFE\xFF\x00M\x00\xFC\x20\xAC", 8), u"Mü€"_qs, TIniEncoding::Utf16LE},
-        // Not valid UTF-8: the whole text is Windows-1252, including the 0x80-0x9F range.
+        // Not valid UTF-8: the line is Windows-1252, including the 0x80-0x9F range.
         {"M\xFCller \x80\x8A\x9F", u"Müller €ŠŸ"_qs, TIniEncoding::Cp1252},
         {"\x81\x8D\x8F\x90\x9D", QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D"), TIniEncoding::Cp1252},
         {"\xC0\xAF", u"À¯"_qs, TIniEncoding::Cp1252},           // overlong "/"
         {"\xED\xA0\x80", u"í\u00A0€"_qs, TIniEncoding::Cp1252}, // encoded surrogate
         {"ok\xC3", u"okÃ"_qs, TIniEncoding::Cp1252},            // truncated sequence
+        // An odd last byte of UTF-16 stays visible.
+        {"\xFF\xFE" + Utf16LE(u"Mü"_qs) + "x", u"Mü\uFFFD"_qs, TIniEncoding::Utf16LE},
+        {QByteArray("\xFE\xFF\x00M\x00", 5), u"M\uFFFD"_qs, TIniEncoding::Utf16LE},
+        // Line by line: a stray byte makes only its own line Windows-1252; the file is written back in the
+        // encoding of most non-ASCII lines, UTF-8 on a tie.
+        {"P=/home/j\xC3\xB6rg\r\nX=\xE4\r\n", u"P=/home/jörg\r\nX=ä\r\n"_qs, TIniEncoding::Utf8},
+        {"A=\xC3\xB6\nB=\xC3\xA4\rC=\xFC", u"A=ö\nB=ä\rC=ü"_qs, TIniEncoding::Utf8},
+        {"A=\xE4\r\n\r\nB=\xF6\nC=\xC3\xBC\nD=ascii", u"A=ä\r\n\r\nB=ö\nC=ü\nD=ascii"_qs, TIniEncoding::Cp1252},
     };
     for (const Case& c : cases) {
         TIniEncoding encoding = TIniEncoding::Utf16LE;
@@ -259,6 +272,45 @@ TEST(MemIniFile, Windows1252FileKeepsEveryOtherByte)
     EXPECT_EQ(ini.Encoding(), TIniEncoding::Cp1252);
 }
 
+// A UTF-8 file with one stray byte keeps its UTF-8 values and becomes valid UTF-8 when written; a file mostly in
+// Windows-1252 stays Windows-1252. Either way every value reads back as it was read.
+TEST(MemIniFile, MixedFileKeepsEveryValueAcrossASave)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath("mixed.ini");
+    struct Case
+    {
+        QByteArray bytes;
+        TIniEncoding encoding;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"[Backup]\r\nDir=/home/j\xC3\xB6rg/Sicherung\r\nNote=Gr\xFC\xDF"
+         "e\r\n",
+         TIniEncoding::Utf8, u"[Backup]\r\nDir=/home/jörg/Sicherung\r\nNote=Grüße\r\nNew=1\r\n\r\n"_qs.toUtf8()},
+        {"[Backup]\r\nDir=/home/j\xC3\xB6rg/Sicherung\r\nNote=Gr\xFC\xDF"
+         "e\r\nCity=K\xF6ln\r\n",
+         TIniEncoding::Cp1252,
+         "[Backup]\r\nDir=/home/j\xF6rg/Sicherung\r\nNote=Gr\xFC\xDF"
+         "e\r\nCity=K\xF6ln\r\nNew=1\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(fileName, c.bytes);
+        TMemIniFile ini(fileName);
+        EXPECT_EQ(ini.Encoding(), c.encoding);
+        EXPECT_EQ(ini.ReadString("Backup", "Dir", ""), u"/home/jörg/Sicherung"_qs);
+        EXPECT_EQ(ini.ReadString("Backup", "Note", ""), u"Grüße"_qs);
+        ini.WriteString("Backup", "New", "1");
+        ASSERT_EQ(ini.UpdateFile(), WinError::Success);
+        EXPECT_EQ(ReadBytes(fileName), c.written);
+
+        const TMemIniFile reread(fileName);
+        EXPECT_EQ(reread.Encoding(), c.encoding);
+        EXPECT_EQ(reread.ReadString("Backup", "Dir", ""), u"/home/jörg/Sicherung"_qs);
+        EXPECT_EQ(reread.ReadString("Backup", "Note", ""), u"Grüße"_qs);
+    }
+}
+
 // A character Windows-1252 lacks turns the file into UTF-8 with a mark, which holds all of it.
 TEST(MemIniFile, Windows1252FileTakesUtf8WhenACharacterDoesNotFit)
 {
@@ -320,4 +372,33 @@ TEST(MemIniFile, LoadAndSaveErrorsAreCodes)
     EXPECT_EQ(onFolder.UpdateFile(), WinError::AccessDenied);
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
     EXPECT_EQ(ReadBytes(plainFile), "not a folder");
+}
+
+// A FIFO in place of an ini file would keep the reader waiting for a writer that never comes; it is refused at
+// once. Should the read block all the same, the test opens the FIFO for writing so that it ends.
+TEST(MemIniFile, RefusesAFifoWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("profiles.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto load = std::async(std::launch::async, [&fifo] {
+        QByteArray bytes;
+        return std::pair(TMemIniFile(fifo).LoadError(), ReadRegularFile(fifo, bytes));
+    });
+    const bool blocked = load.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+    for (int i = 0; blocked && i < 2 && load.wait_for(std::chrono::seconds(1)) == std::future_status::timeout; ++i) {
+        if (const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+            close(fd);
+    }
+    EXPECT_FALSE(blocked);
+    const auto [loadError, readError] = load.get();
+    EXPECT_EQ(loadError, WinError::AccessDenied);
+    EXPECT_EQ(readError, WinError::AccessDenied);
+
+    QByteArray bytes = "old";
+    EXPECT_EQ(ReadRegularFile(dir.path(), bytes), WinError::AccessDenied);
+    EXPECT_EQ(ReadRegularFile(dir.filePath("missing"), bytes), WinError::FileNotFound);
+    WriteBytes(dir.filePath("plain"), "text");
+    EXPECT_EQ(ReadRegularFile(dir.filePath("plain"), bytes), WinError::Success);
+    EXPECT_EQ(bytes, "text");
 }

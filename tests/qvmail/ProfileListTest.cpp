@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -258,6 +263,27 @@ TEST(ProfileList, AbsolutePathsAndMissingFiles)
     home.WriteProfilesIni("[General]\nVersion=2\n");
     EXPECT_FALSE(FindProfiles(home.TbDir(), list, encoding));
     EXPECT_TRUE(list.IsEmpty());
+}
+
+// A FIFO named profiles.ini finds nothing at once instead of keeping the start-up waiting for a writer; should
+// it wait all the same, the test writes to the FIFO so that it ends.
+TEST(ProfileList, FifoInPlaceOfTheFileFindsNothing)
+{
+    ThunderbirdHome home;
+    const QByteArray fifo = QFile::encodeName(home.TbDir() + "/profiles.ini");
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    auto find = std::async(std::launch::async, [&home] {
+        TProfileList list;
+        TTbEncoding encoding = TTbEncoding::Ansi;
+        return FindProfiles(home.TbDir(), list, encoding);
+    });
+    const bool blocked = find.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+    for (int i = 0; blocked && i < 2 && find.wait_for(std::chrono::seconds(1)) == std::future_status::timeout; ++i) {
+        if (const int fd = open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+            close(fd);
+    }
+    EXPECT_FALSE(blocked);
+    EXPECT_FALSE(find.get());
 }
 
 } // namespace

@@ -26,7 +26,8 @@ TEST(QvMailCommandLine, ProfileForceAndActionAfterTheRun)
         {"default-release|/force|/end:restart", "default-release", true, dmRestart, false, smNone},
         {"/", "", true, dmNone, false, smNone}, // a lone "/" is /force
         {"-", "", true, dmNone, false, smNone},
-        {"/F|-END:", "", true, dmShutdown, false, smNone}, // an empty word shuts down
+        {"/F|-END:", "", true, dmNone, false, smNone}, // an empty word selects nothing
+        {"/end:r|/end:", "", false, dmRestart, false, smNone},
         {"/end:lockdown", "", false, dmShutdown, true, smNone},
         {"/end:l", "", false, dmShutdown, true, smNone}, // lockdown is tested before logoff
         {"/end:logoff", "", false, dmLogOff, false, smNone},
@@ -35,7 +36,7 @@ TEST(QvMailCommandLine, ProfileForceAndActionAfterTheRun)
         {"/end:p", "", false, dmPowerOff, false, smNone},
         {"/end:hybrid", "", false, dmNone, false, smNone},
         {"/su:h", "", false, dmNone, false, smHibernate},
-        {"/suspend:", "", false, dmNone, false, smStandby},
+        {"/suspend:", "", false, dmNone, false, smNone},
         {"/suspend:sleep", "", false, dmNone, false, smNone},
         // a profile name with blanks is one argument; only the first name counts
         {"My Mails|second|/force", "My Mails", true, dmNone, false, smNone},
@@ -62,8 +63,10 @@ TEST(QvMailCommandLine, ValuesAndKeywordOrder)
     EXPECT_EQ(none.WaitDelay, 5);
     EXPECT_EQ(none.StatusPrompt, 1);
 
-    // /l:de is /logmode: (tested before /logdir:) with a value that is no number
-    EXPECT_EQ(ReadQvMailCommandLine({"/l:de"}).LogMode, 0);
+    // /l:de is the start-up's /lang:, tested there first, and no /logmode:
+    EXPECT_EQ(ReadQvMailCommandLine({"/l:de"}).LogMode, -1);
+    EXPECT_EQ(ReadQvMailCommandLine({"/:de"}).IniName, "");
+    EXPECT_EQ(ReadQvMailCommandLine({"/lo:de"}).LogMode, 0);
     EXPECT_EQ(ReadQvMailCommandLine({"/logm:2"}).LogMode, 2);
     // /e:logoff is /exclude:, tested before /end:
     const TQvMailOptions e = ReadQvMailCommandLine({"/e:logoff"});
@@ -99,10 +102,29 @@ TEST(QvMailCommandLine, PromptWords)
         const char* arg;
         int prompt;
     };
-    const Case cases[] = {{"/prompt:", 0},      {"/prompt:wait", 0},   {"/p:w", 0},     {"/prompt:quiet", 2},
-                          {"/prompt:error", 3}, {"/prompt:Silent", 4}, {"/p:delay", 1}, {"/prompt:x", 1}};
+    const Case cases[] = {{"/prompt:", 1},      {"/prompt:wait", 0},  {"/p:w", 0},
+                          {"/prompt:quiet", 2}, {"/prompt:error", 3}, {"/prompt:Silent", 4},
+                          {"/p:delay", 1},      {"/prompt:x", 1},     {"/prompt:quiet|/p:", 2}};
     for (const Case& c : cases)
-        EXPECT_EQ(ReadQvMailCommandLine({QString::fromUtf8(c.arg)}).StatusPrompt, c.prompt) << c.arg;
+        EXPECT_EQ(ReadQvMailCommandLine(Split(c.arg)).StatusPrompt, c.prompt) << c.arg;
+}
+
+// An option whose word selects nothing is listed, and an unattended run names it on standard error.
+TEST(QvMailCommandLine, IgnoredOptionsAreListedAndReported)
+{
+    const TQvMailOptions o = ReadQvMailCommandLine(
+        Split("default-release|/force|/end:|/suspend:|-PROMPT:|/end:hybrid|/su:sleep|/end:r|/prompt:x|/hide|/lang:de"));
+    EXPECT_EQ(o.IgnoredOptions, QStringList({"/end:", "/suspend:", "-PROMPT:", "/end:hybrid", "/su:sleep"}));
+    EXPECT_EQ(o.LogOffMode, dmRestart);
+
+    testing::internal::CaptureStderr();
+    ReportIgnoredOptions(o);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Option \"/end:\" ignored\nOption \"/suspend:\" ignored\nOption \"-PROMPT:\" ignored\n"
+              "Option \"/end:hybrid\" ignored\nOption \"/su:sleep\" ignored\n");
+    testing::internal::CaptureStderr();
+    ReportIgnoredOptions(ReadQvMailCommandLine({"/end:s"}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace

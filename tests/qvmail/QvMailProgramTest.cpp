@@ -150,12 +150,15 @@ TEST_F(QvMailProgramTest, UnattendedBackupRunsEndToEnd)
     EXPECT_EQ(settings.readAll(), settingsBefore);
 }
 
+// An empty word after /end: asks for no action; the run says so on standard error.
 TEST_F(QvMailProgramTest, WithoutAProfileTheDefaultIsBackedUp)
 {
-    EXPECT_EQ(RunQvMail({"/force"}, 0), 0) << StdErr.toStdString();
+    EXPECT_EQ(RunQvMail({"/force", "/end:"}, 0), 0) << StdErr.toStdString();
     const auto record = ReadFakeMainProgramRecord(Record);
     ASSERT_TRUE(record) << StdErr.toStdString();
     EXPECT_TRUE(record->Args.value(0).endsWith("/tb-My Mails.buj")) << record->Args.value(0).toStdString();
+    EXPECT_TRUE(StdErr.contains("Option \"/end:\" ignored")) << StdErr.toStdString();
+    EXPECT_FALSE(StdErr.contains("shutting down")) << StdErr.toStdString();
 }
 
 TEST_F(QvMailProgramTest, ErrorsGoToStandardErrorWithTheProgramName)
