@@ -2,8 +2,9 @@
 
 #include "foundation/WinUtils.h"
 #include "platform/MemIniFile.h"
+#include "platform/WinErrors.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -46,15 +47,12 @@ bool DecodeViewerText(const QByteArray& Bytes, int CodePage, QString& Text)
 
 TTextLoad LoadViewerText(const QString& FileName, int CodePage, QString& Text)
 {
-    QFile file(FileName);
-    // A log that is being written can be shown: Linux does not lock files against other writers.
-    if (!file.open(QIODevice::ReadOnly))
+    // A log that is being written can be shown: Linux does not lock files against other writers. Only a regular
+    // file is read, so that a FIFO under a log's name cannot keep the viewer waiting for a writer.
+    if (QFileInfo(FileName).size() > MaxViewerFileSize)
         return TTextLoad::Failed;
-    const qint64 count = file.size() - file.pos();
-    if (count > MaxViewerFileSize)
-        return TTextLoad::Failed;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (ReadRegularFile(FileName, bytes) != WinError::Success)
         return TTextLoad::Failed;
     return DecodeViewerText(bytes, CodePage, Text) ? TTextLoad::Loaded : TTextLoad::BadCodePage;
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,11 +38,15 @@ TEST(ViewerText, DecodesBytes)
     }
 }
 
-TEST(ViewerText, LoadRefusesMissingAndHugeFiles)
+TEST(ViewerText, LoadRefusesMissingHugeAndSpecialFiles)
 {
     QTemporaryDir dir;
     QString text;
     EXPECT_EQ(LoadViewerText(dir.filePath("missing.log"), 0, text), TTextLoad::Failed);
+    // A FIFO under a log's name is refused at once instead of waiting for a writer.
+    const QString fifo = dir.filePath("fifo.log");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(LoadViewerText(fifo, 0, text), TTextLoad::Failed);
 
     // A sparse file: nothing of it is read.
     QFile huge(dir.filePath("huge.log"));
