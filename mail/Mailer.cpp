@@ -55,11 +55,28 @@ void TmMailer::AddExtraHeader(const QString& AId, const QString& AContents)
     FMessage.ExtraHeaders.append({AId, AContents});
 }
 
-QByteArray TmMailer::BuildMessage() const
+TMailMessage TmMailer::Message() const
 {
     TMailMessage message = FMessage;
     message.AttachedFiles = FAttachments.AttachedFiles();
-    return BuildMailMessage(message);
+    return message;
+}
+
+QByteArray TmMailer::BuildMessage() const
+{
+    return BuildMailMessage(Message());
+}
+
+void TmMailer::CheckLineBreaks() const
+{
+    QString fault = LineBreakFault(Message());
+    for (const QString& bcc : FBCC)
+        if (fault.isEmpty())
+            fault = LineBreakFault(Tr("Bcc recipient"), bcc);
+    if (fault.isEmpty())
+        fault = LineBreakFault(Tr("HELO name"), FHeloName);
+    if (!fault.isEmpty())
+        throw ESmtpError(fault);
 }
 
 bool TmMailer::SaveToFile(const QString& AFilename)
@@ -393,6 +410,7 @@ bool TmMailer::Send()
         return false;
     }
     try {
+        CheckLineBreaks();
         const QByteArray message = BuildMessage();
         QSslSocket socket;
         Dialogue(socket, message);

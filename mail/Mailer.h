@@ -137,7 +137,11 @@ private:
     };
 
     // The message with the attachment list as it stands now.
+    TMailMessage Message() const;
     QByteArray BuildMessage() const;
+    // Throws ESmtpError naming the first address, header, attachment line or HELO name that holds CR, LF or NUL,
+    // before anything is built or sent.
+    void CheckLineBreaks() const;
     QByteArray EnvelopeAddress(const QString& Address) const;
     QString GetCertPassword();
     void DoFailedRecipient(const QString& Address, int Code, const QString& Text);

@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -395,6 +396,64 @@ TEST_F(MailerLocalTest, FailuresBeforeConnecting)
         ASSERT_EQ(mailer.ErrorList().size(), 1);
         EXPECT_EQ(mailer.ErrorList()[0].ErrType, c.type);
         EXPECT_EQ(mailer.ErrorList()[0].ErrMsg, c.message);
+    }
+    EXPECT_FALSE(listener.waitForNewConnection(200));
+}
+
+TEST_F(MailerLocalTest, LineBreaksInAddressesAndHeadersAreRefused)
+{
+    // CR, LF or NUL would end a command or a header early and let the rest pass as commands or headers of its own.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    const QString file = Temp.filePath("run.log");
+    WriteText(file, "log");
+    const QString nul(QChar(0));
+    struct Case
+    {
+        std::function<void(TmMailer&)> set;
+        QString what;
+        QString shown;
+        bool inMessage; // part of the message, so that SaveToFile refuses it too
+    };
+    const Case cases[] = {
+        {[](TmMailer& M) { M.SetFrom("sender@example.org\r\nRCPT TO:<x@evil.example>"); }, "sender",
+         "sender@example.org\\r\\nRCPT TO:<x@evil.example>", true},
+        {[](TmMailer& M) {
+             M.SetRecipients({"rcpt@example.org", "a@example.org\r\nRCPT TO:<x@evil.example>"});
+         },
+         "recipient", "a@example.org\\r\\nRCPT TO:<x@evil.example>", true},
+        {[](TmMailer& M) { M.SetCCList({"Copy <c@example.org>\n"}); }, "Cc recipient", "Copy <c@example.org>\\n", true},
+        {[&nul](TmMailer& M) { M.SetBCCList({"b@example.org" + nul}); }, "Bcc recipient", "b@example.org\\0", false},
+        {[](TmMailer& M) { M.SetSubject("Report\r\nBcc: x@evil.example"); }, "subject",
+         "Report\\r\\nBcc: x@evil.example", true},
+        {[](TmMailer& M) { M.AddExtraHeader("Reply-To", "r@example.org\nBcc: x@evil.example"); }, "header Reply-To",
+         "r@example.org\\nBcc: x@evil.example", true},
+        {[](TmMailer& M) { M.AddExtraHeader("X-Run\r\nBcc", "x@evil.example"); }, "header name", "X-Run\\r\\nBcc",
+         true},
+        {[&file](TmMailer& M) { M.Attachments().SetAttachedFiles({file + "|text/plain\r\nBcc: x@evil.example"}); },
+         "attachment", file + "|text/plain\\r\\nBcc: x@evil.example", true},
+        {[](TmMailer& M) { M.SetHeloName("host\r\nRCPT TO:<x@evil.example>"); }, "HELO name",
+         "host\\r\\nRCPT TO:<x@evil.example>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        TmMailer mailer;
+        mailer.SetHost("127.0.0.1");
+        mailer.SetPort(listener.serverPort());
+        mailer.SetFrom("sender@example.org");
+        mailer.SetRecipients({"rcpt@example.org"});
+        mailer.AddToBody("Hello");
+        mailer.SetReadTimeout(700);
+        c.set(mailer);
+        EXPECT_FALSE(mailer.Send());
+        ASSERT_EQ(mailer.ErrorList().size(), 1);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrType, seSmtp);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrMsg.toStdString(),
+                  QString("Invalid character (line break or NUL) in %1: %2").arg(c.what, c.shown).toStdString());
+        const QString saved = Temp.filePath("saved.eml");
+        EXPECT_EQ(mailer.SaveToFile(saved), !c.inMessage);
+        EXPECT_EQ(QFileInfo::exists(saved), !c.inMessage);
+        QFile::remove(saved);
     }
     EXPECT_FALSE(listener.waitForNewConnection(200));
 }
