@@ -1,7 +1,9 @@
 #include "mail/MailMessage.h"
 
 #include "foundation/Clock.h"
+#include "foundation/ExtSysUtils.h"
 #include "foundation/QvError.h"
+#include "foundation/Translate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -202,8 +204,41 @@ void SplitMailAddress(const QString& Text, QString& Name, QString& Address)
     }
 }
 
+QString LineBreakFault(const QString& What, const QString& Value)
+{
+    if (!Value.contains(QLatin1Char('\r')) && !Value.contains(QLatin1Char('\n')) && !Value.contains(QChar(0)))
+        return {};
+    // The value is shown with the characters made visible, so that the user sees where it breaks.
+    QString shown = Value;
+    shown.replace(QLatin1Char('\r'), QLatin1String("\\r"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QChar(0), QLatin1String("\\0"));
+    return SafeFormat(Tr("Invalid character (line break or NUL) in %s: %s"), What, shown);
+}
+
+QString LineBreakFault(const TMailMessage& Message)
+{
+    QList<QPair<QString, QString>> values{{Tr("sender"), Message.From}, {Tr("subject"), Message.Subject}};
+    for (const QString& a : Message.Recipients)
+        values.append({Tr("recipient"), a});
+    for (const QString& a : Message.CC)
+        values.append({Tr("Cc recipient"), a});
+    for (const auto& header : Message.ExtraHeaders) {
+        values.append({Tr("header name"), header.first});
+        values.append({Tr("header") + QLatin1Char(' ') + header.first, header.second});
+    }
+    for (const QString& line : Message.AttachedFiles)
+        values.append({Tr("attachment"), line});
+    for (const auto& value : values)
+        if (QString fault = LineBreakFault(value.first, value.second); !fault.isEmpty())
+            return fault;
+    return {};
+}
+
 QByteArray BuildMailMessage(const TMailMessage& Message)
 {
+    if (const QString fault = LineBreakFault(Message); !fault.isEmpty())
+        throw EQvError(fault);
     QByteArray head;
     head += "From: " + EncodeAddress(Message.From) + CRLF;
     if (!Message.Recipients.isEmpty())

@@ -37,8 +37,15 @@ struct TMailMessage
     QStringList AttachedFiles;
 };
 
+// A CR, LF or NUL in an address or a header text would end the header line or the SMTP command early and let the
+// rest pass as headers or commands of their own. LineBreakFault gives the error text for Value, which What names
+// ("sender", ...), when it holds one of them, and an empty text otherwise; the second form checks every address,
+// header and attachment line of Message.
+QString LineBreakFault(const QString& What, const QString& Value);
+QString LineBreakFault(const TMailMessage& Message);
+
 // The whole message, headers and body, with CRLF line ends. Throws EQvError with the system's text when an
-// attached file cannot be read.
+// attached file cannot be read or an address or header holds a line break (LineBreakFault).
 QByteArray BuildMailMessage(const TMailMessage& Message);
 
 // Splits "Display Name <user@host>" into name and address; a bare address has no name.

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -24,14 +23,16 @@ TmMailer::TmMailer(QObject* AOwner, const QString& Path, const QString& Root, co
                    const QString& Pwd)
     : QObject(AOwner)
 {
-    FTLSAvail = !Root.isEmpty() && !Cert.isEmpty() && !Key.isEmpty() && QSslSocket::supportsSsl();
-    if (FTLSAvail) {
+    // TLS needs only Qt's TLS backend: the server is checked against the system's CAs, plus the root file where one
+    // exists, and the client certificate is offered only where its certificate and key files exist (see SetupTls).
+    FTLSAvail = QSslSocket::supportsSsl();
+    if (!Root.isEmpty())
         FRootFile = Path + Root;
+    if (!Cert.isEmpty() && !Key.isEmpty()) {
         FCertFile = Path + Cert;
         FKeyFile = Path + Key;
-        FTLSAvail = QFileInfo::exists(FRootFile) && QFileInfo::exists(FCertFile) && QFileInfo::exists(FKeyFile);
-        FCertPwd = Pwd;
     }
+    FCertPwd = Pwd;
     FLogname = GetTempFolder() + QStringLiteral("SmtpLog.txt");
 }
 
@@ -54,11 +55,28 @@ void TmMailer::AddExtraHeader(const QString& AId, const QString& AContents)
     FMessage.ExtraHeaders.append({AId, AContents});
 }
 
-QByteArray TmMailer::BuildMessage() const
+TMailMessage TmMailer::Message() const
 {
     TMailMessage message = FMessage;
     message.AttachedFiles = FAttachments.AttachedFiles();
-    return BuildMailMessage(message);
+    return message;
+}
+
+QByteArray TmMailer::BuildMessage() const
+{
+    return BuildMailMessage(Message());
+}
+
+void TmMailer::CheckLineBreaks() const
+{
+    QString fault = LineBreakFault(Message());
+    for (const QString& bcc : FBCC)
+        if (fault.isEmpty())
+            fault = LineBreakFault(Tr("Bcc recipient"), bcc);
+    if (fault.isEmpty())
+        fault = LineBreakFault(Tr("HELO name"), FHeloName);
+    if (!fault.isEmpty())
+        throw ESmtpError(fault);
 }
 
 bool TmMailer::SaveToFile(const QString& AFilename)
@@ -175,10 +193,13 @@ void TmMailer::SetupTls(QSslSocket& Socket)
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setProtocol(QSsl::TlsV1_2OrLater);
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    conf.setCaCertificates(
-        QSslConfiguration::systemCaCertificates() +
-        QSslCertificate::fromPath(FRootFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString));
-    const auto certs = QSslCertificate::fromPath(FCertFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
+    if (!FRootFile.isEmpty())
+        cas += QSslCertificate::fromPath(FRootFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    conf.setCaCertificates(cas);
+    const auto certs = FCertFile.isEmpty() ? QList<QSslCertificate>()
+                                           : QSslCertificate::fromPath(FCertFile, QSsl::Pem,
+                                                                       QSslCertificate::PatternSyntax::FixedString);
     QFile keyFile(FKeyFile);
     if (!certs.isEmpty() && keyFile.open(QIODevice::ReadOnly)) {
         const QByteArray keyData = keyFile.readAll();
@@ -203,10 +224,10 @@ void TmMailer::WaitEncrypted(QSslSocket& Socket)
     QStringList errors;
     for (const QSslError& e : Socket.sslHandshakeErrors())
         errors.append(e.errorString());
-    if (errors.isEmpty())
-        errors.append(Socket.error() == QAbstractSocket::SocketTimeoutError ? Tr("Read timed out.")
-                                                                            : Socket.errorString());
-    throw ESmtpError(errors.join(QLatin1Char(' ')));
+    if (!errors.isEmpty())
+        throw ESmtpError(SafeFormat(Tr("The server's certificate was refused: %s"), errors.join(QStringLiteral("; "))));
+    throw ESmtpError(Socket.error() == QAbstractSocket::SocketTimeoutError ? Tr("Read timed out.")
+                                                                           : Socket.errorString());
 }
 
 void TmMailer::Authenticate(QSslSocket& Socket, const QStringList& Offered, bool Encrypted)
@@ -389,6 +410,7 @@ bool TmMailer::Send()
         return false;
     }
     try {
+        CheckLineBreaks();
         const QByteArray message = BuildMessage();
         QSslSocket socket;
         Dialogue(socket, message);

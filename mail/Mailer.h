@@ -62,8 +62,9 @@ public:
     using TGetPassword = std::function<void(QString& APassword)>;
 
     // Path is the folder of the certificate files and ends with "/"; Root, Cert and Key are the file names of the
-    // root certificate, the client certificate and its key, Pwd the key's password. TLS is usable only when all
-    // three names are given, TLS is supported and the three files exist.
+    // root certificate, the client certificate and its key, Pwd the key's password. TLS is usable whenever Qt has a
+    // TLS backend; the root file, where it exists, is trusted besides the system's CAs, and the client certificate
+    // is offered only where its certificate and key files exist.
     TmMailer(QObject* AOwner, const QString& Path, const QString& Root, const QString& Cert, const QString& Key,
              const QString& Pwd);
     explicit TmMailer(QObject* AOwner = nullptr);
@@ -136,7 +137,11 @@ private:
     };
 
     // The message with the attachment list as it stands now.
+    TMailMessage Message() const;
     QByteArray BuildMessage() const;
+    // Throws ESmtpError naming the first address, header, attachment line or HELO name that holds CR, LF or NUL,
+    // before anything is built or sent.
+    void CheckLineBreaks() const;
     QByteArray EnvelopeAddress(const QString& Address) const;
     QString GetCertPassword();
     void DoFailedRecipient(const QString& Address, int Code, const QString& Text);

@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -25,13 +26,14 @@ bool HaveAiosmtpd()
     return QProcess::execute(Python, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
 }
 
-// A throwaway self-signed certificate for localhost and 127.0.0.1 in Folder as Name.pem and Name.key.
-bool MakeCertificate(const QString& Folder, const QString& Name)
+// The program's key password; the test client key is encrypted with it.
+const QString KeyPassword = QStringLiteral("Glimmerfoxtail");
+
+// The certificates of make_certs.py in Folder: a test CA, server certificates for localhost from it and from an
+// unknown CA, a client certificate from the test CA.
+bool MakeCertificates(const QString& Folder)
 {
-    return QProcess::execute(QStringLiteral("openssl"),
-                             {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
-                              "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", Folder + Name + ".key",
-                              "-out", Folder + Name + ".pem"}) == 0;
+    return QProcess::execute(Python, {DataDir + "make_certs.py", Folder, KeyPassword}) == 0;
 }
 
 // The aiosmtpd server of smtp_server.py, saving the messages it accepts into its own folder.
@@ -101,8 +103,7 @@ protected:
     static void SetUpTestSuite()
     {
         Certs = std::make_unique<QTemporaryDir>();
-        const QString folder = Certs->path() + "/";
-        CertsOk = MakeCertificate(folder, "server") && MakeCertificate(folder, "other");
+        CertsOk = MakeCertificates(Certs->path());
     }
     static void TearDownTestSuite() { Certs.reset(); }
 
@@ -125,11 +126,13 @@ protected:
         Mailer.AddToBody("Hello");
     }
 
-    // A mailer trusting RootName ("server" or "other") and offering the server's certificate as its own.
-    static std::unique_ptr<TmMailer> TlsMailer(const QString& RootName)
+    // A mailer made as the program makes it, with the certificate folder in place of the program's. Root names the
+    // root file ("ca.pem" or the program's "quorvroot.pem", which does not exist here); with ClientCert it offers the
+    // client certificate, else it looks for the program's "quorv.crt" and "quorv.key", which do not exist either.
+    static std::unique_ptr<TmMailer> TlsMailer(const char* Root, bool ClientCert)
     {
-        return std::make_unique<TmMailer>(nullptr, Certs->path() + "/", RootName + ".pem", "server.pem", "server.key",
-                                          "Glimmerfoxtail");
+        return std::make_unique<TmMailer>(nullptr, Certs->path() + "/", Root, ClientCert ? "client.crt" : "quorv.crt",
+                                          ClientCert ? "client.key" : "quorv.key", KeyPassword);
     }
     static QString CertFile(const char* Name) { return Certs->path() + "/" + Name; }
 
@@ -262,48 +265,67 @@ TEST_F(MailerTest, TlsModes)
     {
         const char* name;
         TSecTransfer mode;
-        const char* serverTls; // "--starttls", "--implicit" or "" for none
+        const char* serverTls;  // "--starttls", "--implicit" or "" for none
+        const char* serverCert; // "server" (from the test CA) or "stranger" (from an unknown CA)
+        const char* host;
         const char* root;
-        const char* error; // a word of the error text, or nullptr when the mail goes
+        bool clientCert;   // the mailer has a client certificate and the server requires one
+        const char* error; // a part of the error text, or nullptr when the mail goes
     };
+    const char* const refused = "The server's certificate was refused: ";
     const Case cases[] = {
-        {"starttls trusted", stRequired, "--starttls", "server", nullptr},
-        {"explicit trusted", stExplicit, "--starttls", "server", nullptr},
-        {"implicit trusted", stImplicit, "--implicit", "server", nullptr},
-        {"starttls untrusted", stRequired, "--starttls", "other", "certificate"},
-        {"implicit untrusted", stImplicit, "--implicit", "other", "certificate"},
-        {"required but not offered", stRequired, "", "server", "STARTTLS"},
+        {"starttls", stRequired, "--starttls", "server", "localhost", "ca.pem", false, nullptr},
+        {"starttls if offered", stExplicit, "--starttls", "server", "localhost", "ca.pem", false, nullptr},
+        {"implicit", stImplicit, "--implicit", "server", "localhost", "ca.pem", false, nullptr},
+        {"starttls, client certificate", stRequired, "--starttls", "server", "localhost", "ca.pem", true, nullptr},
+        {"implicit, client certificate", stImplicit, "--implicit", "server", "localhost", "ca.pem", true, nullptr},
+        {"starttls, unknown CA", stRequired, "--starttls", "stranger", "localhost", "ca.pem", false, refused},
+        {"implicit, unknown CA", stImplicit, "--implicit", "stranger", "localhost", "ca.pem", false, refused},
+        {"test CA without root file", stImplicit, "--implicit", "server", "localhost", "quorvroot.pem", false, refused},
+        {"host name not in certificate", stImplicit, "--implicit", "server", "127.0.0.1", "ca.pem", false, "host name"},
+        {"required but not offered", stRequired, "", "server", "localhost", "ca.pem", false,
+         "The server does not offer STARTTLS."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SmtpServer server;
-        QStringList options;
+        QStringList options{"--auth", "mailuser:s3cret-Pw"};
         if (*c.serverTls)
-            options << c.serverTls << CertFile("server.pem") << CertFile("server.key");
+            options << c.serverTls << CertFile(c.serverCert) + ".pem" << CertFile(c.serverCert) + ".key";
+        if (c.clientCert)
+            options << "--client-ca" << CertFile("ca.pem");
         ASSERT_TRUE(server.Start(options));
-        auto mailer = TlsMailer(c.root);
-        mailer->SetHost("localhost");
+        auto mailer = TlsMailer(c.root, c.clientCert);
+        mailer->SetHost(c.host);
         mailer->SetPort(server.Port);
         mailer->SetFrom("sender@example.org");
         mailer->SetRecipients({"rcpt@example.org"});
         mailer->AddToBody("Hello");
+        mailer->SetUserId("mailuser");
+        mailer->SetPassword("s3cret-Pw");
         mailer->SetSecureTransfer(c.mode);
         mailer->SetReadTimeout(5000);
+        const QString logName = Temp.filePath(QString("smtp-%1.log").arg(c.name));
+        mailer->SetLogname(logName);
+        mailer->SetWriteLogFile(true);
+
         EXPECT_EQ(mailer->Send(), !c.error) << qPrintable(mailer->ErrorList().value(0).ErrMsg);
         EXPECT_EQ(server.Messages().size(), c.error ? 0 : 1);
         if (c.error) {
             ASSERT_EQ(mailer->ErrorList().size(), 1);
             EXPECT_EQ(mailer->ErrorList()[0].ErrType, seSmtp);
-            EXPECT_TRUE(mailer->ErrorList()[0].ErrMsg.contains(c.error, Qt::CaseInsensitive))
-                << qPrintable(mailer->ErrorList()[0].ErrMsg);
+            EXPECT_TRUE(mailer->ErrorList()[0].ErrMsg.contains(c.error)) << qPrintable(mailer->ErrorList()[0].ErrMsg);
         }
+        const QByteArray log = ReadBytes(logName);
+        for (const QByteArray& secret : {QByteArray("s3cret-Pw"), QByteArray("s3cret-Pw").toBase64()})
+            EXPECT_FALSE(log.contains(secret)) << log.constData();
     }
 }
 
 TEST_F(MailerTest, ExplicitTlsNotOfferedKeepsPasswordOffTheWire)
 {
     // TLS was wanted but the server offers no STARTTLS: LOGIN would send the password in clear, so it is not used.
-    auto mailer = TlsMailer("server");
+    auto mailer = TlsMailer("ca.pem", false);
     Prepare(*mailer, {"--auth", "mailuser:pw", "--mechanism", "LOGIN"});
     mailer->SetSecureTransfer(stExplicit);
     mailer->SetUserId("mailuser");
@@ -344,28 +366,6 @@ protected:
     QTemporaryDir Temp;
 };
 
-TEST_F(MailerLocalTest, TlsWantedButUnavailableOpensNoConnection)
-{
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    // No root file name, and in the second case a missing key file: no TLS.
-    WriteText(Temp.filePath("root.pem"), "x");
-    WriteText(Temp.filePath("c.crt"), "x");
-    TmMailer noNames(nullptr, Temp.path() + "/", "", "c.crt", "c.key", "pw");
-    TmMailer missingKey(nullptr, Temp.path() + "/", "root.pem", "c.crt", "c.key", "pw");
-    for (TmMailer* mailer : {&noNames, &missingKey}) {
-        mailer->SetHost("127.0.0.1");
-        mailer->SetPort(listener.serverPort());
-        mailer->SetRecipients({"rcpt@example.org"});
-        mailer->SetSecureTransfer(stExplicit);
-        EXPECT_FALSE(mailer->Send());
-        ASSERT_EQ(mailer->ErrorList().size(), 1);
-        EXPECT_EQ(mailer->ErrorList()[0].ErrType, seNoSecure);
-        EXPECT_EQ(mailer->ErrorList()[0].ErrMsg, QString("Error creating SSL session."));
-    }
-    EXPECT_FALSE(listener.waitForNewConnection(200));
-}
-
 TEST_F(MailerLocalTest, FailuresBeforeConnecting)
 {
     QTcpServer listener;
@@ -396,6 +396,64 @@ TEST_F(MailerLocalTest, FailuresBeforeConnecting)
         ASSERT_EQ(mailer.ErrorList().size(), 1);
         EXPECT_EQ(mailer.ErrorList()[0].ErrType, c.type);
         EXPECT_EQ(mailer.ErrorList()[0].ErrMsg, c.message);
+    }
+    EXPECT_FALSE(listener.waitForNewConnection(200));
+}
+
+TEST_F(MailerLocalTest, LineBreaksInAddressesAndHeadersAreRefused)
+{
+    // CR, LF or NUL would end a command or a header early and let the rest pass as commands or headers of its own.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    const QString file = Temp.filePath("run.log");
+    WriteText(file, "log");
+    const QString nul(QChar(0));
+    struct Case
+    {
+        std::function<void(TmMailer&)> set;
+        QString what;
+        QString shown;
+        bool inMessage; // part of the message, so that SaveToFile refuses it too
+    };
+    const Case cases[] = {
+        {[](TmMailer& M) { M.SetFrom("sender@example.org\r\nRCPT TO:<x@evil.example>"); }, "sender",
+         "sender@example.org\\r\\nRCPT TO:<x@evil.example>", true},
+        {[](TmMailer& M) {
+             M.SetRecipients({"rcpt@example.org", "a@example.org\r\nRCPT TO:<x@evil.example>"});
+         },
+         "recipient", "a@example.org\\r\\nRCPT TO:<x@evil.example>", true},
+        {[](TmMailer& M) { M.SetCCList({"Copy <c@example.org>\n"}); }, "Cc recipient", "Copy <c@example.org>\\n", true},
+        {[&nul](TmMailer& M) { M.SetBCCList({"b@example.org" + nul}); }, "Bcc recipient", "b@example.org\\0", false},
+        {[](TmMailer& M) { M.SetSubject("Report\r\nBcc: x@evil.example"); }, "subject",
+         "Report\\r\\nBcc: x@evil.example", true},
+        {[](TmMailer& M) { M.AddExtraHeader("Reply-To", "r@example.org\nBcc: x@evil.example"); }, "header Reply-To",
+         "r@example.org\\nBcc: x@evil.example", true},
+        {[](TmMailer& M) { M.AddExtraHeader("X-Run\r\nBcc", "x@evil.example"); }, "header name", "X-Run\\r\\nBcc",
+         true},
+        {[&file](TmMailer& M) { M.Attachments().SetAttachedFiles({file + "|text/plain\r\nBcc: x@evil.example"}); },
+         "attachment", file + "|text/plain\\r\\nBcc: x@evil.example", true},
+        {[](TmMailer& M) { M.SetHeloName("host\r\nRCPT TO:<x@evil.example>"); }, "HELO name",
+         "host\\r\\nRCPT TO:<x@evil.example>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        TmMailer mailer;
+        mailer.SetHost("127.0.0.1");
+        mailer.SetPort(listener.serverPort());
+        mailer.SetFrom("sender@example.org");
+        mailer.SetRecipients({"rcpt@example.org"});
+        mailer.AddToBody("Hello");
+        mailer.SetReadTimeout(700);
+        c.set(mailer);
+        EXPECT_FALSE(mailer.Send());
+        ASSERT_EQ(mailer.ErrorList().size(), 1);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrType, seSmtp);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrMsg.toStdString(),
+                  QString("Invalid character (line break or NUL) in %1: %2").arg(c.what, c.shown).toStdString());
+        const QString saved = Temp.filePath("saved.eml");
+        EXPECT_EQ(mailer.SaveToFile(saved), !c.inMessage);
+        EXPECT_EQ(QFileInfo::exists(saved), !c.inMessage);
+        QFile::remove(saved);
     }
     EXPECT_FALSE(listener.waitForNewConnection(200));
 }

@@ -3,7 +3,8 @@
 Saves every message it accepts as <n>.eml in the given folder; refuses recipients whose address starts with
 "refused". Options: --auth USER:PASSWORD (AUTH required), --mechanism NAME (offer only that AUTH mechanism: LOGIN, PLAIN,
 CRAM-MD5 or CRAM-SHA1),
---starttls CERT KEY (offer STARTTLS), --implicit CERT KEY (TLS from the start). Listens on a port of 127.0.0.1 that
+--starttls CERT KEY (offer STARTTLS), --implicit CERT KEY (TLS from the start), --client-ca FILE (TLS only with a client
+certificate from the CA in FILE). Listens on a port of 127.0.0.1 that
 the system picks, prints "READY <port>" once it listens and runs until its standard input closes.
 """
 
@@ -74,6 +75,7 @@ def main():
     parser.add_argument("--mechanism")
     parser.add_argument("--starttls", nargs=2)
     parser.add_argument("--implicit", nargs=2)
+    parser.add_argument("--client-ca")
     args = parser.parse_args()
 
     options = {"decode_data": False}
@@ -89,14 +91,19 @@ def main():
             options["auth_exclude_mechanism"] = [
                 m for m in ("LOGIN", "PLAIN", "CRAM-MD5", "CRAM-SHA1") if m != args.mechanism]
     controller_options = {}
+
+    def tls_context(cert_and_key):
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(*cert_and_key)
+        if args.client_ca:
+            context.load_verify_locations(args.client_ca)
+            context.verify_mode = ssl.CERT_REQUIRED
+        return context
+
     if args.starttls:
-        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-        context.load_cert_chain(*args.starttls)
-        options["tls_context"] = context
+        options["tls_context"] = tls_context(args.starttls)
     if args.implicit:
-        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-        context.load_cert_chain(*args.implicit)
-        controller_options["ssl_context"] = context
+        controller_options["ssl_context"] = tls_context(args.implicit)
 
     controller = AnyPortController(SavingHandler(args.folder, user, password), **controller_options, **options)
     controller.start()
