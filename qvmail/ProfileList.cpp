@@ -1,5 +1,6 @@
 #include "qvmail/ProfileList.h"
 
+#include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
 #include "platform/MemIniFile.h"
@@ -130,6 +131,10 @@ QString ThunderbirdDir()
     const QString candidates[] = {AddPath(home, QStringLiteral(".thunderbird")),
                                   AddPath(home, QStringLiteral(".var/app/org.mozilla.Thunderbird/.thunderbird")),
                                   AddPath(home, QStringLiteral("snap/thunderbird/common/.thunderbird"))};
+    // A folder without "profiles.ini" (an old installation's remains) must not hide the one in use.
+    for (const QString& dir : candidates)
+        if (QFileInfo::exists(AddPath(dir, QStringLiteral("profiles.ini"))))
+            return dir;
     for (const QString& dir : candidates)
         if (QFileInfo(dir).isDir())
             return dir;
@@ -142,11 +147,19 @@ QString ReadInstallDefault(const QString& FileName, const QString& Section)
     return ini.ReadString(Section, QStringLiteral("Default"), QString());
 }
 
-bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding)
+bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding, QString* Error)
 {
     List.Clear();
     Encoding = TTbEncoding::Utf8;
-    QFile file(AddPath(TbDir, QStringLiteral("profiles.ini")));
+    const QString fileName = AddPath(TbDir, QStringLiteral("profiles.ini"));
+    // Opening a pipe waits for a writer, a device may never end: only a regular file is read.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile()) {
+        if (Error)
+            *Error = SafeFormat(Tr("Not a regular file: \"%s\""), fileName);
+        return false;
+    }
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
@@ -204,9 +217,9 @@ bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Enco
     return true;
 }
 
-bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding)
+bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding, QString* Error)
 {
-    if (!ReadProfilesIni(TbDir, List, Encoding) || List.IsEmpty())
+    if (!ReadProfilesIni(TbDir, List, Encoding, Error) || List.IsEmpty())
         return false;
     // Once more, so that the default shows as "Default user".
     List.DefaultProfile();

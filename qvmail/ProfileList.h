@@ -71,10 +71,10 @@ private:
 // Windows-1252: a file without byte-order mark that is not valid UTF-8.
 enum class TTbEncoding { Ansi, Utf8, Utf8Bom, Utf16LE };
 
-// Thunderbird's folder, which holds "profiles.ini" and "installs.ini": the first existing one of
-// ~/.thunderbird, ~/.var/app/org.mozilla.Thunderbird/.thunderbird (Flatpak) and
-// ~/snap/thunderbird/common/.thunderbird (Snap), under the home folder of $HOME; ~/.thunderbird when none
-// exists.
+// Thunderbird's folder, which holds "profiles.ini" and "installs.ini": the first one of ~/.thunderbird,
+// ~/.var/app/org.mozilla.Thunderbird/.thunderbird (Flatpak) and ~/snap/thunderbird/common/.thunderbird (Snap),
+// under the home folder of $HOME, that holds a "profiles.ini"; without any, the first that exists;
+// ~/.thunderbird when none exists.
 QString ThunderbirdDir();
 
 // "Default" of section Section of the "installs.ini" FileName; empty when the file, the section or the key is
@@ -85,9 +85,11 @@ QString ReadInstallDefault(const QString& FileName, const QString& Section);
 // Name (default "default-release"), Path, IsRelative (default 1) and Default (default 0). A profile is taken
 // only when it has a name and a path, its folder exists and its name is not yet in the list. The default
 // named by the installation's entry of "installs.ini" is set afterwards. Returns false when "profiles.ini"
-// could not be read (List stays empty); Encoding receives the encoding the file was read in.
-bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding);
+// could not be read (List stays empty); Encoding receives the encoding the file was read in. A "profiles.ini"
+// that is no regular file (a pipe, a device, a folder) is not opened: false, and Error (when given) receives
+// "Not a regular file: "<file>"".
+bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding, QString* Error = nullptr);
 
 // ReadProfilesIni; true when there is at least one profile, whose default then shows as "Default user".
 // False when "profiles.ini" is missing or holds no usable profile.
-bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding);
+bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding, QString* Error = nullptr);

@@ -111,12 +111,15 @@ void TQvMailSettings::Load(const QStringList& Args, TBackupRun& Run)
     globals.UserName = GetCurrentUserName();
     Run.QvPath = GetMainProgramPath();
     TTbEncoding tbEnc;
-    Run.ProfFound = FindProfiles(ThunderbirdDir(), Run.Profiles, tbEnc);
+    QString tbError;
+    Run.ProfFound = FindProfiles(ThunderbirdDir(), Run.Profiles, tbEnc, &tbError);
 
     Run.Options = ReadQvMailCommandLine(Args);
     Run.MailProfile = Run.Options.MailProfile;
     if (Run.Options.Force)
         MessageBox::SetUnattendedDelay(UnattendedBoxDelay);
+    if (!tbError.isEmpty())
+        Run.ReportError(tbError);
 
     if (!QDir().mkpath(SettingsDir))
         SettingsDir = AppPath;
