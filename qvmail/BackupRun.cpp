@@ -72,7 +72,8 @@ bool TBackupRun::CheckPrerequisites() const
 
 QString TBackupRun::JobFileName() const
 {
-    return GetJobFileName(JobDir, MailProfile);
+    // The name as typed may differ in case: the job of the profile is the one of its own spelling.
+    return GetJobFileName(JobDir, Profiles.ListedName(MailProfile));
 }
 
 int TBackupRun::StartBackup(const QString& JobFile, bool Unattended)

@@ -60,7 +60,7 @@ public:
     // the main program found, the job folder exists or can be created.
     bool CheckPrerequisites() const;
 
-    // The job file of MailProfile.
+    // The job file of MailProfile, named after the profile as the list spells it.
     QString JobFileName() const;
 
     // Runs a backup with the job JobFile: destination, job, "bu-profiles.ini", then the main program. Returns

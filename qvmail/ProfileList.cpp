@@ -55,6 +55,12 @@ QString TProfileList::DisplayName(const QString& Name) const
     return Name.compare(DefProfile, Qt::CaseInsensitive) == 0 ? Tr("Default user") : Name;
 }
 
+QString TProfileList::ListedName(const QString& Profile) const
+{
+    const int index = IndexOf(Profile);
+    return index < 0 ? Profile : FItems[index].first;
+}
+
 QString TProfileList::GetProfileName(const QString& Profile) const
 {
     const int index = IndexOf(Profile);

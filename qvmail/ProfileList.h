@@ -40,6 +40,8 @@ public:
 
     // The translated "Default user" for DefProfile (case ignored), else Name.
     QString DisplayName(const QString& Name) const;
+    // Profile as the list spells it (the name found without regard to case); Profile itself when not in the list.
+    QString ListedName(const QString& Profile) const;
     bool IsInList(const QString& Profile) const { return IndexOf(Profile) >= 0; }
     bool NotInList(const QString& Profile) const { return IndexOf(Profile) < 0; }
     // The name to show for Profile ("Default user" for the default one); Profile itself when not in the list.

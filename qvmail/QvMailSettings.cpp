@@ -144,6 +144,8 @@ void TQvMailSettings::Load(const QStringList& Args, TBackupRun& Run)
         else if (Run.Profiles.IsInList(Config.MailProfile))
             Run.MailProfile = Config.MailProfile;
     }
+    // Found without regard to case: from here on the profile goes by its own spelling.
+    Run.MailProfile = Run.Profiles.ListedName(Run.MailProfile);
     TMailJobSettings& job = Run.Job;
     job.Destination = Config.BackupDirectory;
     job.Calendar = Config.BackupCalendar;

@@ -76,6 +76,16 @@ TEST_F(BackupRunTest, StartsTheMainProgramWithJobAndOptionsAsSeparateArguments)
     EXPECT_EQ(info->ReadString("My Mails", "Path", ""), ProfileDir);
 }
 
+// Profiles are found without regard to case: the job is the one of the profile as the list spells it, whatever
+// spelling the command line used.
+TEST_F(BackupRunTest, JobFileOfTheProfileAsListed)
+{
+    for (const char* typed : {"My Mails", "MY MAILS", "my mails"}) {
+        Run.MailProfile = QString::fromUtf8(typed);
+        EXPECT_EQ(Run.JobFileName().toStdString(), (Run.JobDir + "tb-My Mails.buj").toStdString()) << typed;
+    }
+}
+
 TEST_F(BackupRunTest, UnattendedRunTakesBackupDirAndStatusOfTheCommandLine)
 {
     MessageBoxScript boxes;

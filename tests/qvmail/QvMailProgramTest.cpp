@@ -1,5 +1,6 @@
 // QvMail as a process: the unattended run from the command line, with no display and nobody to answer.
 
+#include "crypto/Crypt.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinShell.h"
 #include "platform/WinErrors.h"
@@ -169,6 +170,27 @@ TEST_F(QvMailProgramTest, ErrorsGoToStandardErrorWithTheProgramName)
     EXPECT_TRUE(StdErr.contains("Profile \"gone\" not found!")) << StdErr.toStdString();
     EXPECT_FALSE(StdErr.contains("shutting down")) << StdErr.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Record));
+}
+
+// The profile typed in another case runs its own job, with the encryption and the mail report it holds.
+TEST_F(QvMailProgramTest, ProfileTypedInAnotherCaseKeepsItsJob)
+{
+    const QString job = Home + "/Documents/Quorvane/tb-My Mails.buj";
+    const QString password = EncodeStoredPassword("fixed secret");
+    WriteText(job, "[Global]\nEncrypt=1\nFixPassword=1\nPassword=" + password +
+                       "\nSendMail=1\n[Mail]\nSMTP=mail.example.org\nRecipients=me@example.org\n");
+
+    EXPECT_EQ(RunQvMail({"MY MAILS", "/force"}, 0), 0) << StdErr.toStdString();
+    const auto record = ReadFakeMainProgramRecord(Record);
+    ASSERT_TRUE(record) << StdErr.toStdString();
+    EXPECT_EQ(record->Args.value(0).toStdString(), job.toStdString());
+    for (const char* line : {"Encrypt=1", "FixPassword=1", "SendMail=1", "SMTP=mail.example.org"})
+        EXPECT_TRUE(record->Job.contains(QLatin1String(line))) << line << "\n" << record->Job.toStdString();
+    EXPECT_EQ(DecodeStoredPassword(TUnicodeIniFile::CreateForRead(job)->ReadString("Global", "Password", "")),
+              "fixed secret");
+    EXPECT_EQ(QDir(Home + "/Documents/Quorvane").entryList(QDir::Files), QStringList{"tb-My Mails.buj"});
+    EXPECT_EQ(TUnicodeIniFile::CreateForRead(Dest + "/bu-profiles.ini")->ReadSections(),
+              (QStringList{"Unicode", "My Mails"}));
 }
 
 // A profile name with a blank reaches QvMail as one argument from a desktop entry, as it does from a terminal
