@@ -335,9 +335,12 @@ void TMainForm::SetProfile(const QString& Profile)
     leMailDir->setText(FRun.Profiles.GetPathName(Profile));
     leProfile->setText(FRun.Profiles.GetProfileName(Profile));
     ControlsToJob();
-    LoadJobSettings(FRun.JobFileName(), FRun.Job);
+    const QString jobFile = FRun.JobFileName();
+    LoadJobSettings(jobFile, FRun.Job);
     JobToControls();
     FChanged = false;
+    if (FRun.Job.DamagedPassword)
+        FRun.ReportError(DamagedPasswordText(jobFile));
 }
 
 void TMainForm::ShowExcludedLists()
@@ -390,6 +393,8 @@ void TMainForm::gbEncryptClick(bool On)
         if (FRun.Job.CryptMode == 0)
             FRun.Job.CryptMode = 1;
         FPwdPrompt = true;
+    } else {
+        FRun.Job.DamagedPassword = false; // no password is needed any more
     }
     btnCryptPassword->setEnabled(false);
     FChanged = true;
@@ -491,6 +496,7 @@ void TMainForm::cbFixPwdClick()
         }
     }
     FRun.Job.CryptPwd = pwd;
+    FRun.Job.DamagedPassword = false;
     btnCryptPassword->setEnabled(cbFixPwd->isChecked());
     FPwdPrompt = false;
     FChanged = true;
@@ -501,6 +507,7 @@ void TMainForm::btnCryptPasswordClick()
     QByteArray pwd;
     if (InputNewPassword(DialogPos(), Tr("File encryption"), pwd, true, false, 8)) {
         FRun.Job.CryptPwd = pwd;
+        FRun.Job.DamagedPassword = false;
         FChanged = true;
     }
 }
