@@ -55,6 +55,14 @@ QString TProfileList::DisplayName(const QString& Name) const
     return Name.compare(DefProfile, Qt::CaseInsensitive) == 0 ? Tr("Default user") : Name;
 }
 
+QString TProfileList::VanishedDir(const QString& Profile) const
+{
+    for (const auto& [name, dir] : FVanished)
+        if (name.compare(Profile, Qt::CaseInsensitive) == 0)
+            return dir;
+    return QString();
+}
+
 QString TProfileList::ListedName(const QString& Profile) const
 {
     const int index = IndexOf(Profile);
@@ -213,8 +221,13 @@ bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Enco
         if (name.isEmpty() || path.isEmpty())
             continue;
         const QString fullPath = relative ? AddPath(TbDir, path) : path;
-        if (!IsAbsolutePath(fullPath) || !QFileInfo(fullPath).isDir() || List.IsInList(name))
+        if (!IsAbsolutePath(fullPath) || List.IsInList(name))
             continue;
+        if (!QFileInfo(fullPath).isDir()) {
+            // Noted, so that a run for it can say that its folder is gone rather than that it is unknown.
+            List.AddVanished(name, fullPath);
+            continue;
+        }
         List.AddProfile(name, path, fullPath, relative, isDefault, n);
     }
 

@@ -31,12 +31,21 @@ public:
     // The index of the profile named Name (case ignored), -1 when it is not in the list.
     int IndexOf(const QString& Name) const;
 
-    // Empties the list; DefProfile stays.
-    void Clear() { FItems.clear(); }
+    // Empties the list and its vanished profiles; DefProfile stays.
+    void Clear()
+    {
+        FItems.clear();
+        FVanished.clear();
+    }
     // Adds a profile under Profile, its display name computed now; when DefProfile is empty and Default is
     // set, Profile becomes DefProfile. Returns its index.
     int AddProfile(const QString& Profile, const QString& Path, const QString& FullPath, bool Relative, bool Default,
                    int Section = -1);
+
+    // Notes a profile that "profiles.ini" names but whose folder FullPath does not exist; it is not in the list.
+    void AddVanished(const QString& Profile, const QString& FullPath) { FVanished.append({Profile, FullPath}); }
+    // The folder of such a profile (case ignored); empty when Profile is no vanished one.
+    QString VanishedDir(const QString& Profile) const;
 
     // The translated "Default user" for DefProfile (case ignored), else Name.
     QString DisplayName(const QString& Name) const;
@@ -67,6 +76,7 @@ public:
 
 private:
     QList<std::pair<QString, TMailProfile>> FItems;
+    QList<std::pair<QString, QString>> FVanished;
 };
 
 // The encoding "profiles.ini" was read in (TbEnc), so that it can be written back in the same one. Ansi is

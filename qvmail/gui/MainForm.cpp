@@ -74,15 +74,18 @@ QCheckBox* CheckBox(const QString& Name, const QString& Caption)
 
 } // namespace
 
-std::unique_ptr<TMainForm> StartQvMail(const QStringList& Args)
+std::unique_ptr<TMainForm> StartQvMail(const QStringList& Args, int* ExitStatus)
 {
     TQvMailSettings settings;
     TBackupRun run;
     settings.Load(Args, run);
     ApplyStartupStyle(run.Options.UseDarkMode);
     // An unattended run ends here, without a window and without writing the settings.
-    if (run.CheckForce())
+    if (const std::optional<int> status = run.CheckForce()) {
+        if (ExitStatus)
+            *ExitStatus = *status;
         return nullptr;
+    }
     return std::make_unique<TMainForm>(std::move(settings), std::move(run));
 }
 
