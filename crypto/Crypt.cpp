@@ -172,10 +172,11 @@ QByteArray DecryptPwdString(const QByteArray& AKey, const QByteArray& AText, boo
     return DecryptString(AKey, AText, HexMode);
 }
 
-QByteArray DecryptString(const QByteArray& AKey, const QByteArray& AText, bool HexMode)
+namespace {
+
+// DecryptString that tells a text that does not decode (nothing) from one that holds an empty password.
+std::optional<QByteArray> TryDecryptString(const QByteArray& AKey, const QByteArray& AText, bool HexMode)
 {
-    if (AText.isEmpty())
-        return {};
     std::optional<QByteArray> data = HexMode ? HexDecode(AText) : Ascii85Decode(AText, '!');
     if (data && !AKey.isEmpty()) {
         TEncryption crypt(AKey, 0, CryptBufSize);
@@ -191,20 +192,29 @@ QByteArray DecryptString(const QByteArray& AKey, const QByteArray& AText, bool H
         data = plain;
     }
     if (!data || data->isEmpty())
-        return {};
+        return std::nullopt;
     const auto* p = reinterpret_cast<const unsigned char*>(data->constData());
     const qsizetype size = data->size();
     qsizetype start = 1;
     qsizetype length = p[0] - 33;
     if (p[0] <= 32) {
         if (size < 2)
-            return {};
+            return std::nullopt;
         start = 2;
         length = p[0] * 256 + p[1];
     }
     if (start + length > size)
-        return {};
+        return std::nullopt;
     return data->mid(start, length);
+}
+
+} // namespace
+
+QByteArray DecryptString(const QByteArray& AKey, const QByteArray& AText, bool HexMode)
+{
+    if (AText.isEmpty())
+        return {};
+    return TryDecryptString(AKey, AText, HexMode).value_or(QByteArray());
 }
 
 QString EncodeStoredPassword(const QByteArray& Password)
@@ -216,4 +226,11 @@ QString EncodeStoredPassword(const QByteArray& Password)
 QByteArray DecodeStoredPassword(const QString& Stored)
 {
     return DecryptPwdString(BuiltInKey(), Stored.toUtf8(), false);
+}
+
+std::optional<QByteArray> TryDecodeStoredPassword(const QString& Stored)
+{
+    if (Stored.isEmpty())
+        return QByteArray();
+    return TryDecryptString(BuiltInKey(), Stored.toUtf8(), false);
 }

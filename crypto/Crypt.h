@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // The 24-byte key under which the suite keeps every stored password.
 QByteArray BuiltInKey();
@@ -35,3 +36,6 @@ QByteArray DecryptString(const QByteArray& AKey, const QByteArray& AText, bool H
 QString EncodeStoredPassword(const QByteArray& Password);
 // The password of a stored string under the built-in key; an empty or unreadable string gives an empty password.
 QByteArray DecodeStoredPassword(const QString& Stored);
+// The same, for a caller that must not lose a stored password: nothing when a string that is not empty does not
+// decode (damaged, or written under another key); an empty string gives an empty password.
+std::optional<QByteArray> TryDecodeStoredPassword(const QString& Stored);

@@ -34,8 +34,10 @@ TProcessHandle StartProcess(const QString& Program, const QStringList& Arguments
     return handle;
 }
 
-uint32_t WaitForProcess(TProcessHandle& Handle, uint32_t Milliseconds, [[maybe_unused]] bool Always)
+uint32_t WaitForProcess(TProcessHandle& Handle, uint32_t Milliseconds, [[maybe_unused]] bool Always, int* TermSignal)
 {
+    if (TermSignal)
+        *TermSignal = 0;
     if (!Handle.IsOpen())
         return WinError::InvalidHandle;
 
@@ -58,6 +60,8 @@ uint32_t WaitForProcess(TProcessHandle& Handle, uint32_t Milliseconds, [[maybe_u
     }
     if (waited != 0)
         return static_cast<uint32_t>(waited);
+    if (TermSignal)
+        *TermSignal = process.TermSignal();
     const auto exitCode = static_cast<uint32_t>(process.ExitCode());
     return exitCode == 0 ? 0 : exitCode | ExitCodeFlag;
 }

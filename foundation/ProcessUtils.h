@@ -40,5 +40,6 @@ TProcessHandle StartProcess(const QString& Program, const QStringList& Arguments
 // pull the process from under the wait. A bounded wait processes no events. Once the process has ended or
 // could not be waited for, the handle is closed.
 // Always is kept for the callers that pass it: a process that still runs is reported as 258 with or
-// without it, never as an exit code.
-uint32_t WaitForProcess(TProcessHandle& Handle, uint32_t Milliseconds, bool Always);
+// without it, never as an exit code. TermSignal, when given, receives the signal that ended the process, 0
+// when it exited (or has not ended), so that a caller can tell a death by signal from an exit code 128 + S.
+uint32_t WaitForProcess(TProcessHandle& Handle, uint32_t Milliseconds, bool Always, int* TermSignal = nullptr);

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtDebug>
@@ -540,6 +541,16 @@ int TMemIniFile::UpdateFile()
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         // Qt refuses a folder or a write-protected file without setting errno.
         return errno != 0 ? WinErrorFromErrno(errno) : WinError::AccessDenied;
+    }
+    if (FPrivate) {
+        // Set on the temporary file before it holds a byte, so that the secrets are never readable by others.
+        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const QFileInfo former(FFileName);
+        errno = 0;
+        if (!file.setPermissions(former.exists() ? former.permissions() & owner : owner)) {
+            file.cancelWriting();
+            return errno != 0 ? WinErrorFromErrno(errno) : WinError::AccessDenied;
+        }
     }
     errno = 0;
     if (file.write(bytes) != bytes.size() || !file.commit())

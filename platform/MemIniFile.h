@@ -47,6 +47,10 @@ public:
     void SetEncoding(TIniEncoding Encoding) { FEncoding = Encoding; }
     // True after any change of the content since the object was made or last written.
     bool Modified() const { return FModified; }
+    // Whether the file holds secrets (stored passwords): UpdateFile then writes it readable and writable by its
+    // owner only, or keeps the stricter mode it had. Off when the object is made.
+    bool Private() const { return FPrivate; }
+    void SetPrivate(bool Private) { FPrivate = Private; }
 
     QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
     void WriteString(const QString& Section, const QString& Ident, const QString& Value);
@@ -74,7 +78,8 @@ public:
     void SetStrings(const QStringList& Lines);
 
     // Writes the content to FileName in Encoding, through a temporary file that replaces the file only once it
-    // is complete, so a failure leaves the former file as it was. Returns the error code (Success when written).
+    // is complete, so a failure leaves the former file as it was. The new file has the former one's mode, or the
+    // usual one for a new file; see SetPrivate. Returns the error code (Success when written).
     int UpdateFile();
 
 protected:
@@ -97,6 +102,7 @@ private:
     int FLoadError = 0;
     TIniEncoding FEncoding = TIniEncoding::Utf8;
     bool FModified = false;
+    bool FPrivate = false;
     QList<TIniSection> FSections;
     QHash<QString, qsizetype> FSectionIndex; // case-folded section name -> position in FSections
 };

@@ -30,7 +30,8 @@ TProcessHandle::TProcessHandle(pid_t Pid, int KeepFd)
 TProcessHandle::TProcessHandle(TProcessHandle&& Other) noexcept
     : FPid(std::exchange(Other.FPid, 0)), FPidFd(std::exchange(Other.FPidFd, -1)),
       FKeepFd(std::exchange(Other.FKeepFd, -1)), FEnded(std::exchange(Other.FEnded, false)),
-      FExitCode(std::exchange(Other.FExitCode, 0)), FWaitError(std::exchange(Other.FWaitError, 0))
+      FExitCode(std::exchange(Other.FExitCode, 0)), FTermSignal(std::exchange(Other.FTermSignal, 0)),
+      FWaitError(std::exchange(Other.FWaitError, 0))
 {
 }
 
@@ -43,6 +44,7 @@ TProcessHandle& TProcessHandle::operator=(TProcessHandle&& Other) noexcept
         FKeepFd = std::exchange(Other.FKeepFd, -1);
         FEnded = std::exchange(Other.FEnded, false);
         FExitCode = std::exchange(Other.FExitCode, 0);
+        FTermSignal = std::exchange(Other.FTermSignal, 0);
         FWaitError = std::exchange(Other.FWaitError, 0);
     }
     return *this;
@@ -60,7 +62,8 @@ int TProcessHandle::Wait(int64_t Milliseconds)
         const pid_t reaped = waitpid(FPid, &status, WNOHANG);
         if (reaped == FPid) {
             FEnded = true;
-            FExitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+            FTermSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            FExitCode = FTermSignal != 0 ? 128 + FTermSignal : WEXITSTATUS(status);
             break;
         }
         if (reaped < 0) {
@@ -111,6 +114,7 @@ void TProcessHandle::Close() noexcept
     FKeepFd = -1;
     FEnded = false;
     FExitCode = 0;
+    FTermSignal = 0;
     FWaitError = 0;
 }
 

@@ -37,6 +37,8 @@ public:
 
     // After Wait returned 0: the exit status N of a normal exit, or 128 + S after a death by signal S.
     int ExitCode() const { return FExitCode; }
+    // After Wait returned 0: the signal S that ended the child, 0 after a normal exit.
+    int TermSignal() const { return FTermSignal; }
 
     void Close() noexcept;
 
@@ -46,6 +48,7 @@ private:
     int FKeepFd = -1;
     bool FEnded = false;
     int FExitCode = 0;
+    int FTermSignal = 0;
     int FWaitError = 0;
 };
 

@@ -171,10 +171,20 @@ void WriteJob(TUnicodeIniFile& Ini, const TMailJobSettings& Settings, bool Unatt
                     Settings.ExcludedTypes, dirMasks);
     WriteDirSection(Ini, CalendarSect, Settings.Calendar, AddPathDelimiter(Settings.ProfileDir) + CalendarDir, 0,
                     nullptr, QString(), QStringLiteral("backup"));
+    // The built-in key decodes every stored password: a job that holds one is for its owner's eyes only.
+    const auto holds = [&](const QString& Section, const char* Ident) {
+        return !Ini.ReadString(Section, QString::fromLatin1(Ident), QString()).isEmpty();
+    };
+    Ini.SetPrivate(holds(GlobalSect, "Password") || holds(MailSect, "Password") || holds(MailSect, "Encrypt"));
     Ini.Save();
 }
 
 } // namespace
+
+QString DamagedPasswordText(const QString& JobFile)
+{
+    return SafeFormat(Tr("The stored password of task \"%s\" cannot be read!"), JobFile);
+}
 
 QString GetJobFileName(const QString& JobDir, const QString& ProfileName)
 {
@@ -185,6 +195,14 @@ QString GetJobFileName(const QString& JobDir, const QString& ProfileName)
 bool WriteBackupJob(const QString& JobFile, TMailJobSettings& Settings, bool Unattended, const TQvMailOptions& Options,
                     const TJobErrorReporter& ReportError)
 {
+    // Written now, the password that did not decode would be replaced by an empty one.
+    if (Settings.DamagedPassword) {
+        if (ReportError)
+            ReportError(DamagedPasswordText(JobFile));
+        else
+            ErrorDialog(DamagedPasswordText(JobFile));
+        return false;
+    }
     if (Settings.Note.isEmpty())
         Settings.Note = u'#' + Tr("Thunderbird mail backup") + u'#';
     try {
@@ -222,7 +240,10 @@ bool LoadJobSettings(const QString& JobFile, TMailJobSettings& Settings)
     Settings.CryptMode = qMax(0, ini->ReadInteger(GlobalSect, QStringLiteral("Encrypt"), 0));
     Settings.Encrypt = Settings.CryptMode > 0;
     Settings.FixPassword = Settings.Encrypt && ini->ReadBool(GlobalSect, QStringLiteral("FixPassword"), false);
-    Settings.CryptPwd = DecodeStoredPassword(ini->ReadString(GlobalSect, QStringLiteral("Password"), QString()));
+    const std::optional<QByteArray> password =
+        TryDecodeStoredPassword(ini->ReadString(GlobalSect, QStringLiteral("Password"), QString()));
+    Settings.CryptPwd = password.value_or(QByteArray());
+    Settings.DamagedPassword = !password;
 
     const int logFile = ini->ReadInteger(GlobalSect, QStringLiteral("LogFile"), 1);
     Settings.LogKind = logFile >= 1 && logFile <= LogKindCount ? logFile - 1 : 0;

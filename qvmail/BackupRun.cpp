@@ -53,26 +53,27 @@ void TBackupRun::ReportError(const QString& Text) const
         ErrorDialogAt(QPoint(-1, -1), ProgramVersionInfo().InternalName + QStringLiteral("\r\n") + Text, dmPrimary);
 }
 
-bool TBackupRun::CheckPrerequisites() const
+bool TBackupRun::CheckPrerequisites(int* Failure) const
 {
-    if (!ProfFound) {
-        ReportError(Tr("No Thunderbird profiles found!"));
+    const auto fail = [&](const QString& Text, TUnattendedStatus Code) {
+        ReportError(Text);
+        if (Failure)
+            *Failure = Code;
         return false;
-    }
-    if (QvPath.isEmpty()) {
-        ReportError(SafeFormat(Tr("\"%s\" not found on this system!"), MainProgramName));
-        return false;
-    }
-    if (!QDir().mkpath(JobDir)) {
-        ReportError(SafeFormat(Tr("Error accessing directory: \"%s\""), JobDir));
-        return false;
-    }
+    };
+    if (!ProfFound)
+        return fail(Tr("No Thunderbird profiles found!"), usNoProfiles);
+    if (QvPath.isEmpty())
+        return fail(SafeFormat(Tr("\"%s\" not found on this system!"), MainProgramName), usNoMainProgram);
+    if (!QDir().mkpath(JobDir))
+        return fail(SafeFormat(Tr("Error accessing directory: \"%s\""), JobDir), usNoJobFolder);
     return true;
 }
 
 QString TBackupRun::JobFileName() const
 {
-    return GetJobFileName(JobDir, MailProfile);
+    // The name as typed may differ in case: the job of the profile is the one of its own spelling.
+    return GetJobFileName(JobDir, Profiles.ListedName(MailProfile));
 }
 
 int TBackupRun::StartBackup(const QString& JobFile, bool Unattended)
@@ -85,16 +86,16 @@ int TBackupRun::StartBackup(const QString& JobFile, bool Unattended)
     dest = ReplaceDatePlaceholders(dest, Job.BackupCount);
     if (dest.isEmpty()) {
         ReportError(Tr("Destination") + QStringLiteral(": ") + Tr("No directory specified!"));
-        return -1;
+        return usNoDestination;
     }
     // A volume that was not found keeps its name (":LABEL:/..."): here that would be a folder relative to the
     // current one, and the backup would land there instead of on the medium.
     if (dest.startsWith(u':') || !QDir().mkpath(dest)) {
         ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), dest));
-        return -1;
+        return usNoDestination;
     }
     if (!WriteBackupJob(JobFile, Job, Unattended, Options, [this](const QString& Text) { ReportError(Text); }))
-        return -1;
+        return Job.DamagedPassword ? usDamagedPassword : usJobNotWritten;
     QString error;
     if (!WriteBackupProfileInfo(dest, MailProfile, Job.ProfileDir, error))
         ReportError(error);
@@ -137,47 +138,65 @@ QString TBackupRun::BuildStatusOptions(bool Unattended) const
 int TBackupRun::RunQuorvane(const QStringList& CommandLine)
 {
     FRunning = true;
-    int result = 0;
+    int result = usDone;
     try {
         TProcessHandle handle = StartProcess(CommandLine.value(0), CommandLine.mid(1), QString());
-        const uint32_t code = WaitForProcess(handle, 0, true);
+        int signal = 0;
+        const uint32_t code = WaitForProcess(handle, 0, true, &signal);
         if (code == 0) {
-            result = 0;
+            result = usDone;
         } else if (code & ExitCodeFlag) {
-            result = static_cast<int>(code & 0xFF);
-            ReportError(SafeFormat(Tr("Error reported by Quorvane: %s"), GetBackupResultText(result)));
+            const int errorClass = static_cast<int>(code & 0xFF);
+            ReportError(SafeFormat(Tr("Error reported by Quorvane: %s"), GetBackupResultText(errorClass)));
+            if (signal != 0)
+                result = usMainKilled;
+            else
+                result = errorClass >= 1 && errorClass <= 6 ? errorClass : usMainOtherExit;
         } else {
-            result = 8;
+            result = usMainEndUnknown;
             ReportError(SafeFormat(Tr("Error on executing Quorvane: %s"), SystemErrorMsg(static_cast<int32_t>(code))));
         }
     } catch (const EProcessError& e) {
-        result = 7;
+        result = usMainNotStarted;
         ReportError(SafeFormat(Tr("Error on starting Quorvane: %s"), e.Message()));
     }
     FRunning = false;
     return result;
 }
 
-bool TBackupRun::CheckForce()
+std::optional<int> TBackupRun::CheckForce()
 {
     if (!Options.Force)
-        return false;
+        return std::nullopt;
     if (Options.LockScreen)
         RequestPowerAction(TPowerAction::LockSession);
-    if (CheckPrerequisites()) {
-        if (Profiles.NotInList(MailProfile)) {
-            // The profile may have been removed since the shortcut or task was made: no action after the run.
-            ReportError(SafeFormat(Tr("Profile \"%s\" not found!"), Profiles.GetProfileName(MailProfile)));
-            return true;
-        }
-        Job.ProfileDir = Profiles.GetFullPath(MailProfile);
-        const QString jobFile = JobFileName();
-        LoadJobSettings(jobFile, Job);
-        StartBackup(jobFile, true);
+    // A run that cannot back up anything as the task stands ends at once, without the action after the run: the
+    // profile may have been removed since the shortcut or task was made, or the main program uninstalled.
+    int status = usDone;
+    if (!CheckPrerequisites(&status))
+        return status;
+    const QString vanished = Profiles.VanishedDir(MailProfile);
+    if (Profiles.NotInList(MailProfile) && vanished.isEmpty()) {
+        ReportError(SafeFormat(Tr("Profile \"%s\" not found!"), Profiles.GetProfileName(MailProfile)));
+        return usUnknownProfile;
+    }
+    Job.ProfileDir = Profiles.IsInList(MailProfile) ? Profiles.GetFullPath(MailProfile) : vanished;
+    if (!QFileInfo(Job.ProfileDir).isDir()) {
+        ReportError(SafeFormat(Tr("Profile directory not found: \"%s\""), Job.ProfileDir));
+        return usProfileDirGone;
+    }
+    const QString jobFile = JobFileName();
+    LoadJobSettings(jobFile, Job);
+    // Reported before anything is written or created: the job stays as it is until the password is entered.
+    if (Job.DamagedPassword) {
+        ReportError(DamagedPasswordText(jobFile));
+        status = usDamagedPassword;
+    } else {
+        status = StartBackup(jobFile, true);
     }
     DestroyShutdownBlockReason(0);
     PerformActionAfterRun();
-    return true;
+    return status;
 }
 
 void TBackupRun::PerformActionAfterRun() const

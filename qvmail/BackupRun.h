@@ -31,6 +31,24 @@ constexpr int StatusPromptCount = 5;
 // where the profile lay. Returns false with Error set to the write error's text when the file cannot be written.
 bool WriteBackupProfileInfo(const QString& Folder, const QString& Profile, const QString& ProfileDir, QString& Error);
 
+// The exit status of an unattended run, so that the timer, task or script that started it can tell a failed
+// backup and its cause. 1 to 6 are the main program's error classes (see GetBackupResultText).
+enum TUnattendedStatus : int {
+    usDone = 0,             // the main program ran the backup without error
+    usMainNotStarted = 7,   // the main program could not be started
+    usMainEndUnknown = 8,   // its end could not be read
+    usMainOtherExit = 9,    // it ended with an exit code that is no error class
+    usMainKilled = 10,      // it was ended by a signal
+    usNoMainProgram = 11,   // the main program was not found
+    usNoProfiles = 12,      // no Thunderbird profile was found
+    usNoJobFolder = 13,     // the job folder cannot be created
+    usUnknownProfile = 14,  // the profile is not one of Thunderbird's
+    usProfileDirGone = 15,  // the profile's folder does not exist (any more)
+    usNoDestination = 16,   // no backup folder given, or it cannot be created
+    usJobNotWritten = 17,   // the job file cannot be written
+    usDamagedPassword = 18, // the job's stored password cannot be read
+};
+
 // Seconds after which a message box of an unattended run closes by itself when a display shows it, so that a
 // run from a shortcut or timer never waits for nobody.
 constexpr int UnattendedBoxDelay = 60;
@@ -57,15 +75,16 @@ public:
     void ReportError(const QString& Text) const;
 
     // Shows the message of the first prerequisite of a backup that fails and returns false: profiles found,
-    // the main program found, the job folder exists or can be created.
-    bool CheckPrerequisites() const;
+    // the main program found, the job folder exists or can be created. Failure (when given) receives the
+    // failure's TUnattendedStatus.
+    bool CheckPrerequisites(int* Failure = nullptr) const;
 
-    // The job file of MailProfile.
+    // The job file of MailProfile, named after the profile as the list spells it.
     QString JobFileName() const;
 
     // Runs a backup with the job JobFile: destination, job, "bu-profiles.ini", then the main program. Returns
-    // the result of RunQuorvane, or -1 when the run stopped before (its error was shown) or another run is
-    // still being waited for (nothing is shown then).
+    // the result of RunQuorvane, usNoDestination, usJobNotWritten or usDamagedPassword when the run stopped
+    // before (its error was shown), or -1 when another run is still being waited for (nothing is shown then).
     int StartBackup(const QString& JobFile, bool Unattended);
 
     // The status options of the main program's command line: /prompt:, /wait: for "delay" and "error",
@@ -74,16 +93,19 @@ public:
     QString BuildStatusOptions(bool Unattended) const;
 
     // Starts CommandLine (program first, then its arguments) and waits for it with the events processed; shows
-    // the outcome. Returns 0 for success, the main program's error class (the low byte of its exit code; a
-    // death by signal S gives 128 + S, which reads as "Unexpected error"), 7 when it could not be started and
-    // 8 when its end could not be read.
+    // the outcome. Returns the TUnattendedStatus: 0 for success, the main program's error class 1 to 6,
+    // usMainOtherExit for any other exit code and usMainKilled for a death by signal (both read as
+    // "Unexpected error"), usMainNotStarted when it could not be started and usMainEndUnknown when its end could
+    // not be read.
     int RunQuorvane(const QStringList& CommandLine);
 
     // Whether a backup waits for the main program.
     bool IsRunning() const { return FRunning; }
 
-    // With /force: the unattended run and true (the program then ends without showing its window); else false.
-    bool CheckForce();
+    // With /force: the unattended run and its exit status (the program then ends with it, without showing its
+    // window); else nothing. When the backup cannot start for want of a profile, its folder or a prerequisite,
+    // the action after the run is not taken: the run could never back up anything as the task stands.
+    std::optional<int> CheckForce();
 
     // The action that the command line asked for after an unattended run: log off, shut down, restart, power
     // off, or else standby or hibernate. A refusal is shown with the system's text.

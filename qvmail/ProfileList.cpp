@@ -1,5 +1,6 @@
 #include "qvmail/ProfileList.h"
 
+#include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
 #include "platform/MemIniFile.h"
@@ -53,6 +54,20 @@ int TProfileList::AddProfile(const QString& Profile, const QString& Path, const 
 QString TProfileList::DisplayName(const QString& Name) const
 {
     return Name.compare(DefProfile, Qt::CaseInsensitive) == 0 ? Tr("Default user") : Name;
+}
+
+QString TProfileList::VanishedDir(const QString& Profile) const
+{
+    for (const auto& [name, dir] : FVanished)
+        if (name.compare(Profile, Qt::CaseInsensitive) == 0)
+            return dir;
+    return QString();
+}
+
+QString TProfileList::ListedName(const QString& Profile) const
+{
+    const int index = IndexOf(Profile);
+    return index < 0 ? Profile : FItems[index].first;
 }
 
 QString TProfileList::GetProfileName(const QString& Profile) const
@@ -131,6 +146,10 @@ QString ThunderbirdDir()
     const QString candidates[] = {AddPath(home, QStringLiteral(".thunderbird")),
                                   AddPath(home, QStringLiteral(".var/app/org.mozilla.Thunderbird/.thunderbird")),
                                   AddPath(home, QStringLiteral("snap/thunderbird/common/.thunderbird"))};
+    // A folder without "profiles.ini" (an old installation's remains) must not hide the one in use.
+    for (const QString& dir : candidates)
+        if (QFileInfo::exists(AddPath(dir, QStringLiteral("profiles.ini"))))
+            return dir;
     for (const QString& dir : candidates)
         if (QFileInfo(dir).isDir())
             return dir;
@@ -143,13 +162,20 @@ QString ReadInstallDefault(const QString& FileName, const QString& Section)
     return ini.ReadString(Section, QStringLiteral("Default"), QString());
 }
 
-bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding)
+bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding, QString* Error)
 {
     List.Clear();
     Encoding = TTbEncoding::Utf8;
-    // Only a regular file is read: a FIFO in its place would keep the start-up waiting.
+    const QString fileName = AddPath(TbDir, QStringLiteral("profiles.ini"));
+    // Opening a pipe waits for a writer, a device may never end: only a regular file is read.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile()) {
+        if (Error)
+            *Error = SafeFormat(Tr("Not a regular file: \"%s\""), fileName);
+        return false;
+    }
     QByteArray bytes;
-    if (ReadRegularFile(AddPath(TbDir, QStringLiteral("profiles.ini")), bytes) != WinError::Success)
+    if (ReadRegularFile(fileName, bytes) != WinError::Success)
         return false;
 
     // A file without byte-order mark is read line by line as UTF-8 or, where a line is not, Windows-1252.
@@ -194,8 +220,13 @@ bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Enco
         if (name.isEmpty() || path.isEmpty())
             continue;
         const QString fullPath = relative ? AddPath(TbDir, path) : path;
-        if (!IsAbsolutePath(fullPath) || !QFileInfo(fullPath).isDir() || List.IsInList(name))
+        if (!IsAbsolutePath(fullPath) || List.IsInList(name))
             continue;
+        if (!QFileInfo(fullPath).isDir()) {
+            // Noted, so that a run for it can say that its folder is gone rather than that it is unknown.
+            List.AddVanished(name, fullPath);
+            continue;
+        }
         List.AddProfile(name, path, fullPath, relative, isDefault, n);
     }
 
@@ -204,9 +235,9 @@ bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Enco
     return true;
 }
 
-bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding)
+bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding, QString* Error)
 {
-    if (!ReadProfilesIni(TbDir, List, Encoding) || List.IsEmpty())
+    if (!ReadProfilesIni(TbDir, List, Encoding, Error) || List.IsEmpty())
         return false;
     // Once more, so that the default shows as "Default user".
     List.DefaultProfile();

@@ -31,15 +31,26 @@ public:
     // The index of the profile named Name (case ignored), -1 when it is not in the list.
     int IndexOf(const QString& Name) const;
 
-    // Empties the list; DefProfile stays.
-    void Clear() { FItems.clear(); }
+    // Empties the list and its vanished profiles; DefProfile stays.
+    void Clear()
+    {
+        FItems.clear();
+        FVanished.clear();
+    }
     // Adds a profile under Profile, its display name computed now; when DefProfile is empty and Default is
     // set, Profile becomes DefProfile. Returns its index.
     int AddProfile(const QString& Profile, const QString& Path, const QString& FullPath, bool Relative, bool Default,
                    int Section = -1);
 
+    // Notes a profile that "profiles.ini" names but whose folder FullPath does not exist; it is not in the list.
+    void AddVanished(const QString& Profile, const QString& FullPath) { FVanished.append({Profile, FullPath}); }
+    // The folder of such a profile (case ignored); empty when Profile is no vanished one.
+    QString VanishedDir(const QString& Profile) const;
+
     // The translated "Default user" for DefProfile (case ignored), else Name.
     QString DisplayName(const QString& Name) const;
+    // Profile as the list spells it (the name found without regard to case); Profile itself when not in the list.
+    QString ListedName(const QString& Profile) const;
     bool IsInList(const QString& Profile) const { return IndexOf(Profile) >= 0; }
     bool NotInList(const QString& Profile) const { return IndexOf(Profile) < 0; }
     // The name to show for Profile ("Default user" for the default one); Profile itself when not in the list.
@@ -65,16 +76,17 @@ public:
 
 private:
     QList<std::pair<QString, TMailProfile>> FItems;
+    QList<std::pair<QString, QString>> FVanished;
 };
 
 // The encoding "profiles.ini" was read in (TbEnc), so that it can be written back in the same one. Ansi is
 // Windows-1252: a file without byte-order mark that is not valid UTF-8.
 enum class TTbEncoding { Ansi, Utf8, Utf8Bom, Utf16LE };
 
-// Thunderbird's folder, which holds "profiles.ini" and "installs.ini": the first existing one of
-// ~/.thunderbird, ~/.var/app/org.mozilla.Thunderbird/.thunderbird (Flatpak) and
-// ~/snap/thunderbird/common/.thunderbird (Snap), under the home folder of $HOME; ~/.thunderbird when none
-// exists.
+// Thunderbird's folder, which holds "profiles.ini" and "installs.ini": the first one of ~/.thunderbird,
+// ~/.var/app/org.mozilla.Thunderbird/.thunderbird (Flatpak) and ~/snap/thunderbird/common/.thunderbird (Snap),
+// under the home folder of $HOME, that holds a "profiles.ini"; without any, the first that exists;
+// ~/.thunderbird when none exists.
 QString ThunderbirdDir();
 
 // "Default" of section Section of the "installs.ini" FileName; empty when the file, the section or the key is
@@ -85,9 +97,11 @@ QString ReadInstallDefault(const QString& FileName, const QString& Section);
 // Name (default "default-release"), Path, IsRelative (default 1) and Default (default 0). A profile is taken
 // only when it has a name and a path, its folder exists and its name is not yet in the list. The default
 // named by the installation's entry of "installs.ini" is set afterwards. Returns false when "profiles.ini"
-// could not be read (List stays empty); Encoding receives the encoding the file was read in.
-bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding);
+// could not be read (List stays empty); Encoding receives the encoding the file was read in. A "profiles.ini"
+// that is no regular file (a pipe, a device, a folder) is not opened: false, and Error (when given) receives
+// "Not a regular file: "<file>"".
+bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding, QString* Error = nullptr);
 
 // ReadProfilesIni; true when there is at least one profile, whose default then shows as "Default user".
 // False when "profiles.ini" is missing or holds no usable profile.
-bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding);
+bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding, QString* Error = nullptr);

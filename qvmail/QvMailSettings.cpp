@@ -111,7 +111,8 @@ void TQvMailSettings::Load(const QStringList& Args, TBackupRun& Run)
     globals.UserName = GetCurrentUserName();
     Run.QvPath = GetMainProgramPath();
     TTbEncoding tbEnc;
-    Run.ProfFound = FindProfiles(ThunderbirdDir(), Run.Profiles, tbEnc);
+    QString tbError;
+    Run.ProfFound = FindProfiles(ThunderbirdDir(), Run.Profiles, tbEnc, &tbError);
 
     Run.Options = ReadQvMailCommandLine(Args);
     Run.MailProfile = Run.Options.MailProfile;
@@ -119,6 +120,8 @@ void TQvMailSettings::Load(const QStringList& Args, TBackupRun& Run)
         MessageBox::SetUnattendedDelay(UnattendedBoxDelay);
         ReportIgnoredOptions(Run.Options);
     }
+    if (!tbError.isEmpty())
+        Run.ReportError(tbError);
 
     if (!QDir().mkpath(SettingsDir))
         SettingsDir = AppPath;
@@ -143,6 +146,8 @@ void TQvMailSettings::Load(const QStringList& Args, TBackupRun& Run)
         else if (Run.Profiles.IsInList(Config.MailProfile))
             Run.MailProfile = Config.MailProfile;
     }
+    // Found without regard to case: from here on the profile goes by its own spelling.
+    Run.MailProfile = Run.Profiles.ListedName(Run.MailProfile);
     TMailJobSettings& job = Run.Job;
     job.Destination = Config.BackupDirectory;
     job.Calendar = Config.BackupCalendar;

@@ -14,10 +14,12 @@ int main(int argc, char** argv)
                   {QString::fromLatin1(ToolkitTextDomain), QStringLiteral("Units")}},
                  argc, argv);
     QApplication app(argc, argv);
-    // An unattended run (/force) ends here, without a window and without writing the settings.
-    const std::unique_ptr<TMainForm> mainForm = StartQvMail(QApplication::arguments().mid(1));
+    // An unattended run (/force) ends here, without a window and without writing the settings, with an exit
+    // status that tells a timer or script how the backup went.
+    int exitStatus = 0;
+    const std::unique_ptr<TMainForm> mainForm = StartQvMail(QApplication::arguments().mid(1), &exitStatus);
     if (!mainForm)
-        return 0;
+        return exitStatus;
     mainForm->show();
     return app.exec();
 }

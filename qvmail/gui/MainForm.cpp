@@ -74,15 +74,18 @@ QCheckBox* CheckBox(const QString& Name, const QString& Caption)
 
 } // namespace
 
-std::unique_ptr<TMainForm> StartQvMail(const QStringList& Args)
+std::unique_ptr<TMainForm> StartQvMail(const QStringList& Args, int* ExitStatus)
 {
     TQvMailSettings settings;
     TBackupRun run;
     settings.Load(Args, run);
     ApplyStartupStyle(run.Options.UseDarkMode);
     // An unattended run ends here, without a window and without writing the settings.
-    if (run.CheckForce())
+    if (const std::optional<int> status = run.CheckForce()) {
+        if (ExitStatus)
+            *ExitStatus = *status;
         return nullptr;
+    }
     return std::make_unique<TMainForm>(std::move(settings), std::move(run));
 }
 
@@ -335,9 +338,12 @@ void TMainForm::SetProfile(const QString& Profile)
     leMailDir->setText(FRun.Profiles.GetPathName(Profile));
     leProfile->setText(FRun.Profiles.GetProfileName(Profile));
     ControlsToJob();
-    LoadJobSettings(FRun.JobFileName(), FRun.Job);
+    const QString jobFile = FRun.JobFileName();
+    LoadJobSettings(jobFile, FRun.Job);
     JobToControls();
     FChanged = false;
+    if (FRun.Job.DamagedPassword)
+        FRun.ReportError(DamagedPasswordText(jobFile));
 }
 
 void TMainForm::ShowExcludedLists()
@@ -390,6 +396,8 @@ void TMainForm::gbEncryptClick(bool On)
         if (FRun.Job.CryptMode == 0)
             FRun.Job.CryptMode = 1;
         FPwdPrompt = true;
+    } else {
+        FRun.Job.DamagedPassword = false; // no password is needed any more
     }
     btnCryptPassword->setEnabled(false);
     FChanged = true;
@@ -491,6 +499,7 @@ void TMainForm::cbFixPwdClick()
         }
     }
     FRun.Job.CryptPwd = pwd;
+    FRun.Job.DamagedPassword = false;
     btnCryptPassword->setEnabled(cbFixPwd->isChecked());
     FPwdPrompt = false;
     FChanged = true;
@@ -501,6 +510,7 @@ void TMainForm::btnCryptPasswordClick()
     QByteArray pwd;
     if (InputNewPassword(DialogPos(), Tr("File encryption"), pwd, true, false, 8)) {
         FRun.Job.CryptPwd = pwd;
+        FRun.Job.DamagedPassword = false;
         FChanged = true;
     }
 }

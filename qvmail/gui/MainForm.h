@@ -144,6 +144,6 @@ private:
 };
 
 // QvMail after the program's start-up: loads the settings and the command line Args (without the program). With
-// /force the unattended run follows and the result is empty: no widget is built. Otherwise the main window,
-// to be shown.
-std::unique_ptr<TMainForm> StartQvMail(const QStringList& Args);
+// /force the unattended run follows, ExitStatus (when given) receives its TUnattendedStatus and the result is
+// empty: no widget is built. Otherwise the main window, to be shown.
+std::unique_ptr<TMainForm> StartQvMail(const QStringList& Args, int* ExitStatus = nullptr);

@@ -196,6 +196,16 @@ TEST(Crypt, DamagedStringsReadAsEmpty)
         EXPECT_TRUE(DecryptPwdString(c.key, c.text, c.hex).isEmpty()) << c.name;
 }
 
+// A caller that keeps stored passwords tells a damaged string from an empty password.
+TEST(Crypt, TryDecodeTellsDamagedFromEmpty)
+{
+    const QString good = EncodeStoredPassword("secret");
+    EXPECT_EQ(TryDecodeStoredPassword(good), std::optional<QByteArray>("secret"));
+    EXPECT_EQ(TryDecodeStoredPassword(QString()), std::optional<QByteArray>(QByteArray()));
+    for (const QString& damaged : {good.left(good.size() - 5), QStringLiteral("garbled~~"), good + u'A'})
+        EXPECT_EQ(TryDecodeStoredPassword(damaged), std::nullopt) << damaged.toStdString();
+}
+
 // Strings whose final partial group was filled from the group before it read back too, also in the cases
 // where a "!"-padded reading makes the last byte one too small.
 TEST(Crypt, ReadsStringsWithOtherwiseFilledFinalGroup)

@@ -38,10 +38,14 @@ TEST(ProcessUtils, EndedProcessGivesZeroOrItsExitCodeWithTheFlag)
         // A crash is never success.
         {0, SIGTERM, 0x20000000 | (128 + SIGTERM)},
         {0, SIGSEGV, 0x20000000 | (128 + SIGSEGV)},
+        // An exit code that reads like a death by signal, told apart by the signal.
+        {128 + SIGTERM, 0, 0x20000000 | (128 + SIGTERM)},
     };
     for (const Case& c : cases) {
         TProcessHandle handle = StartFake(c.exitCode, 0, c.signal);
-        EXPECT_EQ(WaitForProcess(handle, 0, false), c.expected) << c.exitCode << " " << c.signal;
+        int signal = -1;
+        EXPECT_EQ(WaitForProcess(handle, 0, false, &signal), c.expected) << c.exitCode << " " << c.signal;
+        EXPECT_EQ(signal, c.signal) << c.exitCode << " " << c.signal;
         EXPECT_FALSE(handle.IsOpen());
     }
     TProcessHandle bounded = StartFake(1);

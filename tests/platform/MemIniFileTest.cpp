@@ -402,3 +402,56 @@ TEST(MemIniFile, RefusesAFifoWithoutWaiting)
     EXPECT_EQ(ReadRegularFile(dir.filePath("plain"), bytes), WinError::Success);
     EXPECT_EQ(bytes, "text");
 }
+
+// A file that holds secrets is written for its owner alone, whatever the umask, a former mode or a symbolic link
+// allowed; a stricter mode the owner chose stays. Other files keep the usual mode.
+TEST(MemIniFile, PrivateFileIsWrittenForItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto mode = [](const QString& FileName) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(FileName).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const mode_t oldMask = ::umask(022);
+    struct Case
+    {
+        const char* Name;
+        bool Private;
+        mode_t Before; // 0: no file yet
+        mode_t After;
+    };
+    const Case cases[] = {
+        {"new private", true, 0, 0600},       {"readable by all", true, 0644, 0600},
+        {"group writable", true, 0664, 0600}, {"owner writes only", true, 0200, 0200},
+        {"new plain", false, 0, 0644},        {"plain kept", false, 0640, 0640},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(QString::fromLatin1(c.Name) + ".ini");
+        if (c.Before != 0) {
+            WriteBytes(file, "[S]\r\nK=old\r\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.Before), 0);
+        }
+        TMemIniFile ini(file);
+        ini.SetPrivate(c.Private);
+        ini.WriteString("S", "Password", "x");
+        ASSERT_EQ(ini.UpdateFile(), WinError::Success) << c.Name;
+        EXPECT_EQ(mode(file), c.After) << c.Name;
+        if ((c.After & 0400) != 0) {
+            EXPECT_EQ(TMemIniFile(file).ReadString("S", "Password", ""), "x") << c.Name;
+        }
+    }
+    // Through a link the file it points to is written and made private.
+    const QString target = dir.filePath("target.ini");
+    WriteBytes(target, "[S]\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(target, dir.filePath("link.ini")));
+    TMemIniFile link(dir.filePath("link.ini"));
+    link.SetPrivate(true);
+    link.WriteString("S", "Password", "y");
+    ASSERT_EQ(link.UpdateFile(), WinError::Success);
+    EXPECT_EQ(mode(target), 0600u);
+    ::umask(oldMask);
+}

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -209,7 +211,9 @@ TEST_F(BackupJobTest, UnusableValuesReadAsDefaults)
         {"", "", expect([](TMailJobSettings&) {})},
         {"LogFile=0\nBackupCount=-4\nCompress=x\nEncrypt=-2\n", "", expect([](TMailJobSettings&) {})},
         {"LogFile=3\nSyncMode=-1\nUseRecycler=1\n", "", expect([](TMailJobSettings&) {})},
-        {"LogFile=-2147483648\nFixPassword=1\nPassword=not-a-stored-string\n", "", expect([](TMailJobSettings&) {})},
+        // FixPassword without Encrypt is off; the password that does not decode is marked, not dropped
+        {"LogFile=-2147483648\nFixPassword=1\nPassword=not-a-stored-string\n", "",
+         expect([](TMailJobSettings& s) { s.DamagedPassword = true; })},
         {"LogFile=2\nBackupCount=12\nCompress=0\nSendMail=2\n", "", expect([](TMailJobSettings& s) {
              s.LogKind = 1;
              s.BackupCount = 12;
@@ -300,6 +304,69 @@ TEST_F(BackupJobTest, FailedWriteKeepsFormerJob)
     EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("Error saving task \"%1\"!").arg(Job())});
     EXPECT_EQ(ReadBytes(Job()), former);
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tb-anna.buj")});
+}
+
+// A job that stores a password (the fixed one, the mail login, the zip key) is for its owner's eyes only: the
+// built-in key decodes any stored password. A job without one keeps the usual mode.
+TEST_F(BackupJobTest, JobWithAStoredPasswordIsPrivate)
+{
+    const mode_t oldMask = ::umask(022);
+    struct Case
+    {
+        const char* Name;
+        std::function<void(TMailJobSettings&)> Set;
+        mode_t Mode;
+    };
+    const Case cases[] = {
+        {"none", [](TMailJobSettings&) {}, 0644},
+        {"fixed", [](TMailJobSettings& S) { S.CryptPwd = "fixed secret"; }, 0600},
+        {"mail login", [](TMailJobSettings& S) { S.MailData.Password = QStringLiteral("login"); }, 0600},
+        {"zip key", [](TMailJobSettings& S) { S.MailData.CryptKey = "zip key"; }, 0600},
+    };
+    for (const Case& c : cases) {
+        const QString job = Job(QString::fromLatin1(c.Name) + QStringLiteral(".buj"));
+        TMailJobSettings settings = SampleSettings();
+        c.Set(settings);
+        ASSERT_TRUE(WriteBackupJob(job, settings, false, SampleOptions())) << c.Name;
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(job).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.Mode) << c.Name;
+    }
+    ::umask(oldMask);
+}
+
+// A stored password that no longer decodes is reported, never replaced by an empty one: the job stays as it was
+// until the user enters the password again.
+TEST_F(BackupJobTest, DamagedPasswordIsReportedAndKept)
+{
+    const QByteArray former = JobBytes(QStringLiteral("[Global]\nEncrypt=1\nFixPassword=1\nPassword=garbled~~\n"));
+    WriteBytes(Job(), former);
+    TMailJobSettings settings = SampleSettings();
+    ASSERT_TRUE(LoadJobSettings(Job(), settings));
+    EXPECT_TRUE(settings.DamagedPassword);
+    EXPECT_TRUE(settings.Encrypt);
+    EXPECT_TRUE(settings.FixPassword);
+
+    EXPECT_FALSE(WriteBackupJob(Job(), settings, true, SampleOptions()));
+    EXPECT_EQ(FBoxes.Texts(),
+              QStringList{QStringLiteral("The stored password of task \"%1\" cannot be read!").arg(Job())});
+    EXPECT_EQ(ReadBytes(Job()), former);
+
+    // A new password replaces it.
+    settings.CryptPwd = "new secret";
+    settings.DamagedPassword = false;
+    ASSERT_TRUE(WriteBackupJob(Job(), settings, false, SampleOptions()));
+    TMailJobSettings read = SampleSettings();
+    ASSERT_TRUE(LoadJobSettings(Job(), read));
+    EXPECT_FALSE(read.DamagedPassword);
+    EXPECT_EQ(read.CryptPwd, "new secret");
+
+    // An empty value is no password, not a damaged one.
+    WriteBytes(Job(), JobBytes(QStringLiteral("[Global]\nEncrypt=1\nFixPassword=0\nPassword=\n")));
+    ASSERT_TRUE(LoadJobSettings(Job(), read));
+    EXPECT_FALSE(read.DamagedPassword);
 }
 
 TEST(BackupJobFileName, InvalidCharactersBecomeUnderscores)

@@ -76,6 +76,16 @@ TEST_F(BackupRunTest, StartsTheMainProgramWithJobAndOptionsAsSeparateArguments)
     EXPECT_EQ(info->ReadString("My Mails", "Path", ""), ProfileDir);
 }
 
+// Profiles are found without regard to case: the job is the one of the profile as the list spells it, whatever
+// spelling the command line used.
+TEST_F(BackupRunTest, JobFileOfTheProfileAsListed)
+{
+    for (const char* typed : {"My Mails", "MY MAILS", "my mails"}) {
+        Run.MailProfile = QString::fromUtf8(typed);
+        EXPECT_EQ(Run.JobFileName().toStdString(), (Run.JobDir + "tb-My Mails.buj").toStdString()) << typed;
+    }
+}
+
 TEST_F(BackupRunTest, UnattendedRunTakesBackupDirAndStatusOfTheCommandLine)
 {
     MessageBoxScript boxes;
@@ -144,10 +154,11 @@ TEST_F(BackupRunTest, OutcomesOfTheMainProgram)
         {4, 0, 4, "Error reported by Quorvane: Errors during backup!"},
         {5, 0, 5, "Error reported by Quorvane: The backup was aborted by the user or due to an error!"},
         {6, 0, 6, "Error reported by Quorvane: Invalid task configuration!"},
-        {9, 0, 9, "Error reported by Quorvane: Unexpected error!"},
-        // a crash is never a success
-        {0, SIGSEGV, 128 + SIGSEGV, "Error reported by Quorvane: Unexpected error!"},
-        {0, SIGKILL, 128 + SIGKILL, "Error reported by Quorvane: Unexpected error!"},
+        {9, 0, usMainOtherExit, "Error reported by Quorvane: Unexpected error!"},
+        {128 + SIGTERM, 0, usMainOtherExit, "Error reported by Quorvane: Unexpected error!"},
+        // a crash is never a success, and not taken for an exit code
+        {0, SIGSEGV, usMainKilled, "Error reported by Quorvane: Unexpected error!"},
+        {0, SIGKILL, usMainKilled, "Error reported by Quorvane: Unexpected error!"},
     };
     for (const Case& c : cases) {
         MessageBoxScript boxes;
@@ -165,7 +176,7 @@ TEST_F(BackupRunTest, MainProgramThatCannotBeStarted)
 {
     ShowInWindow();
     MessageBoxScript boxes;
-    EXPECT_EQ(Run.RunQuorvane({Dir.filePath("no-such-program"), "job.buj"}), 7);
+    EXPECT_EQ(Run.RunQuorvane({Dir.filePath("no-such-program"), "job.buj"}), usMainNotStarted);
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts()[0].startsWith("Error on starting Quorvane: ")) << boxes.Texts()[0].toStdString();
     EXPECT_GT(boxes.Texts()[0].size(), QStringLiteral("Error on starting Quorvane: ").size());
@@ -199,7 +210,7 @@ TEST_F(BackupRunTest, StopsBeforeTheMainProgramWhenTheDestinationIsUnusable)
     {
         MessageBoxScript boxes;
         Run.RealDir.clear();
-        EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), -1);
+        EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), usNoDestination);
         EXPECT_EQ(boxes.Texts(), QStringList{"Destination: No directory specified!"});
     }
     {
@@ -209,7 +220,7 @@ TEST_F(BackupRunTest, StopsBeforeTheMainProgramWhenTheDestinationIsUnusable)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
         Run.RealDir = file + "/sub";
-        EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), -1);
+        EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), usNoDestination);
         EXPECT_EQ(boxes.Texts(), QStringList{"Could not create directory:\r\n\"" + Run.RealDir + "\""});
     }
     {
@@ -218,7 +229,7 @@ TEST_F(BackupRunTest, StopsBeforeTheMainProgramWhenTheDestinationIsUnusable)
         const QString cwd = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(Dir.path()));
         Run.RealDir = ":QVNOSUCHLABEL:/mail";
-        EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), -1);
+        EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), usNoDestination);
         QDir::setCurrent(cwd);
         EXPECT_EQ(boxes.Texts(), QStringList{"Could not create directory:\r\n\":QVNOSUCHLABEL:/mail\""});
         EXPECT_FALSE(QFileInfo::exists(Dir.filePath(":QVNOSUCHLABEL:")));
@@ -244,48 +255,12 @@ TEST_F(BackupRunTest, UnwritableProfileInfoIsShownAndTheBackupRuns)
     EXPECT_TRUE(QFileInfo(info + "/kept").isDir());
 }
 
-// Each failed prerequisite shows its text, runs nothing and writes nothing.
-TEST_F(BackupRunTest, FailedPrerequisites)
-{
-    TFakeMainProgramEnv fake(0, 0, 0, Record);
-    const QString plain = Dir.filePath("plain file");
-    QFile f(plain);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    const QString prefix = ProgramVersionInfo().InternalName + "\r\n";
-    struct Case
-    {
-        const char* Title;
-        std::function<void(TBackupRun&)> Break;
-        QString Text;
-    };
-    const Case cases[] = {
-        {"no profiles", [](TBackupRun& R) { R.ProfFound = false; }, "No Thunderbird profiles found!"},
-        {"no main program", [](TBackupRun& R) { R.QvPath.clear(); }, "\"Quorvane\" not found on this system!"},
-        // the parent is a regular file: no account can create the job folder
-        {"job folder", [&](TBackupRun& R) { R.JobDir = plain + "/jobs/"; },
-         "Error accessing directory: \"" + plain + "/jobs/\""},
-    };
-    const TBackupRun sound = Run;
-    for (const Case& c : cases) {
-        Run = sound;
-        c.Break(Run);
-        Run.Options.Force = true;
-        MessageBoxScript boxes;
-        EXPECT_TRUE(Run.CheckForce()) << c.Title;
-        EXPECT_EQ(boxes.Texts(), QStringList{prefix + c.Text}) << c.Title;
-        EXPECT_FALSE(QFileInfo::exists(Record)) << c.Title;
-        EXPECT_FALSE(QFileInfo::exists(Run.RealDir)) << c.Title;
-    }
-    EXPECT_EQ(QFileInfo(plain).size(), 0);
-}
-
 TEST_F(BackupRunTest, UnattendedErrorsNameTheProgram)
 {
     MessageBoxScript boxes;
     Run.QvPath.clear();
     Run.Options.Force = true;
-    EXPECT_TRUE(Run.CheckForce());
+    EXPECT_EQ(Run.CheckForce(), usNoMainProgram);
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_EQ(boxes.Texts()[0], ProgramVersionInfo().InternalName + "\r\n\"Quorvane\" not found on this system!");
     EXPECT_LT(boxes.Shown()[0].Pos.x(), 0) << "centred";
@@ -315,6 +290,47 @@ protected:
     TScopedEnvVar SessionId{"XDG_SESSION_ID", std::nullopt};
 };
 
+// Each failed prerequisite shows its text, runs nothing, writes nothing and ends with its own status, without
+// the action after the run.
+TEST_F(UnattendedRunTest, FailedPrerequisites)
+{
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    const QString plain = Dir.filePath("plain file");
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString prefix = ProgramVersionInfo().InternalName + "\r\n";
+    struct Case
+    {
+        const char* Title;
+        std::function<void(TBackupRun&)> Break;
+        QString Text;
+        int Status;
+    };
+    const Case cases[] = {
+        {"no profiles", [](TBackupRun& R) { R.ProfFound = false; }, "No Thunderbird profiles found!", usNoProfiles},
+        {"no main program", [](TBackupRun& R) { R.QvPath.clear(); }, "\"Quorvane\" not found on this system!",
+         usNoMainProgram},
+        // the parent is a regular file: no account can create the job folder
+        {"job folder", [&](TBackupRun& R) { R.JobDir = plain + "/jobs/"; },
+         "Error accessing directory: \"" + plain + "/jobs/\"", usNoJobFolder},
+    };
+    const TBackupRun sound = Run;
+    for (const Case& c : cases) {
+        Run = sound;
+        c.Break(Run);
+        Run.Options.Force = true;
+        Run.Options.LogOffMode = dmShutdown;
+        MessageBoxScript boxes;
+        EXPECT_EQ(Run.CheckForce(), c.Status) << c.Title;
+        EXPECT_EQ(boxes.Texts(), QStringList{prefix + c.Text}) << c.Title;
+        EXPECT_EQ(Logind.TakeActions(), "") << c.Title;
+        EXPECT_FALSE(QFileInfo::exists(Record)) << c.Title;
+        EXPECT_FALSE(QFileInfo::exists(Run.RealDir)) << c.Title;
+    }
+    EXPECT_EQ(QFileInfo(plain).size(), 0);
+}
+
 TEST_F(UnattendedRunTest, ActionAfterTheRun)
 {
     struct Case
@@ -339,7 +355,7 @@ TEST_F(UnattendedRunTest, ActionAfterTheRun)
         QFile::remove(Record);
         Run.Options = ReadQvMailCommandLine(QString::fromUtf8(c.args).split(u'|') << "My Mails"
                                                                                   << "/force");
-        EXPECT_TRUE(Run.CheckForce()) << c.args;
+        EXPECT_EQ(Run.CheckForce(), usDone) << c.args;
         EXPECT_TRUE(QFileInfo::exists(Record)) << c.args << ": the backup ran before the action";
         EXPECT_EQ(Logind.TakeActions(), c.calls) << c.args;
         EXPECT_TRUE(boxes.Texts().isEmpty()) << c.args << ": " << boxes.Texts().join(u'|').toStdString();
@@ -377,10 +393,59 @@ TEST_F(UnattendedRunTest, MissingProfileEndsWithoutTheAction)
     TFakeMainProgramEnv fake(0, 0, 0, Record);
     Run.Options.LogOffMode = dmShutdown;
     Run.MailProfile = QStringLiteral("gone");
-    EXPECT_TRUE(Run.CheckForce());
+    EXPECT_EQ(Run.CheckForce(), usUnknownProfile);
     EXPECT_EQ(boxes.Texts(), QStringList{ProgramVersionInfo().InternalName + "\r\nProfile \"gone\" not found!"});
     EXPECT_EQ(Logind.TakeActions(), "");
     EXPECT_FALSE(QFileInfo::exists(Record));
+}
+
+// A profile whose folder went away, since start-up or before (profiles.ini still names it), is told apart from
+// an unknown one, and ends the same way: nothing written, nothing run, no action.
+TEST_F(UnattendedRunTest, VanishedProfileFolderEndsWithoutTheAction)
+{
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    Run.Options.LogOffMode = dmShutdown;
+    const QString goneDir = Dir.filePath(QStringLiteral("tb/old.profile"));
+    Run.Profiles.AddVanished(QStringLiteral("Old"), goneDir);
+    for (const char* profile : {"My Mails", "old"}) {
+        MessageBoxScript boxes;
+        Run.MailProfile = QString::fromUtf8(profile);
+        const QString dir = Run.MailProfile == "old" ? goneDir : ProfileDir;
+        QDir(ProfileDir).removeRecursively();
+        EXPECT_EQ(Run.CheckForce(), usProfileDirGone) << profile;
+        EXPECT_EQ(boxes.Texts(),
+                  QStringList{ProgramVersionInfo().InternalName + "\r\nProfile directory not found: \"" + dir + "\""})
+            << profile;
+        EXPECT_EQ(Logind.TakeActions(), "") << profile;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Record));
+    EXPECT_FALSE(QFileInfo::exists(Run.JobDir + "tb-My Mails.buj"));
+    EXPECT_FALSE(QFileInfo::exists(Run.RealDir));
+}
+
+// A job whose stored password does not decode stays as it is; the main program does not run.
+TEST_F(UnattendedRunTest, DamagedPasswordStopsTheRun)
+{
+    MessageBoxScript boxes;
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    ASSERT_TRUE(QDir().mkpath(Run.JobDir));
+    const QString job = Run.JobFileName();
+    {
+        QFile file(job);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Global]\r\nEncrypt=1\r\nFixPassword=1\r\nPassword=garbled~~\r\n");
+    }
+    QFile file(job);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray former = file.readAll();
+    file.close();
+    EXPECT_EQ(Run.CheckForce(), usDamagedPassword);
+    EXPECT_EQ(boxes.Texts(), QStringList{ProgramVersionInfo().InternalName + "\r\nThe stored password of task \"" +
+                                         job + "\" cannot be read!"});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), former);
+    EXPECT_FALSE(QFileInfo::exists(Record));
+    EXPECT_FALSE(QFileInfo::exists(Run.RealDir));
 }
 
 TEST_F(UnattendedRunTest, FailedBackupStillPerformsTheAction)
@@ -388,7 +453,7 @@ TEST_F(UnattendedRunTest, FailedBackupStillPerformsTheAction)
     MessageBoxScript boxes;
     TFakeMainProgramEnv fake(4, 0, 0, Record);
     Run.Options.LogOffMode = dmRestart;
-    EXPECT_TRUE(Run.CheckForce());
+    EXPECT_EQ(Run.CheckForce(), 4);
     EXPECT_EQ(boxes.Texts(),
               QStringList{ProgramVersionInfo().InternalName + "\r\nError reported by Quorvane: Errors during backup!"});
     EXPECT_EQ(Logind.TakeActions(), "Reboot False");
@@ -397,7 +462,7 @@ TEST_F(UnattendedRunTest, FailedBackupStillPerformsTheAction)
     MessageBoxScript boxes2;
     Run.RealDir.clear();
     QFile::remove(Record);
-    EXPECT_TRUE(Run.CheckForce());
+    EXPECT_EQ(Run.CheckForce(), usNoDestination);
     EXPECT_EQ(boxes2.Texts(),
               QStringList{ProgramVersionInfo().InternalName + "\r\nDestination: No directory specified!"});
     EXPECT_FALSE(QFileInfo::exists(Record));

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A home folder of its own ($HOME) with a Thunderbird folder made from one of the fixtures.
@@ -137,7 +139,9 @@ TEST(ProfileList, DisplayNamesFollowTheDefault)
     EXPECT_EQ(list.DefProfile, "work");
 }
 
-TEST(ProfileList, ThunderbirdDirIsTheFirstThatExists)
+// The first folder that holds a "profiles.ini"; without any, the first that exists. An empty ~/.thunderbird
+// (left by an old installation) must not hide the profiles of the Flatpak or Snap one.
+TEST(ProfileList, ThunderbirdDirIsTheFirstWithProfiles)
 {
     const QString native = QStringLiteral(".thunderbird");
     const QString flatpak = QStringLiteral(".var/app/org.mozilla.Thunderbird/.thunderbird");
@@ -145,15 +149,51 @@ TEST(ProfileList, ThunderbirdDirIsTheFirstThatExists)
     struct Case
     {
         QStringList Existing;
+        QStringList WithProfiles;
         QString Expected;
     };
-    const Case cases[] = {{{}, native}, {{snap}, snap}, {{flatpak, snap}, flatpak}, {{snap, flatpak, native}, native}};
+    const Case cases[] = {
+        {{}, {}, native},
+        {{snap}, {}, snap},
+        {{flatpak, snap}, {}, flatpak},
+        {{snap, flatpak, native}, {}, native},
+        {{native, snap}, {snap}, snap},
+        {{native, flatpak, snap}, {flatpak, snap}, flatpak},
+        {{native, flatpak}, {native, flatpak}, native},
+    };
     for (const Case& c : cases) {
         QTemporaryDir home;
         TScopedEnvVar env("HOME", home.path());
         for (const QString& dir : c.Existing)
             ASSERT_TRUE(QDir(home.path()).mkpath(dir));
-        EXPECT_EQ(ThunderbirdDir(), home.path() + u'/' + c.Expected) << qPrintable(c.Existing.join(u','));
+        for (const QString& dir : c.WithProfiles) {
+            QFile ini(home.path() + u'/' + dir + QStringLiteral("/profiles.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(ThunderbirdDir(), home.path() + u'/' + c.Expected)
+            << qPrintable(c.Existing.join(u',') + u'/' + c.WithProfiles.join(u','));
+    }
+}
+
+// A "profiles.ini" that is no regular file (a pipe nobody writes to, a folder) is not opened: start-up goes on
+// as without profiles instead of waiting for ever.
+TEST(ProfileList, ProfilesIniThatIsNoRegularFile)
+{
+    for (const bool fifo : {true, false}) {
+        ThunderbirdHome home;
+        home.MakeDirs({"Profiles/a1b2.default"});
+        const QString ini = home.TbDir() + QStringLiteral("/profiles.ini");
+        if (fifo)
+            ASSERT_EQ(mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        else
+            home.MakeDirs({"profiles.ini"});
+        TProfileList list;
+        TTbEncoding encoding = TTbEncoding::Ansi;
+        QString error;
+        EXPECT_FALSE(ReadProfilesIni(home.TbDir(), list, encoding, &error)) << fifo;
+        EXPECT_EQ(error, "Not a regular file: \"" + ini + "\"") << fifo;
+        EXPECT_TRUE(list.IsEmpty());
+        EXPECT_FALSE(FindProfiles(home.TbDir(), list, encoding)) << fifo;
     }
 }
 

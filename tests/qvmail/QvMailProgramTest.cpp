@@ -1,5 +1,6 @@
 // QvMail as a process: the unattended run from the command line, with no display and nobody to answer.
 
+#include "crypto/Crypt.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinShell.h"
 #include "platform/WinErrors.h"
@@ -11,6 +12,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -98,7 +102,7 @@ protected:
     }
 
     // Runs QvMail with Args as a timer or a remote shell would: no display, no terminal input.
-    int RunQvMail(const QStringList& Args, int FakeExit)
+    int RunQvMail(const QStringList& Args, int FakeExit, int FakeSignal = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_ID"})
@@ -108,6 +112,8 @@ protected:
         env.insert("QV_REGISTRY_DIR", Dir.filePath("registry"));
         env.insert("QV_FAKE_RECORD", Record);
         env.insert("QV_FAKE_EXIT", QString::number(FakeExit));
+        if (FakeSignal != 0)
+            env.insert("QV_FAKE_SIGNAL", QString::number(FakeSignal));
         // Never the real logind, should a run ask for an action by mistake.
         env.insert("QV_LOGIND_BUS_ADDRESS", "unix:path=" + Dir.filePath("no-bus"));
         QProcess process;
@@ -150,6 +156,104 @@ TEST_F(QvMailProgramTest, UnattendedBackupRunsEndToEnd)
     EXPECT_EQ(settings.readAll(), settingsBefore);
 }
 
+// The exit status tells a timer or a script how the unattended run went. A run that can never back up as the
+// task stands (no main program, no such profile or folder) also leaves out the action after the run: with no
+// logind to ask, an action would show its refusal.
+TEST_F(QvMailProgramTest, ExitStatusOfTheUnattendedRun)
+{
+    const QString jobDir = Home + "/Documents/Quorvane/";
+    struct Case
+    {
+        const char* Title;
+        std::function<void()> Prepare;
+        QStringList Args;
+        int FakeExit;
+        int FakeSignal;
+        int Status;
+        QString Text; // on standard error; empty: none
+        bool Action;  // the action after the run was asked for
+    };
+    const QString damaged = "The stored password of task \"" + jobDir + "tb-My Mails.buj\" cannot be read!";
+    const Case cases[] = {
+        {"done", [] {}, {"My Mails", "/force"}, 0, 0, 0, "", true},
+        {"error class", [] {}, {"My Mails", "/force"}, 2, 0, 2, "Destination path not found!", true},
+        {"other exit code", [] {}, {"My Mails", "/force"}, 42, 0, 9, "Unexpected error!", true},
+        {"killed", [] {}, {"My Mails", "/force"}, 0, SIGKILL, 10, "Unexpected error!", true},
+        {"no main program",
+         [&] {
+             WriteText(Dir.filePath("registry/machine.ini"),
+                       "[Software\\Quorvane6]\nProgram=" + Dir.filePath("none") + "\n");
+         },
+         {"My Mails", "/force"},
+         0,
+         0,
+         11,
+         "\"Quorvane\" not found on this system!",
+         false},
+        {"no profiles",
+         [&] { QFile::remove(Home + "/.thunderbird/profiles.ini"); },
+         {"/force"},
+         0,
+         0,
+         12,
+         "No Thunderbird profiles found!",
+         false},
+        {"unknown profile", [] {}, {"gone", "/force"}, 0, 0, 14, "Profile \"gone\" not found!", false},
+        {"vanished profile folder",
+         [&] {
+             WriteText(Home + "/.thunderbird/profiles.ini",
+                       "[Profile0]\nName=My Mails\nIsRelative=1\nPath=x1.my-mails\n"
+                       "[Profile1]\nName=Old\nIsRelative=1\nPath=x9.old\n");
+         },
+         {"old", "/force"},
+         0,
+         0,
+         15,
+         "Profile directory not found: \"" + Home + "/.thunderbird/x9.old\"",
+         false},
+        {"no destination",
+         [&] { WriteText(Settings, "[Config]\n"); },
+         {"My Mails", "/force"},
+         0,
+         0,
+         16,
+         "Destination: No directory specified!",
+         true},
+        {"job not writable",
+         [&] { QDir().mkpath(jobDir + "tb-My Mails.buj"); },
+         {"My Mails", "/force"},
+         0,
+         0,
+         17,
+         "Error saving task",
+         true},
+        {"damaged password",
+         [&] { WriteText(jobDir + "tb-My Mails.buj", "[Global]\nEncrypt=1\nFixPassword=1\nPassword=garbled~~\n"); },
+         {"My Mails", "/force"},
+         0,
+         0,
+         18,
+         damaged,
+         true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        QDir(jobDir).removeRecursively();
+        QDir(Dest).removeRecursively();
+        QFile::remove(Record);
+        c.Prepare();
+        EXPECT_EQ(RunQvMail(c.Args + QStringList{"/end:shutdown"}, c.FakeExit, c.FakeSignal), c.Status)
+            << c.Title << ": " << StdErr.toStdString();
+        if (c.Text.isEmpty())
+            EXPECT_FALSE(StdErr.contains("Quorvane:")) << c.Title << ": " << StdErr.toStdString();
+        else
+            EXPECT_TRUE(StdErr.contains(c.Text)) << c.Title << ": " << StdErr.toStdString();
+        EXPECT_EQ(StdErr.contains("Error on shutting down"), c.Action) << c.Title << ": " << StdErr.toStdString();
+        // The main program runs only where the job could be written.
+        EXPECT_EQ(QFileInfo::exists(Record), c.Status <= 10) << c.Title;
+    }
+}
+
 // An empty word after /end: asks for no action; the run says so on standard error.
 TEST_F(QvMailProgramTest, WithoutAProfileTheDefaultIsBackedUp)
 {
@@ -163,15 +267,36 @@ TEST_F(QvMailProgramTest, WithoutAProfileTheDefaultIsBackedUp)
 
 TEST_F(QvMailProgramTest, ErrorsGoToStandardErrorWithTheProgramName)
 {
-    EXPECT_EQ(RunQvMail({"My Mails", "/force"}, 2), 0);
+    EXPECT_EQ(RunQvMail({"My Mails", "/force"}, 2), 2);
     EXPECT_TRUE(StdErr.contains("QvMail")) << StdErr.toStdString();
     EXPECT_TRUE(StdErr.contains("Error reported by Quorvane: Destination path not found!")) << StdErr.toStdString();
 
     QFile::remove(Record);
-    EXPECT_EQ(RunQvMail({"gone", "/force", "/end:shutdown"}, 0), 0);
+    EXPECT_EQ(RunQvMail({"gone", "/force", "/end:shutdown"}, 0), 14);
     EXPECT_TRUE(StdErr.contains("Profile \"gone\" not found!")) << StdErr.toStdString();
     EXPECT_FALSE(StdErr.contains("shutting down")) << StdErr.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Record));
+}
+
+// The profile typed in another case runs its own job, with the encryption and the mail report it holds.
+TEST_F(QvMailProgramTest, ProfileTypedInAnotherCaseKeepsItsJob)
+{
+    const QString job = Home + "/Documents/Quorvane/tb-My Mails.buj";
+    const QString password = EncodeStoredPassword("fixed secret");
+    WriteText(job, "[Global]\nEncrypt=1\nFixPassword=1\nPassword=" + password +
+                       "\nSendMail=1\n[Mail]\nSMTP=mail.example.org\nRecipients=me@example.org\n");
+
+    EXPECT_EQ(RunQvMail({"MY MAILS", "/force"}, 0), 0) << StdErr.toStdString();
+    const auto record = ReadFakeMainProgramRecord(Record);
+    ASSERT_TRUE(record) << StdErr.toStdString();
+    EXPECT_EQ(record->Args.value(0).toStdString(), job.toStdString());
+    for (const char* line : {"Encrypt=1", "FixPassword=1", "SendMail=1", "SMTP=mail.example.org"})
+        EXPECT_TRUE(record->Job.contains(QLatin1String(line))) << line << "\n" << record->Job.toStdString();
+    EXPECT_EQ(DecodeStoredPassword(TUnicodeIniFile::CreateForRead(job)->ReadString("Global", "Password", "")),
+              "fixed secret");
+    EXPECT_EQ(QDir(Home + "/Documents/Quorvane").entryList(QDir::Files), QStringList{"tb-My Mails.buj"});
+    EXPECT_EQ(TUnicodeIniFile::CreateForRead(Dest + "/bu-profiles.ini")->ReadSections(),
+              (QStringList{"Unicode", "My Mails"}));
 }
 
 // A profile name with a blank reaches QvMail as one argument from a desktop entry, as it does from a terminal
@@ -210,7 +335,7 @@ TEST_F(QvMailProgramTest, ProfileWithBlanksFromADesktopEntry)
 // itself, and the run ends without a backup (and without one in the current folder).
 TEST_F(QvMailProgramTest, MissingVolumeOfAnUnattendedRunIsAskedForOnce)
 {
-    EXPECT_EQ(RunQvMail({"My Mails", "/force", "/backupdir::QVNOSUCHLABEL:/mail"}, 0), 0);
+    EXPECT_EQ(RunQvMail({"My Mails", "/force", "/backupdir::QVNOSUCHLABEL:/mail"}, 0), 16);
     EXPECT_EQ(StdErr.count("Volume \"QVNOSUCHLABEL\" not found!"), 1) << StdErr.toStdString();
     EXPECT_TRUE(StdErr.contains("Could not create directory:\n\":QVNOSUCHLABEL:/mail\"")) << StdErr.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Record));
