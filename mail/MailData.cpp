@@ -7,9 +7,11 @@ namespace {
 
 constexpr int MaxAttachments = 10;
 
-QByteArray ReadPassword(const TMemIniFile& IniFile, const QString& Section, const QString& Ident)
+QByteArray ReadPassword(const TMemIniFile& IniFile, const QString& Section, const QString& Ident, bool& Damaged)
 {
-    return DecodeStoredPassword(IniFile.ReadString(Section, Ident, QString()));
+    const std::optional<QByteArray> password = TryDecodeStoredPassword(IniFile.ReadString(Section, Ident, QString()));
+    Damaged = Damaged || !password;
+    return password.value_or(QByteArray());
 }
 
 // The value of Ident when it lies in 0..Max, else 0.
@@ -33,7 +35,9 @@ void LoadMailData(const TMemIniFile& IniFile, const QString& Section, TMailData&
     const int port = IniFile.ReadInteger(Section, QStringLiteral("Port"), 25);
     MailData.Port = port >= 1 && port <= 65535 ? port : 25;
     MailData.Username = read("Username");
-    MailData.Password = QString::fromUtf8(ReadPassword(IniFile, Section, QStringLiteral("Password")));
+    MailData.DamagedPassword = false;
+    MailData.Password =
+        QString::fromUtf8(ReadPassword(IniFile, Section, QStringLiteral("Password"), MailData.DamagedPassword));
     MailData.Sender = read("Sender");
     MailData.ReplyTo = read("ReplyTo");
     MailData.Recipients = read("Recipients");
@@ -43,7 +47,7 @@ void LoadMailData(const TMemIniFile& IniFile, const QString& Section, TMailData&
     if (MailData.LogMode == mmNone && IniFile.ReadBool(Section, QStringLiteral("SendLog"), false))
         MailData.LogMode = mmAlways;
     MailData.ZipMode = static_cast<TZipMode>(ReadChoice(IniFile, Section, QStringLiteral("AsZip"), zmEncrypt));
-    MailData.CryptKey = ReadPassword(IniFile, Section, QStringLiteral("Encrypt"));
+    MailData.CryptKey = ReadPassword(IniFile, Section, QStringLiteral("Encrypt"), MailData.DamagedPassword);
     if (MailData.CryptKey.isEmpty() && MailData.ZipMode == zmEncrypt)
         MailData.ZipMode = zmYes;
     QStringList attachments;

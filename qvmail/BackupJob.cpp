@@ -243,7 +243,8 @@ bool LoadJobSettings(const QString& JobFile, TMailJobSettings& Settings)
     const std::optional<QByteArray> password =
         TryDecodeStoredPassword(ini->ReadString(GlobalSect, QStringLiteral("Password"), QString()));
     Settings.CryptPwd = password.value_or(QByteArray());
-    Settings.DamagedPassword = !password;
+    // A damaged mail password would be lost just as well when the job is written back.
+    Settings.DamagedPassword = !password || Settings.MailData.DamagedPassword;
 
     const int logFile = ini->ReadInteger(GlobalSect, QStringLiteral("LogFile"), 1);
     Settings.LogKind = logFile >= 1 && logFile <= LogKindCount ? logFile - 1 : 0;

@@ -277,7 +277,7 @@ void TMainForm::FormCreate()
     cbxStatus->setCurrentIndex(config.StatusWindow);
     cbxStatusCloseUp();
 
-    // The TLS files of the mail report lie beside the program.
+    // An extra root certificate and a client certificate of the mail report, where present, lie beside the program.
     FMailer = new TmMailer(this, AddPathDelimiter(ProgramDir()), QStringLiteral("quorvroot.pem"),
                            QStringLiteral("quorv.crt"), QStringLiteral("quorv.key"), QStringLiteral("Glimmerfoxtail"));
     FMailer->SetContentType(ctUtf8);

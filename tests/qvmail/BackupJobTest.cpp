@@ -363,6 +363,15 @@ TEST_F(BackupJobTest, DamagedPasswordIsReportedAndKept)
     EXPECT_FALSE(read.DamagedPassword);
     EXPECT_EQ(read.CryptPwd, "new secret");
 
+    // A damaged password of the mail report is kept the same way.
+    const QByteArray mailFormer = JobBytes(QStringLiteral("[Global]\nSendMail=1\n[Mail]\nSMTP=smtp.example.org\n"
+                                                          "Recipients=a@example.org\nPassword=garbled~~\n"));
+    WriteBytes(Job(), mailFormer);
+    ASSERT_TRUE(LoadJobSettings(Job(), read));
+    EXPECT_TRUE(read.DamagedPassword);
+    EXPECT_FALSE(WriteBackupJob(Job(), read, true, SampleOptions()));
+    EXPECT_EQ(ReadBytes(Job()), mailFormer);
+
     // An empty value is no password, not a damaged one.
     WriteBytes(Job(), JobBytes(QStringLiteral("[Global]\nEncrypt=1\nFixPassword=0\nPassword=\n")));
     ASSERT_TRUE(LoadJobSettings(Job(), read));
