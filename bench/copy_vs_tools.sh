@@ -23,7 +23,12 @@ trap 'rm -rf "$data"' EXIT
 threads=$(nproc)
 
 # Compressible data of the kind a backup sees: the system's own programs, libraries and documents.
-corpus() { find /usr/lib /usr/share -type f -size +1k 2>/dev/null | sort | xargs cat 2>/dev/null | head -c "$1"; }
+# (head ends the pipe early, which the commands before it report as a failure.)
+corpus() {
+    set +o pipefail
+    find /usr/lib /usr/share -type f -size +1k 2>/dev/null | sort | xargs cat 2>/dev/null | head -c "$1"
+    set -o pipefail
+}
 
 head -c $((1 << 30)) /dev/urandom >"$data/big.bin"
 corpus $((256 << 20)) >"$data/mixed.bin"

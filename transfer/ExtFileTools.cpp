@@ -68,7 +68,7 @@ TCopyThread::TCopyThread(const QString& ASourceName, const QString& ADestName, b
       FPriority(APriority)
 {
     FBuffer.resize(static_cast<qsizetype>(FBufSize));
-    SetTempDir(QString());
+    FTmpDir = QDir::tempPath() + u'/';
     if (!ASuspend)
         start(FPriority);
 }
@@ -79,7 +79,7 @@ TCopyThread::TCopyThread(const TFileData& ASource, const QString& ADestName, boo
       FBufSize(ASource.StreamData.BufferSize > 0 ? ASource.StreamData.BufferSize : DefaultBufSize), FPriority(APriority)
 {
     FBuffer.resize(static_cast<qsizetype>(FBufSize));
-    SetTempDir(QString());
+    FTmpDir = QDir::tempPath() + u'/';
     if (!ASuspend)
         start(FPriority);
 }
@@ -119,7 +119,7 @@ void TCopyThread::SetOnProgress(const TFileProgressEvent& Handler)
 
 void TCopyThread::SetTempDir(const QString& Dir)
 {
-    const QString dir = !Dir.isEmpty() && QFileInfo(Dir).isDir() ? Dir : QDir::tempPath();
+    const QString dir = Dir.isEmpty() || !QFileInfo(Dir).isDir() ? QDir::tempPath() : Dir;
     FTmpDir = dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
@@ -461,11 +461,10 @@ int TCopyThread::CompleteDest(bool Storage, bool AltStreams, bool Attributes, bo
         uint32_t wanted = Attr & 0xFFFF;
         if (FResetArchive)
             wanted &= ~FileAttribute::Archive;
-        const int current = FileGetAttrXL(dest, false);
-        if (current == -1 || ((static_cast<uint32_t>(current) ^ wanted) & ~DerivedAttributes) != 0) {
-            if (CheckSysError(FileSetAttrXL(dest, wanted & ~DerivedAttributes, false)) && code == 0)
-                code = CopyError::SetAttr;
-        }
+        // The destination is a file of our own making that has none of these attributes yet.
+        if ((wanted & ~DerivedAttributes) != 0 &&
+            CheckSysError(FileSetAttrXL(dest, wanted & ~DerivedAttributes, false)) && code == 0)
+            code = CopyError::SetAttr;
     }
     return code;
 }
