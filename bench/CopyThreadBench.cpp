@@ -1,0 +1,120 @@
+// Times the copy threads on files that bench/copy_vs_tools.sh prepares and prints the seconds one way took, so
+// that the script can put them beside the same work done by the system's tools.
+//
+//   copy_thread_bench copy SOURCE DEST            one file, the bytes as they are
+//   copy_thread_bench files SOURCEDIR DESTDIR     every file of a folder, one thread after the other
+//   copy_thread_bench gzip SOURCE DEST            one file into a gzip member
+//   copy_thread_bench gzipfiles SOURCEDIR DESTDIR THREADS   every file into a member, THREADS threads at once
+//   copy_thread_bench verify MEMBER               read a member back and check it
+
+#include "transfer/ExtFileTools.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtEndian>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+
+namespace {
+
+// The options of the watchdog's backup run.
+const TCopyOptions WatchdogOptions = {coOverwrite, coAttributes, coTimeStamp};
+constexpr int BufSize = 0x80000;
+
+class TMemberVerifier : public TGZipThread
+{
+public:
+    explicit TMemberVerifier(const QString& Member) : TGZipThread(Member, Member, nullptr, true, BufSize)
+    {
+        // What the writing thread would know: the CRC and the size of the data, here from the trailer.
+        QFile file(Member);
+        file.open(QIODevice::ReadOnly);
+        file.seek(file.size() - 8);
+        const QByteArray trailer = file.read(8);
+        FCrc = qFromLittleEndian<uint32_t>(trailer.constData());
+        UTotal = qFromLittleEndian<uint32_t>(trailer.constData() + 4);
+        FTempDestName = Member;
+    }
+    int Verify() { return VerifyGzipFile(); }
+};
+
+bool RunOne(TCopyThread& Thread, const QString& Name)
+{
+    Thread.start();
+    Thread.wait();
+    if (Thread.ErrorCode() == 0)
+        return true;
+    std::fprintf(stderr, "%s: %d %s\n", qPrintable(Name), Thread.ErrorCode(), qPrintable(Thread.SysErrorMsg()));
+    return false;
+}
+
+QStringList Files(const QString& Dir)
+{
+    return QDir(Dir).entryList(QDir::Files, QDir::Name);
+}
+
+bool CopyFiles(const QString& SourceDir, const QString& DestDir)
+{
+    for (const QString& name : Files(SourceDir)) {
+        TWinCopyThread thread(SourceDir + u'/' + name, DestDir + u'/' + name, nullptr, WatchdogOptions, true, BufSize);
+        if (!RunOne(thread, name))
+            return false;
+    }
+    return true;
+}
+
+bool GzipFiles(const QString& SourceDir, const QString& DestDir, int Threads)
+{
+    std::deque<std::unique_ptr<TWinCopyThread>> running;
+    bool ok = true;
+    auto finishOldest = [&] {
+        running.front()->wait();
+        ok = ok && running.front()->ErrorCode() == 0;
+        running.pop_front();
+    };
+    for (const QString& name : Files(SourceDir)) {
+        if (static_cast<int>(running.size()) == Threads)
+            finishOldest();
+        running.push_back(std::make_unique<TWinCopyThread>(SourceDir + u'/' + name, DestDir + u'/' + name + ".gz",
+                                                           nullptr, WatchdogOptions + coCompress, false, BufSize));
+    }
+    while (!running.empty())
+        finishOldest();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: copy_thread_bench copy|files|gzip|gzipfiles|verify ARGS\n");
+        return 2;
+    }
+    const QString& mode = args[0];
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = false;
+    if (mode == QLatin1String("copy") && args.size() == 3) {
+        TWinCopyThread thread(args[1], args[2], nullptr, WatchdogOptions, true, BufSize);
+        ok = RunOne(thread, args[1]);
+    } else if (mode == QLatin1String("files") && args.size() == 3) {
+        ok = CopyFiles(args[1], args[2]);
+    } else if (mode == QLatin1String("gzip") && args.size() == 3) {
+        TWinCopyThread thread(args[1], args[2], nullptr, WatchdogOptions + coCompress, true, BufSize);
+        ok = RunOne(thread, args[1]);
+    } else if (mode == QLatin1String("gzipfiles") && args.size() == 4) {
+        ok = GzipFiles(args[1], args[2], args[3].toInt());
+    } else if (mode == QLatin1String("verify")) {
+        TMemberVerifier verifier(args[1]);
+        ok = verifier.Verify() == 0;
+    }
+    std::printf("%.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    return ok ? 0 : 1;
+}

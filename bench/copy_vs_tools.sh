@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Times the copy threads (bench/CopyThreadBench.cpp) and the system's tools on the same data, page cache warm,
+# source and destination on one file system, and prints both times with the ratio (tool time / our time, so
+# above 1 means faster than the tool). Best of three runs each.
+#
+#   bench/copy_vs_tools.sh [build folder]     (default: build-bench beside the sources)
+#
+# The data (about 2 GiB) goes to a folder in the build folder and is deleted at the end.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+
+command -v pigz >/dev/null || apt-get install -y pigz >/dev/null
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON -DQV_BUILD_TESTS=OFF \
+    -DQV_SANITIZE=OFF >/dev/null
+cmake --build "$build" --target copy_thread_bench >/dev/null
+ours_bin=$build/bench/copy_thread_bench
+
+data=$(mktemp -d "$build/copy-bench.XXXXXX")
+trap 'rm -rf "$data"' EXIT
+threads=$(nproc)
+
+# Compressible data of the kind a backup sees: the system's own programs, libraries and documents.
+# (head ends the pipe early, which the commands before it report as a failure.)
+corpus() {
+    set +o pipefail
+    find /usr/lib /usr/share -type f -size +1k 2>/dev/null | sort | xargs cat 2>/dev/null | head -c "$1"
+    set -o pipefail
+}
+
+head -c $((1 << 30)) /dev/urandom >"$data/big.bin"
+corpus $((256 << 20)) >"$data/mixed.bin"
+mkdir "$data/small" "$data/many"
+/usr/bin/python3 - "$data/mixed.bin" "$data/small" "$data/many" "$threads" <<'PY'
+import random, sys
+corpus = open(sys.argv[1], "rb").read()
+rnd = random.Random(1)
+for i in range(10000):
+    size = rnd.randint(1024, 65536)
+    start = rnd.randrange(0, len(corpus) - size)
+    open(f"{sys.argv[2]}/f{i:05d}", "wb").write(corpus[start:start + size])
+for i in range(4 * int(sys.argv[4])):
+    size = 8 << 20
+    start = rnd.randrange(0, len(corpus) - size)
+    open(f"{sys.argv[3]}/m{i:03d}", "wb").write(corpus[start:start + size])
+PY
+cat "$data/big.bin" "$data/mixed.bin" "$data"/small/* "$data"/many/* >/dev/null
+
+# Seconds of a command, best of three; Prepare runs before each try and is not timed.
+best() {
+    local prepare=$1 best=999999 start end t
+    shift
+    for _ in 1 2 3; do
+        eval "$prepare"
+        start=$(date +%s.%N)
+        "$@" >/dev/null
+        end=$(date +%s.%N)
+        t=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
+        best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
+    done
+    echo "$best"
+}
+# As best, for our program, which prints the seconds of the work itself.
+ours() {
+    local prepare=$1 best=999999 t
+    shift
+    for _ in 1 2 3; do
+        eval "$prepare"
+        t=$("$ours_bin" "$@")
+        best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
+    done
+    echo "$best"
+}
+sh_out() { "$@"; }
+gzip_to() { gzip -6 -c "$1" >"$2"; }
+gunzip_null() { gzip -dc "$1" >/dev/null; }
+
+rows=()
+row() { rows+=("$1|$2|$3|$4"); }
+
+o=$(ours 'rm -f "$data/out.bin"' copy "$data/big.bin" "$data/out.bin")
+t=$(best 'rm -f "$data/out.bin"' cp "$data/big.bin" "$data/out.bin")
+row "1 GiB file copied" "$o" "cp" "$t"
+
+o=$(ours 'rm -rf "$data/small.out"; mkdir "$data/small.out"' files "$data/small" "$data/small.out")
+t=$(best 'rm -rf "$data/small.out"' cp -r "$data/small" "$data/small.out")
+row "10,000 files of 1-64 KiB" "$o" "cp -r" "$t"
+
+o=$(ours 'rm -f "$data/mixed.gz"' gzip "$data/mixed.bin" "$data/mixed.gz")
+t=$(best 'rm -f "$data/tool.gz"' gzip_to "$data/mixed.bin" "$data/tool.gz")
+row "256 MiB into gzip" "$o" "gzip -6" "$t"
+
+o=$(ours 'rm -rf "$data/many.out"; mkdir "$data/many.out"' gzipfiles "$data/many" "$data/many.out" "$threads")
+t=$(best 'rm -f "$data"/many/*.gz' pigz -6 -k "$data"/many/*)
+row "$((4 * threads)) files of 8 MiB into gzip, $threads threads" "$o" "pigz -6" "$t"
+
+o=$(ours : verify "$data/mixed.gz")
+t=$(best : gunzip_null "$data/mixed.gz")
+row "256 MiB gzip read back" "$o" "gzip -dc" "$t"
+
+printf '%-40s %10s   %-8s %10s %8s\n' "" "ours (s)" "tool" "tool (s)" "ratio"
+for r in "${rows[@]}"; do
+    IFS='|' read -r what o tool t <<<"$r"
+    printf '%-40s %10s   %-8s %10s %8s\n' "$what" "$o" "$tool" "$t" "$(awk -v a="$t" -v b="$o" 'BEGIN { printf "%.2f", a / b }')"
+done

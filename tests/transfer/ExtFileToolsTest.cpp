@@ -1,0 +1,531 @@
+#include "transfer/ExtFileTools.h"
+
+#include "tests/fakes/ScopedInstall.h"
+#include "tests/fakes/TestFiles.h"
+#include "transfer/FileErrors.h"
+#include "transfer/HandleStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+const int Flag = 0x1000;     // copy
+const int GzipFlag = 0x2000; // gzip
+
+QByteArray RandomBytes(qsizetype Size, bool Compressible = false)
+{
+    QByteArray bytes(Size, Qt::Uninitialized);
+    auto* gen = QRandomGenerator::global();
+    for (qsizetype i = 0; i < Size; ++i)
+        bytes[i] =
+            Compressible ? static_cast<char>("abcdefgh \n"[gen->bounded(10)]) : static_cast<char>(gen->generate());
+    return bytes;
+}
+
+// Runs a suspended thread to its end; the test fails when it does not end in time.
+void RunToEnd(TCopyThread& Thread)
+{
+    Thread.start();
+    ASSERT_TRUE(Thread.wait(60000)) << "thread did not end";
+    ASSERT_TRUE(Thread.Done());
+}
+
+QStringList Entries(const QString& Dir)
+{
+    return QDir(Dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+int64_t ModTimeSec(const QString& Name)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(Name).constData(), &st) == 0 ? st.st_mtim.tv_sec : -1;
+}
+
+mode_t Mode(const QString& Name)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(Name).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What /usr/bin/python3's gzip module unpacks from Name, or an empty result on any failure.
+QByteArray PythonGunzip(const QString& Name)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import gzip,sys; sys.stdout.buffer.write(gzip.open(sys.argv[1]).read())"), Name});
+    python.waitForFinished(60000);
+    return python.exitCode() == 0 ? python.readAllStandardOutput() : QByteArray("python failed");
+}
+
+int GzipTest(const QString& Name)
+{
+    return QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-t"), Name});
+}
+
+// A device source that hands out its bytes in small pieces, as a device's transfer often does.
+class TPiecewiseDevice : public QIODevice
+{
+public:
+    explicit TPiecewiseDevice(QByteArray Data) : FData(std::move(Data)) { open(ReadOnly | Unbuffered); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>({maxSize, 1000, FData.size() - FPos});
+        memcpy(data, FData.constData() + FPos, static_cast<size_t>(n));
+        FPos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    qint64 FPos = 0;
+};
+
+TFileData DeviceSource(const QString& Name, std::shared_ptr<QIODevice> Stream, int64_t Size)
+{
+    TFileData data;
+    data.FileName = QFileInfo(Name).fileName();
+    data.FullPath = Name;
+    data.FileSize = Size;
+    data.StreamData.FileStream = std::move(Stream);
+    data.StreamData.BufferSize = 4096;
+    data.TimeStamps.Valid = true;
+    data.TimeStamps.LastWriteTime = 133000000000000000ULL; // 2022-06-15
+    data.TimeStamps.LastAccessTime = data.TimeStamps.LastWriteTime;
+    return data;
+}
+
+// The destination's file takes Limit bytes, then fails as a full disk does (or with an I/O error).
+class TFailingFile : public QIODevice
+{
+public:
+    TFailingFile(const QString& Name, qint64 Limit, bool Hard)
+        : FFile(Name, fmOpenReadWrite), FLimit(Limit), FHard(Hard)
+    {
+        open(ReadWrite | Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    bool seek(qint64 pos) override { return FFile.seek(pos) && QIODevice::seek(pos); }
+    qint64 size() const override { return FFile.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return FFile.read(data, maxSize); }
+    qint64 writeData(const char* data, qint64 maxSize) override
+    {
+        const qint64 room = std::max<qint64>(0, FLimit - FWritten);
+        if (FHard && maxSize > room)
+            return -1;
+        if (room == 0)
+            return 0;
+        const qint64 n = FFile.write(data, std::min(room, maxSize));
+        FWritten += std::max<qint64>(n, 0);
+        return n;
+    }
+
+private:
+    THandleStream FFile;
+    qint64 FLimit;
+    bool FHard;
+    qint64 FWritten = 0;
+};
+
+class TFailingDestination : public TCopyDestination
+{
+public:
+    TFailingDestination(qint64 Limit, bool Hard) : FLimit(Limit), FHard(Hard) {}
+
+protected:
+    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    {
+        return std::make_unique<TFailingFile>(FileName, FLimit, FHard);
+    }
+
+private:
+    qint64 FLimit;
+    bool FHard;
+};
+
+// Reaches the gzip verification of a thread for a member that another program wrote.
+class TGzipVerifier : public TGZipThread
+{
+public:
+    TGzipVerifier(const QString& Member, const QByteArray& Data) : TGZipThread(Member, Member, nullptr, true)
+    {
+        FTempDestName = Member;
+        FCrc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(Data.constData()), static_cast<uInt>(Data.size())));
+        UTotal = Data.size();
+    }
+    int Verify() { return VerifyGzipFile(); }
+};
+
+class ExtFileToolsTest : public ::testing::Test
+{
+protected:
+    QString Path(const QString& Name) const { return FDir.filePath(Name); }
+
+    QTemporaryDir FDir;
+};
+
+TEST_F(ExtFileToolsTest, CopiesDataTimesRightsAndStreamsInEveryCopyWay)
+{
+    const QByteArray data = RandomBytes(1'300'000);
+    const QString source = Path("source file.bin");
+    WriteBytes(source, data);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+    const bool xattrs =
+        ::setxattr(QFile::encodeName(source).constData(), "user.note", "kept", 4, 0) == 0; // tmpfs may refuse
+    TFileTimestamps times;
+    times.Valid = true;
+    times.LastWriteTime = times.LastAccessTime = 130000000000000000ULL; // 2012-12-22 (UTC)
+    const int64_t unixTime = (130000000000000000LL - 116444736000000000LL) / 10000000;
+    struct timespec ts[2] = {{unixTime, 0}, {unixTime, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), ts, 0), 0);
+
+    struct Case
+    {
+        const char* name;
+        TCopyOptions options;
+        TShellCopyModes shell;
+        int bufSize;
+    };
+    const TCopyOptions all = {coOverwrite, coAttributes, coTimeStamp, coAltStreams, coPermissions};
+    TCopyOptions verified = all;
+    verified += coVerify;
+    const Case cases[] = {
+        {"kernel copy", all, {}, 0},
+        {"small blocks, verified", verified, {}, 4096},
+        {"shell copy, verified", verified, {scmCopy}, 65536},
+    };
+    for (const Case& c : cases) {
+        const QString dest = Path(QStringLiteral("out/") + QString::fromLatin1(c.name));
+        QDir().mkpath(Path("out"));
+        TWinCopyThread thread(source, dest, nullptr, c.options, true, c.bufSize);
+        thread.SetShellCopy(c.shell);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), 0) << c.name << ": " << qPrintable(thread.SysErrorMsg());
+        EXPECT_EQ(thread.Ratio(), -1) << c.name;
+        EXPECT_TRUE(ReadBytes(dest) == data) << c.name;
+        EXPECT_EQ(ModTimeSec(dest), unixTime) << c.name;
+        if (!c.shell.Has(scmCopy)) {
+            EXPECT_EQ(Mode(dest), 0640u) << c.name;
+            char value[8] = {};
+            if (xattrs) {
+                EXPECT_EQ(::getxattr(QFile::encodeName(dest).constData(), "user.note", value, sizeof(value)), 4)
+                    << c.name;
+                EXPECT_STREQ(value, "kept") << c.name;
+            }
+        }
+        EXPECT_EQ(Entries(Path("out")).filter(QStringLiteral(".qvcopy")), QStringList()) << c.name;
+    }
+}
+
+TEST_F(ExtFileToolsTest, DeviceSourceIsReadUntilItEndsAndMustHaveItsSize)
+{
+    const QByteArray data = RandomBytes(50'000);
+    struct Case
+    {
+        const char* name;
+        int64_t announced;
+        int code;
+    };
+    const Case cases[] = {
+        {"whole", 50'000, 0},
+        {"shrank", 50'100, CopyError::Read | Flag},
+        {"grew", 49'900, CopyError::Read | Flag},
+    };
+    for (const Case& c : cases) {
+        const QString dest = Path(QString::fromLatin1(c.name));
+        TWinCopyThread thread(DeviceSource("dev/x", std::make_shared<TPiecewiseDevice>(data), c.announced), dest,
+                              nullptr, {coTimeStamp}, true);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), c.code) << c.name;
+        EXPECT_EQ(QFile::exists(dest), c.code == 0) << c.name;
+        if (c.code == 0) {
+            EXPECT_TRUE(ReadBytes(dest) == data);
+            EXPECT_EQ(ModTimeSec(dest), (133000000000000000LL - 116444736000000000LL) / 10000000);
+        }
+    }
+    EXPECT_EQ(Entries(FDir.path()), QStringList{QStringLiteral("whole")});
+}
+
+TEST_F(ExtFileToolsTest, FailuresGiveTheirCodeAndTextAndKeepWhatWasThere)
+{
+    WriteBytes(Path("src.txt"), "new contents");
+    WriteBytes(Path("old.txt"), "old contents");
+    QDir().mkpath(Path("folder"));
+    QDir().mkpath(Path("locked"));
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("locked")).constData(), 0555), 0);
+    const bool root = ::geteuid() == 0;
+
+    struct Case
+    {
+        const char* name;
+        QString source;
+        QString dest;
+        TCopyOptions options;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"vanished source",
+         Path("gone.txt"),
+         Path("x.txt"),
+         {coOverwrite},
+         CopyError::NotFound | Flag,
+         "The system cannot find the file specified."},
+        {"existing without overwrite",
+         Path("src.txt"),
+         Path("old.txt"),
+         {},
+         CopyError::Create | Flag,
+         "The file exists."},
+        {"target is a folder",
+         Path("src.txt"),
+         Path("folder"),
+         {coOverwrite},
+         CopyError::Create | Flag,
+         "Access is denied."},
+        {"no destination name", Path("src.txt"), QString(), {}, CopyError::Create | Flag, ""},
+        {"read-only folder",
+         Path("src.txt"),
+         Path("locked/x.txt"),
+         {coOverwrite},
+         CopyError::Create | Flag,
+         "Access is denied."},
+        {"gzip of a vanished source",
+         Path("gone.txt"),
+         Path("x.gz"),
+         {coCompress},
+         CopyError::NotFound | GzipFlag,
+         "The system cannot find the file specified."},
+    };
+    for (const Case& c : cases) {
+        if (root && QString::fromLatin1(c.name) == QLatin1String("read-only folder"))
+            continue;
+        TWinCopyThread thread(c.source, c.dest, nullptr, c.options, true);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), c.code) << c.name;
+        EXPECT_TRUE(thread.SysErrorMsg().contains(QString::fromUtf8(c.text)))
+            << c.name << ": " << qPrintable(thread.SysErrorMsg());
+    }
+    EXPECT_EQ(CopyErrorText(static_cast<uint32_t>(CopyError::Create | Flag)),
+              QStringLiteral("Error - Could not create file (-> Copy)"));
+    EXPECT_EQ(ReadBytes(Path("old.txt")), "old contents");
+    EXPECT_EQ(Entries(FDir.path()), (QStringList{"folder", "locked", "old.txt", "src.txt"}));
+    EXPECT_EQ(Entries(Path("locked")), QStringList());
+    ::chmod(QFile::encodeName(Path("locked")).constData(), 0755);
+}
+
+TEST_F(ExtFileToolsTest, FullDiskOrWriteErrorLeavesTheOldFileAlone)
+{
+    const QByteArray data = RandomBytes(300'000);
+    WriteBytes(Path("src.bin"), data);
+    struct Case
+    {
+        const char* name;
+        TCopyOptions options;
+        qint64 limit;
+        bool hard;
+        int code;
+    };
+    const Case cases[] = {
+        {"copy, disk full", {coOverwrite}, 100'000, false, CopyError::DiskFull | Flag},
+        {"copy, write error", {coOverwrite}, 100'000, true, CopyError::Write | Flag},
+        {"gzip, disk full in the data", {coOverwrite, coCompress}, 100'000, false, CopyError::DiskFull | GzipFlag},
+        {"gzip, disk full in the header", {coOverwrite, coCompress}, 10, false, CopyError::DiskFull | GzipFlag},
+        {"gzip, disk full in the trailer", {coOverwrite, coCompress}, 300'040, false, CopyError::DiskFull | GzipFlag},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(Path("dest"), "previous copy");
+        TFailingDestination failing(c.limit, c.hard);
+        TScopedInstall<TCopyDestination> install(&failing);
+        TWinCopyThread thread(Path("src.bin"), Path("dest"), nullptr, c.options, true, 65536);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), c.code) << c.name;
+        EXPECT_FALSE(thread.SysErrorMsg().isEmpty()) << c.name;
+        EXPECT_EQ(ReadBytes(Path("dest")), "previous copy") << c.name;
+        EXPECT_EQ(Entries(FDir.path()), (QStringList{"dest", "src.bin"})) << c.name;
+    }
+}
+
+TEST_F(ExtFileToolsTest, NamesWithBlanksQuotesAndNewlines)
+{
+    const QByteArray data = RandomBytes(10'000, true);
+    const QString names[] = {QStringLiteral("a b  c.txt"), QStringLiteral("say \"hi\" 'there'.txt"),
+                             QStringLiteral("two\nlines.txt"), QStringLiteral("-leading dash ;$(x)"),
+                             QStringLiteral("Grüße ünd €.txt")};
+    for (const QString& name : names) {
+        WriteBytes(Path(name), data);
+        TWinCopyThread copy(Path(name), Path(name + QStringLiteral(" copy")), nullptr, {coAttributes}, true);
+        RunToEnd(copy);
+        EXPECT_EQ(copy.ErrorCode(), 0) << qPrintable(name);
+        EXPECT_TRUE(ReadBytes(Path(name + QStringLiteral(" copy"))) == data) << qPrintable(name);
+
+        TWinCopyThread gzip(Path(name), Path(name + QStringLiteral(".gz")), nullptr, {coCompress, coVerify}, true);
+        RunToEnd(gzip);
+        EXPECT_EQ(gzip.ErrorCode(), 0) << qPrintable(name) << qPrintable(gzip.SysErrorMsg());
+        EXPECT_TRUE(PythonGunzip(Path(name + QStringLiteral(".gz"))) == data) << qPrintable(name);
+    }
+}
+
+TEST_F(ExtFileToolsTest, GzipMembersPassGzipAndPythonAndTheVerification)
+{
+    struct Case
+    {
+        const char* name;
+        qsizetype size;
+        bool compressible;
+    };
+    const Case cases[] = {
+        {"empty", 0, false}, {"one block", 1000, true}, {"many blocks", 3'000'000, true}, {"random", 700'000, false}};
+    for (const Case& c : cases) {
+        const QByteArray data = RandomBytes(c.size, c.compressible);
+        const QString source = Path(QString::fromLatin1(c.name));
+        const QString dest = source + QStringLiteral(".gz");
+        WriteBytes(source, data);
+        TWinCopyThread thread(source, dest, nullptr, {coCompress, coVerify, coTimeStamp}, true, 65536);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), 0) << c.name << qPrintable(thread.SysErrorMsg());
+        EXPECT_EQ(GzipTest(dest), 0) << c.name;
+        EXPECT_TRUE(PythonGunzip(dest) == data) << c.name;
+        const QByteArray member = ReadBytes(dest);
+        EXPECT_EQ(member.mid(0, 4), QByteArray("\x1F\x8B\x08\x0C", 4)) << c.name;
+        EXPECT_EQ(member.mid(32, qsizetype(strlen(c.name)) + 1), QByteArray(c.name, qsizetype(strlen(c.name)) + 1))
+            << c.name;
+        EXPECT_EQ(thread.Crc(), static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.constData()),
+                                                            static_cast<uInt>(data.size()))))
+            << c.name;
+        if (c.size == 0) {
+            EXPECT_EQ(thread.Ratio(), -1);
+        } else if (c.compressible) {
+            EXPECT_GT(thread.Ratio(), 0) << c.name;
+            EXPECT_LT(thread.Ratio(), 700) << c.name;
+        }
+    }
+}
+
+TEST_F(ExtFileToolsTest, VerificationReadsWhatGzipWritesAndFindsDamage)
+{
+    const QByteArray data = RandomBytes(200'000, true);
+    WriteBytes(Path("plain"), data);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-k"), QStringLiteral("-6"), Path("plain")}),
+              0);
+    {
+        TGzipVerifier verifier(Path("plain.gz"), data);
+        EXPECT_EQ(verifier.Verify(), 0);
+    }
+    QByteArray member = ReadBytes(Path("plain.gz"));
+    const QByteArray damaged[] = {
+        QByteArray(member).replace(member.size() / 2, 1, QByteArray(1, static_cast<char>(~member[member.size() / 2]))),
+        QByteArray(member).replace(member.size() - 8, 1, QByteArray(1, static_cast<char>(~member[member.size() - 8]))),
+        member.left(member.size() - 100) + member.right(8),
+    };
+    for (const QByteArray& bytes : damaged) {
+        WriteBytes(Path("damaged.gz"), bytes);
+        TGzipVerifier verifier(Path("damaged.gz"), data);
+        EXPECT_EQ(verifier.Verify(), CopyError::Verify);
+    }
+}
+
+TEST_F(ExtFileToolsTest, PauseHoldsTheThreadAndCancelWakesIt)
+{
+    WriteBytes(Path("src"), RandomBytes(100'000));
+    for (const bool cancel : {false, true}) {
+        const QString dest = Path(cancel ? "cancelled" : "resumed");
+        TWinCopyThread thread(Path("src"), dest, nullptr, {coCompress}, true, 4096);
+        thread.SetPaused(true);
+        thread.start();
+        EXPECT_FALSE(thread.wait(200));
+        EXPECT_FALSE(thread.Done());
+        if (cancel)
+            thread.CancelThread();
+        else
+            thread.SetPaused(false);
+        ASSERT_TRUE(thread.wait(10000));
+        EXPECT_TRUE(thread.Done());
+        EXPECT_EQ(thread.ErrorCode(), cancel ? CopyError::UserBreak | GzipFlag : 0);
+        EXPECT_EQ(QFile::exists(dest), !cancel);
+    }
+    EXPECT_EQ(Entries(FDir.path()), (QStringList{"resumed", "src"}));
+}
+
+TEST_F(ExtFileToolsTest, DeletingARunningOrPausedThreadEndsIt)
+{
+    WriteBytes(Path("src"), RandomBytes(100'000));
+    auto thread =
+        std::make_unique<TWinCopyThread>(Path("src"), Path("dest"), nullptr, TCopyOptions{coCompress}, true, 4096);
+    thread->SetPaused(true);
+    thread->start();
+    thread.reset();
+    EXPECT_EQ(Entries(FDir.path()), QStringList{"src"});
+}
+
+TEST_F(ExtFileToolsTest, OptionsChooseTheOperation)
+{
+    struct Case
+    {
+        TCopyOptions options;
+        int type;
+    };
+    const Case cases[] = {{{}, 0x1000},
+                          {{coCompress}, 0x2000},
+                          {{coZipCompress}, 0x4000},
+                          {{coZipCompress, coCompress}, 0x4000},
+                          {{coVerify, coOverwrite}, 0x1000}};
+    for (const Case& c : cases) {
+        TWinCopyThread thread(Path("a"), Path("b"), nullptr, c.options, true);
+        EXPECT_EQ(thread.ErrorType(), c.type) << c.options.Bits();
+    }
+}
+
+// The resident memory a copy needs stays the same however large the file is.
+TEST_F(ExtFileToolsTest, PeakMemoryDoesNotGrowWithTheFile)
+{
+    const QString source = Path("big");
+    {
+        QFile big(source);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        const QByteArray block = RandomBytes(1 << 20);
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ(big.write(block), block.size());
+    }
+    auto peakKiB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return -1LL;
+    };
+    const TCopyOptions ways[] = {{coCompress, coVerify}, {coVerify}};
+    for (const TCopyOptions& options : ways) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
+        clear.write("5");
+        clear.close();
+        const long long before = peakKiB();
+        TWinCopyThread thread(source, Path("copy"), nullptr, options + coOverwrite, true);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), 0);
+        EXPECT_LT(peakKiB() - before, 48 * 1024) << options.Bits();
+    }
+}
+
+} // namespace

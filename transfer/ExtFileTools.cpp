@@ -1,0 +1,729 @@
+#include "transfer/ExtFileTools.h"
+
+#include "crypto/AesLib.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
+#include "platform/FileHandles.h"
+#include "platform/FileOperations.h"
+#include "platform/WinErrors.h"
+#include "transfer/FileErrors.h"
+#include "transfer/HandleStream.h"
+#include "transfer/XlFileUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <zlib.h>
+
+namespace {
+
+constexpr int DefaultBufSize = 0x80000;
+constexpr int VerifyAttempts = 26;
+
+// The attributes that a file's name, type or our temporary name decide, not its attribute set.
+constexpr uint32_t DerivedAttributes =
+    FileAttribute::Hidden | FileAttribute::Directory | FileAttribute::Normal | FileAttribute::ReparsePoint;
+
+bool IsWarning(int Code)
+{
+    return (Code >> 8 & 0xF) == 2;
+}
+
+uint32_t Crc32(uint32_t Crc, const char* Data, int64_t Count)
+{
+    return static_cast<uint32_t>(crc32_z(Crc, reinterpret_cast<const Bytef*>(Data), static_cast<z_size_t>(Count)));
+}
+
+// The code of a write that raised: a full disk, or any other failure.
+int WriteFailure(const EWriteFileStreamError& Error)
+{
+    return Error.ErrorCode() == WinError::DiskFull ? CopyError::DiskFull : CopyError::Write;
+}
+
+} // namespace
+
+std::unique_ptr<QIODevice> TCopyDestination::OpenImpl(const QString& FileName) const
+{
+    return std::make_unique<THandleStream>(FileName, fmOpenReadWrite);
+}
+
+const TCopyDestination& TCopyDestination::Instance()
+{
+    static const TCopyDestination files;
+    const TCopyDestination* installed = s_instance.load();
+    return installed != nullptr ? *installed : files;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCopyThread
+
+TCopyThread::TCopyThread(const QString& ASourceName, const QString& ADestName, bool ASuspend, int ABufSize,
+                         Priority APriority)
+    : SourceName(ASourceName), DestName(ADestName), SourceNameXL(ExtendedLengthPath(ASourceName)),
+      DestNameXL(ExtendedLengthPath(ADestName)), FBufSize(ABufSize > 0 ? ABufSize : DefaultBufSize),
+      FPriority(APriority)
+{
+    FBuffer.resize(static_cast<qsizetype>(FBufSize));
+    FTmpDir = QDir::tempPath() + u'/';
+    if (!ASuspend)
+        start(FPriority);
+}
+
+TCopyThread::TCopyThread(const TFileData& ASource, const QString& ADestName, bool ASuspend, Priority APriority)
+    : FIStreamSource(true), SourceName(ASource.FullPath), DestName(ADestName), SourceNameXL(ASource.FullPath),
+      DestNameXL(ExtendedLengthPath(ADestName)), SourceFileData(ASource),
+      FBufSize(ASource.StreamData.BufferSize > 0 ? ASource.StreamData.BufferSize : DefaultBufSize), FPriority(APriority)
+{
+    FBuffer.resize(static_cast<qsizetype>(FBufSize));
+    FTmpDir = QDir::tempPath() + u'/';
+    if (!ASuspend)
+        start(FPriority);
+}
+
+TCopyThread::~TCopyThread()
+{
+    if (isRunning()) {
+        CancelThread();
+        wait();
+    }
+    ReleaseStreams();
+}
+
+void TCopyThread::SetPaused(bool Value)
+{
+    if (Done() || FPaused.exchange(Value) == Value)
+        return;
+    if (Value && !IsUserBreak())
+        FEvent.ResetEvent();
+    else
+        FEvent.SetEvent();
+}
+
+void TCopyThread::CancelThread()
+{
+    FUserBreak = true;
+    // A paused thread must see the cancel, so it may not go on waiting for a resume.
+    FEvent.SetEvent();
+}
+
+void TCopyThread::SetOnProgress(const TFileProgressEvent& Handler)
+{
+    FOnProgress = Handler;
+    if (FCrypting != nullptr)
+        FCrypting->FOnProgress = Handler;
+}
+
+void TCopyThread::SetTempDir(const QString& Dir)
+{
+    const QString dir = Dir.isEmpty() || !QFileInfo(Dir).isDir() ? QDir::tempPath() : Dir;
+    FTmpDir = dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
+void TCopyThread::run()
+{
+    int code = 0;
+    try {
+        code = Execute();
+    } catch (const EQvError& e) {
+        FSysErrMsg = e.Message();
+        code = CopyError::Write;
+    } catch (const std::exception& e) {
+        FSysErrMsg = QString::fromLocal8Bit(e.what());
+        code = CopyError::Write;
+    } catch (...) {
+        code = CopyError::Write;
+    }
+    if (FDone.load())
+        return;
+    // Whatever a step left behind: an incomplete destination never stays.
+    ReleaseStreams();
+    if (code != 0 && !IsWarning(code) && !FTempDestName.isEmpty()) {
+        DeleteFileXL(FTempDestName, true);
+        FTempDestName.clear();
+    }
+    Finish(code);
+}
+
+int TCopyThread::Execute()
+{
+    int code = FShellCopy.Has(scmCopy) ? ShellCopyFile() : PlainCopy();
+    return CommitDest(code);
+}
+
+void TCopyThread::Finish(int Code)
+{
+    WaitWhilePaused();
+    if (FCompress && UTotal > 0)
+        FRatio =
+            static_cast<int32_t>(std::nearbyint(static_cast<double>(CTotal) * 1000.0 / static_cast<double>(UTotal)));
+    if (FSysError != 0 && FSysErrMsg.isEmpty())
+        FSysErrMsg = SystemErrorText(FSysError);
+    if (Code != 0)
+        FError = Code | FErrFlag;
+    FDone = true;
+}
+
+void TCopyThread::DoProgress(TFileAction Action, bool SpeedLimit, int64_t Count)
+{
+    if (!FOnProgress)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || app->thread() == QThread::currentThread()) {
+        FOnProgress(Action, Count, SpeedLimit);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [this, Action, Count, SpeedLimit] { FOnProgress(Action, Count, SpeedLimit); },
+        Qt::BlockingQueuedConnection);
+}
+
+bool TCopyThread::CheckSysError(int32_t Code)
+{
+    if (Code == 0)
+        return false;
+    // A plain system code is kept as the result code of that system error, which its text is found under.
+    FSysError = (static_cast<uint32_t>(Code) & 0x07FF0000u) != 0 ? Code : HResult::FromWin32(Code);
+    return true;
+}
+
+int TCopyThread::OpenStreams()
+{
+    if (FIStreamSource) {
+        SrcSize = SourceFileData.FileSize;
+        sSource = SourceFileData.StreamData.FileStream;
+        if (sSource == nullptr || !sSource->isReadable()) {
+            CheckSysError(WinError::InvalidHandle);
+            return CopyError::Open;
+        }
+    } else {
+        if (!ReadFileData(SourceNameXL, SourceFileData)) {
+            CheckSysError(WinError::FileNotFound);
+            return CopyError::NotFound;
+        }
+        SourceFileData.FullPath = SourceNameXL;
+        if ((SourceFileData.FileAttr & FileAttribute::Directory) != 0) {
+            CheckSysError(WinError::AccessDenied);
+            return CopyError::Open;
+        }
+    }
+    if (DestName.isEmpty())
+        return CopyError::Create;
+    if (!FIStreamSource) {
+        try {
+            auto source = std::make_shared<THandleStream>(SourceNameXL, fmOpenRead | fmShareDenyNone);
+            FileHandles::AdviseSequential(source->Handle());
+            SrcSize = source->size();
+            sSource = std::move(source);
+        } catch (const EQvError& e) {
+            FSysErrMsg = e.Message();
+            return CopyError::Open;
+        }
+    }
+
+    // The destination's name must be free or, with Overwrite, hold a file that the finished copy replaces.
+    const int existing = FileGetAttrXL(DestNameXL, false);
+    if (existing != -1) {
+        if ((static_cast<uint32_t>(existing) & FileAttribute::Directory) != 0) {
+            CheckSysError(WinError::AccessDenied);
+            return CopyError::Create;
+        }
+        if (!FOverwrite) {
+            CheckSysError(WinError::FileExists);
+            return CopyError::Create;
+        }
+    }
+    const QString folder = QFileInfo(DestNameXL).path() + u'/';
+    int rc = WinError::AlreadyExists;
+    QString name;
+    while (rc == WinError::AlreadyExists) {
+        name = folder + QStringLiteral(".qvcopy-") +
+               QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0') +
+               QStringLiteral(".tmp");
+        rc = FileHandles::CreateNew(name);
+    }
+    if (CheckSysError(rc))
+        return CopyError::Create;
+    FTempDestName = name;
+    try {
+        sDest = TCopyDestination::Open(FTempDestName);
+    } catch (const EQvError& e) {
+        FSysErrMsg = e.Message();
+        return CopyError::Create;
+    }
+    return 0;
+}
+
+void TCopyThread::ReleaseStreams()
+{
+    try {
+        if (sSource != nullptr && !FIStreamSource)
+            sSource->close();
+        sSource.reset();
+        sDest.reset();
+    } catch (...) {
+        sDest.release();
+    }
+}
+
+int TCopyThread::CommitDest(int Code)
+{
+    ReleaseStreams();
+    if (FTempDestName.isEmpty())
+        return Code;
+    const QString temp = FTempDestName;
+    FTempDestName.clear();
+    if (Code != 0 && !IsWarning(Code)) {
+        DeleteFileXL(temp, true);
+        return Code;
+    }
+    const int rc =
+        FOverwrite ? FileHandles::ReplaceFile(temp, DestNameXL) : FileOperations::RenameNoReplace(temp, DestNameXL);
+    if (rc == 0)
+        return Code;
+    DeleteFileXL(temp, true);
+    CheckSysError(rc);
+    // Someone else created the destination while it was written.
+    return rc == WinError::AlreadyExists ? CopyError::Create : CopyError::RenameTemp;
+}
+
+int64_t TCopyThread::ReadBlock(int64_t Count, int& Code)
+{
+    const qint64 got = sSource->read(FBuffer.data(), Count);
+    if (got >= 0)
+        return got;
+    Code = CopyError::Read;
+    if (const auto* handle = dynamic_cast<const THandleStream*>(sSource.get()); handle != nullptr)
+        CheckSysError(handle->ErrorCode() != 0 ? handle->ErrorCode() : WinError::ReadFault);
+    else
+        FSysErrMsg = sSource->errorString();
+    return -1;
+}
+
+int TCopyThread::CopyData(QIODevice* Dest, bool SpeedLimit, int64_t Count)
+{
+    for (;;) {
+        if (WaitAndCheckBreak())
+            return CopyError::UserBreak;
+        int code = 0;
+        const int64_t got = ReadBlock(FBufSize, code);
+        if (got < 0)
+            return code;
+        if (got == 0)
+            break;
+        UTotal += got;
+        // A source that grew since its size was taken must not keep the copy going.
+        if (UTotal > Count)
+            return CopyError::Read;
+        DoProgress(Dest != nullptr ? acCopy : acPrepare, SpeedLimit, UTotal);
+        FCrc = Crc32(FCrc, FBuffer.constData(), got);
+        if (Dest != nullptr) {
+            try {
+                WriteToDevice(Dest, FBuffer.constData(), got);
+            } catch (const EWriteFileStreamError& e) {
+                FSysErrMsg = e.Message();
+                return WriteFailure(e);
+            }
+        }
+        if (IsUserBreak())
+            return CopyError::UserBreak;
+    }
+    CTotal = UTotal;
+    return UTotal == Count ? 0 : CopyError::Read;
+}
+
+int TCopyThread::CompressData(QIODevice* Dest, bool SpeedLimit)
+{
+    const qint64 start = Dest->pos();
+    try {
+        TZCompressionStream zip(Dest, FCompLevel, -15);
+        for (;;) {
+            if (WaitAndCheckBreak())
+                return CopyError::UserBreak;
+            int code = 0;
+            const int64_t got = ReadBlock(FBufSize, code);
+            if (got < 0)
+                return code;
+            if (got == 0)
+                break;
+            UTotal += got;
+            if (UTotal > SrcSize)
+                return CopyError::Read;
+            DoProgress(acCompress, SpeedLimit, UTotal);
+            FCrc = Crc32(FCrc, FBuffer.constData(), got);
+            zip.Write(FBuffer.constData(), static_cast<int>(got));
+            if (IsUserBreak())
+                return CopyError::UserBreak;
+        }
+        zip.Finish();
+    } catch (const EWriteFileStreamError& e) {
+        FSysErrMsg = e.Message();
+        return WriteFailure(e);
+    } catch (const EQvError& e) {
+        FSysErrMsg = e.Message();
+        return CopyError::Write;
+    }
+    CTotal = Dest->pos() - start;
+    if (UTotal > 0 && CTotal <= 0)
+        return CopyError::DiskFull;
+    return 0;
+}
+
+int TCopyThread::DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length, uint32_t& Crc, int64_t& Size)
+{
+    Crc = 0;
+    Size = 0;
+    try {
+        TZDecompressionStream unzip(Source, Length, -15);
+        for (;;) {
+            if (WaitAndCheckBreak())
+                return CopyError::UserBreak;
+            const int got = unzip.Read(FBuffer.data(), static_cast<int>(FBufSize));
+            if (got < 0) {
+                CheckSysError(WinError::ReadFault);
+                return CopyError::Read;
+            }
+            if (got == 0)
+                break;
+            Crc = Crc32(Crc, FBuffer.constData(), got);
+            Size += got;
+            DoProgress(acUnCompress, SpeedLimit, Size);
+            if (IsUserBreak())
+                return CopyError::UserBreak;
+        }
+    } catch (const EQvError& e) {
+        FSysErrMsg = e.Message();
+        return CopyError::Verify;
+    }
+    return 0;
+}
+
+int TCopyThread::OpenForVerify(const QString& Name, std::unique_ptr<QIODevice>& Stream)
+{
+    const unsigned long delay = FMaxWait * 1000 / 25;
+    QString message;
+    for (int attempt = 1; attempt <= VerifyAttempts; ++attempt) {
+        try {
+            auto stream = std::make_unique<THandleStream>(Name, fmOpenRead | fmShareDenyNone);
+            FileHandles::AdviseSequential(stream->Handle());
+            Stream = std::move(stream);
+            return 0;
+        } catch (const EQvError& e) {
+            message = e.Message();
+        }
+        if (IsUserBreak())
+            return CopyError::UserBreak;
+        if (attempt < VerifyAttempts)
+            QThread::msleep(delay);
+    }
+    FSysErrMsg = SafeFormat(QStringLiteral("%s (%dms)"), message, static_cast<int64_t>((VerifyAttempts - 1) * delay));
+    return CopyError::OpenVerify;
+}
+
+int TCopyThread::CompleteDest(bool Storage, bool AltStreams, bool Attributes, bool TimeStamps, bool Permissions,
+                              uint32_t Attr, const TFileTimestamps& Times)
+{
+    int code = 0;
+    if (FVerify || FNoWriteCache) {
+        if (const auto* handle = dynamic_cast<const THandleStream*>(sDest.get()); handle != nullptr) {
+            if (CheckSysError(FileHandles::Flush(handle->Handle())))
+                code = CopyError::Write;
+        }
+    }
+    ReleaseStreams();
+    if (code != 0)
+        return code;
+
+    const QString& dest = FTempDestName;
+    if (!FIStreamSource) {
+        if (AltStreams && CheckSysError(CopyAlternateStreams(SourceNameXL, dest)))
+            code = CopyError::AltStreams;
+        if (code == 0 && Storage) {
+            TFileSummary summary;
+            int32_t hr = ReadFileSummary(SourceName, summary);
+            if (hr == 0)
+                hr = WriteFileSummary(dest, summary);
+            if (hr != 0) {
+                FSysError = hr;
+                code = CopyError::Summary;
+            }
+        }
+        if (code == 0 && Permissions && CheckSysError(CopyFilePermissions(SourceNameXL, dest)))
+            code = CopyError::Permissions;
+    }
+    // The data is complete: a warning above still leaves the copy its times and attributes.
+    if (TimeStamps && CheckSysError(SetFileTimestamps(dest, Times, FCheckTime, false, FCopyCrTm)) && code == 0)
+        code = CopyError::SetTime;
+    if (Attributes) {
+        uint32_t wanted = Attr & 0xFFFF;
+        if (FResetArchive)
+            wanted &= ~FileAttribute::Archive;
+        // The destination is a file of our own making that has none of these attributes yet.
+        if ((wanted & ~DerivedAttributes) != 0 &&
+            CheckSysError(FileSetAttrXL(dest, wanted & ~DerivedAttributes, false)) && code == 0)
+            code = CopyError::SetAttr;
+    }
+    return code;
+}
+
+int TCopyThread::CompleteDestFromSource(bool Storage, bool AltStreams, bool Permissions)
+{
+    return CompleteDest(Storage, AltStreams, FCopyAttr, FCopyTimeStamp, Permissions, SourceFileData.FileAttr,
+                        SourceFileData.TimeStamps);
+}
+
+int TCopyThread::PlainCopy()
+{
+    int code = OpenStreams();
+    if (code == 0) {
+        DoProgress(acCopy, false, -SrcSize);
+        const auto* source = dynamic_cast<const THandleStream*>(sSource.get());
+        const auto* dest = dynamic_cast<const THandleStream*>(sDest.get());
+        // Without a verification nothing needs the CRC: two files are then copied inside the kernel.
+        int rc = WinError::NotSupported;
+        if (!FVerify && source != nullptr && dest != nullptr) {
+            for (;;) {
+                if (WaitAndCheckBreak()) {
+                    code = CopyError::UserBreak;
+                    break;
+                }
+                int64_t copied = 0;
+                rc = FileHandles::CopyRange(source->Handle(), dest->Handle(), FBufSize, copied);
+                if (rc != 0 || copied == 0)
+                    break;
+                UTotal += copied;
+                if (UTotal > SrcSize)
+                    break;
+                DoProgress(acCopy, true, UTotal);
+            }
+            if (rc != 0 && rc != WinError::NotSupported) {
+                CheckSysError(rc);
+                code = rc == WinError::DiskFull ? CopyError::DiskFull : CopyError::Write;
+            } else if (rc == 0 && code == 0 && UTotal != SrcSize) {
+                code = CopyError::Read;
+            }
+            CTotal = UTotal;
+        }
+        // Where the kernel refuses, reading and writing go on from the same positions.
+        if (rc == WinError::NotSupported && code == 0)
+            code = CopyData(sDest.get(), true, SrcSize);
+    }
+    if (code == 0)
+        code = CompleteDestFromSource(FCopyStorage, FCopyAltStreams, FCopyAcl);
+    else
+        ReleaseStreams();
+    return code;
+}
+
+int TCopyThread::ShellCopyFile()
+{
+    // The desktop's copy of one file: the data, and the last-write time that it always keeps. It asks nothing
+    // and shows no window here, whether quiet or not.
+    DoProgress(acCopy, false, -1);
+    int code = OpenStreams();
+    if (code == 0)
+        code = CopyData(sDest.get(), true, SrcSize);
+    if (code != 0) {
+        ReleaseStreams();
+        return code;
+    }
+    const bool allTimes = FCopyTimeStamp && FCopyCrTm;
+    code = CompleteDest(false, false, false, true, false, 0, SourceFileData.TimeStamps);
+    if (!allTimes && code == CopyError::SetTime)
+        code = 0;
+    return code;
+}
+
+int TCopyThread::VerifyCopy()
+{
+    std::unique_ptr<QIODevice> stream;
+    int code = OpenForVerify(FTempDestName, stream);
+    if (code != 0)
+        return code;
+    DoProgress(acVerify, false, -UTotal);
+    uint32_t crc = 0;
+    int64_t total = 0;
+    for (;;) {
+        if (WaitAndCheckBreak())
+            return CopyError::UserBreak;
+        const qint64 got = stream->read(FBuffer.data(), FBufSize);
+        if (got < 0) {
+            CheckSysError(static_cast<THandleStream*>(stream.get())->ErrorCode());
+            return CopyError::Verify;
+        }
+        if (got == 0)
+            break;
+        crc = Crc32(crc, FBuffer.constData(), got);
+        total += got;
+        DoProgress(acVerify, true, total);
+        if (IsUserBreak())
+            return CopyError::UserBreak;
+    }
+    return crc == FCrc && total == UTotal ? 0 : CopyError::Verify;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TGZipThread
+
+TGZipThread::TGZipThread(const QString& ASourceName, const QString& ADestName, TEncryption* AEncryption, bool ASuspend,
+                         int ABufSize, Priority APriority)
+    : TCopyThread(ASourceName, ADestName, true, ABufSize, APriority), FName(QFileInfo(ASourceName).fileName())
+{
+    FCompress = true;
+    FCrypting = AEncryption;
+    if (FCrypting != nullptr)
+        FCrypting->FEvent = &FEvent;
+    FErrFlag = CopyError::OpGzip;
+    if (!ASuspend)
+        start(FPriority);
+}
+
+TGZipThread::TGZipThread(const TFileData& ASource, const QString& ADestName, TEncryption* AEncryption, bool ASuspend,
+                         Priority APriority)
+    : TCopyThread(ASource, ADestName, true, APriority), FName(ASource.FileName)
+{
+    FCompress = true;
+    FCrypting = AEncryption;
+    FErrFlag = CopyError::OpGzip;
+    if (!ASuspend)
+        start(FPriority);
+}
+
+TGZipThread::~TGZipThread()
+{
+    // The encryption object stays the caller's; it must not call into this thread any more.
+    if (isRunning()) {
+        CancelThread();
+        wait();
+    }
+    if (FCrypting != nullptr) {
+        FCrypting->FOnProgress = nullptr;
+        FCrypting->FEvent = nullptr;
+    }
+}
+
+int TGZipThread::Execute()
+{
+    return CommitDest(GzipFile());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TWinCopyThread
+
+TWinCopyThread::TWinCopyThread(const QString& ASourceName, const QString& ADestName, TEncryption* AEncryption,
+                               TCopyOptions AOptions, bool ASuspend, int ABufSize, Priority APriority)
+    : TGZipThread(ASourceName, ADestName, AEncryption, true, ABufSize, APriority)
+{
+    SetOptions(AOptions, true);
+    if (!ASuspend)
+        start(FPriority);
+}
+
+TWinCopyThread::TWinCopyThread(const TFileData& ASource, const QString& ADestName, TEncryption* AEncryption,
+                               TCopyOptions AOptions, bool ASuspend, Priority APriority)
+    : TGZipThread(ASource, ADestName, AEncryption, true, APriority)
+{
+    SetOptions(AOptions, false);
+    if (!ASuspend)
+        start(FPriority);
+}
+
+TWinCopyThread::~TWinCopyThread()
+{
+    if (isRunning()) {
+        CancelThread();
+        wait();
+    }
+}
+
+void TWinCopyThread::SetOptions(TCopyOptions AOptions, bool AllOptions)
+{
+    FCompress = AOptions.Has(coCompress);
+    FZipCompress = AOptions.Has(coZipCompress);
+    FOverwrite = AOptions.Has(coOverwrite);
+    FCopyTimeStamp = AOptions.Has(coTimeStamp);
+    FCopyCrTm = AOptions.Has(coCreationTime);
+    FCheckTime = AOptions.Has(coCheckTime);
+    SetNoWriteCache(AOptions.Has(coNoCache));
+    if (AllOptions) {
+        FVerify = AOptions.Has(coVerify);
+        FCopyStorage = AOptions.Has(coStorage);
+        FCopyAltStreams = AOptions.Has(coAltStreams);
+        FCopyAcl = AOptions.Has(coPermissions);
+        FCopyAttr = AOptions.Has(coAttributes);
+        FResetArchive = AOptions.Has(coResetArchive);
+    }
+    if (FZipCompress)
+        FErrFlag = CopyError::OpZip;
+    else if (FCompress)
+        FErrFlag = CopyError::OpGzip;
+    else if (FCrypting != nullptr)
+        FErrFlag = CopyError::OpEncrypt;
+    else
+        FErrFlag = CopyError::OpCopy;
+}
+
+int TWinCopyThread::Execute()
+{
+    if (FVerify)
+        SetNoWriteCache(true);
+    int code = 0;
+    if (FShellCopy.Has(scmCopy)) {
+        code = ShellCopyFile();
+        if (code == 0 && FVerify)
+            code = VerifyCopy();
+    } else if (FZipCompress) {
+        code = OpenStreams();
+        if (code == 0)
+            code = WriteZipFile(FCompress);
+        if (code == 0)
+            code = CompleteDest(false, FCopyAltStreams, FCopyAttr, FCopyTimeStamp, FCopyAcl, SourceFileData.FileAttr,
+                                SourceFileData.TimeStamps);
+        else
+            ReleaseStreams();
+        if (code == 0 && FVerify)
+            code = VerifyZipFile();
+    } else if (FCompress) {
+        code = GzipFile();
+        if (code == 0 && FVerify)
+            code = VerifyGzipFile();
+    } else if (FCrypting != nullptr) {
+        code = CopyEncrypted();
+        if (code == 0 && FVerify)
+            code = VerifyEncryptedFile();
+    } else {
+        code = PlainCopy();
+        if (code == 0 && FVerify)
+            code = VerifyCopy();
+    }
+    return CommitDest(code);
+}
+
+// The one-entry zip file and the encrypted copy are written by their own units; until those are part of the
+// toolkit a thread asked for them creates nothing and says that the request is not supported.
+int TWinCopyThread::WriteZipFile(bool)
+{
+    CheckSysError(WinError::NotSupported);
+    return CopyError::Create;
+}
+
+int TWinCopyThread::VerifyZipFile()
+{
+    CheckSysError(WinError::NotSupported);
+    return CopyError::Verify;
+}
+
+int TWinCopyThread::CopyEncrypted()
+{
+    CheckSysError(WinError::NotSupported);
+    return CopyError::Create;
+}
+
+int TWinCopyThread::VerifyEncryptedFile()
+{
+    CheckSysError(WinError::NotSupported);
+    return CopyError::Verify;
+}
