@@ -82,6 +82,9 @@ public:
     TMonTask(const QString& ATask, const QString& ADir) : BuTask(ATask), Dir(ADir) {}
 
     TMonTaskStatus MonStatus = mtEnabled;
+    // The user's tick, which a task keeps while it is invalid, so that it is monitored again on its own once its
+    // task file and folder can be used again.
+    bool UserEnabled = true;
     QString BuTask;          // full name of the task file
     QString Dir;             // the watched source folder, as the task file's Source names it
     QString DestDir;         // the task's destination with a trailing delimiter
