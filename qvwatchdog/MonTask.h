@@ -1,0 +1,100 @@
+#pragma once
+
+// A monitor task: one source folder of one backup task file (".buj") of the main program, with the task's
+// destination, compression and version settings, the name filters of that folder and the changed files that
+// wait for the next backup run. The watchdog's folder list owns its tasks; qvwatchdog/BackupTaskFile.h fills
+// them from the task file, the collection of changes keeps FileList.
+
+#include "transfer/TextFilter.h"
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+// A sorted list without duplicates. Lists of what the user typed (extensions, sub-folders) ignore case; the list
+// of changed files does not, since on this system "A.txt" and "a.txt" are two files that both need a backup.
+class TMatchList
+{
+public:
+    explicit TMatchList(Qt::CaseSensitivity Sensitivity = Qt::CaseInsensitive) : FSensitivity(Sensitivity) {}
+
+    // Adds Item at its sorted place; false when it was there already.
+    bool Add(const QString& Item);
+    bool Contains(const QString& Item) const;
+    // Removes Item; false when it was not there.
+    bool Remove(const QString& Item);
+    void Clear() { FItems.clear(); }
+    // The items of a comma text (split at commas and blanks outside double quotes, empty items dropped) in place
+    // of the former ones.
+    void SetCommaText(const QString& Text);
+
+    qsizetype Count() const { return FItems.size(); }
+    bool IsEmpty() const { return FItems.isEmpty(); }
+    const QStringList& Items() const { return FItems; }
+
+private:
+    // The position of Item, or where it would go, and whether it is there.
+    std::pair<qsizetype, bool> Find(const QString& Item) const;
+
+    Qt::CaseSensitivity FSensitivity;
+    QStringList FItems;
+};
+
+// What of a source folder is monitored.
+struct TMonFilter
+{
+    // True: the sub-folders of SubDirList and those that SubDirFilter passes are monitored; false: they are left
+    // out.
+    bool IncludeSubDirs = false;
+    // True: only the extensions of ExtList are monitored; false: they are left out.
+    bool IncludeExts = false;
+    TMatchList SubDirList; // sub-folders relative to the source folder
+    TMatchList ExtList;    // extensions without the dot
+    TTextFilter SubDirFilter{false, true};
+    TTextFilter FileFilter{true, true};
+};
+
+enum TMonTaskStatus {
+    mtEnabled,  // ticked in the list and usable
+    mtDisabled, // unticked by the user
+    mtInvalid   // the task file or the folder cannot be used
+};
+
+enum TRunStatus {
+    rsOff,    // not watched
+    rsWatch,  // watched, no backup running
+    rsBackup, // a backup thread runs
+    rsNone
+};
+
+// How the destination is laid out (the task's DestMode).
+constexpr int DestModeDriveFolders = 0; // one folder per drive, named after the drive template
+constexpr int DestModeFullPath = 1;     // the full original folder structure
+
+// The task's compression.
+constexpr int CompressNone = 0;
+constexpr int CompressGzip = 1; // ".gz"
+constexpr int CompressZip = 2;  // one-entry ".zip"
+
+class TMonTask
+{
+public:
+    TMonTask(const QString& ATask, const QString& ADir) : BuTask(ATask), Dir(ADir) {}
+
+    TMonTaskStatus MonStatus = mtEnabled;
+    // The user's tick, which a task keeps while it is invalid, so that it is monitored again on its own once its
+    // task file and folder can be used again.
+    bool UserEnabled = true;
+    QString BuTask;          // full name of the task file
+    QString Dir;             // the watched source folder, as the task file's Source names it
+    QString DestDir;         // the task's destination with a trailing delimiter
+    QString DrvId;           // the drive-folder template; empty for the full original structure
+    QString NoCompCommaText; // extensions copied without compression; empty: every file is compressed
+    int ErrCount = 0;        // backup runs in a row that found the destination unavailable
+    int DestMode = DestModeDriveFolders;
+    int Compress = CompressNone;
+    int RetainBak = 0; // 0..3 older versions kept beside each copy
+    TMonFilter MonFilter;
+    // Changed files waiting for the next backup run, relative to Dir as the watcher reports them.
+    TMatchList FileList{Qt::CaseSensitive};
+};

@@ -1,0 +1,171 @@
+#include "qvwatchdog/MonitorList.h"
+
+#include "foundation/PathUtils.h"
+#include "platform/MemIniFile.h"
+#include "transfer/XlFileUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+QString MonitorSection(int Index)
+{
+    return QStringLiteral("Monitor%1").arg(Index, 2, 10, QChar(u'0'));
+}
+
+QString FileKey(int Index)
+{
+    return QStringLiteral("File%1").arg(Index, 3, 10, QChar(u'0'));
+}
+
+// Removes Name from Files, and every name below it: a removed or renamed folder takes its files along, and
+// they no longer exist under their old names.
+void RemovePending(TMatchList& Files, const QString& Name)
+{
+    Files.Remove(Name);
+    const QString below = AddPathDelimiter(Name);
+    QStringList gone;
+    for (const QString& item : Files.Items())
+        if (item.startsWith(below))
+            gone.append(item);
+    for (const QString& item : std::as_const(gone))
+        Files.Remove(item);
+}
+
+} // namespace
+
+bool PathInSubDirList(const TMonFilter& Filter, const QString& Path)
+{
+    // Sub-folders are folders, not masks: "Sub" selects "Sub/..." but not "Subway/...", and a folder named
+    // "[2020]" is just that folder.
+    const QStringList& subDirs = Filter.SubDirList.Items();
+    return std::any_of(subDirs.cbegin(), subDirs.cend(), [&Path](const QString& SubDir) {
+        return Path.startsWith(AddPathDelimiter(SubDir), Qt::CaseInsensitive);
+    });
+}
+
+bool AnyPathPartMatches(const TMonFilter& Filter, const QString& Path)
+{
+    const QStringList parts = Path.split(PathDelim, Qt::SkipEmptyParts);
+    return std::any_of(parts.cbegin(), parts.cend(),
+                       [&Filter](const QString& Part) { return Filter.SubDirFilter.MatchesFilter(Part); });
+}
+
+bool PassesMonFilter(const TMonFilter& Filter, const QString& FileName)
+{
+    const qsizetype slash = FileName.lastIndexOf(PathDelim);
+    const QString path = FileName.first(slash + 1);
+    const QString name = FileName.sliced(slash + 1);
+    if (Filter.ExtList.Contains(GetExtension(FileName)) != Filter.IncludeExts)
+        return false;
+    if (!Filter.FileFilter.MatchesFilter(name))
+        return false;
+    if (!Filter.SubDirList.IsEmpty() && PathInSubDirList(Filter, path) != Filter.IncludeSubDirs)
+        return false;
+    if (Filter.SubDirFilter.Mode() != fmOff && AnyPathPartMatches(Filter, path) != Filter.IncludeSubDirs)
+        return false;
+    return true;
+}
+
+int TMonitorList::Add(std::unique_ptr<TMonTask> Task)
+{
+    FTasks.push_back(std::move(Task));
+    return Count() - 1;
+}
+
+void TMonitorList::Remove(int Index)
+{
+    FTasks.erase(FTasks.begin() + Index);
+}
+
+int TMonitorList::FileCount() const
+{
+    int count = 0;
+    for (const auto& task : FTasks)
+        count += int(task->FileList.Count());
+    return count;
+}
+
+void TMonitorList::SetEnabled(int Index, bool Enabled)
+{
+    TMonTask& task = Task(Index);
+    task.MonStatus = Enabled ? mtEnabled : mtDisabled;
+    task.UserEnabled = Enabled;
+    if (!Enabled) {
+        task.ErrCount = 0;
+        task.FileList.Clear();
+    }
+}
+
+void TMonitorList::ChangeNotified(int ChgNotId, int Action, const QString& FileName)
+{
+    if (ChgNotId < 1 || ChgNotId > Count() || FileName.isEmpty())
+        return;
+    TMonTask& task = Task(ChgNotId - 1);
+    const QString fullName = AddPath(task.Dir, FileName);
+    if (IsDirectory(fullName))
+        return;
+    switch (Action) {
+    case WatchAction::Removed:
+    case WatchAction::RenamedOld:
+        RemovePending(task.FileList, FileName);
+        return;
+    case WatchAction::Added:
+    case WatchAction::Modified:
+    case WatchAction::RenamedNew:
+        break;
+    default:
+        return;
+    }
+    // The copies of a destination inside the watched folder, and the log, would otherwise be backed up again
+    // after every run, each time one level deeper.
+    if (IsSubPath(task.DestDir, fullName) || IsSubPath(LogDir, fullName))
+        return;
+    if (!task.FileList.Contains(FileName) && PassesMonFilter(task.MonFilter, FileName))
+        task.FileList.Add(FileName);
+}
+
+void TMonitorList::Load(const TMemIniFile& Ini)
+{
+    FTasks.clear();
+    const int count = std::min(Ini.ReadInteger(QStringLiteral("Config"), QStringLiteral("Count"), 0), MaxMonitors);
+    for (int i = 0; i < count; ++i) {
+        const QString section = MonitorSection(i);
+        const QString taskFile = Ini.ReadString(section, QStringLiteral("BackupTask"), QString());
+        if (taskFile.isEmpty())
+            continue;
+        auto task =
+            std::make_unique<TMonTask>(taskFile, Ini.ReadString(section, QStringLiteral("Directory"), QString()));
+        task->RetainBak = std::clamp(Ini.ReadInteger(section, QStringLiteral("RetainBak"), 0), 0, 3);
+        task->UserEnabled = Ini.ReadBool(section, QStringLiteral("Enabled"), true);
+        task->MonStatus = task->UserEnabled ? mtEnabled : mtDisabled;
+        const int files = Ini.ReadInteger(section, QStringLiteral("Count"), 0);
+        for (int j = 0; j < files; ++j) {
+            const QString name = Ini.ReadString(section, FileKey(j), QString());
+            if (!name.isEmpty())
+                task->FileList.Add(name);
+        }
+        FTasks.push_back(std::move(task));
+    }
+}
+
+void TMonitorList::Save(TMemIniFile& Ini) const
+{
+    const int count = std::min(Count(), MaxMonitors);
+    Ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("Count"), count);
+    for (int i = 0; i < MaxMonitors; ++i) {
+        const QString section = MonitorSection(i);
+        Ini.EraseSection(section);
+        if (i >= count)
+            continue;
+        const TMonTask& task = Task(i);
+        Ini.WriteString(section, QStringLiteral("BackupTask"), task.BuTask);
+        Ini.WriteString(section, QStringLiteral("Directory"), task.Dir);
+        Ini.WriteInteger(section, QStringLiteral("RetainBak"), task.RetainBak);
+        Ini.WriteBool(section, QStringLiteral("Enabled"), task.UserEnabled);
+        const QStringList& files = task.FileList.Items();
+        Ini.WriteInteger(section, QStringLiteral("Count"), int(files.size()));
+        for (int j = 0; j < files.size(); ++j)
+            Ini.WriteString(section, FileKey(j), files[j]);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// The watchdog's list of monitor tasks without widgets: it owns the tasks in list order, collects the changes
+// that the folder watchers report into each task's list of pending files, and keeps the tasks, their enabled
+// state and their pending files in the settings file across a restart.
+//
+// The main window shows the list and forwards the user's ticks (SetEnabled); monitoring gives each watcher its
+// task's 1-based position as the id that comes back with every change (ChangeNotified, called in the main
+// thread); the backup run takes the pending lists; the window's settings code calls Load at start and Save
+// with the rest of the settings.
+
+#include "qvwatchdog/MonTask.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TMemIniFile;
+
+// The kinds of change the watchers report, numbered as the original platform's action codes.
+namespace WatchAction {
+constexpr int Added = 1;
+constexpr int Removed = 2;
+constexpr int Modified = 3;
+constexpr int RenamedOld = 4;
+constexpr int RenamedNew = 5;
+} // namespace WatchAction
+
+// At most this many monitored folders are kept in the settings.
+constexpr int MaxMonitors = 25;
+
+class TMonitorList
+{
+public:
+    // The folder of the program's daily log. Changes below it are never collected, so a log kept inside a
+    // watched folder does not make every backup run the cause of the next one.
+    QString LogDir;
+
+    int Count() const { return int(FTasks.size()); }
+    TMonTask& Task(int Index) { return *FTasks[size_t(Index)]; }
+    const TMonTask& Task(int Index) const { return *FTasks[size_t(Index)]; }
+    // Appends Task and returns its index.
+    int Add(std::unique_ptr<TMonTask> Task);
+    void Remove(int Index);
+
+    // The number of pending files of all tasks.
+    int FileCount() const;
+
+    // The user's tick: Enabled makes the task mtEnabled; unticking makes it mtDisabled and drops its pending
+    // files and its count of unavailable destinations.
+    void SetEnabled(int Index, bool Enabled);
+
+    // One change reported by the watcher with the id ChgNotId (the task's 1-based position): Action is one of
+    // WatchAction, FileName relative to the task's folder. Removed and renamed-away names leave the pending list,
+    // with everything below them; added, modified and renamed-to files join it when they pass the task's
+    // extension list, file filter, sub-folder list and folder filter. Folders themselves, names of a task that
+    // is not there, and names below the task's destination or the log folder are ignored.
+    void ChangeNotified(int ChgNotId, int Action, const QString& FileName);
+
+    // The tasks of the "Monitor00".."Monitor24" sections of the settings file, in place of the present ones: task
+    // file, folder, versions kept, enabled state and pending files. Sections without a task file are skipped;
+    // a task whose file is missing now stays, so that neither it nor its pending files are lost while a disk is
+    // away (the check when the window is shown marks it invalid).
+    void Load(const TMemIniFile& Ini);
+    // Writes the first MaxMonitors tasks into those sections and erases the other ones. A task that was found
+    // invalid keeps the enabled state the user gave it.
+    void Save(TMemIniFile& Ini) const;
+
+private:
+    std::vector<std::unique_ptr<TMonTask>> FTasks;
+};
+
+// Whether the folder part Path ("Sub/Deeper/", with its trailing delimiter; empty for the watched folder itself)
+// is one of the task's sub-folders or lies below one, ignoring case.
+bool PathInSubDirList(const TMonFilter& Filter, const QString& Path);
+// Whether any folder name of Path passes the task's folder filter.
+bool AnyPathPartMatches(const TMonFilter& Filter, const QString& Path);
+// Whether FileName (relative to the watched folder) is to be backed up after the task's filters.
+bool PassesMonFilter(const TMonFilter& Filter, const QString& FileName);

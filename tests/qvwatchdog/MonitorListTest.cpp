@@ -1,0 +1,260 @@
+#include "qvwatchdog/MonitorList.h"
+
+#include "platform/MemIniFile.h"
+#include "tests/fakes/TestFiles.h"
+#include "tests/fakes/TestLists.h"
+#include "tests/transfer/TextFilterCases.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace WatchAction;
+
+struct Event
+{
+    int action;
+    const char* name;
+};
+
+// One monitored folder "watched" in a test folder, its task first in the list; folders that events name as
+// folders are made on disk, since the list asks the file system which names are folders.
+std::string Describe(const TTextFilterCase& c, const QString& Name)
+{
+    return (c.Filter + QStringLiteral(": ") + Name).toStdString();
+}
+
+class MonitorListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FWatched = FDir.path() + QStringLiteral("/watched");
+        ASSERT_TRUE(QDir().mkpath(FWatched));
+        FList.Add(std::make_unique<TMonTask>(QStringLiteral("/tasks/t.buj"), FWatched));
+        Filter().IncludeExts = false; // no extension left out
+    }
+
+    TMonFilter& Filter() { return FList.Task(0).MonFilter; }
+    void MakeFolder(const QString& Name) { ASSERT_TRUE(QDir(FWatched).mkpath(Name)); }
+
+    QStringList Collect(std::initializer_list<Event> Events)
+    {
+        for (const Event& e : Events)
+            FList.ChangeNotified(1, e.action, QString::fromUtf8(e.name));
+        return FList.Task(0).FileList.Items();
+    }
+
+    QTemporaryDir FDir;
+    QString FWatched;
+    TMonitorList FList;
+};
+
+TEST_F(MonitorListTest, RenamesAndDeletionsKeepOneEntryPerExistingFile)
+{
+    // Created, changed three times and renamed: listed once, under the new name.
+    EXPECT_EQ(Collect({{Added, "draft.txt"},
+                       {Modified, "draft.txt"},
+                       {Modified, "draft.txt"},
+                       {Modified, "draft.txt"},
+                       {RenamedOld, "draft.txt"},
+                       {RenamedNew, "report.txt"}}),
+              L({"report.txt"}));
+    EXPECT_EQ(FList.FileCount(), 1);
+    // Deleting a listed file takes it off; deleting one never listed changes nothing.
+    EXPECT_EQ(Collect({{Added, "b.txt"}, {Removed, "report.txt"}, {Removed, "never.txt"}}), L({"b.txt"}));
+    // Names that differ in case only are two files here.
+    EXPECT_EQ(Collect({{Added, "B.txt"}}), L({"B.txt", "b.txt"}));
+    EXPECT_EQ(FList.FileCount(), 2);
+}
+
+TEST_F(MonitorListTest, FoldersAreNotCollectedButTheirFilesAre)
+{
+    MakeFolder(QStringLiteral("Sub"));
+    MakeFolder(QStringLiteral("Subway"));
+    EXPECT_EQ(Collect({{Added, "Sub"}, {Added, "Sub/a.txt"}, {Added, "Sub/b.txt"}, {Added, "Subway/c.txt"}}),
+              L({"Sub/a.txt", "Sub/b.txt", "Subway/c.txt"}));
+    // A folder deleted or renamed away takes its pending files along: they are gone under their old names.
+    ASSERT_TRUE(QDir(FWatched + QStringLiteral("/Sub")).removeRecursively());
+    EXPECT_EQ(Collect({{Removed, "Sub"}}), L({"Subway/c.txt"}));
+    ASSERT_TRUE(QDir(FWatched).rename(QStringLiteral("Subway"), QStringLiteral("Tunnel")));
+    EXPECT_EQ(Collect({{RenamedOld, "Subway"}, {RenamedNew, "Tunnel"}}), L({}));
+}
+
+TEST_F(MonitorListTest, ExtensionListAndSubFolderRules)
+{
+    struct Case
+    {
+        const char* what;
+        bool includeExts;
+        QStringList exts;
+        bool includeSubDirs;
+        QStringList subDirs;
+        const char* dirFilter; // empty: off
+        QStringList collected;
+        QStringList ignored;
+    };
+    const Case cases[] = {
+        {"only listed extensions", true, L({"txt", "DOC"}), false, L({}), "", L({"a.TXT", "Sub/b.doc"}),
+         L({"c.pdf", "Makefile"})},
+        {"an empty include list", true, L({}), false, L({}), "", L({}), L({"a.txt", "Makefile"})},
+        {"listed extensions left out", false, L({"tmp"}), false, L({}), "", L({"a.txt", "Makefile"}),
+         L({"x.TMP", "Sub/y.tmp"})},
+        {"listed sub-folders only", false, L({}), true, L({"Sub", "Docs/Old"}), "",
+         L({"Sub/a.txt", "SUB/Deeper/b.txt", "Docs/Old/c.txt"}), L({"top.txt", "Subway/d.txt", "Docs/e.txt"})},
+        {"listed sub-folders left out", false, L({}), false, L({"Sub"}), "", L({"top.txt", "Subway/d.txt"}),
+         L({"Sub/a.txt", "sub/x/b.txt"})},
+        {"mask characters in folder names", false, L({}), true, L({"[2020]"}), "", L({"[2020]/a.txt"}),
+         L({"2/a.txt", "0/b.txt"})},
+        {"folders passing the filter left out", false, L({}), false, L({}), "temp", L({"A/b.txt", "top.txt"}),
+         L({"Temp/x.txt", "A/temp/y.txt"})},
+        {"folders passing the filter only", false, L({}), true, L({}), "temp|cache", L({"A/Cache/b.txt"}),
+         L({"top.txt", "A/b.txt"})},
+    };
+    for (const auto& c : cases) {
+        TMonTask& task = FList.Task(0);
+        task.FileList.Clear();
+        TMonFilter& filter = task.MonFilter;
+        filter.IncludeExts = c.includeExts;
+        filter.ExtList.Clear();
+        for (const QString& ext : c.exts)
+            filter.ExtList.Add(ext);
+        filter.IncludeSubDirs = c.includeSubDirs;
+        filter.SubDirList.Clear();
+        for (const QString& dir : c.subDirs)
+            filter.SubDirList.Add(dir);
+        filter.SubDirFilter.SetMode(*c.dirFilter ? fmInclude : fmOff);
+        filter.SubDirFilter.SetFilter(QString::fromUtf8(c.dirFilter));
+        for (const QStringList& names : {c.collected, c.ignored})
+            for (const QString& name : names)
+                FList.ChangeNotified(1, Added, name);
+        QStringList expected = c.collected;
+        TMatchList sorted(Qt::CaseSensitive);
+        for (const QString& name : expected)
+            sorted.Add(name);
+        EXPECT_EQ(task.FileList.Items(), sorted.Items()) << c.what;
+    }
+}
+
+TEST_F(MonitorListTest, FileFilterTableThroughTheCollection)
+{
+    // The name filter's own table, run through the collection: the watchdog's filters ignore case.
+    for (const TTextFilterCase& c : TextFilterCases()) {
+        if (!c.FileFilter || !c.IgnoreCase)
+            continue;
+        TMonTask& task = FList.Task(0);
+        task.FileList.Clear();
+        TTextFilter& filter = task.MonFilter.FileFilter;
+        filter.SetRegular(c.Regular);
+        filter.SetMode(c.Mode);
+        filter.SetFilter(c.Filter);
+        for (const QString& name : c.Passes + c.Rejects)
+            if (!name.isEmpty())
+                FList.ChangeNotified(1, Added, QStringLiteral("Sub/") + name);
+        for (const QString& name : c.Passes) {
+            if (!name.isEmpty()) {
+                EXPECT_TRUE(task.FileList.Contains(QStringLiteral("Sub/") + name)) << Describe(c, name);
+            }
+        }
+        for (const QString& name : c.Rejects)
+            EXPECT_FALSE(task.FileList.Contains(QStringLiteral("Sub/") + name)) << Describe(c, name);
+    }
+}
+
+TEST_F(MonitorListTest, DestinationAndLogInsideTheWatchedFolderAreNotCollected)
+{
+    FList.Task(0).DestDir = FWatched + QStringLiteral("/Backup/");
+    FList.LogDir = FWatched + QStringLiteral("/logs");
+    EXPECT_EQ(Collect({{Added, "Backup/Drv-Root/watched/a.txt"},
+                       {Added, "logs/QvWatchdog-2024-05-01.log"},
+                       {Modified, "logs/QvWatchdog-2024-05-01.log"},
+                       {Added, "Backups/a.txt"},
+                       {Added, "logsheet.ods"}}),
+              L({"Backups/a.txt", "logsheet.ods"}));
+}
+
+TEST_F(MonitorListTest, ChangesOfTasksThatAreNotThereAreIgnored)
+{
+    for (int id : {0, 2, -1})
+        FList.ChangeNotified(id, Added, QStringLiteral("a.txt"));
+    FList.ChangeNotified(1, 0, QStringLiteral("b.txt"));
+    FList.ChangeNotified(1, 6, QStringLiteral("c.txt"));
+    EXPECT_EQ(FList.FileCount(), 0);
+}
+
+TEST_F(MonitorListTest, UntickingDropsPendingFiles)
+{
+    Collect({{Added, "a.txt"}});
+    FList.Task(0).ErrCount = 3;
+    FList.SetEnabled(0, false);
+    EXPECT_EQ(FList.Task(0).MonStatus, mtDisabled);
+    EXPECT_EQ(FList.FileCount(), 0);
+    EXPECT_EQ(FList.Task(0).ErrCount, 0);
+    FList.SetEnabled(0, true);
+    EXPECT_EQ(FList.Task(0).MonStatus, mtEnabled);
+}
+
+TEST(MonitorListSettings, TasksEnabledStateAndPendingFilesSurviveARestart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TMemIniFile ini(dir.filePath(QStringLiteral("QvWatchdog.ini")));
+    // A former, longer list left a section behind.
+    ini.WriteString(QStringLiteral("Monitor03"), QStringLiteral("BackupTask"), QStringLiteral("/old.buj"));
+
+    TMonitorList list;
+    for (const char* folder : {"/data/a", "/data/b", "/data/c"})
+        list.Add(std::make_unique<TMonTask>(QStringLiteral("/tasks/t.buj"), QString::fromUtf8(folder)));
+    list.Task(0).FileList.Add(QStringLiteral("Sub/x.txt"));
+    list.Task(0).FileList.Add(QStringLiteral("a.txt"));
+    list.Task(0).RetainBak = 2;
+    list.SetEnabled(1, false);
+    // Found invalid (its disk is away): still enabled by the user, with its pending file.
+    list.Task(2).MonStatus = mtInvalid;
+    list.Task(2).FileList.Add(QStringLiteral("b.txt"));
+    list.Save(ini);
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Monitor03")));
+    EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("Monitor00")),
+              L({"BackupTask=/tasks/t.buj", "Directory=/data/a", "RetainBak=2", "Enabled=1", "Count=2", "File000=a.txt",
+                 "File001=Sub/x.txt"}));
+    ASSERT_EQ(ini.UpdateFile(), 0);
+
+    TMonitorList loaded;
+    loaded.Load(TMemIniFile(dir.filePath(QStringLiteral("QvWatchdog.ini"))));
+    ASSERT_EQ(loaded.Count(), 3);
+    EXPECT_EQ(loaded.Task(0).Dir, "/data/a");
+    EXPECT_EQ(loaded.Task(0).RetainBak, 2);
+    EXPECT_EQ(loaded.Task(0).FileList.Items(), L({"a.txt", "Sub/x.txt"}));
+    EXPECT_EQ(loaded.Task(1).MonStatus, mtDisabled);
+    // The task file is missing here, yet the task and its pending file stay.
+    EXPECT_EQ(loaded.Task(2).MonStatus, mtEnabled);
+    EXPECT_EQ(loaded.Task(2).FileList.Items(), L({"b.txt"}));
+    EXPECT_EQ(loaded.FileCount(), 3);
+}
+
+TEST(MonitorListSettings, LoadKeepsAtMostTheStoredMaximum)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TMemIniFile ini(dir.filePath(QStringLiteral("QvWatchdog.ini")));
+    ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("Count"), 30);
+    for (int i = 0; i < 30; ++i) {
+        const QString section = QStringLiteral("Monitor%1").arg(i, 2, 10, QChar(u'0'));
+        // An entry without a task file is dropped.
+        ini.WriteString(section, QStringLiteral("BackupTask"), i == 1 ? QString() : QStringLiteral("/t.buj"));
+        ini.WriteString(section, QStringLiteral("Directory"), QStringLiteral("/d%1").arg(i));
+        ini.WriteInteger(section, QStringLiteral("Count"), 2);
+        ini.WriteString(section, QStringLiteral("File001"), QStringLiteral("f.txt"));
+    }
+    TMonitorList list;
+    list.Load(ini);
+    EXPECT_EQ(list.Count(), MaxMonitors - 1);
+    EXPECT_EQ(list.Task(1).Dir, "/d2");
+    // An empty pending name is no file.
+    EXPECT_EQ(list.Task(0).FileList.Items(), L({"f.txt"}));
+}
+
+} // namespace
