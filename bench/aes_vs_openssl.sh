@@ -21,8 +21,10 @@ cmake --build "$build" --target aes_stream_bench >/dev/null
 # The machine may be shared: each figure is the best of three rounds, and every round runs our benchmark and
 # openssl's back to back, so that both see the same machine.
 best() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > a ? b : a) }'; }
+# openssl speed divides by the processor time it used, not by the time that passed; so does ours (the rate
+# over real time, times real over processor time), so that other load on the machine counts against neither.
 # CSV columns: name,iterations,real_time,cpu_time,time_unit,bytes_per_second,...
-ours() { awk -F, -v n="\"$1/" 'index($1, n) == 1 { printf "%.1f", $6 / 1048576 }' <<<"$csv"; }
+ours() { awk -F, -v n="\"$1/" 'index($1, n) == 1 { printf "%.1f", $6 * $3 / $4 / 1048576 }' <<<"$csv"; }
 # openssl speed -mr prints "+F:<n>:<name>:<bytes per second>" for the one block size asked for.
 speed() {
     openssl speed -mr -evp "$1" -bytes 16384 -seconds 2 2>/dev/null |

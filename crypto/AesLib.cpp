@@ -51,7 +51,10 @@ bool WriteFully(QIODevice* Dest, const char* Data, qint64 Len)
 }
 
 // Data ^= Key over Len bytes; the plain loop over distinct arrays is what the compiler turns into vector
-// instructions.
+// instructions, on x86-64 in the widest kind the processor has (chosen once, when the program loads).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
 void XorBytes(unsigned char* __restrict Data, const unsigned char* __restrict Key, size_t Len)
 {
     for (size_t i = 0; i < Len; ++i)
