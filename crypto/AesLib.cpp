@@ -3,6 +3,7 @@
 #include "foundation/ManualResetEvent.h"
 
 #include <QIODevice>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <openssl/core_names.h>
@@ -49,17 +50,14 @@ bool WriteFully(QIODevice* Dest, const char* Data, qint64 Len)
     return true;
 }
 
-void XorBytes(unsigned char* Data, const unsigned char* Key, size_t Len)
+// Data ^= Key over Len bytes; the plain loop over distinct arrays is what the compiler turns into vector
+// instructions, on x86-64 in the widest kind the processor has (chosen once, when the program loads).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void XorBytes(unsigned char* __restrict Data, const unsigned char* __restrict Key, size_t Len)
 {
-    size_t i = 0;
-    for (; i + 8 <= Len; i += 8) {
-        uint64_t a, b;
-        std::memcpy(&a, Data + i, 8);
-        std::memcpy(&b, Key + i, 8);
-        a ^= b;
-        std::memcpy(Data + i, &a, 8);
-    }
-    for (; i < Len; ++i)
+    for (size_t i = 0; i < Len; ++i)
         Data[i] ^= Key[i];
 }
 
@@ -67,10 +65,12 @@ void XorBytes(unsigned char* Data, const unsigned char* Key, size_t Len)
 
 // The working state of one encryption or decryption. The key stream is made a batch of counter blocks at a
 // time, so that the cipher runs over many blocks per call; the bytes that come out are the same as block by
-// block.
+// block. Data is worked in pieces of one batch: cipher and authentication code both pass over a piece while
+// it is still in the processor's first-level cache, instead of each walking the whole block from memory.
 struct TFCryptContext
 {
-    static constexpr size_t BatchBlocks = 256;
+    static constexpr size_t BatchBlocks = 1024;
+    static constexpr size_t BatchBytes = BatchBlocks * 16;
 
     EVP_CIPHER_CTX* Aes = EVP_CIPHER_CTX_new();
     EVP_MAC* Mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
@@ -78,8 +78,8 @@ struct TFCryptContext
     // Value of the last counter block made. Only the first 8 bytes of a counter block count (little-endian);
     // the other 8 stay zero. Wrapping needs 2^68 bytes, more than any stream length can say.
     uint64_t Counter = 0;
-    unsigned char Counters[BatchBlocks * 16] = {};
-    unsigned char KeyStream[BatchBlocks * 16] = {};
+    // Counter blocks, encrypted in place into key stream.
+    alignas(64) unsigned char KeyStream[BatchBytes] = {};
     size_t KsPos = 0;
     size_t KsLen = 0;
     // Keys are set and the authentication code is open.
@@ -101,27 +101,37 @@ struct TFCryptContext
     bool Refill(size_t Wanted)
     {
         const size_t blocks = std::min(BatchBlocks, (Wanted + 15) / 16);
-        for (size_t b = 0; b < blocks; ++b) {
-            ++Counter;
-            for (int i = 0; i < 8; ++i)
-                Counters[b * 16 + i] = static_cast<unsigned char>(Counter >> (8 * i));
+        // The counter stays in a register: stores into the key stream could alias the member.
+        uint64_t counter = Counter;
+        unsigned char* block = KeyStream;
+        for (size_t b = 0; b < blocks; ++b, block += 16) {
+            const uint64_t le = qToLittleEndian(++counter);
+            const uint64_t zero = 0;
+            std::memcpy(block, &le, 8);
+            std::memcpy(block + 8, &zero, 8);
         }
+        Counter = counter;
+        const int len = static_cast<int>(blocks * 16);
         int outLen = 0;
-        if (EVP_EncryptUpdate(Aes, KeyStream, &outLen, Counters, static_cast<int>(blocks * 16)) != 1 ||
-            outLen != static_cast<int>(blocks * 16))
+        if (EVP_EncryptUpdate(Aes, KeyStream, &outLen, KeyStream, len) != 1 || outLen != len)
             return false;
         KsPos = 0;
         KsLen = blocks * 16;
         return true;
     }
 
-    bool Crypt(unsigned char* Data, size_t Len)
+    // Encrypts or decrypts Len bytes in place and adds the ciphertext to the authentication code.
+    bool Crypt(unsigned char* Data, size_t Len, bool Encrypting)
     {
         while (Len > 0) {
             if (KsPos == KsLen && !Refill(Len))
                 return false;
             const size_t n = std::min(Len, KsLen - KsPos);
+            if (!Encrypting && EVP_MAC_update(Hmac, Data, n) != 1)
+                return false;
             XorBytes(Data, KeyStream + KsPos, n);
+            if (Encrypting && EVP_MAC_update(Hmac, Data, n) != 1)
+                return false;
             KsPos += n;
             Data += n;
             Len -= n;
@@ -213,14 +223,14 @@ bool TCrypt::EncryptBlock(void* Buffer, uint32_t BLen)
 {
     TFCryptContext& ctx = *FCryptCtx;
     auto* data = static_cast<unsigned char*>(Buffer);
-    return ctx.Active && ctx.Crypt(data, BLen) && EVP_MAC_update(ctx.Hmac, data, BLen) == 1;
+    return ctx.Active && ctx.Crypt(data, BLen, true);
 }
 
 bool TCrypt::DecryptBlock(void* Buffer, uint32_t BLen)
 {
     TFCryptContext& ctx = *FCryptCtx;
     auto* data = static_cast<unsigned char*>(Buffer);
-    return ctx.Active && EVP_MAC_update(ctx.Hmac, data, BLen) == 1 && ctx.Crypt(data, BLen);
+    return ctx.Active && ctx.Crypt(data, BLen, false);
 }
 
 bool TCrypt::WriteTrailer(QIODevice* sDest)

@@ -2,6 +2,7 @@
 #include "foundation/ManualResetEvent.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -172,6 +173,32 @@ TEST(AesLib, GoldenStreamsOfEveryKeyMode)
         ASSERT_TRUE(crypt.WriteTrailer(&trailer));
         EXPECT_EQ((stream.left(crypt.GetHeaderSize()) + body + trailer.data()).toHex(), stream.toHex()) << g.mode;
     }
+}
+
+// A stream of many key-stream batches, made in blocks of uneven length, is byte for byte the one the
+// independent implementation (tests/data/crypto/winzip_aes.py) made with the same salt.
+TEST(AesLib, LongStreamMatchesFixedVector)
+{
+    const QByteArray password = "fixed vector";
+    const QByteArray plain = Pattern((1 << 20) + 37);
+    const QByteArray salt = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
+    const char* expectedSha256 = "b5bebaa1bb3419a4fed78e7ba7b45829544c7efdf3495ed634bc2e492810e957";
+
+    TEncryption crypt(password, 3, 0x80000);
+    QBuffer header;
+    header.setData(salt + QByteArray::fromHex("1491"));
+    header.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(crypt.ReadHeader(&header));
+    QByteArray body = plain;
+    for (qsizetype pos = 0, piece = 1; pos < body.size(); pos += piece, piece = piece * 5 % 70001 + 1) {
+        const qsizetype n = std::min(piece, body.size() - pos);
+        ASSERT_TRUE(crypt.EncryptBlock(body.data() + pos, static_cast<uint32_t>(n)));
+    }
+    QBuffer trailer;
+    trailer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(crypt.WriteTrailer(&trailer));
+    const QByteArray stream = header.data() + body + trailer.data();
+    EXPECT_EQ(QCryptographicHash::hash(stream, QCryptographicHash::Sha256).toHex(), expectedSha256);
 }
 
 // The key stream is AES of the counter blocks 1, 2, 3, ... kept little-endian in the first 8 bytes, including
