@@ -668,4 +668,55 @@ TEST_F(ZipFormatTest, Zip64FieldsAroundTheLimits)
     EXPECT_LT(usage.ru_maxrss - peakBefore, 64 * 1024) << "KiB";
 }
 
+// ZIP64 and AES extra fields as other programs may order them: only the sizes that the header holds as
+// 0xFFFFFFFF are in the ZIP64 field, uncompressed before compressed.
+TEST(ZipLocalHeader, SizesFromTheZip64Field)
+{
+    struct Case
+    {
+        uint32_t csize, usize;
+        QByteArray zip64;
+        int64_t expectedC, expectedU;
+    };
+    const QByteArray big("\x00\x00\x00\x00\x01\x00\x00\x00", 8);   // 4 GiB
+    const QByteArray small("\x10\x00\x00\x00\x00\x00\x00\x00", 8); // 16
+    const Case cases[] = {
+        {0xFFFFFFFF, 0xFFFFFFFF, big + small, 16, 0x100000000},
+        {0xFFFFFFFF, 0xFFFFFFFF, small + big, 0x100000000, 16},
+        {0xFFFFFFFF, 500, big, 0x100000000, 500},
+        {500, 0xFFFFFFFF, big, 500, 0x100000000},
+        {500, 600, QByteArray(), 500, 600},
+    };
+    for (const Case& c : cases) {
+        QByteArray header("PK\x03\x04\x2D\x00\x80\x00\x08\x00\x00\x00\x00\x00\x12\x34\x56\x78", 18);
+        char le[4];
+        qToLittleEndian(c.csize, le);
+        header.append(le, 4);
+        qToLittleEndian(c.usize, le);
+        header.append(le, 4);
+        const QByteArray aes("\x01\x99\x07\x00\x01\x00"
+                             "AE\x02\x08\x00",
+                             11);
+        const QByteArray extra = QByteArray("\x01\x00", 2) + static_cast<char>(c.zip64.size()) + '\0' + c.zip64 + aes;
+        header.append("\x05\x00", 2).append(static_cast<char>(extra.size())).append('\0');
+        header.append("a/b.c").append(extra).append("data");
+        QBuffer in(&header);
+        in.open(QIODevice::ReadOnly);
+        TZipFileInfo info;
+        ASSERT_TRUE(ReadZipLocalHeader(&in, info));
+        EXPECT_EQ(info.CSize, c.expectedC);
+        EXPECT_EQ(info.USize, c.expectedU);
+        EXPECT_EQ(info.Crc, 0x78563412u);
+        EXPECT_EQ(info.Filename, "a/b.c");
+        EXPECT_EQ(info.KeyMode, 2);
+        EXPECT_EQ(in.read(4), "data");
+    }
+    QByteArray notZip("PK\x01\x02", 4);
+    notZip.append(40, '\0');
+    QBuffer in(&notZip);
+    in.open(QIODevice::ReadOnly);
+    TZipFileInfo info;
+    EXPECT_FALSE(ReadZipLocalHeader(&in, info));
+}
+
 } // namespace
