@@ -552,6 +552,93 @@ TEST_F(ZipFormatTest, VerificationFindsDamageAndWrongPasswords)
     EXPECT_EQ(Verify(aes, &check, [] { return true; }), CopyError::UserBreak);
 }
 
+// The compressed size and the CRC of the archive of a file "big.bin" of Size bytes, after checking its ZIP64
+// fields byte by byte: local and central sizes, the extra fields and, for an archive that ends beyond 4 GiB,
+// the ZIP64 end records.
+struct TZip64Layout
+{
+    int64_t csize = 0;
+    uint32_t crc = 0;
+};
+
+TZip64Layout CheckZip64Fields(const QString& archive, int64_t size, int keyMode)
+{
+    TZip64Layout layout;
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot open " << qPrintable(archive);
+        return layout;
+    }
+    const int64_t archiveSize = file.size();
+    const QByteArray local = file.read(30 + 7 + 20 + 11);
+    const bool zip64 = size > 0xFF000000;
+    const uint16_t version = keyMode != 0 ? 51 : zip64 ? 45 : 20;
+    EXPECT_EQ(U16(local, 4), version);
+    EXPECT_EQ(U16(local, 28), (zip64 ? 20 : 0) + (keyMode != 0 ? 11 : 0));
+    int64_t csize = U32(local, 18);
+    if (zip64) {
+        EXPECT_EQ(U32(local, 18), 0xFFFFFFFFu);
+        EXPECT_EQ(U32(local, 22), 0xFFFFFFFFu);
+        EXPECT_EQ(local.mid(37, 4), QByteArray("\x01\x00\x10\x00", 4));
+        EXPECT_EQ(U64(local, 41), static_cast<uint64_t>(size));
+        csize = static_cast<int64_t>(U64(local, 49));
+    } else {
+        EXPECT_EQ(U32(local, 22), static_cast<uint32_t>(size));
+    }
+    const int64_t central = 30 + 7 + U16(local, 28) + csize;
+    if (!file.seek(central)) {
+        ADD_FAILURE() << "no directory at " << central;
+        return layout;
+    }
+    const QByteArray tail = file.readAll();
+    if (tail.size() < 46 + 7 || U32(tail, 0) != 0x02014B50u) {
+        ADD_FAILURE() << "no central header at " << central;
+        return layout;
+    }
+    const bool bigU = size >= 0xFFFFFFFF;
+    const bool bigC = csize >= 0xFFFFFFFF;
+    EXPECT_EQ(U32(tail, 20), bigC ? 0xFFFFFFFFu : static_cast<uint32_t>(csize));
+    EXPECT_EQ(U32(tail, 24), bigU ? 0xFFFFFFFFu : static_cast<uint32_t>(size));
+    const int k = (bigU ? 1 : 0) + (bigC ? 1 : 0);
+    const int extraLength = (zip64 ? 4 + 8 * k : 0) + (keyMode != 0 ? 11 : 0);
+    EXPECT_EQ(U16(tail, 30), extraLength);
+    if (zip64) {
+        EXPECT_EQ(U16(tail, 46 + 7), 1);
+        EXPECT_EQ(U16(tail, 46 + 7 + 2), 8 * k);
+        if (bigU) {
+            EXPECT_EQ(U64(tail, 46 + 7 + 4), static_cast<uint64_t>(size));
+        }
+        if (bigC) {
+            EXPECT_EQ(U64(tail, 46 + 7 + 4 + (bigU ? 8 : 0)), static_cast<uint64_t>(csize));
+        }
+    }
+    const int64_t dirSize = 46 + 7 + extraLength;
+    const bool endRecords = central + dirSize > 0xFFFFFFFF;
+    if (tail.size() != dirSize + (endRecords ? 56 + 20 : 0) + 22) {
+        ADD_FAILURE() << "directory and end records take " << tail.size() << " bytes";
+        return layout;
+    }
+    const QByteArray end = tail.right(22);
+    EXPECT_EQ(U32(end, 0), 0x06054B50u);
+    EXPECT_EQ(U32(end, 12), static_cast<uint32_t>(dirSize));
+    EXPECT_EQ(U32(end, 16), endRecords ? 0xFFFFFFFFu : static_cast<uint32_t>(central));
+    if (endRecords) {
+        const QByteArray record = tail.mid(dirSize, 56 + 20);
+        EXPECT_EQ(record.left(16), QByteArray("\x50\x4B\x06\x06\x2C\0\0\0\0\0\0\0\x2D\0\x2D\0", 16));
+        EXPECT_EQ(record.mid(16, 24), QByteArray("\0\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0", 24));
+        EXPECT_EQ(U64(record, 40), static_cast<uint64_t>(dirSize));
+        EXPECT_EQ(U64(record, 48), static_cast<uint64_t>(central));
+        EXPECT_EQ(U32(record, 56), 0x07064B50u);
+        EXPECT_EQ(U32(record, 60), 0u);
+        EXPECT_EQ(U64(record, 64), static_cast<uint64_t>(central + dirSize));
+        EXPECT_EQ(U32(record, 72), 1u);
+    }
+    EXPECT_EQ(archiveSize, central + tail.size());
+    layout.csize = csize;
+    layout.crc = U32(tail, 16);
+    return layout;
+}
+
 // Sources around the ZIP64 limits, sparse so that they cost little disk space. Each archive is read by unzip,
 // Python and 7z, and its ZIP64 fields are checked byte by byte. Reading 4 GiB several times takes minutes under
 // the sanitizers, so this runs only with QV_LONG_TESTS set.
@@ -587,69 +674,13 @@ TEST_F(ZipFormatTest, Zip64FieldsAroundTheLimits)
             encryption.emplace(Password, c.keyMode, 65536);
         ASSERT_EQ(Zip(source, archive, c.compress, encryption ? &*encryption : nullptr, true), 0);
 
-        QFile file(archive);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const int64_t archiveSize = file.size();
-        const QByteArray local = file.read(30 + 7 + 20 + 11);
-        const bool zip64 = c.size > 0xFF000000;
-        const uint16_t version = c.keyMode != 0 ? 51 : zip64 ? 45 : 20;
-        EXPECT_EQ(U16(local, 4), version);
-        EXPECT_EQ(U16(local, 28), (zip64 ? 20 : 0) + (c.keyMode != 0 ? 11 : 0));
-        int64_t csize = U32(local, 18);
-        if (zip64) {
-            EXPECT_EQ(U32(local, 18), 0xFFFFFFFFu);
-            EXPECT_EQ(U32(local, 22), 0xFFFFFFFFu);
-            EXPECT_EQ(local.mid(37, 4), QByteArray("\x01\x00\x10\x00", 4));
-            EXPECT_EQ(U64(local, 41), static_cast<uint64_t>(c.size));
-            csize = static_cast<int64_t>(U64(local, 49));
-        } else {
-            EXPECT_EQ(U32(local, 22), static_cast<uint32_t>(c.size));
-        }
-        const int64_t central = 30 + 7 + U16(local, 28) + csize;
-        ASSERT_TRUE(file.seek(central));
-        const QByteArray tail = file.readAll();
-        ASSERT_EQ(U32(tail, 0), 0x02014B50u);
-        const bool bigU = c.size >= 0xFFFFFFFF;
-        const bool bigC = csize >= 0xFFFFFFFF;
-        EXPECT_EQ(U32(tail, 20), bigC ? 0xFFFFFFFFu : static_cast<uint32_t>(csize));
-        EXPECT_EQ(U32(tail, 24), bigU ? 0xFFFFFFFFu : static_cast<uint32_t>(c.size));
-        const int k = (bigU ? 1 : 0) + (bigC ? 1 : 0);
-        const int extraLength = (zip64 ? 4 + 8 * k : 0) + (c.keyMode != 0 ? 11 : 0);
-        EXPECT_EQ(U16(tail, 30), extraLength);
-        if (zip64) {
-            EXPECT_EQ(U16(tail, 46 + 7), 1);
-            EXPECT_EQ(U16(tail, 46 + 7 + 2), 8 * k);
-            if (bigU) {
-                EXPECT_EQ(U64(tail, 46 + 7 + 4), static_cast<uint64_t>(c.size));
-            }
-            if (bigC) {
-                EXPECT_EQ(U64(tail, 46 + 7 + 4 + (bigU ? 8 : 0)), static_cast<uint64_t>(csize));
-            }
-        }
-        const int64_t dirSize = 46 + 7 + extraLength;
-        const bool endRecords = central + dirSize > 0xFFFFFFFF;
-        ASSERT_EQ(tail.size(), dirSize + (endRecords ? 56 + 20 : 0) + 22);
-        const QByteArray end = tail.right(22);
-        EXPECT_EQ(U32(end, 0), 0x06054B50u);
-        EXPECT_EQ(U32(end, 12), static_cast<uint32_t>(dirSize));
-        EXPECT_EQ(U32(end, 16), endRecords ? 0xFFFFFFFFu : static_cast<uint32_t>(central));
-        if (endRecords) {
-            const QByteArray record = tail.mid(dirSize, 56 + 20);
-            EXPECT_EQ(record.left(16), QByteArray("\x50\x4B\x06\x06\x2C\0\0\0\0\0\0\0\x2D\0\x2D\0", 16));
-            EXPECT_EQ(record.mid(16, 24), QByteArray("\0\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0", 24));
-            EXPECT_EQ(U64(record, 40), static_cast<uint64_t>(dirSize));
-            EXPECT_EQ(U64(record, 48), static_cast<uint64_t>(central));
-            EXPECT_EQ(U32(record, 56), 0x07064B50u);
-            EXPECT_EQ(U32(record, 60), 0u);
-            EXPECT_EQ(U64(record, 64), static_cast<uint64_t>(central + dirSize));
-            EXPECT_EQ(U32(record, 72), 1u);
-        }
-        EXPECT_EQ(archiveSize, central + tail.size());
+        const TZip64Layout layout = CheckZip64Fields(archive, c.size, c.keyMode);
+        const int64_t csize = layout.csize;
 
         if (c.keyMode == 0) {
             EXPECT_EQ(RunTool("unzip", {"-tq", archive}).ExitCode, 0);
             const QByteArray info = PythonZipInfo(archive, true);
-            EXPECT_TRUE(info.startsWith(PythonLine("big.bin", c.size, csize, c.compress ? 8 : 0, U32(tail, 16))))
+            EXPECT_TRUE(info.startsWith(PythonLine("big.bin", c.size, csize, c.compress ? 8 : 0, layout.crc)))
                 << info.toStdString();
         } else {
             PythonZipInfo(archive, false);
@@ -666,6 +697,53 @@ TEST_F(ZipFormatTest, Zip64FieldsAroundTheLimits)
     // Neither writing nor verifying keeps more of a file in memory than one piece of it.
     getrusage(RUSAGE_SELF, &usage);
     EXPECT_LT(usage.ru_maxrss - peakBefore, 64 * 1024) << "KiB";
+}
+
+// The ZIP64 fields and end records for sizes on both sides of the limits, fast: the data writer only claims
+// the data and leaves a hole in its place. Python reads the sizes back from the directory.
+TEST_F(ZipFormatTest, Zip64FieldsForClaimedSizes)
+{
+    struct Case
+    {
+        int64_t size;
+        int64_t csize;
+    };
+    const Case cases[] = {
+        {0xFF000000, 0xFF000005},   // no ZIP64 fields, the sizes fit as they are
+        {0xFF000001, 4000},         // ZIP64 fields, but the central one holds no value
+        {0xFFFFFFFF, 0xFFFFFFFF},   // both exactly 0xFFFFFFFF, and the end records
+        {0x140000000, 5000000},     // the uncompressed size alone
+        {0x140000000, 0x100000000}, // both
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString archive = dir.filePath("claimed.zip");
+        TFileData data;
+        data.FileName = "big.bin";
+        data.FileSize = c.size;
+        const TZipDataWriter claim = [&c](QIODevice* Dest, bool, uint32_t& Crc, QString&) {
+            Dest->seek(Dest->pos() + c.csize - 1);
+            WriteToDevice(Dest, "", 1);
+            Crc = 0x1234ABCD;
+            return 0;
+        };
+        {
+            THandleStream dest(archive, fmCreate);
+            QString message;
+            ASSERT_EQ(WriteZipFile(&dest, data, true, nullptr, claim, message), 0);
+        }
+        const TZip64Layout layout = CheckZip64Fields(archive, c.size, 0);
+        EXPECT_EQ(layout.csize, c.csize);
+        EXPECT_EQ(layout.crc, 0x1234ABCDu);
+        EXPECT_EQ(PythonZipInfo(archive, false), PythonLine("big.bin", c.size, c.csize, 8, 0x1234ABCD));
+        THandleStream in(archive, fmOpenRead);
+        TZipFileInfo info;
+        ASSERT_TRUE(ReadZipLocalHeader(&in, info));
+        EXPECT_EQ(info.CSize, c.csize);
+        EXPECT_EQ(info.USize, c.size);
+        EXPECT_EQ(info.TimeStamp, 0xFFFFFFFFu); // no time known
+        QFile::remove(archive);
+    }
 }
 
 // ZIP64 and AES extra fields as other programs may order them: only the sizes that the header holds as
