@@ -155,19 +155,24 @@ int TZDecompressionStream::Read(void* Buffer, int Count)
     FZStream.avail_out = static_cast<uInt>(Count);
     RestorePosition();
     while (FZStream.avail_out > 0) {
+        bool inputEnded = false;
         if (FZStream.avail_in == 0) {
             // Only a read of nothing ends the input: a short read may be followed by more data.
             const qint64 wanted = std::min<int64_t>(BufferSize, SLength);
             const qint64 got = wanted > 0 ? FStream->read(FBuffer.data(), wanted) : 0;
             if (got < 0)
                 return -1;
-            if (got == 0)
-                break;
-            SLength -= got;
-            FStreamPos = FStream->pos();
-            FZStream.next_in = reinterpret_cast<Bytef*>(FBuffer.data());
-            FZStream.avail_in = static_cast<uInt>(got);
+            inputEnded = got == 0;
+            if (!inputEnded) {
+                SLength -= got;
+                FStreamPos = FStream->pos();
+                FZStream.next_in = reinterpret_cast<Bytef*>(FBuffer.data());
+                FZStream.avail_in = static_cast<uInt>(got);
+            }
         }
+        // zlib may hold output of input it has already taken (a long match that did not fit the last call's
+        // buffer): without more input it still has to be asked for that before the data counts as ended.
+        const uInt roomBefore = FZStream.avail_out;
         const int rc = inflate(&FZStream, Z_NO_FLUSH);
         if (rc == Z_STREAM_END) {
             FEnded = true;
@@ -184,6 +189,8 @@ int TZDecompressionStream::Read(void* Buffer, int Count)
             throw EZDecompressionError(ZMessage(FZStream, Z_DATA_ERROR));
         if (rc < 0 && rc != Z_BUF_ERROR)
             throw EZDecompressionError(ZMessage(FZStream, rc));
+        if (inputEnded && FZStream.avail_out == roomBefore)
+            break;
     }
     const int produced = Count - static_cast<int>(FZStream.avail_out);
     FProduced += produced;

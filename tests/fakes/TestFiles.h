@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 // The bytes of FileName; empty when it cannot be read.
@@ -24,6 +25,18 @@ inline void WriteBytes(const QString& FileName, const QByteArray& Bytes)
     QFile file(FileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(FileName);
     ASSERT_EQ(file.write(Bytes), Bytes.size()) << qPrintable(FileName);
+}
+
+// Size bytes that compress, but not to nothing: every third byte the same, the others pseudo-random.
+inline QByteArray MixedBytes(int Size)
+{
+    QByteArray data(Size, '\0');
+    uint32_t seed = 5;
+    for (int i = 0; i < Size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = static_cast<char>(i % 3 == 0 ? 'x' : static_cast<char>(seed >> 20));
+    }
+    return data;
 }
 
 // The text of a UTF-8 file; empty when it cannot be read.

@@ -19,17 +19,6 @@
 
 namespace {
 
-QByteArray Pattern(int size)
-{
-    QByteArray data(size, '\0');
-    uint32_t seed = 5;
-    for (int i = 0; i < size; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        data[i] = static_cast<char>(i % 3 == 0 ? 'x' : static_cast<char>(seed >> 20));
-    }
-    return data;
-}
-
 // Writes a member the way a copy thread does: header, raw deflate data, trailer and sizes.
 void WriteMember(const QString& file, const QString& name, const QByteArray& data, int64_t unixTime)
 {
@@ -85,7 +74,7 @@ TEST_F(GzipFormatTest, MembersPassGzipAndReadBackIdentical)
     };
     for (const Case& c : cases) {
         const QString file = dir.filePath("member.gz");
-        const QByteArray data = Pattern(c.size);
+        const QByteArray data = MixedBytes(c.size);
         WriteMember(file, c.name, data, 1709596800);
         const QByteArray bytes = ReadBytes(file);
         SCOPED_TRACE(c.nameBytes.toStdString());
@@ -129,7 +118,7 @@ TEST_F(GzipFormatTest, MembersPassGzipAndReadBackIdentical)
 TEST_F(GzipFormatTest, ReaderReadsWhatGzipWrites)
 {
     const QString source = dir.filePath("notes 1.txt");
-    const QByteArray data = Pattern(123457);
+    const QByteArray data = MixedBytes(123457);
     WriteBytes(source, data);
     ASSERT_EQ(QProcess::execute("gzip", {"-k", source}), 0);
     QFile in(source + ".gz");

@@ -156,6 +156,22 @@ TEST(ZLibExTest, DecompressorStopsAtTheEndOfTheMember)
     EXPECT_EQ(in.pos(), 14);
 }
 
+// Long runs of one byte: the last compressed bytes stand for far more output than one read takes, so zlib
+// still holds output after the input is all taken. Nothing of it may be lost, whatever the piece size.
+TEST(ZLibExTest, DecompressorGivesAllOutputAfterTheLastInput)
+{
+    QByteArray data(0xFF0001, '\0');
+    data[0] = 'x';
+    const QByteArray packed = Compress(data, -15, 1 << 20);
+    for (const int piece : {1000, 4095, 65536, 1 << 20}) {
+        QBuffer in;
+        in.setData(packed);
+        in.open(QIODevice::ReadOnly);
+        TZDecompressionStream stream(&in, packed.size(), -15);
+        EXPECT_EQ(ReadAll(stream, piece).size(), data.size()) << piece;
+    }
+}
+
 TEST(ZLibExTest, DecompressorSeeksForwardRestartsAndRefusesTheRest)
 {
     const QByteArray data = Noise(100000, 3);
