@@ -40,6 +40,9 @@ struct TInotifySource::TTree
         int64_t Size = 0;
         int64_t MTime = 0;
         int64_t CTime = 0;
+        uint32_t Mode = 0;
+        uint32_t Uid = 0;
+        uint32_t Gid = 0;
         int Wd = -1;       // the watch of a folder; -1 for a file or a folder without one
         uint32_t Seen = 0; // the listing that found it last
         bool IsDir = false;
@@ -161,6 +164,9 @@ struct TInotifySource::TTree
         Entry.Size = St.st_size;
         Entry.MTime = Nanoseconds(St.st_mtim);
         Entry.CTime = Nanoseconds(St.st_ctim);
+        Entry.Mode = St.st_mode;
+        Entry.Uid = St.st_uid;
+        Entry.Gid = St.st_gid;
     }
 
     static bool Differs(const TEntry& Entry, const struct stat& St)
@@ -437,15 +443,22 @@ struct TInotifySource::TTree
     {
         TNode& node = Nodes.at(Wd);
         const auto it = node.Entries.find(Name);
-        if (it != node.Entries.end()) {
-            struct stat st;
-            if (::lstat(FullPath(Wd, Name).c_str(), &st) == 0 && S_ISDIR(st.st_mode) == it->second.IsDir) {
-                const int wd = it->second.Wd;
-                const bool announced = it->second.Announced;
-                SetStat(it->second, st);
-                it->second.Wd = wd;
-                it->second.Announced = announced;
-            }
+        struct stat st;
+        const bool known = it != node.Entries.end() && ::lstat(FullPath(Wd, Name).c_str(), &st) == 0 &&
+                           S_ISDIR(st.st_mode) == it->second.IsDir;
+        if (IsDir) {
+            // A folder's link count and times change with every entry made or removed in it; only a change of
+            // its permissions or owner is one of the folder itself.
+            if (!known || !(Filter & (DirNotifyFilter::Attributes | DirNotifyFilter::Security)) ||
+                (it->second.Mode == st.st_mode && it->second.Uid == st.st_uid && it->second.Gid == st.st_gid))
+                return;
+        }
+        if (known) {
+            const int wd = it->second.Wd;
+            const bool announced = it->second.Announced;
+            SetStat(it->second, st);
+            it->second.Wd = wd;
+            it->second.Announced = announced;
         }
         Report(DirAction::Modified, Wd, Name, IsDir);
     }
