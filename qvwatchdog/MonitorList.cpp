@@ -106,13 +106,13 @@ void TMonitorList::ChangeNotified(int ChgNotId, int Action, const QString& FileN
     if (IsDirectory(fullName))
         return;
     switch (Action) {
-    case WatchAction::Removed:
-    case WatchAction::RenamedOld:
+    case DirAction::Removed:
+    case DirAction::RenamedOld:
         RemovePending(task.FileList, FileName);
         return;
-    case WatchAction::Added:
-    case WatchAction::Modified:
-    case WatchAction::RenamedNew:
+    case DirAction::Added:
+    case DirAction::Modified:
+    case DirAction::RenamedNew:
         break;
     default:
         return;

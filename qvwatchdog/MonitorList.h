@@ -9,6 +9,7 @@
 // thread); the backup run takes the pending lists; the window's settings code calls Load at start and Save
 // with the rest of the settings.
 
+#include "platform/DirChangeSource.h"
 #include "qvwatchdog/MonTask.h"
 
 #include <QString>
@@ -16,15 +17,6 @@
 #include <vector>
 
 class TMemIniFile;
-
-// The kinds of change the watchers report, numbered as the original platform's action codes.
-namespace WatchAction {
-constexpr int Added = 1;
-constexpr int Removed = 2;
-constexpr int Modified = 3;
-constexpr int RenamedOld = 4;
-constexpr int RenamedNew = 5;
-} // namespace WatchAction
 
 // At most this many monitored folders are kept in the settings.
 constexpr int MaxMonitors = 25;
@@ -51,7 +43,7 @@ public:
     void SetEnabled(int Index, bool Enabled);
 
     // One change reported by the watcher with the id ChgNotId (the task's 1-based position): Action is one of
-    // WatchAction, FileName relative to the task's folder. Removed and renamed-away names leave the pending list,
+    // DirAction, FileName relative to the task's folder. Removed and renamed-away names leave the pending list,
     // with everything below them; added, modified and renamed-to files join it when they pass the task's
     // extension list, file filter, sub-folder list and folder filter. Folders themselves, names of a task that
     // is not there, and names below the task's destination or the log folder are ignored.

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace WatchAction;
+using namespace DirAction;
 
 struct Event
 {

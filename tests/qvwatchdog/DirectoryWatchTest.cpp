@@ -1,0 +1,347 @@
+#include "qvwatchdog/DirectoryWatch.h"
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/QvError.h"
+#include "platform/DirChangeSources.h"
+#include "platform/WinErrors.h"
+#include "tests/fakes/ScopedInstall.h"
+#include "tests/fakes/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+// Lets the event loop run until Done holds or a generous deadline passes.
+bool WaitFor(const std::function<bool()>& Done)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!Done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return Done();
+}
+
+// What a watcher reported: "A name" (Added, Removed, Modified, Old and New name of a rename) and "! code text".
+struct TRecorder
+{
+    explicit TRecorder(TDirectoryWatch& Watch)
+    {
+        Watch.OnNotify = [this](TDirectoryWatch&, int Id, TDirAction Action, const QString& Name) {
+            Ids << Id;
+            Lines << QStringLiteral("%1 %2").arg(QStringLiteral("ARMON").at(static_cast<int>(Action))).arg(Name);
+        };
+        Watch.OnError = [this](TDirectoryWatch&, int Code, const QString& Text) {
+            Lines << QStringLiteral("! %1 %2").arg(Code).arg(Text);
+        };
+        Watch.OnChange = [this](TDirectoryWatch&) { ++Changes; };
+    }
+    QStringList Lines;
+    QList<int> Ids;
+    int Changes = 0;
+};
+
+class DirectoryWatchTest : public ::testing::Test
+{
+protected:
+    QString Path(const QString& Rel) const { return FRoot.filePath(Rel); }
+
+    void Start(TDirectoryWatch& Watch)
+    {
+        Watch.SetDirectory(FRoot.path());
+        Watch.Start();
+        ASSERT_TRUE(WaitFor([&] { return Watch.TreeWatched(); }));
+    }
+
+    // The lines reported up to a marker folder made after the test's changes (the marker's own lines left
+    // out), so that what comes late or twice shows.
+    QStringList Settle(TRecorder& Recorder)
+    {
+        const QString marker = QStringLiteral("marker-%1").arg(++FMarkers);
+        EXPECT_TRUE(QDir().mkdir(Path(marker)));
+        EXPECT_TRUE(WaitFor([&] { return Recorder.Lines.contains(QStringLiteral("A ") + marker); }));
+        EXPECT_TRUE(QDir().rmdir(Path(marker)));
+        EXPECT_TRUE(WaitFor([&] { return Recorder.Lines.contains(QStringLiteral("R ") + marker); }));
+        QStringList lines = Recorder.Lines;
+        Recorder.Lines.clear();
+        lines.removeAll(QStringLiteral("A ") + marker);
+        lines.removeAll(QStringLiteral("R ") + marker);
+        return lines;
+    }
+
+    QTemporaryDir FRoot;
+    QTemporaryDir FOutside;
+    int FMarkers = 0;
+};
+
+TEST_F(DirectoryWatchTest, BurstsOfChangesArriveCompleteAndOnce)
+{
+    WriteBytes(Path(QStringLiteral("old/keep.txt")), "1");
+    TDirectoryWatch watch(7);
+    TRecorder recorder(watch);
+    Start(watch);
+
+    QStringList expected;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("burst/d%1/f%2.txt").arg(i % 10).arg(i);
+        WriteBytes(Path(name), QByteArray());
+        expected << QStringLiteral("A ") + name;
+    }
+    for (int i = 0; i < 10; ++i)
+        expected << QStringLiteral("A burst/d%1").arg(i);
+    expected << QStringLiteral("A burst");
+    QStringList lines = Settle(recorder);
+    lines.sort();
+    expected.sort();
+    EXPECT_EQ(lines.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+
+    // Renames, removals and moves in and out, in the folders made above.
+    expected.clear();
+    for (int i = 0; i < 100; i += 10) {
+        ASSERT_TRUE(QFile::rename(Path(QStringLiteral("burst/d0/f%1.txt").arg(i)),
+                                  Path(QStringLiteral("burst/d1/r%1.txt").arg(i))));
+        expected << QStringLiteral("O burst/d0/f%1.txt").arg(i) << QStringLiteral("N burst/d1/r%1.txt").arg(i);
+    }
+    for (int i = 1; i < 100; i += 10) {
+        ASSERT_TRUE(QFile::remove(Path(QStringLiteral("burst/d%1/f%2.txt").arg(i % 10).arg(i))));
+        expected << QStringLiteral("R burst/d%1/f%2.txt").arg(i % 10).arg(i);
+    }
+    WriteBytes(FOutside.filePath(QStringLiteral("in/x.txt")), "x");
+    ASSERT_TRUE(QDir().rename(FOutside.filePath(QStringLiteral("in")), Path(QStringLiteral("old/in"))));
+    WriteBytes(Path(QStringLiteral("old/in/y.txt")), QByteArray());
+    ASSERT_TRUE(QFile::rename(Path(QStringLiteral("old/keep.txt")), FOutside.filePath(QStringLiteral("keep.txt"))));
+    expected << QStringLiteral("A old/in") << QStringLiteral("A old/in/x.txt") << QStringLiteral("A old/in/y.txt")
+             << QStringLiteral("R old/keep.txt");
+
+    lines = Settle(recorder);
+    lines.sort();
+    expected.sort();
+    EXPECT_EQ(lines.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    EXPECT_EQ(recorder.Ids.count(7), recorder.Ids.size());
+}
+
+TEST_F(DirectoryWatchTest, ModificationsFollowTheActionsAndNamesUseSubFolders)
+{
+    WriteBytes(Path(QStringLiteral("sub/file.txt")), "1");
+    TDirectoryWatch watch(1);
+    TRecorder recorder(watch);
+    Start(watch);
+    // Emptying and writing are two changes, which may come as one record or two.
+    WriteBytes(Path(QStringLiteral("sub/file.txt")), "22");
+    QStringList lines = Settle(recorder);
+    lines.removeDuplicates();
+    EXPECT_EQ(lines.join(u'|'), QStringLiteral("M sub/file.txt"));
+
+    watch.SetDirActions({TDirAction::waAdded, TDirAction::waRemoved});
+    ASSERT_TRUE(WaitFor([&] { return watch.TreeWatched(); }));
+    WriteBytes(Path(QStringLiteral("sub/file.txt")), "333");
+    WriteBytes(Path(QStringLiteral("sub/new.txt")), "4444");
+    EXPECT_EQ(Settle(recorder).join(u'|'), QStringLiteral("A sub/new.txt"));
+}
+
+TEST_F(DirectoryWatchTest, SettingsRestartARunningWatcherOnlyWhenTheyChange)
+{
+    TDirectoryWatch watch(1);
+    TRecorder recorder(watch);
+    Start(watch);
+    ASSERT_EQ(recorder.Changes, 2); // the folder set, the start
+
+    watch.SetDirectory(QStringLiteral("  ") + FRoot.path() + QStringLiteral(" "));
+    watch.SetWatchSubTree(true);
+    watch.SetWatchOptions(AllWatchOptions);
+    EXPECT_EQ(recorder.Changes, 2);
+    EXPECT_TRUE(watch.TreeWatched());
+
+    // Another folder: stopped, started and the change itself.
+    watch.SetDirectory(FOutside.path());
+    EXPECT_EQ(recorder.Changes, 5);
+    EXPECT_EQ(watch.Directory(), FOutside.path());
+    ASSERT_TRUE(WaitFor([&] { return watch.TreeWatched(); }));
+    WriteBytes(FOutside.filePath(QStringLiteral("there.txt")), QByteArray());
+    EXPECT_TRUE(WaitFor([&] { return recorder.Lines.contains(QStringLiteral("A there.txt")); }));
+}
+
+TEST_F(DirectoryWatchTest, StartFailuresThrowTheTextsAndLeaveNothingRunning)
+{
+    TDirectoryWatch watch(1);
+    try {
+        watch.Start();
+        ADD_FAILURE() << "no exception";
+    } catch (const EQvError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Please specify a directory to watch"));
+    }
+    const QString missing = Path(QStringLiteral("missing"));
+    watch.SetDirectory(missing);
+    try {
+        watch.Start();
+        ADD_FAILURE() << "no exception";
+    } catch (const EQvError& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Error trying to create file handle for \"%1\". Error code: 2").arg(missing));
+    }
+    EXPECT_FALSE(watch.Running());
+}
+
+TEST_F(DirectoryWatchTest, StopEndsTheWorkerAtOnceAndNothingArrivesAfterIt)
+{
+    TDirectoryWatch watch(1);
+    TRecorder recorder(watch);
+    Start(watch);
+    WriteBytes(Path(QStringLiteral("before.txt")), QByteArray());
+    const auto started = std::chrono::steady_clock::now();
+    watch.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_FALSE(watch.Running());
+    WriteBytes(Path(QStringLiteral("after.txt")), QByteArray());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.Lines.join(u'|'), QString());
+}
+
+TEST_F(DirectoryWatchTest, TheWatchedFolderVanishingIsReported)
+{
+    QTemporaryDir parent;
+    const QString root = parent.filePath(QStringLiteral("watched"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    TDirectoryWatch watch(1);
+    TRecorder recorder(watch);
+    watch.SetDirectory(root);
+    watch.Start();
+    ASSERT_TRUE(WaitFor([&] { return watch.TreeWatched(); }));
+    ASSERT_TRUE(QDir().rmdir(root));
+    const QString line = QStringLiteral("! 3 The watched folder \"%1\" no longer exists.").arg(root);
+    EXPECT_TRUE(WaitFor([&] { return recorder.Lines.contains(line); })) << qPrintable(recorder.Lines.join(u'|'));
+}
+
+// A source that hands out the batches a test gives it. With IgnoreWake it does not end when woken, as a worker
+// stuck in a system call would not, until the test releases it.
+struct TScript
+{
+    std::mutex Mutex;
+    std::condition_variable Cv;
+    QList<QList<TDirChange>> Batches;
+    bool IgnoreWake = false;
+    bool Woken = false;
+    bool Released = false;
+
+    void Add(QList<TDirChange> Batch)
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Batches << std::move(Batch);
+        Cv.notify_all();
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Released = true;
+        Cv.notify_all();
+    }
+};
+
+class TScriptedSource : public TDirChangeSource
+{
+public:
+    explicit TScriptedSource(std::shared_ptr<TScript> Script) : FScript(std::move(Script)) {}
+    int Open(const QString&, uint32_t, bool, int) override { return WinError::Success; }
+    bool Read(QList<TDirChange>& Changes) override
+    {
+        std::unique_lock<std::mutex> lock(FScript->Mutex);
+        FScript->Cv.wait(lock, [this] {
+            return FScript->Released || !FScript->Batches.isEmpty() || (FScript->Woken && !FScript->IgnoreWake);
+        });
+        if (FScript->Released || FScript->Woken)
+            return false;
+        Changes = FScript->Batches.takeFirst();
+        return true;
+    }
+    void Wake() override
+    {
+        std::lock_guard<std::mutex> lock(FScript->Mutex);
+        FScript->Woken = true;
+        FScript->Cv.notify_all();
+    }
+
+private:
+    std::shared_ptr<TScript> FScript;
+};
+
+class TScriptedFactory : public TDirChangeSourceFactory
+{
+public:
+    std::unique_ptr<TDirChangeSource> Create() override { return std::make_unique<TScriptedSource>(Script); }
+    std::shared_ptr<TScript> Script = std::make_shared<TScript>();
+};
+
+TDirChange Fault(TDirFault Kind, int Code, const QString& Name = QStringLiteral("/data/sub"))
+{
+    TDirChange change;
+    change.Fault = Kind;
+    change.Error = Code;
+    change.Name = Name;
+    return change;
+}
+
+TEST(DirectoryWatchFaults, FaultsReachOnErrorWithTheirTextsAndOddCodesAreDropped)
+{
+    TScriptedFactory factory;
+    TScopedInstall<DirChangeSources> install(&factory);
+    TDirectoryWatch watch(3);
+    TRecorder recorder(watch);
+    watch.SetDirectory(QStringLiteral("/data"));
+    watch.Start();
+    factory.Script->Add({});
+    factory.Script->Add({{DirAction::Added, QStringLiteral("a.txt")},
+                         {0, QStringLiteral("zero")},
+                         {6, QStringLiteral("six")},
+                         Fault(TDirFault::Overflow, WinError::NotifyEnumDir),
+                         {DirAction::Modified, QStringLiteral("b.txt")},
+                         Fault(TDirFault::WatchLimit, WinError::NoSystemResources),
+                         Fault(TDirFault::CannotWatch, WinError::AccessDenied),
+                         Fault(TDirFault::FolderGone, WinError::PathNotFound, QStringLiteral("/data"))});
+    ASSERT_TRUE(WaitFor([&] { return recorder.Lines.size() == 6; }));
+    EXPECT_EQ(recorder.Lines.at(0), QStringLiteral("A a.txt"));
+    EXPECT_EQ(recorder.Lines.at(1), QStringLiteral("! 1022 ") + ErrorText(WinError::NotifyEnumDir));
+    EXPECT_EQ(recorder.Lines.at(2), QStringLiteral("M b.txt"));
+    EXPECT_TRUE(recorder.Lines.at(3).startsWith(QStringLiteral("! 1450 The folder \"/data/sub\" is not watched")));
+    EXPECT_TRUE(recorder.Lines.at(3).contains(QStringLiteral("fs.inotify.max_user_watches")));
+    EXPECT_EQ(recorder.Lines.at(4),
+              QStringLiteral("! 5 Error trying to create file handle for \"/data/sub\". Error code: 5"));
+    EXPECT_EQ(recorder.Lines.at(5), QStringLiteral("! 3 The watched folder \"/data\" no longer exists."));
+    EXPECT_EQ(recorder.Ids, (QList<int>{3, 3}));
+}
+
+TEST(DirectoryWatchFaults, AWorkerThatDoesNotEndIsLeftAfterTheWaitAndReportsNothingMore)
+{
+    TScriptedFactory factory;
+    factory.Script->IgnoreWake = true;
+    TScopedInstall<DirChangeSources> install(&factory);
+    TDirectoryWatch watch(1);
+    TRecorder recorder(watch);
+    watch.SetDirectory(QStringLiteral("/data"));
+    watch.Start();
+    factory.Script->Add({});
+    ASSERT_TRUE(WaitFor([&] { return watch.TreeWatched(); }));
+
+    const auto started = std::chrono::steady_clock::now();
+    watch.Stop();
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(2900));
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_FALSE(watch.Running());
+
+    // The batch the stuck worker still gets is not delivered, and the worker then ends on its own.
+    std::weak_ptr<TScript> script = factory.Script;
+    factory.Script->Add({{DirAction::Added, QStringLiteral("late.txt")}});
+    factory.Script->Release();
+    factory.Script.reset();
+    EXPECT_TRUE(WaitFor([&] { return script.expired(); }));
+    EXPECT_EQ(recorder.Lines.join(u'|'), QString());
+}
+
+} // namespace
