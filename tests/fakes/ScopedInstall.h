@@ -3,9 +3,9 @@
 // Installs a test's own instance in one of the suite's static facades for as long as this object lives, then
 // puts back whatever was installed before, so that fakes nest and no test leaves its instance behind.
 //
-// Every facade with a test seam (Clock, MountTable, ColorSchemePortal, MessageBox) offers it in one shape:
-// `static Interface* Install(Interface* Instance)` puts Instance in place and returns the one it replaces;
-// nullptr stands for the real one. The caller keeps ownership. Tests install only through this class.
+// Every facade with a test seam (Clock, MountTable, ColorSchemePortal, MessageBox, PortableDevices) offers it in
+// one shape: `static Interface* Install(Interface* Instance)` puts Instance in place and returns the one it
+// replaces; nullptr stands for the real one. The caller keeps ownership. Tests install only through this class.
 
 #include <type_traits>
 
