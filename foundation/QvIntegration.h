@@ -52,6 +52,11 @@ bool CopyFromSuiteFolder(const QString& FileName);
 
 // --- Task files and their logs ---
 
+// The file types that the main program stores without compression, since they are compressed already.
+inline constexpr char DefaultNoCompTypes[] = "7z,ace,arc,arj,bz2,cab,docx,epub,gif,gz,gze,jpeg,jpg,lha,lzh,mp3,mp4,mpg,"
+                                             "odg,odp,ods,odt,otp,ots,ott,pdf,png,pptx,rar,webm,webp,xlsm,xlsx,xpi,"
+                                             "zip,zipx";
+
 // The log file that the main program writes for the backup task file TaskFile: its [Global] LogName, with
 // "%taskname%" replaced by the task file's name without folder and extension. A log name starting with
 // "%dest%" lies in the task's [Global] Destination: when that destination's volume is present, it is resolved

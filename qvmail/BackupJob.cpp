@@ -24,10 +24,6 @@ const QString CalendarSect = QStringLiteral("Dir001");
 
 // Folders of a profile that hold caches, logs and data that Thunderbird rebuilds by itself.
 const QString DefaultDirMasks = QStringLiteral("*cache*,log*,crash*,calendar-data,backup,datareporting");
-// File types that are stored without compression, since they are compressed already.
-const QString NoCompTypes = QStringLiteral("7z,ace,arc,arj,bz2,cab,docx,epub,gif,gz,gze,jpeg,jpg,lha,lzh,mp3,mp4,mpg,"
-                                           "odg,odp,ods,odt,otp,ots,ott,pdf,png,pptx,rar,webm,webp,xlsm,xlsx,xpi,"
-                                           "zip,zipx");
 const QString CalendarDir = QStringLiteral("calendar-data");
 // The log kinds of the "Log file" group: "Short" and "Long".
 constexpr int LogKindCount = 2;
@@ -80,7 +76,7 @@ void WriteGlobalSecondGroup(TUnicodeIniFile& Ini, const TMailJobSettings& Settin
     writeInt("UseVss", 0);
     writeInt("Compress", Settings.NoCompression ? 0 : 1);
     writeInt("CompressAsZip", 1);
-    Ini.WriteString(GlobalSect, QStringLiteral("NoCompTypes"), NoCompTypes);
+    Ini.WriteString(GlobalSect, QStringLiteral("NoCompTypes"), QString::fromLatin1(DefaultNoCompTypes));
     writeInt("Encrypt", Settings.Encrypt ? Settings.CryptMode : 0);
     writeInt("FixPassword", Settings.FixPassword ? 1 : 0);
     Ini.WriteString(GlobalSect, QStringLiteral("Password"), EncodeStoredPassword(Settings.CryptPwd));

@@ -3,12 +3,16 @@
 // A monitor task: one source folder of one backup task file (".buj") of the main program, with the task's
 // destination, compression and version settings, the name filters of that folder and the changed files that
 // wait for the next backup run. The watchdog's folder list owns its tasks; qvwatchdog/BackupTaskFile.h fills
-// them from the task file, the collection of changes keeps FileList.
+// them from the task file, the collection of changes keeps FileList. While monitoring runs the task owns the
+// watcher of its folder; the controller (qvwatchdog/WatchdogController.h) owns the backup thread of a run and
+// sets BuThread while it exists.
 
+#include "qvwatchdog/DirectoryWatch.h"
 #include "transfer/TextFilter.h"
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <utility>
 
 // A sorted list without duplicates. Lists of what the user typed (extensions, sub-folders) ignore case; the list
@@ -71,6 +75,8 @@ enum TRunStatus {
 constexpr int DestModeDriveFolders = 0; // one folder per drive, named after the drive template
 constexpr int DestModeFullPath = 1;     // the full original folder structure
 
+class TBackupThread;
+
 // The task's compression.
 constexpr int CompressNone = 0;
 constexpr int CompressGzip = 1; // ".gz"
@@ -97,4 +103,18 @@ public:
     TMonFilter MonFilter;
     // Changed files waiting for the next backup run, relative to Dir as the watcher reports them.
     TMatchList FileList{Qt::CaseSensitive};
+    // The kinds of change that are watched: names, size, content and creation, not access or attributes.
+    TWatchOptions Watches = TWatchOptions(woFileName | woDirName | woSize | woLastWrite | woCreation);
+    // The watcher of Dir while monitoring runs.
+    std::unique_ptr<TDirectoryWatch> DirWatch;
+    // The backup thread of the current run while it exists; not owned.
+    TBackupThread* BuThread = nullptr;
+
+    // rsOff without a watcher, else rsBackup while a backup thread exists, else rsWatch.
+    TRunStatus RunStatus() const
+    {
+        if (!DirWatch)
+            return rsOff;
+        return BuThread != nullptr ? rsBackup : rsWatch;
+    }
 };

@@ -1,6 +1,8 @@
 #include "qvwatchdog/MonitorList.h"
 
 #include "foundation/PathUtils.h"
+#include "platform/FileAttributes.h"
+#include "platform/FolderListing.h"
 #include "platform/MemIniFile.h"
 #include "transfer/XlFileUtils.h"
 
@@ -103,8 +105,13 @@ void TMonitorList::ChangeNotified(int ChgNotId, int Action, const QString& FileN
         return;
     TMonTask& task = Task(ChgNotId - 1);
     const QString fullName = AddPath(task.Dir, FileName);
-    if (IsDirectory(fullName))
+    if (IsDirectory(fullName)) {
+        // A folder renamed inside the tree is reported as the folder alone: its files, which left the list
+        // under their old names, are collected under the new one.
+        if (Action == DirAction::RenamedNew)
+            CollectFolder(task, FileName);
         return;
+    }
     switch (Action) {
     case DirAction::Removed:
     case DirAction::RenamedOld:
@@ -113,16 +120,45 @@ void TMonitorList::ChangeNotified(int ChgNotId, int Action, const QString& FileN
     case DirAction::Added:
     case DirAction::Modified:
     case DirAction::RenamedNew:
-        break;
+        CollectFile(task, FileName);
+        return;
     default:
         return;
     }
+}
+
+bool TMonitorList::IsOwnOutput(const TMonTask& Task, const QString& FullName) const
+{
     // The copies of a destination inside the watched folder, and the log, would otherwise be backed up again
     // after every run, each time one level deeper.
-    if (IsSubPath(task.DestDir, fullName) || IsSubPath(LogDir, fullName))
+    return IsSubPath(Task.DestDir, FullName) || IsSubPath(LogDir, FullName);
+}
+
+void TMonitorList::CollectFile(TMonTask& Task, const QString& FileName) const
+{
+    if (IsOwnOutput(Task, AddPath(Task.Dir, FileName)))
         return;
-    if (!task.FileList.Contains(FileName) && PassesMonFilter(task.MonFilter, FileName))
-        task.FileList.Add(FileName);
+    if (!Task.FileList.Contains(FileName) && PassesMonFilter(Task.MonFilter, FileName))
+        Task.FileList.Add(FileName);
+}
+
+void TMonitorList::CollectFolder(TMonTask& Task, const QString& Folder) const
+{
+    const QString fullFolder = AddPath(Task.Dir, Folder);
+    const int attr = FileGetAttrXL(fullFolder, false);
+    if (attr == -1 || (static_cast<uint32_t>(attr) & FileAttribute::ReparsePoint) != 0 || IsOwnOutput(Task, fullFolder))
+        return;
+    QStringList names;
+    FolderListing::ReadNames(fullFolder, names);
+    for (const QString& name : std::as_const(names)) {
+        const QString relName = AddPath(Folder, name);
+        // Links are entries of their own and never followed, as the watcher does.
+        const int entry = FileGetAttrXL(AddPath(fullFolder, name), false);
+        if (entry != -1 && (static_cast<uint32_t>(entry) & FileAttribute::Directory) == 0)
+            CollectFile(Task, relName);
+        else if (entry != -1)
+            CollectFolder(Task, relName);
+    }
 }
 
 void TMonitorList::Load(const TMemIniFile& Ini)

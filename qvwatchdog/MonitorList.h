@@ -45,8 +45,9 @@ public:
     // One change reported by the watcher with the id ChgNotId (the task's 1-based position): Action is one of
     // DirAction, FileName relative to the task's folder. Removed and renamed-away names leave the pending list,
     // with everything below them; added, modified and renamed-to files join it when they pass the task's
-    // extension list, file filter, sub-folder list and folder filter. Folders themselves, names of a task that
-    // is not there, and names below the task's destination or the log folder are ignored.
+    // extension list, file filter, sub-folder list and folder filter. A folder renamed to FileName has the files
+    // below it collected by a walk, since the watcher reports only the folder. Other folders, names of a task
+    // that is not there, and names below the task's destination or the log folder are ignored.
     void ChangeNotified(int ChgNotId, int Action, const QString& FileName);
 
     // The tasks of the "Monitor00".."Monitor24" sections of the settings file, in place of the present ones: task
@@ -59,6 +60,13 @@ public:
     void Save(TMemIniFile& Ini) const;
 
 private:
+    // Whether FullName lies below the task's destination or the log folder.
+    bool IsOwnOutput(const TMonTask& Task, const QString& FullName) const;
+    // Adds FileName (relative to the task's folder) when it passes the filters.
+    void CollectFile(TMonTask& Task, const QString& FileName) const;
+    // Adds the files below Folder (relative to the task's folder), links not followed.
+    void CollectFolder(TMonTask& Task, const QString& Folder) const;
+
     std::vector<std::unique_ptr<TMonTask>> FTasks;
 };
 

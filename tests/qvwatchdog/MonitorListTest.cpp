@@ -6,6 +6,8 @@
 #include "tests/transfer/TextFilterCases.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -82,6 +84,25 @@ TEST_F(MonitorListTest, FoldersAreNotCollectedButTheirFilesAre)
     EXPECT_EQ(Collect({{Removed, "Sub"}}), L({"Subway/c.txt"}));
     ASSERT_TRUE(QDir(FWatched).rename(QStringLiteral("Subway"), QStringLiteral("Tunnel")));
     EXPECT_EQ(Collect({{RenamedOld, "Subway"}, {RenamedNew, "Tunnel"}}), L({}));
+}
+
+TEST_F(MonitorListTest, AFolderRenamedInsideTheTreeHasItsFilesCollectedUnderTheNewName)
+{
+    // The watcher reports only the folder's rename; the files below it are found by a walk, filters applied,
+    // links not followed and the destination inside it left out.
+    Filter().ExtList.Add(QStringLiteral("tmp"));
+    FList.Task(0).DestDir = FWatched + QStringLiteral("/Old/Backup/");
+    for (const char* name : {"Old/a.txt", "Old/Deeper/b.txt", "Old/skip.tmp", "Old/Backup/copy.txt"}) {
+        MakeFolder(QFileInfo(QString::fromUtf8(name)).path());
+        WriteBytes(FWatched + u'/' + QString::fromUtf8(name), "x");
+    }
+    ASSERT_TRUE(QDir().mkpath(FDir.path() + QStringLiteral("/outside")));
+    WriteBytes(FDir.path() + QStringLiteral("/outside/o.txt"), "x");
+    ASSERT_TRUE(QFile::link(FDir.path() + QStringLiteral("/outside"), FWatched + QStringLiteral("/Old/link")));
+    EXPECT_EQ(Collect({{Added, "Old/a.txt"}}), L({"Old/a.txt"}));
+    FList.Task(0).DestDir = FWatched + QStringLiteral("/New/Backup/");
+    ASSERT_TRUE(QDir(FWatched).rename(QStringLiteral("Old"), QStringLiteral("New")));
+    EXPECT_EQ(Collect({{RenamedOld, "Old"}, {RenamedNew, "New"}}), L({"New/a.txt", "New/Deeper/b.txt"}));
 }
 
 TEST_F(MonitorListTest, ExtensionListAndSubFolderRules)

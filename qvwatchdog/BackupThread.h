@@ -1,0 +1,77 @@
+#pragma once
+
+// The backup thread of one monitor task and one backup run: it copies the task's changed files one after the
+// other to the task's destination, each with a copy thread of the toolkit (transfer/ExtFileTools.h), as it is or
+// packed into ".gz" or ".zip", keeps up to three older versions beside each copy, and hands one result line per
+// file to the main thread.
+//
+// The controller (qvwatchdog/WatchdogController.h) creates one per task and run in the main thread; the thread
+// starts at once and works on its own copy of the job. OnLine and OnDone run in the main thread as queued calls
+// of this object, so the worker never waits for the main thread and the main thread may wait for it; OnDone
+// comes last, after every line, and the object may be deleted once Finished() holds (never inside OnDone).
+// Deleting it earlier cancels the copy in progress and waits for the worker; lines not yet delivered are dropped.
+//
+// A copy that replaces nothing, or one without kept versions, is written straight under its final name: the copy
+// thread writes it under a temporary name and replaces the old copy only once it is complete. With versions the
+// new copy is first completed under the final name + ".tmp"; only then are the versions moved up one by one and
+// the new copy renamed into place, each step a rename that replaces its target in one go. A step that fails stops
+// the rotation where it is, so no version is ever deleted; the new copy is then removed again and the file counts
+// as failed.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// The date and time at the head of the watchdog's log lines, from the clock (foundation/Clock.h).
+QString LogDateTimeText();
+
+// What one backup thread copies, taken from the task when the run starts.
+struct TBackupJob
+{
+    int Id = 0;        // the task's 1-based position, shown in every result line
+    QString Dest;      // the destination folder, volume syntax resolved
+    QString Base;      // the watched folder
+    QString Drv;       // the drive-folder template; empty for the full original structure
+    QString NoComp;    // comma text of extensions copied without compression
+    QStringList Files; // names relative to Base
+    int Compress = 0;  // CompressNone, CompressGzip or CompressZip
+    int Retain = 0;    // older versions kept, 0..3
+};
+
+// The copy of Source (a file below Job.Base) without the compression suffix: below Job.Dest, in the drive folder
+// of the template when there is one, with Source's path below its mount point.
+QString BackupTargetName(const TBackupJob& Job, const QString& Source);
+// The name of version Number (1..3) of the copy Target: "report.bak-1.docx" + Suffix.
+QString BackupVersionName(const QString& Target, int Number, const QString& Suffix);
+
+class TBackupThread : public QObject
+{
+public:
+    using TLineEvent = std::function<void(const QString& Line)>;
+    using TDoneEvent = std::function<void(TBackupThread& Sender)>;
+
+    TBackupThread(TBackupJob Job, TLineEvent OnLine, TDoneEvent OnDone);
+    ~TBackupThread() override;
+    TBackupThread(const TBackupThread&) = delete;
+    TBackupThread& operator=(const TBackupThread&) = delete;
+
+    const TBackupJob& Job() const { return FJob; }
+    // True once OnDone has been called.
+    bool Finished() const { return FFinished; }
+    // The names (relative to Job().Base) whose copy failed, in list order; valid once Finished() holds.
+    const QStringList& Failed() const { return FFailed; }
+
+private:
+    struct TWorker;
+    void Deliver(const QString& Line);
+    void Finish(const QStringList& Failed);
+
+    TBackupJob FJob;
+    TLineEvent FOnLine;
+    TDoneEvent FOnDone;
+    bool FFinished = false;
+    QStringList FFailed;
+    std::unique_ptr<TWorker> FWorker;
+};

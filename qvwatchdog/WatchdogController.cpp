@@ -1,0 +1,362 @@
+#include "qvwatchdog/WatchdogController.h"
+
+#include "foundation/Clock.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/QvError.h"
+#include "foundation/QvIntegration.h"
+#include "foundation/StringUtils.h"
+#include "foundation/Translate.h"
+#include "foundation/UnicodeIniFile.h"
+#include "foundation/WinDevUtils.h"
+#include "qvwatchdog/BackupThread.h"
+#include "transfer/XlFileUtils.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+const QString ConfigSect = QStringLiteral("Config");
+
+QString TaskNumber(int Index)
+{
+    return QStringLiteral("%1").arg(Index + 1, 2, 10, QChar(u'0'));
+}
+
+// The head of a log line about a fault of the task at Index.
+QString FaultLine(int Index, const QString& Text)
+{
+    return QStringLiteral(" *** ") + LogDateTimeText() + QStringLiteral(" - ") + TaskNumber(Index) +
+           QStringLiteral(": ") + Text;
+}
+
+} // namespace
+
+TWatchdogController::TWatchdogController() : DriveReady(IsDriveReady) {}
+
+TWatchdogController::~TWatchdogController()
+{
+    for (int i = 0; i < FMonitors.Count(); ++i) {
+        FMonitors.Task(i).DirWatch.reset();
+        FMonitors.Task(i).BuThread = nullptr;
+    }
+    FThreads.clear();
+}
+
+void TWatchdogController::LoadSettings(const QString& SettingsDirectory)
+{
+    SettingsDir = AddPathDelimiter(SettingsDirectory);
+    IniName = SettingsDir + QStringLiteral("QvWatchdog.ini");
+    const auto ini = TUnicodeIniFile::CreateForRead(IniName);
+    Config.Interval = ini->ReadInteger(ConfigSect, QStringLiteral("Interval"), 1800);
+    Config.WriteLog = ini->ReadBool(ConfigSect, QStringLiteral("WriteLog"), false);
+    FMonitors.Load(*ini);
+
+    Defaults.DriveId = GetDriveTemplate();
+    QString noComp;
+    LogDir.clear();
+    const QString mainIni = SettingsDir + QStringLiteral("Quorvane.ini");
+    if (QFileInfo::exists(mainIni)) {
+        const auto main = TUnicodeIniFile::CreateForRead(mainIni);
+        Defaults.DriveId = main->ReadString(ConfigSect, QStringLiteral("DriveId"), Defaults.DriveId);
+        noComp = main->ReadString(ConfigSect, QStringLiteral("NoCompress"), QString());
+        LogDir = main->ReadString(ConfigSect, QStringLiteral("ProtDir"), QString());
+    }
+    const QString fixed = QString::fromLatin1(DefaultNoCompTypes);
+    Defaults.NoCompress = SortCommaText(noComp.isEmpty() ? fixed : noComp + u',' + fixed);
+    if (LogDir.isEmpty() || !QFileInfo(LogDir).isDir())
+        LogDir = SettingsDir;
+    FMonitors.LogDir = LogDir;
+}
+
+bool TWatchdogController::SaveSettings(QString& Error)
+{
+    try {
+        const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
+        ini->EraseSection(QStringLiteral("Global"));
+        ini->WriteInteger(ConfigSect, QStringLiteral("Interval"), Config.Interval);
+        ini->WriteBool(ConfigSect, QStringLiteral("WriteLog"), Config.WriteLog);
+        FMonitors.Save(*ini);
+        ini->Save();
+    } catch (const EQvError& e) {
+        Error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+bool TWatchdogController::SetEnabled(int Index, bool Enabled)
+{
+    if (FMonitoring)
+        return false;
+    FMonitors.SetEnabled(Index, Enabled);
+    return true;
+}
+
+bool TWatchdogController::RemoveTask(int Index)
+{
+    if (FMonitoring || FMonitors.Task(Index).BuThread != nullptr)
+        return false;
+    FMonitors.Remove(Index);
+    return true;
+}
+
+bool TWatchdogController::StartMonitoring()
+{
+    if (FMonitoring)
+        return true;
+    bool any = false;
+    for (int i = 0; i < FMonitors.Count(); ++i) {
+        TMonTask& task = FMonitors.Task(i);
+        if (!task.UserEnabled)
+            continue;
+        if (CheckTaskFile(task.BuTask, nullptr) != tcAccepted) {
+            task.MonStatus = mtInvalid;
+            AddToLog(SafeFormat(Tr("The backup task \"%s\" has invalid settings!"), task.BuTask));
+            continue;
+        }
+        task.MonStatus = mtEnabled;
+        ReadTaskSettings(task, Defaults, [this](const QString& Line) { AddToLog(Line); });
+        any = any || task.MonStatus == mtEnabled;
+    }
+    if (!any)
+        return false;
+    FBuInterval = Config.Interval < 1 ? -1 : Config.Interval;
+    FTimeCount = FBuInterval;
+    FInstantBackup = false;
+    FMonitoring = true;
+    for (int i = 0; i < FMonitors.Count(); ++i) {
+        const TMonTask& task = FMonitors.Task(i);
+        if (task.MonStatus == mtEnabled && QFileInfo(task.Dir).isDir())
+            StartWatch(i);
+    }
+    return true;
+}
+
+void TWatchdogController::StartWatch(int Index)
+{
+    TMonTask& task = FMonitors.Task(Index);
+    auto watch = std::make_unique<TDirectoryWatch>(Index + 1);
+    watch->SetDirectory(task.Dir);
+    watch->SetWatchSubTree(true);
+    watch->SetDirActions(TDirActions::All());
+    watch->SetWatchOptions(task.Watches);
+    watch->OnNotify = [this](TDirectoryWatch&, int Id, TDirAction Action, const QString& FileName) {
+        FMonitors.ChangeNotified(Id, static_cast<int>(Action) + 1, FileName);
+    };
+    // A folder that vanished, a watch limit or an overflow is never passed over in silence; the task stays
+    // listed and keeps its pending files.
+    watch->OnError = [this, Index](TDirectoryWatch&, int, const QString& Text) { AddToLog(FaultLine(Index, Text)); };
+    try {
+        watch->Start();
+    } catch (const EQvError& e) {
+        AddToLog(FaultLine(Index, e.Message()));
+        return;
+    }
+    task.DirWatch = std::move(watch);
+}
+
+void TWatchdogController::StopMonitoring()
+{
+    // A stop asked for while the last run of another stop waits is left to that one.
+    if (!FMonitoring || FInRun)
+        return;
+    for (int i = 0; i < FMonitors.Count(); ++i)
+        if (FMonitors.Task(i).DirWatch)
+            FMonitors.Task(i).DirWatch->Stop();
+    RunBackup(true);
+    for (int i = 0; i < FMonitors.Count(); ++i)
+        FMonitors.Task(i).DirWatch.reset();
+    FMonitoring = false;
+    FInstantBackup = false;
+}
+
+QString TWatchdogController::RemainingTimeText() const
+{
+    if (FBuInterval < 1)
+        return Tr("on demand");
+    const int t = std::max(FTimeCount, 0);
+    if (t >= 3600)
+        return QStringLiteral("%1 h%2 m").arg(t / 3600).arg(t % 3600 / 60);
+    if (t >= 600)
+        return QStringLiteral("%1 m").arg(t / 60);
+    if (t >= 60)
+        return QStringLiteral("%1 m %2 s").arg(t / 60).arg(t % 60);
+    return QStringLiteral("%1 s").arg(t);
+}
+
+void TWatchdogController::Tick()
+{
+    if (!FMonitoring || FInRun)
+        return;
+    if (FTimeCount > 0)
+        --FTimeCount;
+    FreeFinishedThreads();
+    if (FTimeCount == 0) {
+        FTimeCount = FBuInterval;
+        RunBackup(false);
+        FInstantBackup = false;
+        CheckDestinationWarning(3);
+    } else if (FInstantBackup) {
+        RunBackup(false);
+        FInstantBackup = false;
+        CheckDestinationWarning(0);
+    }
+}
+
+bool TWatchdogController::BackupRunning() const
+{
+    return !FThreads.empty();
+}
+
+void TWatchdogController::RunBackup(bool Wait)
+{
+    if (FInRun)
+        return;
+    FInRun = true;
+    if (FileCount() > 0) {
+        if (Config.WriteLog)
+            OpenDayLog();
+        for (int i = 0; i < FMonitors.Count(); ++i) {
+            TMonTask& task = FMonitors.Task(i);
+            // A task whose thread of an earlier run still copies keeps its files for the next run: two threads
+            // would write the same copies and versions at once.
+            if (task.MonStatus != mtEnabled || task.FileList.IsEmpty() || task.BuThread != nullptr)
+                continue;
+            QString dest = task.DestDir;
+            QString label;
+            const int volume = VolumeToDrive(dest, label, false);
+            const bool ready =
+                volume != VolumeResult::NotFound && DriveReady && DriveReady(dest, volume == VolumeResult::Found);
+            if (!ready) {
+                QString name = label;
+                if (name.isEmpty())
+                    name = ExtractFileDrive(dest);
+                if (name.isEmpty())
+                    name = dest;
+                AddToLog(FaultLine(i, SafeFormat(Tr("Drive \"%s\" not ready!"), name)));
+                ++task.ErrCount;
+                continue;
+            }
+            TBackupJob job;
+            job.Id = i + 1;
+            job.Dest = dest;
+            job.Base = task.Dir;
+            job.Drv = task.DrvId;
+            job.NoComp = task.NoCompCommaText;
+            job.Files = task.FileList.Items();
+            job.Compress = task.Compress;
+            job.Retain = task.RetainBak;
+            TMonTask* owner = &task;
+            auto thread = std::make_unique<TBackupThread>(
+                std::move(job), [this](const QString& Line) { AddToLog(Line); },
+                [this, owner](TBackupThread& Thread) { ThreadDone(*owner, Thread); });
+            task.BuThread = thread.get();
+            FThreads.push_back(std::move(thread));
+            task.FileList.Clear();
+            task.ErrCount = 0;
+        }
+    }
+    if (Wait) {
+        QEventLoop loop;
+        while (std::any_of(FThreads.cbegin(), FThreads.cend(), [](const auto& t) { return !t->Finished(); })) {
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        FreeFinishedThreads();
+    }
+    FInRun = false;
+    QString error;
+    if (!SaveSettings(error))
+        AddToLog(error);
+}
+
+void TWatchdogController::ThreadDone(TMonTask& Task, TBackupThread& Thread)
+{
+    // Failed copies wait for the next run, unless the file has gone meanwhile: there is nothing left to save.
+    for (const QString& name : Thread.Failed())
+        if (FileExistsXL(AddPath(Task.Dir, name), false))
+            Task.FileList.Add(name);
+}
+
+void TWatchdogController::FreeFinishedThreads()
+{
+    for (auto it = FThreads.begin(); it != FThreads.end();) {
+        if (!(*it)->Finished()) {
+            ++it;
+            continue;
+        }
+        for (int i = 0; i < FMonitors.Count(); ++i)
+            if (FMonitors.Task(i).BuThread == it->get())
+                FMonitors.Task(i).BuThread = nullptr;
+        it = FThreads.erase(it);
+    }
+    if (FThreads.empty())
+        CloseDayLog();
+}
+
+void TWatchdogController::CheckDestinationWarning(int Limit)
+{
+    int worst = -1;
+    for (int i = 0; i < FMonitors.Count(); ++i) {
+        const TMonTask& task = FMonitors.Task(i);
+        if (task.MonStatus == mtEnabled && (worst < 0 || task.ErrCount > FMonitors.Task(worst).ErrCount))
+            worst = i;
+    }
+    if (worst < 0)
+        return;
+    const TMonTask& task = FMonitors.Task(worst);
+    if (task.ErrCount <= Limit)
+        return;
+    QString text = SafeFormat(Tr("Backup destination \"%s\" not available!"), task.DestDir) + QStringLiteral("\r\n") +
+                   SafeFormat(Tr("Monitored directory \"%s\""), TaskNumber(worst) + QStringLiteral(": ") + task.Dir) +
+                   QStringLiteral("\r\n");
+    if (Limit > 0)
+        text += SafeFormat(Tr("This was the case with the last %u backups."), task.ErrCount) + QStringLiteral("\r\n");
+    text += Tr("Please check that the backup medium is connected correctly!");
+    if (OnHint)
+        OnHint(text);
+}
+
+void TWatchdogController::AddToLog(const QString& Line)
+{
+    if (FLog) {
+        const QByteArray bytes = (Line + QStringLiteral("\r\n")).toUtf8();
+        if (FLog->write(bytes) != bytes.size() || !FLog->flush())
+            CloseDayLog();
+    }
+    if (OnLog)
+        OnLog(Line);
+}
+
+QString TWatchdogController::DayLogName(const QDate& Date) const
+{
+    return AddPath(LogDir, QStringLiteral("QvWatchdog ") + Date.toString(QStringLiteral("yyyy-MM-dd"))) +
+           QStringLiteral(".log");
+}
+
+void TWatchdogController::OpenDayLog()
+{
+    // A log still open from a run of the day before gives way to the new day's.
+    const QString name = DayLogName(Clock::currentDateTime().date());
+    if (FLog && FLog->fileName() == name)
+        return;
+    CloseDayLog();
+    if (!QFileInfo::exists(name))
+        CreateUtf8File(name);
+    if (!QFileInfo::exists(name))
+        return;
+    auto log = std::make_unique<QFile>(name);
+    if (log->open(QIODevice::WriteOnly | QIODevice::Append))
+        FLog = std::move(log);
+}
+
+void TWatchdogController::CloseDayLog()
+{
+    FLog.reset();
+}

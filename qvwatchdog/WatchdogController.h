@@ -1,0 +1,131 @@
+#pragma once
+
+// QvWatchdog's monitoring without widgets: the list of monitored folders, their watchers, the backup runs with
+// their threads, the one-second countdown of the interval, the day's log and the settings.
+//
+// Who calls what: the main window creates one controller, sets the hooks below and calls LoadSettings at start;
+// it shows Monitors(), forwards the user's ticks, starts and stops monitoring, asks for an immediate backup and
+// calls Tick from its one-second timer while Monitoring() holds; it saves with SaveSettings when it closes. An
+// unattended start (/force) does the same without showing the window. Everything runs in the main thread; the
+// watchers and the backup threads reach the controller through queued calls.
+//
+// A run (RunBackup) starts at most one backup thread per task: a task whose thread of an earlier run still copies
+// keeps its files pending for the next run. Files whose copy failed go back to their task's pending list when
+// their thread ends, unless they no longer exist. Stopping waits for every thread, whatever its task's state.
+// While a run waits, Tick does nothing, so no run can start inside another.
+
+#include "qvwatchdog/BackupTaskFile.h"
+#include "qvwatchdog/MonitorList.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TBackupThread;
+class QFile;
+
+// Section [Config] of the settings file as far as monitoring uses it; the window keeps its own keys there.
+struct TWatchdogConfig
+{
+    int Interval = 1800;   // seconds between timed runs; -1: no periodic backups
+    bool WriteLog = false; // "Write log to file"
+};
+
+class TWatchdogController
+{
+public:
+    TWatchdogController();
+    ~TWatchdogController();
+    TWatchdogController(const TWatchdogController&) = delete;
+    TWatchdogController& operator=(const TWatchdogController&) = delete;
+
+    // --- Hooks, set by the window (all may stay empty) ---
+
+    // Appends a line to the log pane.
+    std::function<void(const QString& Line)> OnLog;
+    // Shows an error hint, centred and without time-out.
+    std::function<void(const QString& Text)> OnHint;
+    // Whether a destination's drive can take files: Path is a file-system path, NamedByVolume tells that the
+    // task named it by a volume label. IsDriveReady by default.
+    std::function<bool(const QString& Path, bool NamedByVolume)> DriveReady;
+
+    // --- Settings ---
+
+    TWatchdogConfig Config;
+    QString SettingsDir;    // with a trailing delimiter
+    QString IniName;        // SettingsDir + "QvWatchdog.ini"
+    QString LogDir;         // the folder of the day's log
+    TTaskDefaults Defaults; // the main program's drive template and no-compress list
+
+    // Reads the settings of SettingsDirectory: [Config] and the monitored folders of "QvWatchdog.ini", and the
+    // main program's "Quorvane.ini" (DriveId, NoCompress, ProtDir). A log folder that is not given or does not
+    // exist is the settings folder.
+    void LoadSettings(const QString& SettingsDirectory);
+    // Writes [Config] and the monitored folders with their enabled state and pending files into IniName,
+    // keeping the window's keys. False with Error set to the write error's text.
+    bool SaveSettings(QString& Error);
+
+    // --- The list and monitoring ---
+
+    TMonitorList& Monitors() { return FMonitors; }
+    const TMonitorList& Monitors() const { return FMonitors; }
+    // The user's tick; refused (false) while monitoring runs.
+    bool SetEnabled(int Index, bool Enabled);
+    // Removes a task; refused (false) while monitoring runs.
+    bool RemoveTask(int Index);
+
+    // Checks and reads every task the user ticked, then watches the folder of each usable one. False when no
+    // task is usable; nothing is watched then.
+    bool StartMonitoring();
+    // Stops every watcher, runs a last backup of the pending files and waits for every backup thread.
+    void StopMonitoring();
+    bool Monitoring() const { return FMonitoring; }
+
+    // The pending files of all tasks.
+    int FileCount() const { return FMonitors.FileCount(); }
+    // Seconds between timed runs (-1: none) and seconds left until the next one, as set when monitoring started.
+    int BuInterval() const { return FBuInterval; }
+    int TimeCount() const { return FTimeCount; }
+    // "on demand" without periodic backups, else the time left: "1 h30 m", "15 m", "5 m 20 s", "45 s".
+    QString RemainingTimeText() const;
+
+    // An immediate backup at the next tick.
+    void RequestBackup() { FInstantBackup = true; }
+    bool BackupRequested() const { return FInstantBackup; }
+
+    // The one-second step of monitoring: counts the interval down, frees finished backup threads (closing the
+    // day's log once none is left) and starts a run when the interval has passed or one was requested. Does
+    // nothing while monitoring is off or a run waits.
+    void Tick();
+
+    // A backup run of every enabled task with pending files; with Wait it also waits for every backup thread
+    // while the event loop runs. The settings are saved at its end.
+    void RunBackup(bool Wait);
+    // Shows the hint about an unavailable destination when the highest count of runs in a row that found an
+    // enabled task's destination unavailable is above Limit.
+    void CheckDestinationWarning(int Limit);
+
+    // A line for the log pane and, while a run has it open, the day's log.
+    void AddToLog(const QString& Line);
+    // The day's log of Date in LogDir: "QvWatchdog yyyy-mm-dd.log".
+    QString DayLogName(const QDate& Date) const;
+    // True while any task has a backup thread.
+    bool BackupRunning() const;
+
+private:
+    void StartWatch(int Index);
+    void ThreadDone(TMonTask& Task, TBackupThread& Thread);
+    // Frees the threads that have ended; closes the day's log when no thread is left.
+    void FreeFinishedThreads();
+    void OpenDayLog();
+    void CloseDayLog();
+
+    TMonitorList FMonitors;
+    std::vector<std::unique_ptr<TBackupThread>> FThreads;
+    std::unique_ptr<QFile> FLog;
+    bool FMonitoring = false;
+    bool FInstantBackup = false;
+    bool FInRun = false; // a run is being carried out (and may wait)
+    int FBuInterval = -1;
+    int FTimeCount = 0;
+};

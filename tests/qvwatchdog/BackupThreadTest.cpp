@@ -1,0 +1,193 @@
+#include "qvwatchdog/BackupThread.h"
+
+#include "foundation/PathUtils.h"
+#include "qvwatchdog/MonTask.h"
+#include "tests/fakes/FakeClock.h"
+#include "tests/fakes/FakeMountTable.h"
+#include "tests/fakes/TestFiles.h"
+#include "tests/fakes/TestLists.h"
+#include "transfer/ExtFileTools.h"
+#include "transfer/HandleStream.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A destination file that takes nothing, as on a full disk.
+class TFullFile : public QIODevice
+{
+public:
+    explicit TFullFile(const QString& Name) : FFile(Name, fmOpenReadWrite) { open(ReadWrite | Unbuffered); }
+    bool isSequential() const override { return false; }
+    bool seek(qint64 pos) override { return FFile.seek(pos) && QIODevice::seek(pos); }
+    qint64 size() const override { return FFile.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return FFile.read(data, maxSize); }
+    qint64 writeData(const char*, qint64) override { return 0; }
+
+private:
+    THandleStream FFile;
+};
+
+class TFullDisk : public TCopyDestination
+{
+protected:
+    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    {
+        return std::make_unique<TFullFile>(FileName);
+    }
+};
+
+class BackupThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        // The canonical form, since the copies are named after the source's path below its mount point.
+        FRoot = QDir(FDir.path()).canonicalPath();
+        FSource = FRoot + QStringLiteral("/Data");
+        ASSERT_TRUE(QDir().mkpath(FSource));
+        FJob.Id = 3;
+        FJob.Base = FSource;
+        FJob.Dest = FRoot + QStringLiteral("/Backup/");
+    }
+
+    // Runs the job over Files and returns the result lines; Failed receives the failed names.
+    QStringList Run(const QStringList& Files, QStringList* Failed = nullptr)
+    {
+        FJob.Files = Files;
+        QStringList lines;
+        TBackupThread thread(
+            FJob, [&lines](const QString& Line) { lines << Line; }, nullptr);
+        QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (!thread.Finished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(thread.Finished());
+        EXPECT_EQ(lines.size(), Files.size());
+        if (Failed != nullptr)
+            *Failed = thread.Failed();
+        return lines;
+    }
+
+    QString Head(const QString& Name) const
+    {
+        return QStringLiteral("2024-03-05 14:07:09 - 03: ") + FSource + u'/' + Name + QStringLiteral(" => ") +
+               FJob.Dest;
+    }
+    // The copy's folder: the full original structure below the destination.
+    QString Copy(const QString& Name) const { return AddPath(FJob.Dest, RemoveDrive(FSource + u'/' + Name)); }
+
+    QTemporaryDir FDir;
+    QString FRoot;
+    QString FSource;
+    TBackupJob FJob;
+    TFakeMountTable FMounts; // the root file system alone
+    TFakeClock FClock{2024, 3, 5, 14, 7, 9};
+};
+
+TEST_F(BackupThreadTest, CopiesBelowTheDriveFolderOrTheFullStructure)
+{
+    WriteBytes(FSource + QStringLiteral("/a.txt"), "alpha");
+    EXPECT_EQ(Run(L({"a.txt"})), QStringList{Head(QStringLiteral("a.txt"))});
+    EXPECT_EQ(ReadBytes(FRoot + QStringLiteral("/Backup") + FSource + QStringLiteral("/a.txt")), "alpha");
+    FJob.Drv = QStringLiteral("Drv?");
+    Run(L({"a.txt"}));
+    EXPECT_EQ(ReadBytes(FRoot + QStringLiteral("/Backup/DrvRoot") + FSource + QStringLiteral("/a.txt")), "alpha");
+}
+
+TEST_F(BackupThreadTest, CompressionSuffixesFollowTheNoCompressList)
+{
+    struct Case
+    {
+        int compress;
+        const char* file;
+        const char* copy;
+    };
+    const Case cases[] = {
+        {CompressGzip, "doc.txt", "doc.txt.gz"},
+        {CompressGzip, "pic.JPG", "pic.JPG"},
+        {CompressNone, "doc.txt", "doc.txt"},
+    };
+    FJob.NoComp = QStringLiteral("jpg,png");
+    for (const Case& c : cases) {
+        QDir(FJob.Dest).removeRecursively();
+        const QString file = QString::fromUtf8(c.file);
+        WriteBytes(FSource + u'/' + file, QByteArray(5000, 'x'));
+        FJob.Compress = c.compress;
+        Run(QStringList{file});
+        const QStringList made = QDir(QFileInfo(Copy(file)).path()).entryList(QDir::Files);
+        EXPECT_EQ(made, QStringList{QString::fromUtf8(c.copy)}) << c.file << " " << c.compress;
+    }
+}
+
+TEST_F(BackupThreadTest, VersionsMoveUpAndTheOldestGoes)
+{
+    FJob.Retain = 2;
+    FJob.Compress = CompressNone;
+    const QString name = QStringLiteral("report.txt");
+    const QStringList expected = {QString(), QStringLiteral(" (+1)"), QStringLiteral(" (+2)"), QStringLiteral(" (+2)")};
+    for (int run = 0; run < 4; ++run) {
+        WriteBytes(FSource + u'/' + name, QByteArray::number(run));
+        EXPECT_EQ(Run(QStringList{name}), QStringList{Head(name) + expected[run]}) << run;
+    }
+    const QString copy = Copy(name);
+    EXPECT_EQ(ReadBytes(copy), "3");
+    EXPECT_EQ(ReadBytes(BackupVersionName(copy, 1, QString())), "2");
+    EXPECT_EQ(ReadBytes(BackupVersionName(copy, 2, QString())), "1");
+    EXPECT_EQ(QDir(QFileInfo(copy).path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_EQ(BackupVersionName(QStringLiteral("/b/README"), 1, QStringLiteral(".gz")),
+              QStringLiteral("/b/README.bak-1.gz"));
+
+    // Without versions a second backup replaces the copy and counts nothing.
+    FJob.Retain = 0;
+    WriteBytes(FSource + u'/' + name, "4");
+    EXPECT_EQ(Run(QStringList{name}), QStringList{Head(name)});
+    EXPECT_EQ(ReadBytes(copy), "4");
+    EXPECT_EQ(ReadBytes(BackupVersionName(copy, 1, QString())), "2");
+}
+
+TEST_F(BackupThreadTest, AFailedRotationKeepsThePreviousCopyAndFails)
+{
+    FJob.Retain = 1;
+    const QString name = QStringLiteral("a.txt");
+    WriteBytes(FSource + u'/' + name, "old");
+    Run(QStringList{name});
+    const QString copy = Copy(name);
+    // A folder in the place of the first version: the copy cannot move there.
+    ASSERT_TRUE(QDir().mkpath(BackupVersionName(copy, 1, QString()) + QStringLiteral("/x")));
+    WriteBytes(FSource + u'/' + name, "new");
+    QStringList failed;
+    const QStringList lines = Run(QStringList{name}, &failed);
+    EXPECT_EQ(failed, QStringList{name});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(Head(name) + QStringLiteral("\r\n  *** Error - Could not rename temporary file (")))
+        << qPrintable(lines[0]);
+    EXPECT_EQ(ReadBytes(copy), "old");
+    EXPECT_EQ(QDir(QFileInfo(copy).path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+TEST_F(BackupThreadTest, AFullDestinationFailsWithItsTextAndKeepsTheCopy)
+{
+    const QString name = QStringLiteral("a.txt");
+    WriteBytes(FSource + u'/' + name, "old");
+    Run(QStringList{name});
+    WriteBytes(FSource + u'/' + name, "new data");
+    TFullDisk full;
+    TScopedInstall<TCopyDestination> install(&full);
+    QStringList failed;
+    const QStringList lines = Run(L({"a.txt", "missing.txt"}), &failed);
+    EXPECT_EQ(failed, L({"a.txt", "missing.txt"}));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(Head(name) + QStringLiteral("\r\n  *** Error - Low disk space (-> Copy) (")))
+        << qPrintable(lines[0]);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("*** Error - File not found (-> Copy)"))) << qPrintable(lines[1]);
+    EXPECT_EQ(ReadBytes(Copy(name)), "old");
+}
+
+} // namespace

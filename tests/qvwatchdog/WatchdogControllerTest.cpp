@@ -1,0 +1,300 @@
+#include "qvwatchdog/WatchdogController.h"
+
+#include "foundation/PathUtils.h"
+#include "qvwatchdog/BackupThread.h"
+#include "tests/fakes/FakeClock.h"
+#include "tests/fakes/FakeMountTable.h"
+#include "tests/fakes/TestFiles.h"
+#include "tests/fakes/TestLists.h"
+#include "tests/qvwatchdog/TaskFiles.h"
+#include "transfer/ExtFileTools.h"
+#include "transfer/HandleStream.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& Done)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!Done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return Done();
+}
+
+// A destination file that takes nothing, as on a full disk.
+class TFullFile : public QIODevice
+{
+public:
+    explicit TFullFile(const QString& Name) : FFile(Name, fmOpenReadWrite) { open(ReadWrite | Unbuffered); }
+    bool isSequential() const override { return false; }
+    bool seek(qint64 pos) override { return FFile.seek(pos) && QIODevice::seek(pos); }
+    qint64 size() const override { return FFile.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return FFile.read(data, maxSize); }
+    qint64 writeData(const char*, qint64) override { return 0; }
+
+private:
+    THandleStream FFile;
+};
+
+class TFullDisk : public TCopyDestination
+{
+protected:
+    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    {
+        return std::make_unique<TFullFile>(FileName);
+    }
+};
+
+// One monitored folder "Data" of the task file "t.buj" in a test folder, the settings in "settings".
+class WatchdogControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FRoot = QDir(FDir.path()).canonicalPath();
+        FData = FRoot + QStringLiteral("/Data");
+        ASSERT_TRUE(QDir().mkpath(FData));
+        ASSERT_TRUE(QDir().mkpath(FRoot + QStringLiteral("/settings")));
+        WriteTask(QStringLiteral("@ROOT@/Backup"));
+        Attach(FCtl);
+        FCtl.LoadSettings(FRoot + QStringLiteral("/settings"));
+        FCtl.Monitors().Add(std::make_unique<TMonTask>(TaskFile(), FData));
+    }
+
+    void TearDown() override { FCtl.StopMonitoring(); }
+
+    QString TaskFile() const { return FRoot + QStringLiteral("/t.buj"); }
+    void WriteTask(const QString& Destination)
+    {
+        WriteTaskFile(TaskFile(),
+                      QStringLiteral("[Global]\nDestination=") + Destination +
+                          QStringLiteral("\nDestMode=1\nCompress=0\nDirCount=1\n[Dir000]\nSource=@ROOT@/Data\n"
+                                         "BackupMode=1\nExclude=\n"),
+                      FRoot);
+    }
+    void Attach(TWatchdogController& Ctl)
+    {
+        Ctl.OnLog = [this](const QString& Line) {
+            FLog << Line;
+            if (FOnLog)
+                FOnLog();
+        };
+        Ctl.OnHint = [this](const QString& Text) { FHints << Text; };
+    }
+    TMonTask& Task() { return FCtl.Monitors().Task(0); }
+    void Pending(const QString& Name) { FCtl.Monitors().ChangeNotified(1, DirAction::Added, Name); }
+    // The copy of a file of Data below the destination Dest, in the full original structure.
+    QString Copy(const QString& Dest, const QString& Name) const
+    {
+        return AddPath(Dest, RemoveDrive(FData + u'/' + Name));
+    }
+    // Ticks until every backup thread has ended and been freed.
+    void Settle()
+    {
+        EXPECT_TRUE(WaitFor([this] {
+            FCtl.Tick();
+            return !FCtl.BackupRunning();
+        }));
+    }
+
+    QTemporaryDir FDir;
+    QString FRoot;
+    QString FData;
+    TFakeMountTable FMounts; // the root file system alone
+    TFakeClock FClock{2024, 3, 5, 14, 7, 9};
+    QStringList FLog;
+    QStringList FHints;
+    std::function<void()> FOnLog;
+    TWatchdogController FCtl;
+};
+
+TEST_F(WatchdogControllerTest, ChangedFilesAreCopiedWhenTheIntervalEndsAndLogged)
+{
+    FCtl.Config.Interval = 3;
+    FCtl.Config.WriteLog = true;
+    Task().RetainBak = 1;
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    EXPECT_EQ(Task().RunStatus(), rsWatch);
+    ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
+    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+    ASSERT_TRUE(QDir(FData).mkdir(QStringLiteral("Sub")));
+    WriteBytes(FData + QStringLiteral("/Sub/b.txt"), "two");
+    ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 2; }));
+
+    // The countdown runs the backup at its end and starts over.
+    FCtl.Tick();
+    FCtl.Tick();
+    EXPECT_EQ(FCtl.RemainingTimeText(), QStringLiteral("1 s"));
+    EXPECT_FALSE(FCtl.BackupRunning());
+    FCtl.Tick();
+    EXPECT_EQ(FCtl.FileCount(), 0);
+    EXPECT_EQ(FCtl.TimeCount(), 3);
+    EXPECT_EQ(Task().RunStatus(), rsBackup);
+    Settle();
+    EXPECT_EQ(Task().RunStatus(), rsWatch);
+    const QString dest = FRoot + QStringLiteral("/Backup/");
+    EXPECT_EQ(ReadBytes(Copy(dest, QStringLiteral("a.txt"))), "one");
+    EXPECT_EQ(ReadBytes(Copy(dest, QStringLiteral("Sub/b.txt"))), "two");
+
+    // A changed file on request, its former copy kept as a version.
+    WriteBytes(FData + QStringLiteral("/a.txt"), "three");
+    ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 1; }));
+    FCtl.RequestBackup();
+    FCtl.Tick();
+    Settle();
+    EXPECT_EQ(ReadBytes(Copy(dest, QStringLiteral("a.txt"))), "three");
+    EXPECT_EQ(ReadBytes(BackupVersionName(Copy(dest, QStringLiteral("a.txt")), 1, QString())), "one");
+
+    const QString head = QStringLiteral("2024-03-05 14:07:09 - 01: ") + FData;
+    const QStringList lines = {head + QStringLiteral("/a.txt => ") + dest,
+                               head + QStringLiteral("/Sub/b.txt => ") + dest,
+                               head + QStringLiteral("/a.txt => ") + dest + QStringLiteral(" (+1)")};
+    EXPECT_EQ(FLog, lines) << qPrintable(FLog.join(u'|'));
+    const QString logName = FCtl.DayLogName(QDate(2024, 3, 5));
+    EXPECT_EQ(logName, FRoot + QStringLiteral("/settings/QvWatchdog 2024-03-05.log"));
+    const QByteArray logged = "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    EXPECT_EQ(ReadBytes(logName), logged);
+
+    // A later run appends to the day's log.
+    WriteBytes(FData + QStringLiteral("/c.txt"), "four");
+    ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 1; }));
+    FCtl.StopMonitoring();
+    EXPECT_EQ(Task().RunStatus(), rsOff);
+    EXPECT_EQ(ReadBytes(Copy(dest, QStringLiteral("c.txt"))), "four");
+    EXPECT_TRUE(ReadBytes(logName).startsWith(logged));
+    EXPECT_TRUE(ReadBytes(logName).endsWith(QStringLiteral("/c.txt => %1\r\n").arg(dest).toUtf8()))
+        << ReadBytes(logName).constData();
+}
+
+TEST_F(WatchdogControllerTest, ADestinationByLabelIsReadyOnlyOnItsMountedVolume)
+{
+    WriteTask(QStringLiteral(":BACKUP:/dest"));
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+    Pending(QStringLiteral("a.txt"));
+
+    // Not mounted: logged, counted, kept; an immediate run warns at once.
+    FCtl.RequestBackup();
+    FCtl.Tick();
+    EXPECT_EQ(FLog, QStringList{QStringLiteral(" *** 2024-03-05 14:07:09 - 01: Drive \"BACKUP\" not ready!")});
+    EXPECT_EQ(Task().FileList.Items(), L({"a.txt"}));
+    EXPECT_EQ(Task().ErrCount, 1);
+    const QString warning = QStringLiteral("Backup destination \":BACKUP:/dest/\" not available!\r\n"
+                                           "Monitored directory \"01: %1\"\r\n")
+                                .arg(FData);
+    EXPECT_EQ(FHints,
+              QStringList{warning + QStringLiteral("Please check that the backup medium is connected correctly!")});
+
+    // The label on the root file system: the folder left by an unmounted disk is never filled.
+    FMounts.Entries.clear();
+    FMounts.Add(QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("BACKUP"));
+    // Timed runs warn after the fourth in a row; stopping tried once more.
+    FHints.clear();
+    FCtl.Config.Interval = 1;
+    FCtl.StopMonitoring();
+    EXPECT_EQ(Task().ErrCount, 2);
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    FCtl.Tick();
+    EXPECT_EQ(FHints, QStringList{});
+    FCtl.Tick();
+    EXPECT_EQ(Task().ErrCount, 4);
+    EXPECT_EQ(FHints, QStringList{warning + QStringLiteral("This was the case with the last 4 backups.\r\n"
+                                                           "Please check that the backup medium is connected "
+                                                           "correctly!")});
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dest")));
+    EXPECT_EQ(Task().FileList.Items(), L({"a.txt"}));
+
+    // Mounted: copied there, the count starts over.
+    FMounts.Entries.clear();
+    const QString volume = FRoot + QStringLiteral("/mnt");
+    ASSERT_TRUE(QDir().mkpath(volume));
+    FMounts.Add(volume, QStringLiteral("ext4"), QStringLiteral("BACKUP"));
+    FCtl.Tick();
+    Settle();
+    EXPECT_EQ(Task().ErrCount, 0);
+    EXPECT_EQ(FCtl.FileCount(), 0);
+    EXPECT_EQ(ReadBytes(Copy(volume + QStringLiteral("/dest/"), QStringLiteral("a.txt"))), "one");
+}
+
+TEST_F(WatchdogControllerTest, FailedCopiesStayPendingAcrossARestart)
+{
+    FCtl.Monitors().Add(std::make_unique<TMonTask>(TaskFile(), FData));
+    FCtl.SetEnabled(1, false);
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    EXPECT_FALSE(FCtl.SetEnabled(1, true)); // no tick while monitoring
+    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+    WriteBytes(FData + QStringLiteral("/gone.txt"), "x");
+    Pending(QStringLiteral("a.txt"));
+    Pending(QStringLiteral("gone.txt"));
+    ASSERT_TRUE(QFile::remove(FData + QStringLiteral("/gone.txt")));
+    // Whatever the log pane does while the run waits, no second run starts inside it.
+    FOnLog = [this] {
+        FCtl.RequestBackup();
+        FCtl.Tick();
+        FCtl.RunBackup(false);
+    };
+    {
+        TFullDisk full;
+        TScopedInstall<TCopyDestination> install(&full);
+        FCtl.StopMonitoring();
+    }
+    ASSERT_EQ(FLog.size(), 2);
+    EXPECT_TRUE(FLog[0].contains(QStringLiteral("\r\n  *** Error - Low disk space (-> Copy) (System error: ")))
+        << qPrintable(FLog[0]);
+    EXPECT_EQ(Task().FileList.Items(), L({"a.txt"}));
+
+    TWatchdogController restarted;
+    restarted.LoadSettings(FRoot + QStringLiteral("/settings"));
+    ASSERT_EQ(restarted.Monitors().Count(), 2);
+    EXPECT_EQ(restarted.Monitors().Task(0).FileList.Items(), L({"a.txt"}));
+    EXPECT_TRUE(restarted.Monitors().Task(0).UserEnabled);
+    EXPECT_FALSE(restarted.Monitors().Task(1).UserEnabled);
+    Attach(restarted);
+    FLog.clear();
+    FOnLog = nullptr;
+    ASSERT_TRUE(restarted.StartMonitoring());
+    restarted.StopMonitoring();
+    EXPECT_EQ(ReadBytes(Copy(FRoot + QStringLiteral("/Backup/"), QStringLiteral("a.txt"))), "one");
+    EXPECT_EQ(restarted.FileCount(), 0);
+}
+
+TEST_F(WatchdogControllerTest, AVanishedFolderIsLoggedAndTheTaskStays)
+{
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
+    ASSERT_TRUE(QDir(FData).removeRecursively());
+    ASSERT_TRUE(WaitFor([this] { return !FLog.isEmpty(); }));
+    EXPECT_EQ(FLog, QStringList{QStringLiteral(" *** 2024-03-05 14:07:09 - 01: The watched folder \"%1\" no longer "
+                                               "exists.")
+                                    .arg(FData)});
+    EXPECT_EQ(FCtl.Monitors().Count(), 1);
+    EXPECT_EQ(Task().MonStatus, mtEnabled);
+}
+
+TEST_F(WatchdogControllerTest, RemainingTimeTexts)
+{
+    struct Case
+    {
+        int interval;
+        const char* text;
+    };
+    const Case cases[] = {{5400, "1 h30 m"}, {3600, "1 h0 m"}, {900, "15 m"},
+                          {320, "5 m 20 s"}, {45, "45 s"},     {-1, "on demand"}};
+    for (const Case& c : cases) {
+        FCtl.Config.Interval = c.interval;
+        ASSERT_TRUE(FCtl.StartMonitoring());
+        EXPECT_EQ(FCtl.RemainingTimeText(), QString::fromUtf8(c.text)) << c.interval;
+        FCtl.StopMonitoring();
+    }
+}
+
+} // namespace
