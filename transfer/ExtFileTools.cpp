@@ -113,8 +113,19 @@ void TCopyThread::CancelThread()
 void TCopyThread::SetOnProgress(const TFileProgressEvent& Handler)
 {
     FOnProgress = Handler;
+    // The encryption reports from the worker: its reports, too, must reach the handler in the main thread.
     if (FCrypting != nullptr)
-        FCrypting->FOnProgress = Handler;
+        FCrypting->FOnProgress = Handler ? ProgressHandler() : nullptr;
+}
+
+TFileProgressEvent TCopyThread::ProgressHandler()
+{
+    return [this](TFileAction Action, int64_t Count, bool SpeedLimit) { DoProgress(Action, SpeedLimit, Count); };
+}
+
+TStatusEvent TCopyThread::BreakHandler()
+{
+    return [this] { return WaitAndCheckBreak(); };
 }
 
 void TCopyThread::SetTempDir(const QString& Dir)
@@ -359,6 +370,7 @@ int TCopyThread::CompressData(QIODevice* Dest, bool SpeedLimit)
                 return CopyError::UserBreak;
         }
         zip.Finish();
+        CTotal = zip.OutputSize();
     } catch (const EWriteFileStreamError& e) {
         FSysErrMsg = e.Message();
         return WriteFailure(e);
@@ -366,8 +378,9 @@ int TCopyThread::CompressData(QIODevice* Dest, bool SpeedLimit)
         FSysErrMsg = e.Message();
         return CopyError::Write;
     }
-    CTotal = Dest->pos() - start;
-    if (UTotal > 0 && CTotal <= 0)
+    // A file must have moved on by all that was written; a device that passes the data on (the cipher) has no
+    // position.
+    if (!Dest->isSequential() && Dest->pos() - start != CTotal)
         return CopyError::DiskFull;
     return 0;
 }
@@ -587,6 +600,9 @@ TGZipThread::TGZipThread(const TFileData& ASource, const QString& ADestName, TEn
 {
     FCompress = true;
     FCrypting = AEncryption;
+    // A copy from a device can be paused as well, also while it encrypts.
+    if (FCrypting != nullptr)
+        FCrypting->FEvent = &FEvent;
     FErrFlag = CopyError::OpGzip;
     if (!ASuspend)
         start(FPriority);
@@ -700,30 +716,4 @@ int TWinCopyThread::Execute()
             code = VerifyCopy();
     }
     return CommitDest(code);
-}
-
-// The one-entry zip file and the encrypted copy are written by their own units; until those are part of the
-// toolkit a thread asked for them creates nothing and says that the request is not supported.
-int TWinCopyThread::WriteZipFile(bool)
-{
-    CheckSysError(WinError::NotSupported);
-    return CopyError::Create;
-}
-
-int TWinCopyThread::VerifyZipFile()
-{
-    CheckSysError(WinError::NotSupported);
-    return CopyError::Verify;
-}
-
-int TWinCopyThread::CopyEncrypted()
-{
-    CheckSysError(WinError::NotSupported);
-    return CopyError::Create;
-}
-
-int TWinCopyThread::VerifyEncryptedFile()
-{
-    CheckSysError(WinError::NotSupported);
-    return CopyError::Verify;
 }

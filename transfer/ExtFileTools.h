@@ -192,6 +192,10 @@ protected:
     bool CheckSysError(int32_t Code);
     // Gives the written destination its final name when Code is 0 or a warning, else deletes it. The result.
     int CommitDest(int Code);
+    // The progress report and the cancel test that the format units call between blocks: the report goes
+    // through DoProgress, the test waits while the thread is paused.
+    TFileProgressEvent ProgressHandler();
+    TStatusEvent BreakHandler();
     bool IsUserBreak() const { return FUserBreak.load(); }
     void WaitWhilePaused() { FEvent.WaitFor(); }
     // Waits while paused; true when the copy was cancelled.
@@ -272,6 +276,7 @@ public:
 
 protected:
     int Execute() override;
+    // The source as one gzip member; with an encryption object its deflate data goes through the cipher.
     int GzipFile();
     int VerifyGzipFile();
 
@@ -292,9 +297,11 @@ public:
 
 protected:
     int Execute() override;
-    // The one-entry zip file and the encrypted copy.
+    // The one-entry zip file (transfer/ZipFormat.h) into the open destination; the writer decides whether the
+    // data is deflated after all (always with encryption, never for an empty source).
     int WriteZipFile(bool Compress);
     int VerifyZipFile();
+    // The encrypted copy (transfer/EncryptedFormat.h).
     int CopyEncrypted();
     int VerifyEncryptedFile();
 
