@@ -14,9 +14,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace {
@@ -65,23 +71,94 @@ TCopyThread::TCopyThread(const QString& ASourceName, const QString& ADestName, b
                          Priority APriority)
     : SourceName(ASourceName), DestName(ADestName), SourceNameXL(ExtendedLengthPath(ASourceName)),
       DestNameXL(ExtendedLengthPath(ADestName)), FBufSize(ABufSize > 0 ? ABufSize : DefaultBufSize),
-      FPriority(APriority)
+      FPriority(APriority), FJob(std::make_shared<TJobState>())
 {
     FBuffer.resize(static_cast<qsizetype>(FBufSize));
     FTmpDir = QDir::tempPath() + u'/';
     if (!ASuspend)
-        start(FPriority);
+        start();
 }
 
 TCopyThread::TCopyThread(const TFileData& ASource, const QString& ADestName, bool ASuspend, Priority APriority)
     : FIStreamSource(true), SourceName(ASource.FullPath), DestName(ADestName), SourceNameXL(ASource.FullPath),
       DestNameXL(ExtendedLengthPath(ADestName)), SourceFileData(ASource),
-      FBufSize(ASource.StreamData.BufferSize > 0 ? ASource.StreamData.BufferSize : DefaultBufSize), FPriority(APriority)
+      FBufSize(ASource.StreamData.BufferSize > 0 ? ASource.StreamData.BufferSize : DefaultBufSize),
+      FPriority(APriority), FJob(std::make_shared<TJobState>())
 {
     FBuffer.resize(static_cast<qsizetype>(FBufSize));
     FTmpDir = QDir::tempPath() + u'/';
     if (!ASuspend)
-        start(FPriority);
+        start();
+}
+
+// The end of a job, which the owner of the thread may wait for with a time limit.
+struct TCopyThread::TJobState
+{
+    std::mutex Mutex;
+    std::condition_variable Ended;
+    bool Started = false;
+    std::atomic<bool> Finished{false};
+};
+
+namespace {
+
+// The workers of all copy threads. A job never waits in a queue: while every worker is busy the pool starts
+// another one, and a worker idle for a minute ends.
+QThreadPool& CopyWorkers()
+{
+    static QThreadPool* pool = [] {
+        auto* workers = new QThreadPool;
+        workers->setMaxThreadCount(std::numeric_limits<int>::max());
+        workers->setExpiryTimeout(60000);
+        return workers;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+void TCopyThread::start()
+{
+    {
+        std::lock_guard<std::mutex> lock(FJob->Mutex);
+        if (FJob->Started)
+            return;
+        FJob->Started = true;
+    }
+    CopyWorkers().start([this, job = FJob] {
+        const bool ownPriority = FPriority != QThread::InheritPriority && FPriority != NormalPriority;
+        if (ownPriority)
+            QThread::currentThread()->setPriority(FPriority);
+        run();
+        if (ownPriority)
+            QThread::currentThread()->setPriority(NormalPriority);
+        // From here on the owner may delete the thread: only the shared state is touched.
+        std::lock_guard<std::mutex> lock(job->Mutex);
+        job->Finished = true;
+        job->Ended.notify_all();
+    });
+}
+
+bool TCopyThread::wait(unsigned long Msecs)
+{
+    // A small file is done in a few dozen microseconds: looking again for a moment is cheaper than going to
+    // sleep and being woken.
+    const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(std::min(Msecs * 1000, 200ul));
+    while (FJob->Started && !FJob->Finished.load() && std::chrono::steady_clock::now() < spinEnd)
+        std::this_thread::yield();
+    std::unique_lock<std::mutex> lock(FJob->Mutex);
+    const auto ended = [this] { return !FJob->Started || FJob->Finished; };
+    if (Msecs == ULONG_MAX) {
+        FJob->Ended.wait(lock, ended);
+        return true;
+    }
+    return FJob->Ended.wait_for(lock, std::chrono::milliseconds(Msecs), ended);
+}
+
+bool TCopyThread::isRunning() const
+{
+    std::lock_guard<std::mutex> lock(FJob->Mutex);
+    return FJob->Started && !FJob->Finished;
 }
 
 TCopyThread::~TCopyThread()
@@ -591,7 +668,7 @@ TGZipThread::TGZipThread(const QString& ASourceName, const QString& ADestName, T
         FCrypting->FEvent = &FEvent;
     FErrFlag = CopyError::OpGzip;
     if (!ASuspend)
-        start(FPriority);
+        start();
 }
 
 TGZipThread::TGZipThread(const TFileData& ASource, const QString& ADestName, TEncryption* AEncryption, bool ASuspend,
@@ -605,7 +682,7 @@ TGZipThread::TGZipThread(const TFileData& ASource, const QString& ADestName, TEn
         FCrypting->FEvent = &FEvent;
     FErrFlag = CopyError::OpGzip;
     if (!ASuspend)
-        start(FPriority);
+        start();
 }
 
 TGZipThread::~TGZipThread()
@@ -635,7 +712,7 @@ TWinCopyThread::TWinCopyThread(const QString& ASourceName, const QString& ADestN
 {
     SetOptions(AOptions, true);
     if (!ASuspend)
-        start(FPriority);
+        start();
 }
 
 TWinCopyThread::TWinCopyThread(const TFileData& ASource, const QString& ADestName, TEncryption* AEncryption,
@@ -644,7 +721,7 @@ TWinCopyThread::TWinCopyThread(const TFileData& ASource, const QString& ADestNam
 {
     SetOptions(AOptions, false);
     if (!ASuspend)
-        start(FPriority);
+        start();
 }
 
 TWinCopyThread::~TWinCopyThread()
