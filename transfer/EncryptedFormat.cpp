@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -107,6 +108,58 @@ int EncryptData(QIODevice* Source, QIODevice* Dest, TEncryption& Crypt, const TE
 }
 
 } // namespace
+
+TEncryptingDevice::TEncryptingDevice(QIODevice* Dest, TCrypt* Crypt) : FDest(Dest), FCrypt(Crypt)
+{
+    open(WriteOnly | Unbuffered);
+}
+
+qint64 TEncryptingDevice::writeData(const char* Data, qint64 Size)
+{
+    // One buffer for the whole stream: the memory stays the same whatever the size of the file.
+    if (FBuffer.size() < Size)
+        FBuffer.resize(Size);
+    std::memcpy(FBuffer.data(), Data, static_cast<size_t>(Size));
+    if (!FCrypt->EncryptBlock(FBuffer.data(), static_cast<uint32_t>(Size))) {
+        FError = WinError::WriteFault;
+        return -1;
+    }
+    try {
+        WriteToDevice(FDest, FBuffer.constData(), Size);
+    } catch (const EWriteFileStreamError& e) {
+        FError = e.ErrorCode();
+        return -1;
+    }
+    return Size;
+}
+
+int WriteEncryptedStream(QIODevice* Dest, TEncryption& Crypt, const std::function<int(QIODevice* Cipher)>& WriteData,
+                         QString& SysErrMsg)
+{
+    const auto writeError = [&SysErrMsg](int32_t Code) {
+        SysErrMsg = SystemErrorText(Code);
+        return Code == WinError::DiskFull ? CopyError::DiskFull : CopyError::Write;
+    };
+    try {
+        if (!Crypt.WriteHeader(Dest))
+            return CopyError::Encrypt;
+        TEncryptingDevice cipher(Dest, &Crypt);
+        int rc = 0;
+        try {
+            rc = WriteData(&cipher);
+        } catch (const EWriteFileStreamError&) {
+            rc = CopyError::Write;
+        }
+        // The writer saw only a failed write to the cipher: the destination's code tells what happened.
+        if (cipher.ErrorCode() != 0)
+            return writeError(cipher.ErrorCode());
+        if (rc != 0)
+            return rc;
+        return Crypt.WriteTrailer(Dest) ? 0 : CopyError::Encrypt;
+    } catch (const EWriteFileStreamError& e) {
+        return writeError(e.ErrorCode());
+    }
+}
 
 int WriteEncryptedFileHeader(QIODevice* Dest, int KeyMode, const TFileData& SourceData, QString& SysErrMsg)
 {

@@ -16,15 +16,44 @@
 // destination holds what was written so far, and the thread removes it.
 //
 // Results are the copy codes of transfer/FileErrors.h without the operation part.
+//
+// TEncryptingDevice lets a writer that only knows QIODevice (a deflate stream) write through the cipher: the
+// encrypted zip entry and the encrypted gzip member stream their deflate output through it, so that neither
+// the plain data nor a staging copy of it is ever kept.
 
 #include "crypto/AesLib.h"
 #include "foundation/FileEvents.h"
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 struct TFileData;
+
+// Encrypts what is written to it with Crypt and passes it on to Dest as it comes; the caller writes Crypt's
+// header before and its trailer after. The first failed write keeps its system code, which a writer would
+// otherwise only see as a failed write to this device.
+class TEncryptingDevice : public QIODevice
+{
+public:
+    TEncryptingDevice(QIODevice* Dest, TCrypt* Crypt);
+
+    // The suite's code of the first failure: the destination's, or 29 (write fault) when encrypting failed.
+    int32_t ErrorCode() const { return FError; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* Data, qint64 Size) override;
+
+private:
+    QIODevice* FDest;
+    TCrypt* FCrypt;
+    QByteArray FBuffer;
+    int32_t FError = 0;
+};
 
 struct TEncryptedFileHeader
 {
@@ -45,6 +74,13 @@ struct TEncryptedFileJob
     // Bytes read and encrypted per block.
     uint32_t BufSize = 0x80000;
 };
+
+// Writes Crypt's header (salt and verifier) at the position of Dest, then whatever WriteData writes to the
+// device it is given, encrypted on its way to Dest, then Crypt's trailer. Returns 0; WriteData's code; 263 when
+// the disk is full and 261 when another write to Dest or the encryption of a block fails, with the system's
+// text in SysErrMsg; 266 when the header or the trailer cannot be written.
+int WriteEncryptedStream(QIODevice* Dest, TEncryption& Crypt, const std::function<int(QIODevice* Cipher)>& WriteData,
+                         QString& SysErrMsg);
 
 // Writes the 10-byte header at the position of Dest for key mode KeyMode: the time is SourceData's last-write
 // time (0 when unknown, held to the 32 bits between 1970 and 2106), the attributes its low 16 bits. Returns

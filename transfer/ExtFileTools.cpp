@@ -14,9 +14,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace {
@@ -65,23 +71,94 @@ TCopyThread::TCopyThread(const QString& ASourceName, const QString& ADestName, b
                          Priority APriority)
     : SourceName(ASourceName), DestName(ADestName), SourceNameXL(ExtendedLengthPath(ASourceName)),
       DestNameXL(ExtendedLengthPath(ADestName)), FBufSize(ABufSize > 0 ? ABufSize : DefaultBufSize),
-      FPriority(APriority)
+      FPriority(APriority), FJob(std::make_shared<TJobState>())
 {
     FBuffer.resize(static_cast<qsizetype>(FBufSize));
     FTmpDir = QDir::tempPath() + u'/';
     if (!ASuspend)
-        start(FPriority);
+        start();
 }
 
 TCopyThread::TCopyThread(const TFileData& ASource, const QString& ADestName, bool ASuspend, Priority APriority)
     : FIStreamSource(true), SourceName(ASource.FullPath), DestName(ADestName), SourceNameXL(ASource.FullPath),
       DestNameXL(ExtendedLengthPath(ADestName)), SourceFileData(ASource),
-      FBufSize(ASource.StreamData.BufferSize > 0 ? ASource.StreamData.BufferSize : DefaultBufSize), FPriority(APriority)
+      FBufSize(ASource.StreamData.BufferSize > 0 ? ASource.StreamData.BufferSize : DefaultBufSize),
+      FPriority(APriority), FJob(std::make_shared<TJobState>())
 {
     FBuffer.resize(static_cast<qsizetype>(FBufSize));
     FTmpDir = QDir::tempPath() + u'/';
     if (!ASuspend)
-        start(FPriority);
+        start();
+}
+
+// The end of a job, which the owner of the thread may wait for with a time limit.
+struct TCopyThread::TJobState
+{
+    std::mutex Mutex;
+    std::condition_variable Ended;
+    bool Started = false;
+    std::atomic<bool> Finished{false};
+};
+
+namespace {
+
+// The workers of all copy threads. A job never waits in a queue: while every worker is busy the pool starts
+// another one, and a worker idle for a minute ends.
+QThreadPool& CopyWorkers()
+{
+    static QThreadPool* pool = [] {
+        auto* workers = new QThreadPool;
+        workers->setMaxThreadCount(std::numeric_limits<int>::max());
+        workers->setExpiryTimeout(60000);
+        return workers;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+void TCopyThread::start()
+{
+    {
+        std::lock_guard<std::mutex> lock(FJob->Mutex);
+        if (FJob->Started)
+            return;
+        FJob->Started = true;
+    }
+    CopyWorkers().start([this, job = FJob] {
+        const bool ownPriority = FPriority != QThread::InheritPriority && FPriority != NormalPriority;
+        if (ownPriority)
+            QThread::currentThread()->setPriority(FPriority);
+        run();
+        if (ownPriority)
+            QThread::currentThread()->setPriority(NormalPriority);
+        // From here on the owner may delete the thread: only the shared state is touched.
+        std::lock_guard<std::mutex> lock(job->Mutex);
+        job->Finished = true;
+        job->Ended.notify_all();
+    });
+}
+
+bool TCopyThread::wait(unsigned long Msecs)
+{
+    // A small file is done in a few dozen microseconds: looking again for a moment is cheaper than going to
+    // sleep and being woken.
+    const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(std::min(Msecs * 1000, 200ul));
+    while (FJob->Started && !FJob->Finished.load() && std::chrono::steady_clock::now() < spinEnd)
+        std::this_thread::yield();
+    std::unique_lock<std::mutex> lock(FJob->Mutex);
+    const auto ended = [this] { return !FJob->Started || FJob->Finished; };
+    if (Msecs == ULONG_MAX) {
+        FJob->Ended.wait(lock, ended);
+        return true;
+    }
+    return FJob->Ended.wait_for(lock, std::chrono::milliseconds(Msecs), ended);
+}
+
+bool TCopyThread::isRunning() const
+{
+    std::lock_guard<std::mutex> lock(FJob->Mutex);
+    return FJob->Started && !FJob->Finished;
 }
 
 TCopyThread::~TCopyThread()
@@ -113,8 +190,19 @@ void TCopyThread::CancelThread()
 void TCopyThread::SetOnProgress(const TFileProgressEvent& Handler)
 {
     FOnProgress = Handler;
+    // The encryption reports from the worker: its reports, too, must reach the handler in the main thread.
     if (FCrypting != nullptr)
-        FCrypting->FOnProgress = Handler;
+        FCrypting->FOnProgress = Handler ? ProgressHandler() : nullptr;
+}
+
+TFileProgressEvent TCopyThread::ProgressHandler()
+{
+    return [this](TFileAction Action, int64_t Count, bool SpeedLimit) { DoProgress(Action, SpeedLimit, Count); };
+}
+
+TStatusEvent TCopyThread::BreakHandler()
+{
+    return [this] { return WaitAndCheckBreak(); };
 }
 
 void TCopyThread::SetTempDir(const QString& Dir)
@@ -359,6 +447,7 @@ int TCopyThread::CompressData(QIODevice* Dest, bool SpeedLimit)
                 return CopyError::UserBreak;
         }
         zip.Finish();
+        CTotal = zip.OutputSize();
     } catch (const EWriteFileStreamError& e) {
         FSysErrMsg = e.Message();
         return WriteFailure(e);
@@ -366,8 +455,9 @@ int TCopyThread::CompressData(QIODevice* Dest, bool SpeedLimit)
         FSysErrMsg = e.Message();
         return CopyError::Write;
     }
-    CTotal = Dest->pos() - start;
-    if (UTotal > 0 && CTotal <= 0)
+    // A file must have moved on by all that was written; a device that passes the data on (the cipher) has no
+    // position.
+    if (!Dest->isSequential() && Dest->pos() - start != CTotal)
         return CopyError::DiskFull;
     return 0;
 }
@@ -578,7 +668,7 @@ TGZipThread::TGZipThread(const QString& ASourceName, const QString& ADestName, T
         FCrypting->FEvent = &FEvent;
     FErrFlag = CopyError::OpGzip;
     if (!ASuspend)
-        start(FPriority);
+        start();
 }
 
 TGZipThread::TGZipThread(const TFileData& ASource, const QString& ADestName, TEncryption* AEncryption, bool ASuspend,
@@ -587,9 +677,12 @@ TGZipThread::TGZipThread(const TFileData& ASource, const QString& ADestName, TEn
 {
     FCompress = true;
     FCrypting = AEncryption;
+    // A copy from a device can be paused as well, also while it encrypts.
+    if (FCrypting != nullptr)
+        FCrypting->FEvent = &FEvent;
     FErrFlag = CopyError::OpGzip;
     if (!ASuspend)
-        start(FPriority);
+        start();
 }
 
 TGZipThread::~TGZipThread()
@@ -619,7 +712,7 @@ TWinCopyThread::TWinCopyThread(const QString& ASourceName, const QString& ADestN
 {
     SetOptions(AOptions, true);
     if (!ASuspend)
-        start(FPriority);
+        start();
 }
 
 TWinCopyThread::TWinCopyThread(const TFileData& ASource, const QString& ADestName, TEncryption* AEncryption,
@@ -628,7 +721,7 @@ TWinCopyThread::TWinCopyThread(const TFileData& ASource, const QString& ADestNam
 {
     SetOptions(AOptions, false);
     if (!ASuspend)
-        start(FPriority);
+        start();
 }
 
 TWinCopyThread::~TWinCopyThread()
@@ -700,30 +793,4 @@ int TWinCopyThread::Execute()
             code = VerifyCopy();
     }
     return CommitDest(code);
-}
-
-// The one-entry zip file and the encrypted copy are written by their own units; until those are part of the
-// toolkit a thread asked for them creates nothing and says that the request is not supported.
-int TWinCopyThread::WriteZipFile(bool)
-{
-    CheckSysError(WinError::NotSupported);
-    return CopyError::Create;
-}
-
-int TWinCopyThread::VerifyZipFile()
-{
-    CheckSysError(WinError::NotSupported);
-    return CopyError::Verify;
-}
-
-int TWinCopyThread::CopyEncrypted()
-{
-    CheckSysError(WinError::NotSupported);
-    return CopyError::Create;
-}
-
-int TWinCopyThread::VerifyEncryptedFile()
-{
-    CheckSysError(WinError::NotSupported);
-    return CopyError::Verify;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Copy threads: one worker thread copies one file and reports one result code.
+// Copy threads: one worker copies one file and reports one result code.
 //
 // A thread reads a source (a file by name, or the open stream of a device object handed over in a TFileData)
 // and writes one destination file: the bytes as they are, a gzip member (transfer/GzipFormat.h), a one-entry
@@ -17,8 +17,13 @@
 // Who calls what: the device copy run creates one TWinCopyThread per device file with the file's TFileData;
 // the watchdog's backup run one per changed file by name. Both start it, poll Done() (or wait() for it), then
 // read ErrorCode(), SysErrorMsg() and Ratio() and delete it. Between start and Done() the owner's thread only
-// calls SetPaused() and CancelThread(). Progress is reported only when a handler is set; it then runs in the
-// application's main thread, which must keep its event loop running while it waits for the thread.
+// calls SetPaused() and CancelThread().
+//
+// A copy thread is cheap to start: its job runs on a worker of a pool that the copy threads share, not on an
+// operating system thread of its own, so a backup of many small files does not pay for a thread per file. A
+// started job gets a worker at once (the pool grows while every worker is busy, and a worker left idle for a
+// while ends), so a paused or slow copy never holds up another one. Progress is reported only when a handler is set; it
+// then runs in the application's main thread, which must keep its event loop running while it waits for the thread.
 //
 // Source streams: a device source is a QIODevice open for reading (TFileStreamData::FileStream). The copy
 // reads it until a read returns 0 bytes; a read that returns -1 fails with its errorString(). The device
@@ -34,6 +39,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -95,9 +101,13 @@ enum TShellCopyMode { scmCopy, scmQuiet };
 using TShellCopyModes = TEnumSet<TShellCopyMode>;
 
 // Copies one file by itself, the bytes as they are (or as the desktop's file copy does with scmCopy).
-class TCopyThread : public QThread
+class TCopyThread
 {
 public:
+    // The priority of the worker while it runs this job; the pool's workers return to normal afterwards.
+    using Priority = QThread::Priority;
+    static constexpr Priority NormalPriority = QThread::NormalPriority;
+
     // A file source. The thread starts at once unless ASuspend (then start() it). ABufSize: the block size of
     // reads and writes (512 KiB when not positive).
     TCopyThread(const QString& ASourceName, const QString& ADestName, bool ASuspend, int ABufSize = 0,
@@ -106,9 +116,16 @@ public:
     // transfer size.
     TCopyThread(const TFileData& ASource, const QString& ADestName, bool ASuspend, Priority APriority = NormalPriority);
     // Cancels a thread that still runs and waits for it.
-    ~TCopyThread() override;
+    virtual ~TCopyThread();
     TCopyThread(const TCopyThread&) = delete;
     TCopyThread& operator=(const TCopyThread&) = delete;
+
+    // Hands the job to a worker; a thread starts once, later calls do nothing.
+    void start();
+    // Waits up to Msecs milliseconds for the job to end; true when it has ended or was never started.
+    bool wait(unsigned long Msecs = ULONG_MAX);
+    // Started and not yet ended.
+    bool isRunning() const;
 
     // True once the result is stored.
     bool Done() const { return FDone.load(); }
@@ -159,7 +176,7 @@ public:
     void SetVerifyDelay(uint32_t Seconds) { FMaxWait = Seconds; }
 
 protected:
-    void run() final;
+    void run();
     // The job of the thread; it returns the result code without the operation part.
     virtual int Execute();
     // Stores the result (waiting while paused first) and marks the thread done.
@@ -192,6 +209,10 @@ protected:
     bool CheckSysError(int32_t Code);
     // Gives the written destination its final name when Code is 0 or a warning, else deletes it. The result.
     int CommitDest(int Code);
+    // The progress report and the cancel test that the format units call between blocks: the report goes
+    // through DoProgress, the test waits while the thread is paused.
+    TFileProgressEvent ProgressHandler();
+    TStatusEvent BreakHandler();
     bool IsUserBreak() const { return FUserBreak.load(); }
     void WaitWhilePaused() { FEvent.WaitFor(); }
     // Waits while paused; true when the copy was cancelled.
@@ -249,6 +270,11 @@ protected:
     TFileProgressEvent FOnProgress;
     Priority FPriority;
     std::atomic<bool> FDone{false};
+
+private:
+    struct TJobState;
+    // Shared with the job, which signals its end through it after its last use of this object.
+    std::shared_ptr<TJobState> FJob;
 };
 
 // Packs one file into a gzip member.
@@ -272,6 +298,7 @@ public:
 
 protected:
     int Execute() override;
+    // The source as one gzip member; with an encryption object its deflate data goes through the cipher.
     int GzipFile();
     int VerifyGzipFile();
 
@@ -292,9 +319,11 @@ public:
 
 protected:
     int Execute() override;
-    // The one-entry zip file and the encrypted copy.
+    // The one-entry zip file (transfer/ZipFormat.h) into the open destination; the writer decides whether the
+    // data is deflated after all (always with encryption, never for an empty source).
     int WriteZipFile(bool Compress);
     int VerifyZipFile();
+    // The encrypted copy (transfer/EncryptedFormat.h).
     int CopyEncrypted();
     int VerifyEncryptedFile();
 

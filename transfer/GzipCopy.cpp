@@ -3,7 +3,9 @@
 
 #include "transfer/ExtFileTools.h"
 
+#include "crypto/AesLib.h"
 #include "platform/WinErrors.h"
+#include "transfer/EncryptedFormat.h"
 #include "transfer/FileErrors.h"
 #include "transfer/GzipFormat.h"
 #include "transfer/HandleStream.h"
@@ -14,6 +16,9 @@
 #include <algorithm>
 
 namespace {
+
+// The flag of a member whose data is encrypted.
+constexpr uint8_t GzipEncrypted = 0x20;
 
 // MTIME holds 32 bits of seconds since 1970; a time outside them (before 1970, or a device object without a
 // date) is stored as 0, "no time".
@@ -34,25 +39,29 @@ int TGZipThread::GzipFile()
         ReleaseStreams();
         return code;
     }
-    if (FCrypting != nullptr) {
-        // Encrypted members come with the encrypted-file unit.
-        CheckSysError(WinError::NotSupported);
-        ReleaseStreams();
-        return CopyError::Encrypt;
-    }
     const int64_t memberStart = sDest->pos();
-    code = WriteGzipHeader(sDest.get(), FName, GzipTime(SourceFileData.TimeStamps), 0, FSysErrMsg);
+    code = WriteGzipHeader(sDest.get(), FName, GzipTime(SourceFileData.TimeStamps),
+                           FCrypting != nullptr ? FCrypting->KeyMode() : 0, FSysErrMsg);
     const int64_t start = sDest->pos();
     if (code == 0) {
         DoProgress(acCompress, false, -SrcSize);
-        code = CompressData(sDest.get(), true);
+        // The deflate data goes through the cipher as it comes: the plain data is never staged anywhere.
+        if (FCrypting == nullptr) {
+            code = CompressData(sDest.get(), true);
+        } else {
+            code = WriteEncryptedStream(
+                sDest.get(), *FCrypting, [this](QIODevice* Cipher) { return CompressData(Cipher, false); }, FSysErrMsg);
+        }
     }
     if (code == 0 && UTotal != SrcSize) {
         CheckSysError(WinError::HandleEof);
         code = CopyError::Read;
     }
-    if (code == 0)
-        code = PatchGzipSizes(sDest.get(), memberStart, FCrc, sDest->pos() - start, UTotal, FSysErrMsg);
+    // An encrypted member keeps no CRC of its data: the authentication code protects it.
+    if (code == 0) {
+        code = PatchGzipSizes(sDest.get(), memberStart, FCrypting != nullptr ? 0 : FCrc, sDest->pos() - start, UTotal,
+                              FSysErrMsg);
+    }
     if (code != 0) {
         ReleaseStreams();
         return code;
@@ -70,9 +79,21 @@ int TGZipThread::VerifyGzipFile()
     code = ReadGzipHeader(stream.get(), header);
     if (code != 0)
         return code;
-    if (header.KeyMode != 0) {
-        // Encrypted members come with the encrypted-file unit.
-        CheckSysError(WinError::NotSupported);
+    if ((header.Flags & GzipEncrypted) != 0) {
+        // Password verifier and authentication code stand for the data; the sizes must be those written.
+        if (FCrypting == nullptr || header.UncompressedSize != UTotal)
+            return CopyError::Verify;
+        DoProgress(acVerify, false, -header.CompressedSize);
+        if (header.KeyMode != 0)
+            FCrypting->SetKeyMode(header.KeyMode);
+        switch (FCrypting->DecryptStreamEx(stream.get(), nullptr, header.CompressedSize, true, BreakHandler())) {
+        case orOk:
+            return 0;
+        case orUserBreak:
+            return CopyError::UserBreak;
+        case orError:
+            break;
+        }
         return CopyError::Verify;
     }
     DoProgress(acVerify, false, -header.UncompressedSize);

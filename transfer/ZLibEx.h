@@ -82,6 +82,8 @@ public:
     // Only Seek(0, soCurrent) is allowed and gives the number of bytes compressed so far; anything else
     // raises "Invalid ZStream operation!".
     int64_t Seek(int64_t Offset, TSeekOrigin Origin);
+    // The bytes of compressed data produced so far; after Finish, all of them were written.
+    int64_t OutputSize() const { return static_cast<int64_t>(FZStream.total_out); }
     // (1 - bytes out / bytes in) * 100; 0 before any input.
     double CompressionRate() const;
 

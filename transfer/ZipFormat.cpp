@@ -1,6 +1,7 @@
 #include "transfer/ZipFormat.h"
 
 #include "platform/WinErrors.h"
+#include "transfer/EncryptedFormat.h"
 #include "transfer/FileErrors.h"
 #include "transfer/HandleStream.h"
 #include "transfer/XlFileUtils.h"
@@ -10,7 +11,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <zlib.h>
 
@@ -242,69 +242,18 @@ int WriteErrorCode(int32_t SystemCode)
     return SystemCode == WinError::DiskFull ? CopyError::DiskFull : CopyError::Write;
 }
 
-// Encrypts what is written to it and passes it on, so that the data writer's deflate output goes through the
-// cipher as it comes. The first failed write to the destination keeps its system code, which a data writer
-// would otherwise only see as a failed write to this device.
-class TEncryptingDevice : public QIODevice
-{
-public:
-    TEncryptingDevice(QIODevice* Dest, TCrypt* Crypt) : FDest(Dest), FCrypt(Crypt) { open(WriteOnly | Unbuffered); }
-
-    int32_t ErrorCode() const { return FError; }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* Data, qint64 Size) override
-    {
-        // One buffer for the whole entry: the memory stays the same whatever the size of the file.
-        if (FBuffer.size() < Size)
-            FBuffer.resize(Size);
-        std::memcpy(FBuffer.data(), Data, static_cast<size_t>(Size));
-        if (!FCrypt->EncryptBlock(FBuffer.data(), static_cast<uint32_t>(Size))) {
-            FError = WinError::WriteFault;
-            return -1;
-        }
-        try {
-            WriteToDevice(FDest, FBuffer.constData(), Size);
-        } catch (const EWriteFileStreamError& e) {
-            FError = e.ErrorCode();
-            return -1;
-        }
-        return Size;
-    }
-
-private:
-    QIODevice* FDest;
-    TCrypt* FCrypt;
-    QByteArray FBuffer;
-    int32_t FError = 0;
-};
-
 // The data step: the data writer's output, through the cipher with encryption.
 int WriteEntryData(QIODevice* Dest, const TEntry& Entry, TEncryption* Encryption, const TZipDataWriter& WriteData,
                    uint32_t& Crc, QString& SysErrMsg)
 {
     const bool compress = Entry.DataMethod == MethodDeflated;
+    if (Encryption != nullptr) {
+        return WriteEncryptedStream(
+            Dest, *Encryption, [&](QIODevice* Cipher) { return WriteData(Cipher, compress, Crc, SysErrMsg); },
+            SysErrMsg);
+    }
     try {
-        if (Encryption == nullptr)
-            return WriteData(Dest, compress, Crc, SysErrMsg);
-        if (!Encryption->WriteHeader(Dest))
-            return CopyError::Encrypt;
-        TEncryptingDevice cipher(Dest, Encryption);
-        int rc = 0;
-        try {
-            rc = WriteData(&cipher, compress, Crc, SysErrMsg);
-        } catch (const EWriteFileStreamError&) {
-            rc = CopyError::Write;
-        }
-        if (cipher.ErrorCode() != 0) {
-            SysErrMsg = SystemErrorText(cipher.ErrorCode());
-            return WriteErrorCode(cipher.ErrorCode());
-        }
-        if (rc != 0)
-            return rc;
-        return Encryption->WriteTrailer(Dest) ? 0 : CopyError::Encrypt;
+        return WriteData(Dest, compress, Crc, SysErrMsg);
     } catch (const EWriteFileStreamError& e) {
         SysErrMsg = e.Message();
         return WriteErrorCode(e.ErrorCode());

@@ -1,14 +1,21 @@
 #include "transfer/ExtFileTools.h"
 
+#include "crypto/AesLib.h"
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/TestFiles.h"
+#include "transfer/EncryptedFormat.h"
 #include "transfer/FileErrors.h"
+#include "transfer/GzipFormat.h"
 #include "transfer/HandleStream.h"
+#include "transfer/ZLibEx.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -21,8 +28,11 @@
 
 namespace {
 
-const int Flag = 0x1000;     // copy
-const int GzipFlag = 0x2000; // gzip
+const int Flag = 0x1000;        // copy
+const int GzipFlag = 0x2000;    // gzip
+const int ZipFlag = 0x4000;     // zip
+const int EncryptFlag = 0x5000; // encryption
+const QByteArray Password = "p\xC3\xA4ss word";
 
 QByteArray RandomBytes(qsizetype Size, bool Compressible = false)
 {
@@ -73,6 +83,76 @@ QByteArray PythonGunzip(const QString& Name)
 int GzipTest(const QString& Name)
 {
     return QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-t"), Name});
+}
+
+struct TToolResult
+{
+    int ExitCode = -1;
+    QByteArray Output;
+};
+
+TToolResult RunTool(const QString& Program, const QStringList& Arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(Program, Arguments);
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
+}
+
+// Python's zipfile on Archive: the one entry's name, then the SHA-256 of its data (read only without a
+// password, since zipfile knows no AES).
+QByteArray PythonZipEntry(const QString& Archive, bool ReadData)
+{
+    const QString script =
+        QStringLiteral("import zipfile,sys,hashlib\n"
+                       "i = zipfile.ZipFile(sys.argv[1]).infolist(); assert len(i) == 1\n"
+                       "print(i[0].filename)\n"
+                       "if sys.argv[2] == '1':\n"
+                       "    print(hashlib.sha256(zipfile.ZipFile(sys.argv[1]).read(i[0])).hexdigest())\n");
+    const TToolResult result = RunTool(QStringLiteral("/usr/bin/python3"),
+                                       {QStringLiteral("-c"), script, Archive, ReadData ? QStringLiteral("1") : "0"});
+    return result.ExitCode == 0 ? result.Output : "python failed: " + result.Output;
+}
+
+QByteArray Sha256Hex(const QByteArray& Data)
+{
+    return QCryptographicHash::hash(Data, QCryptographicHash::Sha256).toHex();
+}
+
+// The plain data of an encrypted copy or an encrypted gzip member, through an independent path: the header
+// read by the format unit, the AES stream decrypted and, for a member, the deflate data inflated.
+QByteArray DecryptCopy(const QString& Name, bool Member)
+{
+    THandleStream file(Name, fmOpenRead);
+    TEncryption crypt(Password, 0, 65536);
+    int64_t length = 0;
+    if (Member) {
+        TGzipHeader header;
+        if (ReadGzipHeader(&file, header) != 0 || header.KeyMode == 0)
+            return "no encrypted member";
+        crypt.SetKeyMode(header.KeyMode);
+        length = header.CompressedSize;
+    } else {
+        TEncryptedFileHeader header;
+        if (!ReadEncryptedFileHeader(&file, header) || header.KeyMode == 0)
+            return "no encrypted copy";
+        crypt.SetKeyMode(header.KeyMode);
+        length = file.size() - file.pos();
+    }
+    QBuffer plain;
+    plain.open(QIODevice::ReadWrite);
+    if (crypt.DecryptStreamEx(&file, &plain, length, false, nullptr) != orOk)
+        return "does not decrypt";
+    if (!Member)
+        return plain.data();
+    plain.seek(0);
+    TZDecompressionStream inflater(&plain, 0, -15);
+    QByteArray data;
+    char block[65536];
+    for (int got; (got = inflater.Read(block, sizeof(block))) > 0;)
+        data.append(block, got);
+    return data;
 }
 
 // A device source that hands out its bytes in small pieces, as a device's transfer often does.
@@ -142,6 +222,42 @@ private:
     qint64 FLimit;
     bool FHard;
     qint64 FWritten = 0;
+};
+
+// The destination's file, where the byte at offset At is stored changed, as a bad disk might keep it.
+class TDamagingFile : public THandleStream
+{
+public:
+    TDamagingFile(const QString& Name, qint64 At) : THandleStream(Name, fmOpenReadWrite), FAt(At) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 maxSize) override
+    {
+        const qint64 start = pos();
+        if (FAt < start || FAt >= start + maxSize)
+            return THandleStream::writeData(data, maxSize);
+        QByteArray bytes(data, maxSize);
+        bytes[FAt - start] = static_cast<char>(~bytes[FAt - start]);
+        return THandleStream::writeData(bytes.constData(), maxSize);
+    }
+
+private:
+    qint64 FAt;
+};
+
+class TDamagingDestination : public TCopyDestination
+{
+public:
+    explicit TDamagingDestination(qint64 At) : FAt(At) {}
+
+protected:
+    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    {
+        return std::make_unique<TDamagingFile>(FileName, FAt);
+    }
+
+private:
+    qint64 FAt;
 };
 
 class TFailingDestination : public TCopyDestination
@@ -440,6 +556,207 @@ TEST_F(ExtFileToolsTest, VerificationReadsWhatGzipWritesAndFindsDamage)
         WriteBytes(Path("damaged.gz"), bytes);
         TGzipVerifier verifier(Path("damaged.gz"), data);
         EXPECT_EQ(verifier.Verify(), CopyError::Verify);
+    }
+}
+
+TEST_F(ExtFileToolsTest, ZipCopiesPassUnzip7zAndPythonAndTheVerification)
+{
+    for (const char* tool : {"unzip", "7z"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << "needs unzip and 7z (scripts/install-deps.sh)";
+    }
+    struct Case
+    {
+        const char* name;
+        qsizetype size;
+        TCopyOptions options;
+        bool encrypted;
+        bool device;
+    };
+    const TCopyOptions zip = {coZipCompress, coVerify, coTimeStamp};
+    const Case cases[] = {
+        {"stored.txt", 300'000, zip, false, false},
+        {"deflated.txt", 3'000'000, zip + coCompress, false, false},
+        {"empty.txt", 0, zip + coCompress, false, false},
+        {"aes.txt", 1'000'000, zip, true, false},
+        {"aes small.txt", 19, zip, true, false},
+        {"aes empty.txt", 0, zip, true, false},
+        {"device.txt", 200'000, {coZipCompress, coCompress}, false, true},
+        {"aes device.txt", 200'000, {coZipCompress}, true, true},
+    };
+    for (const Case& c : cases) {
+        const QByteArray data = RandomBytes(c.size, true);
+        const QString source = Path(QString::fromLatin1(c.name));
+        const QString dest = Path(QStringLiteral("out/") + QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+        WriteBytes(source, data);
+        QDir().mkpath(Path("out"));
+        TEncryption crypt(Password, 3, 65536);
+        TEncryption* encryption = c.encrypted ? &crypt : nullptr;
+        std::unique_ptr<TWinCopyThread> thread;
+        if (c.device) {
+            thread =
+                std::make_unique<TWinCopyThread>(DeviceSource(source, std::make_shared<TPiecewiseDevice>(data), c.size),
+                                                 dest, encryption, c.options, true);
+        } else {
+            thread = std::make_unique<TWinCopyThread>(source, dest, encryption, c.options, true, 65536);
+        }
+        RunToEnd(*thread);
+        EXPECT_EQ(thread->ErrorCode(), 0) << c.name << ": " << qPrintable(thread->SysErrorMsg());
+        EXPECT_EQ(thread->ErrorType(), ZipFlag) << c.name;
+        if (c.encrypted) {
+            const TToolResult test = RunTool(QStringLiteral("7z"), {"t", "-p" + QString::fromUtf8(Password), dest});
+            EXPECT_EQ(test.ExitCode, 0) << c.name << test.Output.toStdString();
+            if (c.size > 0) {
+                EXPECT_NE(RunTool(QStringLiteral("7z"), {"t", "-pwrong", dest}).ExitCode, 0) << c.name;
+            }
+            const TToolResult out =
+                RunTool(QStringLiteral("7z"), {"x", "-so", "-p" + QString::fromUtf8(Password), dest});
+            EXPECT_TRUE(out.Output.contains(data)) << c.name;
+            EXPECT_EQ(PythonZipEntry(dest, false), QByteArray(c.name) + '\n') << c.name;
+        } else {
+            EXPECT_EQ(RunTool(QStringLiteral("unzip"), {"-tq", dest}).ExitCode, 0) << c.name;
+            EXPECT_EQ(PythonZipEntry(dest, true), QByteArray(c.name) + '\n' + Sha256Hex(data) + '\n') << c.name;
+        }
+    }
+    EXPECT_EQ(Entries(Path("out")).filter(QStringLiteral(".qvcopy")), QStringList());
+}
+
+TEST_F(ExtFileToolsTest, EncryptedCopiesAndMembersDecryptToTheSource)
+{
+    const QByteArray data = RandomBytes(1'500'000, true);
+    WriteBytes(Path("src.txt"), data);
+    struct Case
+    {
+        const char* dest;
+        TCopyOptions options;
+        bool member;
+        int type;
+    };
+    const Case cases[] = {
+        {"copy.vke", {coVerify, coTimeStamp}, false, EncryptFlag},
+        {"member.gz", {coCompress, coVerify, coTimeStamp}, true, GzipFlag},
+    };
+    for (const Case& c : cases) {
+        TEncryption crypt(Password, 2, 65536);
+        TWinCopyThread thread(Path("src.txt"), Path(c.dest), &crypt, c.options, true, 65536);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), 0) << c.dest << ": " << qPrintable(thread.SysErrorMsg());
+        EXPECT_EQ(thread.ErrorType(), c.type) << c.dest;
+        const QByteArray written = ReadBytes(Path(c.dest));
+        // Encrypted, the source's text must appear nowhere.
+        EXPECT_FALSE(written.contains(data.mid(1000, 64))) << c.dest;
+        EXPECT_TRUE(DecryptCopy(Path(c.dest), c.member) == data) << c.dest;
+        if (c.member) {
+            EXPECT_GT(thread.Ratio(), 0);
+            EXPECT_LT(thread.Ratio(), 700);
+            EXPECT_EQ(written.mid(written.size() - 8), QByteArray("\0\0\0\0", 4) + written.right(4));
+        }
+    }
+    EXPECT_EQ(Entries(FDir.path()), (QStringList{"copy.vke", "member.gz", "src.txt"}));
+}
+
+// A byte that the disk keeps changed is found by the verification of every way, and the copy is not kept.
+TEST_F(ExtFileToolsTest, VerificationFindsDamageInZipAndEncryptedCopies)
+{
+    const QByteArray data = RandomBytes(400'000, true);
+    WriteBytes(Path("src.txt"), data);
+    struct Case
+    {
+        const char* name;
+        TCopyOptions options;
+        bool encrypted;
+        qint64 at;
+        int code;
+    };
+    const Case cases[] = {
+        {"zip stored", {coZipCompress, coVerify}, false, 200'000, CopyError::Verify | ZipFlag},
+        {"zip deflated", {coZipCompress, coCompress, coVerify}, false, 2'000, CopyError::Verify | ZipFlag},
+        {"zip local header", {coZipCompress, coVerify}, false, 0, CopyError::IllegalHeader | ZipFlag},
+        {"zip AES", {coZipCompress, coVerify}, true, 2'000, CopyError::Verify | ZipFlag},
+        {"encrypted copy", {coVerify}, true, 200'000, CopyError::Verify | EncryptFlag},
+        {"encrypted header", {coVerify}, true, 1, CopyError::Verify | EncryptFlag},
+        {"encrypted member", {coCompress, coVerify}, true, 2'000, CopyError::Verify | GzipFlag},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(Path("dest"), "previous copy");
+        TEncryption crypt(Password, 1, 65536);
+        TDamagingDestination damaging(c.at);
+        TScopedInstall<TCopyDestination> install(&damaging);
+        TWinCopyThread thread(Path("src.txt"), Path("dest"), c.encrypted ? &crypt : nullptr, c.options + coOverwrite,
+                              true, 65536);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), c.code) << c.name;
+        EXPECT_EQ(ReadBytes(Path("dest")), "previous copy") << c.name;
+        EXPECT_EQ(Entries(FDir.path()), (QStringList{"dest", "src.txt"})) << c.name;
+    }
+}
+
+TEST_F(ExtFileToolsTest, ZipAndEncryptedCopiesFailWithTheirCodeAndLeaveNothing)
+{
+    const QByteArray data = RandomBytes(300'000);
+    WriteBytes(Path("src.bin"), data);
+    struct Case
+    {
+        const char* name;
+        TCopyOptions options;
+        bool encrypted;
+        qint64 limit;
+        int code;
+    };
+    const Case cases[] = {
+        {"zip, disk full in the data", {coZipCompress}, false, 100'000, CopyError::DiskFull | ZipFlag},
+        {"zip, disk full in the directory", {coZipCompress}, false, 300'050, CopyError::WriteZip | ZipFlag},
+        {"AES zip, disk full in the data", {coZipCompress}, true, 100'000, CopyError::DiskFull | ZipFlag},
+        {"encrypted copy, disk full", {}, true, 100'000, CopyError::DiskFull | EncryptFlag},
+        {"encrypted member, disk full", {coCompress}, true, 100'000, CopyError::DiskFull | GzipFlag},
+    };
+    for (const Case& c : cases) {
+        TEncryption crypt(Password, 1, 65536);
+        TFailingDestination failing(c.limit, false);
+        TScopedInstall<TCopyDestination> install(&failing);
+        TWinCopyThread thread(Path("src.bin"), Path("dest"), c.encrypted ? &crypt : nullptr, c.options, true, 65536);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), c.code) << c.name;
+        EXPECT_FALSE(thread.SysErrorMsg().isEmpty()) << c.name;
+        EXPECT_EQ(Entries(FDir.path()), QStringList{"src.bin"}) << c.name;
+    }
+}
+
+// An encrypting copy from a device stops reading while it is paused and goes on when resumed.
+TEST_F(ExtFileToolsTest, PauseHoldsAnEncryptingCopyFromADevice)
+{
+    class TCountingDevice : public TPiecewiseDevice
+    {
+    public:
+        using TPiecewiseDevice::TPiecewiseDevice;
+        std::atomic<int> Reads{0};
+
+    protected:
+        qint64 readData(char* data, qint64 maxSize) override
+        {
+            ++Reads;
+            QThread::usleep(200);
+            return TPiecewiseDevice::readData(data, maxSize);
+        }
+    };
+    const QByteArray data = RandomBytes(2'000'000);
+    for (const TCopyOptions options : {TCopyOptions{}, TCopyOptions{coZipCompress}, TCopyOptions{coCompress}}) {
+        auto device = std::make_shared<TCountingDevice>(data);
+        TEncryption crypt(Password, 1, 4096);
+        TWinCopyThread thread(DeviceSource("dev/x", device, data.size()), Path("dest"), &crypt, options + coOverwrite,
+                              true);
+        thread.start();
+        while (device->Reads < 20 && !thread.Done())
+            QThread::msleep(1);
+        thread.SetPaused(true);
+        QThread::msleep(50);
+        const int reads = device->Reads;
+        QThread::msleep(200);
+        EXPECT_EQ(device->Reads, reads) << options.Bits();
+        EXPECT_FALSE(thread.Done()) << options.Bits();
+        thread.SetPaused(false);
+        ASSERT_TRUE(thread.wait(60000));
+        EXPECT_EQ(thread.ErrorCode(), 0) << options.Bits() << qPrintable(thread.SysErrorMsg());
     }
 }
 
