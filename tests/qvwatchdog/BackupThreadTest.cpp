@@ -110,9 +110,9 @@ TEST_F(BackupThreadTest, CompressionSuffixesFollowTheNoCompressList)
         const char* copy;
     };
     const Case cases[] = {
-        {CompressGzip, "doc.txt", "doc.txt.gz"},
-        {CompressGzip, "pic.JPG", "pic.JPG"},
-        {CompressNone, "doc.txt", "doc.txt"},
+        {CompressGzip, "doc.txt", "doc.txt.gz"}, {CompressGzip, "pic.JPG", "pic.JPG"},
+        {CompressNone, "doc.txt", "doc.txt"},    {CompressZip, "doc.txt", "doc.txt.zip"},
+        {CompressZip, "pic.jpg", "pic.jpg.zip"},
     };
     FJob.NoComp = QStringLiteral("jpg,png");
     for (const Case& c : cases) {
