@@ -475,6 +475,8 @@ const TErrorText ErrorTexts[] = {
     {WinError::AccountRestriction, QV_TR_NOOP("Account restrictions are preventing this user from signing in.")},
     {WinError::LogonNotGranted,
      QV_TR_NOOP("Logon failure: the user has not been granted the requested logon type at this computer.")},
+    {WinError::AccountExpired, QV_TR_NOOP("The user's account has expired.")},
+    {WinError::PasswordMustChange, QV_TR_NOOP("The user's password must be changed before signing in.")},
     {WinError::NoSystemResources, QV_TR_NOOP("Insufficient system resources exist to complete the requested service.")},
     {WinError::Timeout, QV_TR_NOOP("This operation returned because the timeout period expired.")},
     {WinError::NotAReparsePoint, QV_TR_NOOP("The file or directory is not a reparse point.")},

@@ -23,6 +23,15 @@ run_ctest=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(npr
 tester=qvtester
 if [ "$(id -u)" -eq 0 ]; then
     id "$tester" >/dev/null 2>&1 || useradd --create-home --shell /bin/sh "$tester"
+    # Local accounts for the tests that start programs as another user through su (tests/fakes/FakeUserProcess.h):
+    # one with a password, one without any (it cannot log in anyway), and one with a password that has expired.
+    id qvother >/dev/null 2>&1 || useradd --create-home --shell /bin/sh qvother
+    echo 'qvother:Qv-Other-7' | chpasswd
+    id qvnopass >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin qvnopass
+    passwd --delete qvnopass >/dev/null
+    id qvexpired >/dev/null 2>&1 || useradd --no-create-home --shell /bin/sh qvexpired
+    echo 'qvexpired:Qv-Expired-7' | chpasswd
+    usermod --expiredate 1 qvexpired
     if runuser -u "$tester" -- test -r CMakeLists.txt -a -x tests/data; then
         chown -R "$tester" "$build"
         exec runuser -u "$tester" -- env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS \

@@ -1,0 +1,70 @@
+#pragma once
+
+// Starting a program under another user account with that account's password, as a logon with the account's
+// profile does on the original platform. Linux has no such call for an ordinary user: the program goes through
+// "su", driven over a pseudo-terminal that writes the password at su's prompt. The program and its arguments
+// are handed to the account's shell as positional parameters of a fixed script ("exec "$p" "$@""), so no shell
+// ever reads them as shell text; the password passes only through the terminal, never through a command line,
+// an environment variable or a log.
+//
+// The started program gets the account's own environment (su --login: HOME, USER, LOGNAME, SHELL and PATH of
+// the account, the account's home as its folder unless WorkDir is given) plus DISPLAY when this program has
+// one; its standard input, output and error are /dev/null. It can open windows on that X11 display only when
+// the display's owner allows the account (xhost +SI:localuser:NAME); a Wayland session admits no other user.
+//
+// Production code asks the static facade UserProcess; a test installs a starter of its own.
+
+#include "platform/ProcessLauncher.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TUserProcessStarter
+{
+public:
+    virtual ~TUserProcessStarter() = default;
+    // Starts Args[0] with the other entries as arguments as account User (a name without domain) with
+    // Password; WorkDir, when not empty, becomes its current folder. Idle, when set, is called about every
+    // 100 ms while the logon takes its time. Returns 0 and the open Handle (its exit code is the program's;
+    // a death by signal S reads as 128 + S), or an error code:
+    //   1326 (LogonFailure)     wrong password, or no such account
+    //   1327 (AccountRestriction) the account has no password: su asked for none
+    //   1793 (AccountExpired)   the account has expired (a locked account: usermod --expiredate 1)
+    //   1907 (PasswordMustChange) the account must change its password before it may log on
+    //   1380 (LogonNotGranted)  the account may not log on here (a login shell such as nologin, a PAM refusal)
+    //   127 (ProcNotFound)      "su" is not on this system
+    //   2 (FileNotFound)        the program does not exist for the account; 5 it is not executable
+    //   267 (Directory)         the account cannot enter WorkDir
+    //   1460 (Timeout)          su did not finish the logon in time
+    // A locked password (passwd --lock) cannot be told from a wrong one and gives 1326. Called by root, su asks
+    // for no password, so the password is not checked then.
+    virtual int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
+                      TProcessHandle& Handle, const std::function<void()>& Idle) = 0;
+};
+
+// The starter over su. SuPath empty: /usr/bin/su, else /bin/su (never looked up in PATH, which would hand the
+// password to whatever "su" comes first there).
+class TSuProcessStarter : public TUserProcessStarter
+{
+public:
+    explicit TSuProcessStarter(const QString& SuPath = QString(), int TimeoutMs = 30000);
+    int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
+              TProcessHandle& Handle, const std::function<void()>& Idle) override;
+
+private:
+    QString FSuPath;
+    int FTimeoutMs;
+};
+
+class UserProcess
+{
+public:
+    // The installed starter's Start, else TSuProcessStarter's.
+    static int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
+                     TProcessHandle& Handle, const std::function<void()>& Idle = {});
+    // Starter replaces the su starter until the returned one is installed again; nullptr stands for the su
+    // starter. The caller keeps ownership.
+    static TUserProcessStarter* Install(TUserProcessStarter* Starter);
+};

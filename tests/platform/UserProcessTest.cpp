@@ -1,0 +1,182 @@
+// Starting programs under another account through su, with the real local test accounts of scripts/test.sh.
+
+#include "platform/UserProcess.h"
+
+#include "platform/WinErrors.h"
+#include "tests/fakes/FakeMainProgram.h"
+#include "tests/fakes/FakeUserProcess.h"
+#include "tests/fakes/TestFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+uid_t UidOf(const char* User)
+{
+    const passwd* entry = getpwnam(User);
+    return entry ? entry->pw_uid : static_cast<uid_t>(-1);
+}
+
+// A folder the other account may write its record into.
+class UserProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() == 0)
+            GTEST_SKIP() << "su asks root for no password; scripts/test.sh runs the suite as qvtester";
+        if (UidOf(OtherTestUser) == static_cast<uid_t>(-1))
+            GTEST_SKIP() << "the test accounts are missing: scripts/test.sh creates them when it runs as root";
+        ASSERT_TRUE(Dir.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
+        Record = Dir.filePath("record.txt");
+    }
+
+    // Starts the fake main program through env, which hands it the settings the account's own environment
+    // does not carry.
+    int StartFake(const QString& User, const QByteArray& Password, const QStringList& Settings, const QStringList& Args,
+                  TProcessHandle& Handle, const QString& WorkDir = QString())
+    {
+        const QStringList command = QStringList{"/usr/bin/env", "QV_FAKE_RECORD=" + Record} + Settings +
+                                    QStringList{FakeMainProgramPath()} + Args;
+        return TSuProcessStarter().Start(User, Password, command, WorkDir, Handle, {});
+    }
+
+    QTemporaryDir Dir;
+    QString Record;
+};
+
+TEST_F(UserProcessTest, ProgramRunsAsTheAccountWithItsArgumentsUntouched)
+{
+    const QStringList args{"a b", "$HOME", ";id", "-c", "`id`", "\"q\"", "'s'", ""};
+    TProcessHandle handle;
+    ASSERT_EQ(StartFake(OtherTestUser, OtherTestPassword, {"QV_FAKE_SLEEP_MS=1500"}, args, handle), 0);
+
+    // While it runs, no process shows the password, ours and su's included.
+    QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+        const QString dir = procs.next();
+        for (const char* file : {"/cmdline", "/environ"})
+            EXPECT_FALSE(ReadBytes(dir + file).contains(OtherTestPassword)) << (dir + file).toStdString();
+    }
+
+    ASSERT_EQ(handle.Wait(20000), 0);
+    EXPECT_EQ(handle.ExitCode(), 0);
+    const auto record = ReadFakeMainProgramRecord(Record);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Args, args);
+    EXPECT_EQ(QFileInfo(Record).ownerId(), UidOf(OtherTestUser)) << "the fake wrote its record as the account";
+}
+
+TEST_F(UserProcessTest, ProgramGetsTheAccountsEnvironmentAndFolder)
+{
+    const passwd* entry = getpwnam(OtherTestUser);
+    ASSERT_TRUE(entry);
+    const QString home = QFile::decodeName(entry->pw_dir);
+    const QString out = Dir.filePath("env.txt");
+    struct Case
+    {
+        QString workDir;
+        QString expectedDir;
+    };
+    for (const Case& c : {Case{"", home}, Case{Dir.path(), Dir.path()}}) {
+        TProcessHandle handle;
+        ASSERT_EQ(TSuProcessStarter().Start(
+                      OtherTestUser, OtherTestPassword,
+                      {"/bin/sh", "-c",
+                       "printf '%s\\n' \"$HOME\" \"$USER\" \"$LOGNAME\" \"$PWD\" \"${QV_FAKE_RECORD-}\" "
+                       "\"$PATH\" > \"$1\"",
+                       "sh", out},
+                      c.workDir, handle, {}),
+                  0);
+        ASSERT_EQ(handle.Wait(20000), 0);
+        const QStringList lines = ReadText(out).split(u'\n');
+        ASSERT_GE(lines.size(), 6);
+        EXPECT_EQ(lines.mid(0, 5), QStringList({home, OtherTestUser, OtherTestUser, c.expectedDir, ""}))
+            << "none of our environment reaches the program";
+        EXPECT_TRUE(lines[5].contains("/usr/bin")) << lines[5].toStdString();
+    }
+}
+
+TEST_F(UserProcessTest, ExitCodeAndSignalComeBack)
+{
+    struct Case
+    {
+        const char* setting;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"QV_FAKE_EXIT=3", 3}, Case{"QV_FAKE_SIGNAL=15", 128 + 15}}) {
+        TProcessHandle handle;
+        ASSERT_EQ(StartFake(OtherTestUser, OtherTestPassword, {c.setting}, {}, handle), 0) << c.setting;
+        ASSERT_EQ(handle.Wait(20000), 0);
+        EXPECT_EQ(handle.ExitCode(), c.exitCode) << c.setting;
+    }
+}
+
+TEST_F(UserProcessTest, FailedLogonsStartNothing)
+{
+    struct Case
+    {
+        const char* user;
+        QByteArray password;
+        int code;
+    };
+    const Case cases[] = {
+        {OtherTestUser, "wrong", WinError::LogonFailure},
+        {OtherTestUser, "", WinError::LogonFailure},
+        {"qv-no-such-user", OtherTestPassword, WinError::LogonFailure},
+        {NoPasswordTestUser, "", WinError::AccountRestriction},
+        {ExpiredTestUser, ExpiredTestPassword, WinError::AccountExpired},
+    };
+    for (const Case& c : cases) {
+        if (UidOf(c.user) == static_cast<uid_t>(-1) && c.code != WinError::LogonFailure) {
+            ADD_FAILURE() << c.user << " is missing although " << OtherTestUser << " exists";
+            continue;
+        }
+        TProcessHandle handle;
+        EXPECT_EQ(StartFake(c.user, c.password, {}, {}, handle), c.code) << c.user;
+        EXPECT_FALSE(handle.IsOpen()) << c.user;
+        EXPECT_FALSE(QFileInfo::exists(Record)) << c.user << ": the program must not run";
+    }
+}
+
+TEST_F(UserProcessTest, MissingProgramOrFolderIsReported)
+{
+    TProcessHandle handle;
+    EXPECT_EQ(TSuProcessStarter().Start(OtherTestUser, OtherTestPassword, {Dir.filePath("none")}, {}, handle, {}),
+              WinError::FileNotFound);
+    EXPECT_EQ(
+        TSuProcessStarter().Start(OtherTestUser, OtherTestPassword, {"/bin/true"}, Dir.filePath("none"), handle, {}),
+        WinError::Directory);
+    EXPECT_FALSE(handle.IsOpen());
+}
+
+TEST(UserProcess, MissingSuIsReportedBeforeAnything)
+{
+    QTemporaryDir dir;
+    TProcessHandle handle;
+    EXPECT_EQ(
+        TSuProcessStarter(dir.filePath("su")).Start(OtherTestUser, OtherTestPassword, {"/bin/true"}, {}, handle, {}),
+        WinError::ProcNotFound);
+    EXPECT_FALSE(handle.IsOpen());
+}
+
+TEST(UserProcess, FacadeUsesTheInstalledStarter)
+{
+    TFakeUserProcess fake;
+    fake.Code = WinError::LogonFailure;
+    TProcessHandle handle;
+    EXPECT_EQ(UserProcess::Start("u", "p", {"/bin/true"}, "/tmp", handle), WinError::LogonFailure);
+    ASSERT_EQ(fake.Calls.size(), 1);
+    EXPECT_EQ(fake.Calls[0].User, "u");
+    EXPECT_EQ(fake.Calls[0].WorkDir, "/tmp");
+}
+
+} // namespace
