@@ -1,22 +1,10 @@
 #include "scheduler/TaskTime.h"
 
-#include "tests/fakes/ScopedEnv.h"
+#include "tests/scheduler/SchedulerTestUtils.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 namespace {
-
-// Puts the process in time zone Zone while it lives.
-class TScopedZone
-{
-public:
-    explicit TScopedZone(const char* Zone) : FZone("TZ", QString::fromLatin1(Zone)) { tzset(); }
-    ~TScopedZone() { tzset(); }
-
-private:
-    TScopedEnvVar FZone;
-};
 
 TEST(TaskTimeTest, ParsesIsoDateTimesAndTheirZoneMark)
 {
