@@ -8,6 +8,7 @@ packages=(
     zlib1g-dev libpcre2-dev libssl-dev gettext
     libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-x11 python3 python3-dbusmock python3-cryptography python3-aiosmtpd openssl ca-certificates p7zip-full
+    systemd
 )
 
 as_root() {

@@ -1,0 +1,292 @@
+#include "scheduler/SystemdBackend.h"
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/ProgramPaths.h"
+#include "foundation/Translate.h"
+#include "platform/KnownFolders.h"
+#include "platform/WinErrors.h"
+#include "scheduler/TaskCalendar.h"
+#include "scheduler/TaskTime.h"
+#include "scheduler/WinTaskTriggers.h"
+
+#include <QAtomicInt>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.systemd1");
+const QString ManagerPath = QStringLiteral("/org/freedesktop/systemd1");
+const QString ManagerInterface = QStringLiteral("org.freedesktop.systemd1.Manager");
+const QString UnitInterface = QStringLiteral("org.freedesktop.systemd1.Unit");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+constexpr int CallTimeoutMs = 3000;
+constexpr int ProbeTimeoutMs = 1000;
+
+QDBusConnection OpenBus(QString& Name)
+{
+    const QString address = qEnvironmentVariable("QV_SYSTEMD_BUS_ADDRESS");
+    if (address.isEmpty())
+        return QDBusConnection::sessionBus();
+    static QAtomicInt counter;
+    Name = QStringLiteral("qv-systemd-%1").arg(counter.fetchAndAddRelaxed(1));
+    return QDBusConnection::connectToBus(address, Name);
+}
+
+// A program path as one word of an Exec line: quoted, with the escapes of unit files for "\", """, "%", "$".
+QString ExecWord(const QString& Path)
+{
+    QString word = Path;
+    word.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'"', QStringLiteral("\\\""))
+        .replace(u'%', QStringLiteral("%%"))
+        .replace(u'$', QStringLiteral("$$"));
+    return u'"' + word + u'"';
+}
+
+QString UnitSection(const TStoredTask& Task)
+{
+    return QStringLiteral("[Unit]\nDescription=Quorvane6 scheduled task %1\n").arg(Task.Id);
+}
+
+} // namespace
+
+TSystemdTaskBackend::TSystemdTaskBackend(QString UnitDir, QString Runner)
+    : FUnitDir(UnitDir.isEmpty() ? DefaultUnitDir() : std::move(UnitDir)),
+      FRunner(Runner.isEmpty() ? DefaultRunner() : std::move(Runner)), FBus(OpenBus(FConnectionName))
+{
+    if (!FBus.isConnected())
+        return;
+    QDBusMessage msg = QDBusMessage::createMethodCall(Service, ManagerPath, PropertiesInterface, QStringLiteral("Get"));
+    msg.setArguments({ManagerInterface, QStringLiteral("Version")});
+    FConnected = FBus.call(msg, QDBus::Block, ProbeTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
+TSystemdTaskBackend::~TSystemdTaskBackend()
+{
+    if (!FConnectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(FConnectionName);
+}
+
+QString TSystemdTaskBackend::DefaultUnitDir()
+{
+    return SpecialFolderPath(Csidl::AppData) + QStringLiteral("/systemd/user");
+}
+
+QString TSystemdTaskBackend::DefaultRunner()
+{
+    const QString named = qEnvironmentVariable("QV_TASK_RUNNER");
+    if (!named.isEmpty())
+        return named;
+    const QString beside = ProgramDir() + QStringLiteral("/qv-task-run");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStringLiteral(QV_INSTALL_PREFIX "/bin/qv-task-run");
+}
+
+QString TSystemdTaskBackend::UnitName(const QString& Id, const char* Type)
+{
+    return QStringLiteral("qv-task-") + Id + u'.' + QString::fromLatin1(Type);
+}
+
+QString TSystemdTaskBackend::ServiceText(const TStoredTask& Task, const QString& Runner)
+{
+    QString text = UnitSection(Task);
+    if (Task.Definition.DisallowOnBatteries)
+        text += QStringLiteral("ConditionACPower=true\n");
+    // The helper waits for the program, enforces the time limit and records the result, so the service
+    // lasts as long as the program runs and a second start while it runs is ignored.
+    text += QStringLiteral("\n[Service]\nType=exec\nExecStart=%1 run %2\n").arg(ExecWord(Runner), Task.Id);
+    return text;
+}
+
+QString TSystemdTaskBackend::TimerText(const TStoredTask& Task)
+{
+    QStringList lines;
+    quint32 randomDelay = 0;
+    for (const auto& t : Task.Definition.Triggers) {
+        if (!t->Enabled)
+            continue;
+        const quint32 delay = DurationToSeconds(t->Delay);
+        switch (TriggerTypeOfNumber(t->Type)) {
+        case TWinTaskTriggerType::ttLogon:
+            // The user manager starts with the user's first session.
+            lines << QStringLiteral("OnStartupSec=%1").arg(delay);
+            break;
+        case TWinTaskTriggerType::ttBoot:
+            lines << QStringLiteral("OnBootSec=%1").arg(delay);
+            break;
+        default:
+            for (const QString& calendar : CalendarExpressions(*t))
+                lines << QStringLiteral("OnCalendar=") + calendar;
+            randomDelay = std::max(randomDelay, DurationToSeconds(t->RandomDelay));
+            break;
+        }
+    }
+    if (lines.isEmpty())
+        return QString();
+    if (Task.Definition.RunIfMissed)
+        lines << QStringLiteral("Persistent=true");
+    if (randomDelay > 0)
+        lines << QStringLiteral("RandomizedDelaySec=%1").arg(randomDelay);
+    lines << QStringLiteral("AccuracySec=1s") << QStringLiteral("Unit=") + UnitName(Task.Id, "service");
+    return UnitSection(Task) + QStringLiteral("\n[Timer]\n") + lines.join(u'\n') +
+           QStringLiteral("\n\n[Install]\nWantedBy=timers.target\n");
+}
+
+QDBusMessage TSystemdTaskBackend::Call(const QString& Method, const QVariantList& Args)
+{
+    QDBusMessage msg = QDBusMessage::createMethodCall(Service, ManagerPath, ManagerInterface, Method);
+    msg.setArguments(Args);
+    return FBus.call(msg, QDBus::Block, CallTimeoutMs);
+}
+
+qint32 TSystemdTaskBackend::Failed(const QDBusMessage& Reply, QString& Message) const
+{
+    if (Reply.type() != QDBusMessage::ErrorMessage)
+        return 0;
+    Message = SafeFormat(Tr("The systemd user manager refused the request: %s"), Reply.errorMessage());
+    const QString name = Reply.errorName();
+    if (name.endsWith(QStringLiteral(".AccessDenied")))
+        return HResult::FromWin32(WinError::AccessDenied);
+    if (name.endsWith(QStringLiteral(".NoReply")) || name.endsWith(QStringLiteral(".Timeout")))
+        return HResult::FromWin32(WinError::Timeout);
+    if (name.endsWith(QStringLiteral(".NoSuchUnit")))
+        return HResult::FromWin32(WinError::FileNotFound);
+    if (name.endsWith(QStringLiteral(".ServiceUnknown")) || name.endsWith(QStringLiteral(".Disconnected")) ||
+        name.endsWith(QStringLiteral(".NoServer")))
+        return SchedServiceNotRunning;
+    return HResult::Fail;
+}
+
+qint32 TSystemdTaskBackend::WriteUnit(const QString& Name, const QString& Text, QString& Message) const
+{
+    const QString path = FUnitDir + u'/' + Name;
+    if (Text.isEmpty()) {
+        if (QFile::exists(path) && !QFile::remove(path)) {
+            Message = SafeFormat(Tr("The unit file \"%s\" cannot be removed."), path);
+            return HResult::FromWin32(WinError::AccessDenied);
+        }
+        return 0;
+    }
+    QSaveFile file(path);
+    if (QDir().mkpath(FUnitDir) && file.open(QIODevice::WriteOnly) && file.write(Text.toUtf8()) >= 0 && file.commit())
+        return 0;
+    Message = SafeFormat(Tr("The unit file \"%s\" cannot be written: %s"), path, file.errorString());
+    return HResult::FromWin32(WinError::AccessDenied);
+}
+
+qint32 TSystemdTaskBackend::Apply(const TStoredTask& Task, QString& Message)
+{
+    const QString service = UnitName(Task.Id, "service");
+    const QString timer = UnitName(Task.Id, "timer");
+    const QString timerText = TimerText(Task);
+    if (const qint32 code = WriteUnit(service, ServiceText(Task, FRunner), Message))
+        return code;
+    if (const qint32 code = WriteUnit(timer, timerText, Message))
+        return code;
+    if (!FConnected)
+        return 0;
+    if (const qint32 code = Failed(Call(QStringLiteral("Reload"), {}), Message))
+        return code;
+    if (Task.Enabled && !timerText.isEmpty()) {
+        if (const qint32 code =
+                Failed(Call(QStringLiteral("EnableUnitFiles"), {QStringList{timer}, false, true}), Message))
+            return code;
+        // A restart takes the changed triggers.
+        return Failed(Call(QStringLiteral("RestartUnit"), {timer, QStringLiteral("replace")}), Message);
+    }
+    // A disabled task, or one without timed triggers: its timer must not run. A timer that was never
+    // loaded has nothing to stop.
+    Call(QStringLiteral("StopUnit"), {timer, QStringLiteral("replace")});
+    Call(QStringLiteral("DisableUnitFiles"), {QStringList{timer}, false});
+    return 0;
+}
+
+qint32 TSystemdTaskBackend::Remove(const QString& Id, QString& Message)
+{
+    const QString service = UnitName(Id, "service");
+    const QString timer = UnitName(Id, "timer");
+    if (FConnected) {
+        Call(QStringLiteral("StopUnit"), {timer, QStringLiteral("replace")});
+        Call(QStringLiteral("DisableUnitFiles"), {QStringList{timer}, false});
+    }
+    if (const qint32 code = WriteUnit(timer, QString(), Message))
+        return code;
+    if (const qint32 code = WriteUnit(service, QString(), Message))
+        return code;
+    if (FConnected)
+        Call(QStringLiteral("Reload"), {});
+    return 0;
+}
+
+qint32 TSystemdTaskBackend::Run(const QString& Id, QString& Message)
+{
+    if (!FConnected) {
+        Message = Tr("No systemd user manager answers: scheduled tasks cannot be started.");
+        return SchedServiceNotRunning;
+    }
+    return Failed(Call(QStringLiteral("StartUnit"), {UnitName(Id, "service"), QStringLiteral("replace")}), Message);
+}
+
+qint32 TSystemdTaskBackend::Stop(const QString& Id, QString& Message)
+{
+    if (!FConnected) {
+        Message = Tr("No systemd user manager answers: scheduled tasks cannot be started.");
+        return SchedServiceNotRunning;
+    }
+    return Failed(Call(QStringLiteral("StopUnit"), {UnitName(Id, "service"), QStringLiteral("replace")}), Message);
+}
+
+TBackendTaskState TSystemdTaskBackend::State(const QString& Id)
+{
+    const QString service = UnitName(Id, "service");
+    if (!QFileInfo::exists(FUnitDir + u'/' + service) || !FConnected)
+        return TBackendTaskState::Unknown;
+    const QDBusMessage unit = Call(QStringLiteral("GetUnit"), {service});
+    // A unit the manager has not loaded is not running.
+    if (unit.type() != QDBusMessage::ReplyMessage)
+        return TBackendTaskState::Ready;
+    const QString path = unit.arguments().value(0).value<QDBusObjectPath>().path();
+    QDBusMessage get = QDBusMessage::createMethodCall(Service, path, PropertiesInterface, QStringLiteral("Get"));
+    get.setArguments({UnitInterface, QStringLiteral("ActiveState")});
+    const QDBusMessage reply = FBus.call(get, QDBus::Block, CallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return TBackendTaskState::Unknown;
+    const QString state = reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+    if (state == QStringLiteral("active") || state == QStringLiteral("deactivating"))
+        return TBackendTaskState::Running;
+    if (state == QStringLiteral("activating") || state == QStringLiteral("reloading"))
+        return TBackendTaskState::Queued;
+    return TBackendTaskState::Ready;
+}
+
+bool TSystemdTaskBackend::Applied(const QString& Id) const
+{
+    return QFileInfo::exists(FUnitDir + u'/' + UnitName(Id, "service"));
+}
+
+qint32 TNullTaskBackend::Run(const QString&, QString& Message)
+{
+    Message = Tr("No systemd user manager answers: scheduled tasks cannot be started.");
+    return SchedServiceNotRunning;
+}
+
+qint32 TNullTaskBackend::Stop(const QString& Id, QString& Message)
+{
+    return Run(Id, Message);
+}
+
+std::unique_ptr<TTaskBackend> CreateTaskBackend()
+{
+    if (qEnvironmentVariable("QV_TASK_BACKEND") == QStringLiteral("null"))
+        return std::make_unique<TNullTaskBackend>();
+    auto systemd = std::make_unique<TSystemdTaskBackend>();
+    if (systemd->Connected())
+        return systemd;
+    return std::make_unique<TNullTaskBackend>();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// Stored tasks run by the systemd user manager. Each task gets two units in the user's unit folder
+// ($XDG_CONFIG_HOME/systemd/user): "qv-task-<id>.timer" with the task's triggers and "qv-task-<id>.service",
+// which starts the run helper qv-task-run with the task's id. The units hold nothing of the task but its id
+// and the timing derived from its triggers, so no name, path or argument of the user is ever written into
+// them; the helper reads the rest from the store, checks what a timer cannot say and starts the program.
+//
+// The manager is asked over D-Bus (org.freedesktop.systemd1) on the session bus, or on the bus whose address
+// QV_SYSTEMD_BUS_ADDRESS holds (tests run a mock manager there). Calls wait at most a few seconds, so an
+// unattended program never hangs on a manager that does not answer.
+
+#include "scheduler/TaskBackend.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+class TSystemdTaskBackend : public TTaskBackend
+{
+public:
+    // UnitDir empty: the user's unit folder. Runner empty: qv-task-run beside this program, else in the
+    // installation's program folder (QV_TASK_RUNNER names another).
+    explicit TSystemdTaskBackend(QString UnitDir = QString(), QString Runner = QString());
+    ~TSystemdTaskBackend() override;
+
+    static QString DefaultUnitDir();
+    static QString DefaultRunner();
+    static QString UnitName(const QString& Id, const char* Type);
+
+    // The unit files of Task; the timer's text is empty when no trigger starts the task on time.
+    static QString ServiceText(const TStoredTask& Task, const QString& Runner);
+    static QString TimerText(const TStoredTask& Task);
+
+    bool Connected() const override { return FConnected; }
+    qint32 Apply(const TStoredTask& Task, QString& Message) override;
+    qint32 Remove(const QString& Id, QString& Message) override;
+    qint32 Run(const QString& Id, QString& Message) override;
+    qint32 Stop(const QString& Id, QString& Message) override;
+    TBackendTaskState State(const QString& Id) override;
+    bool Applied(const QString& Id) const override;
+
+private:
+    QDBusMessage Call(const QString& Method, const QVariantList& Args);
+    qint32 Failed(const QDBusMessage& Reply, QString& Message) const;
+    qint32 WriteUnit(const QString& Name, const QString& Text, QString& Message) const;
+
+    QString FUnitDir;
+    QString FRunner;
+    QString FConnectionName;
+    QDBusConnection FBus;
+    bool FConnected = false;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+// The store of the scheduled tasks, the one truth about them: a file per task (JSON, "<id>.task") under
+// $XDG_CONFIG_HOME/Quorvane6/tasks/, sub-folders of the scheduler as sub-folders there. Every change is a
+// read, modify and write of one file under the store's lock, written to a temporary file first and renamed
+// over the old one, so that two programs (and the run helper) saving at once lose nothing and a failure
+// never leaves a half-written task. A file that cannot be read as a task is reported and left as it is.
+//
+// Results are the scheduler's result codes: 0, or a system error wrapped as a result code (0x8007xxxx); the
+// message is then the text for the user.
+
+#include "scheduler/TaskData.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+// The last result of a task that has not run yet.
+constexpr qint32 TaskHasNotRun = 0x00041303;
+
+struct TStoredTask
+{
+    QString Id;     // the file's base name; the only thing the system's units know of the task
+    QString Name;   // unique within its folder, case ignored
+    QString Folder; // "\" or "\Name\..."
+    bool Enabled = true;
+    TTaskData Definition;
+    QDateTime LastRunTime;             // invalid: never started
+    qint32 LastResult = TaskHasNotRun; // the exit code of the last run
+    QString FileName;
+};
+
+class TTaskStore
+{
+public:
+    // Root empty: the user's store.
+    explicit TTaskStore(QString Root = QString());
+
+    static QString DefaultRoot();
+    const QString& Root() const { return FRoot; }
+
+    // The tasks of FolderPath in the order of their names. A file that is no readable task adds a line to
+    // Problems and is skipped; the others are listed all the same. A missing folder lists nothing.
+    qint32 List(const QString& FolderPath, std::vector<TStoredTask>& Tasks, QStringList& Problems,
+                QString& Error) const;
+    qint32 ListFolders(const QString& FolderPath, QStringList& Names, QString& Error) const;
+
+    // Saves Definition as the task Name of FolderPath: the task of that name (case ignored) keeps its id,
+    // state and enabled flag; else a new task is made. Saved receives the task as stored.
+    qint32 Save(const QString& FolderPath, const QString& Name, const TTaskData& Definition, TStoredTask& Saved,
+                QString& Error);
+    // Removes the task Name; Deleted receives it.
+    qint32 Delete(const QString& FolderPath, const QString& Name, TStoredTask& Deleted, QString& Error);
+    // The task of Id in any folder.
+    qint32 Load(const QString& Id, TStoredTask& Task, QString& Error) const;
+    qint32 SetEnabled(const QString& Id, bool Enabled, QString& Error);
+    // Records a start (Start valid) and/or a result.
+    qint32 RecordRun(const QString& Id, const QDateTime& Start, std::optional<qint32> Result, QString& Error);
+
+    qint32 CreateFolder(const QString& FolderPath, const QString& Name, QString& Error);
+    qint32 DeleteFolder(const QString& FolderPath, const QString& Name, QString& Error);
+
+private:
+    QString DirOf(const QString& FolderPath) const;
+    QString FindFile(const QString& Id) const;
+    qint32 ReadFile(const QString& FileName, TStoredTask& Task, QString& Error) const;
+    qint32 WriteFile(const TStoredTask& Task, QString& Error) const;
+    qint32 Update(const QString& Id, const std::function<void(TStoredTask&)>& Change, QString& Error);
+
+    QString FRoot;
+};

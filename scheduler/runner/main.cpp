@@ -1,0 +1,30 @@
+// qv-task-run: the run helper that the system's units of a scheduled task start ("qv-task-run run <id>").
+// It reads the task from the store and runs it (scheduler/TaskRun.h).
+
+#include "scheduler/TaskRun.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3 || args[1] != QStringLiteral("run") || QUuid::fromString(args[2]).isNull()) {
+        std::fputs("usage: qv-task-run run TASK-ID\n", stderr);
+        return 2;
+    }
+    // A graphical program started where no display is known runs without one instead of failing.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TTaskRunOptions options;
+    // A timer that starts the service names itself and the time it elapsed.
+    if (!qEnvironmentVariableIsEmpty("TRIGGER_UNIT")) {
+        const qint64 usec = qEnvironmentVariable("TRIGGER_TIMER_REALTIME_USEC").toLongLong();
+        options.Elapse = usec > 0 ? QDateTime::fromMSecsSinceEpoch(usec / 1000) : QDateTime::currentDateTime();
+    }
+    options.Log = [](const QString& Text) { std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData()); };
+    TTaskStore store;
+    return RunStoredTask(store, args[2], options);
+}

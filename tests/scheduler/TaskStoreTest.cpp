@@ -1,0 +1,183 @@
+#include "scheduler/TaskStore.h"
+
+#include "tests/scheduler/SchedulerTestUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class TaskStoreTest : public ::testing::Test
+{
+protected:
+    QByteArray ReadAll(const QString& Path)
+    {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void WriteAll(const QString& Path, const QByteArray& Bytes)
+    {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+    }
+    std::vector<TStoredTask> List(QStringList* Problems = nullptr)
+    {
+        std::vector<TStoredTask> tasks;
+        QStringList problems;
+        QString error;
+        EXPECT_EQ(FStore.List(QStringLiteral("\\"), tasks, problems, error), 0) << error.toStdString();
+        if (Problems)
+            *Problems = problems;
+        return tasks;
+    }
+
+    QTemporaryDir FDir;
+    TTaskStore FStore{FDir.path() + QStringLiteral("/tasks")};
+};
+
+TEST_F(TaskStoreTest, SavingANameAgainReplacesThatTaskAndKeepsItsState)
+{
+    TStoredTask first;
+    QString error;
+    ASSERT_EQ(FStore.Save(QStringLiteral("\\"), QStringLiteral("Qv-Mail Daily"), MakeTask(QStringLiteral("/bin/a"), {}),
+                          first, error),
+              0);
+    ASSERT_EQ(FStore.RecordRun(first.Id, QDateTime(QDate(2024, 3, 5), QTime(8, 30)), 3, error), 0);
+    ASSERT_EQ(FStore.SetEnabled(first.Id, false, error), 0);
+
+    TStoredTask second;
+    ASSERT_EQ(FStore.Save(QStringLiteral("\\"), QStringLiteral("QV-MAIL DAILY"),
+                          MakeTask(QStringLiteral("/bin/b"), QStringLiteral("\"x y\"")), second, error),
+              0);
+    EXPECT_EQ(second.Id, first.Id);
+    const auto tasks = List();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].Name, QStringLiteral("QV-MAIL DAILY"));
+    EXPECT_EQ(tasks[0].Definition.Actions[0]->Path, QStringLiteral("/bin/b"));
+    EXPECT_EQ(tasks[0].Definition.Actions[0]->Arguments, QStringLiteral("\"x y\""));
+    EXPECT_FALSE(tasks[0].Enabled);
+    EXPECT_EQ(tasks[0].LastResult, 3);
+    EXPECT_EQ(tasks[0].LastRunTime, QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
+
+    TStoredTask loaded;
+    EXPECT_EQ(FStore.Load(first.Id, loaded, error), 0);
+    EXPECT_EQ(FStore.Load(QStringLiteral("../../etc/passwd"), loaded, error), static_cast<qint32>(0x80070002u));
+}
+
+TEST_F(TaskStoreTest, DamagedAndForeignFilesAreReportedAndKept)
+{
+    TStoredTask good;
+    QString error;
+    ASSERT_EQ(
+        FStore.Save(QStringLiteral("\\"), QStringLiteral("Good"), MakeTask(QStringLiteral("/bin/a"), {}), good, error),
+        0);
+    const QString damaged = FStore.Root() + QStringLiteral("/0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11.task");
+    const QString foreign = FStore.Root() + QStringLiteral("/6f0e4c44-8a0b-4a39-8d36-0a3ad5b0b1f2.task");
+    const QString badField = FStore.Root() + QStringLiteral("/7a1e4c44-8a0b-4a39-8d36-0a3ad5b0b1f2.task");
+    WriteAll(damaged, "{\"format\": \"Quorvane6 scheduled task\", \"name\": ");
+    WriteAll(foreign, "{\"some\": \"other program\"}");
+    WriteAll(badField, "{\"format\": \"Quorvane6 scheduled task\", \"version\": 1, \"name\": \"X\", "
+                       "\"definition\": {\"logonType\": \"three\"}}");
+
+    QStringList problems;
+    const auto tasks = List(&problems);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].Name, QStringLiteral("Good"));
+    ASSERT_EQ(problems.size(), 3);
+    EXPECT_TRUE(problems.join(u'\n').contains(QStringLiteral("is damaged"))) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(problems.join(u'\n').contains(QStringLiteral("is not a scheduled task of Quorvane")));
+
+    // Saving, deleting and listing leave the unreadable files as they were.
+    TStoredTask other;
+    ASSERT_EQ(
+        FStore.Save(QStringLiteral("\\"), QStringLiteral("X"), MakeTask(QStringLiteral("/bin/x"), {}), other, error),
+        0);
+    EXPECT_EQ(ReadAll(damaged), QByteArray("{\"format\": \"Quorvane6 scheduled task\", \"name\": "));
+    EXPECT_EQ(ReadAll(foreign), QByteArray("{\"some\": \"other program\"}"));
+    EXPECT_TRUE(ReadAll(badField).contains("three"));
+    EXPECT_EQ(List().size(), 2u);
+}
+
+TEST_F(TaskStoreTest, AReadOnlyStoreRefusesChangesAndLosesNothing)
+{
+    TStoredTask saved;
+    QString error;
+    ASSERT_EQ(
+        FStore.Save(QStringLiteral("\\"), QStringLiteral("Kept"), MakeTask(QStringLiteral("/bin/a"), {}), saved, error),
+        0);
+    const QByteArray before = ReadAll(saved.FileName);
+    QFile::setPermissions(FStore.Root(), QFile::ReadOwner | QFile::ExeOwner);
+    if (QFileInfo(FStore.Root()).isWritable()) {
+        QFile::setPermissions(FStore.Root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "permissions do not hold for this user (root)";
+    }
+    const qint32 code =
+        FStore.Save(QStringLiteral("\\"), QStringLiteral("Kept"), MakeTask(QStringLiteral("/bin/b"), {}), saved, error);
+    EXPECT_EQ(code, static_cast<qint32>(0x80070005u));
+    EXPECT_FALSE(error.isEmpty());
+    TStoredTask deleted;
+    EXPECT_NE(FStore.Delete(QStringLiteral("\\"), QStringLiteral("Kept"), deleted, error), 0);
+    EXPECT_EQ(List().size(), 1u);
+    QFile::setPermissions(FStore.Root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ReadAll(saved.FileName), before);
+}
+
+// Two programs saving at once: every task of both arrives, and a name saved by both is one task.
+TEST_F(TaskStoreTest, ConcurrentSavesLoseNothing)
+{
+    constexpr int PerWriter = 25;
+    const auto writer = [this](const QString& Prefix) {
+        TTaskStore store(FStore.Root()); // a store object of its own, as another program has
+        for (int i = 0; i < PerWriter; ++i) {
+            TStoredTask saved;
+            QString error;
+            EXPECT_EQ(store.Save(QStringLiteral("\\"), Prefix + QString::number(i),
+                                 MakeTask(QStringLiteral("/bin/a"), {}), saved, error),
+                      0)
+                << error.toStdString();
+            EXPECT_EQ(store.Save(QStringLiteral("\\"), QStringLiteral("Shared %1").arg(i),
+                                 MakeTask(QStringLiteral("/bin/") + Prefix, {}), saved, error),
+                      0)
+                << error.toStdString();
+            EXPECT_EQ(store.RecordRun(saved.Id, QDateTime::currentDateTime(), i, error), 0) << error.toStdString();
+        }
+    };
+    std::thread a(writer, QStringLiteral("A"));
+    std::thread b(writer, QStringLiteral("B"));
+    a.join();
+    b.join();
+    QStringList problems;
+    EXPECT_EQ(List(&problems).size(), 3u * PerWriter);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+TEST_F(TaskStoreTest, FoldersAndBadNames)
+{
+    QString error;
+    TStoredTask saved;
+    EXPECT_EQ(
+        FStore.Save(QStringLiteral("\\"), QStringLiteral("a/b"), MakeTask(QStringLiteral("/bin/a"), {}), saved, error),
+        static_cast<qint32>(0x8007007Bu));
+    EXPECT_EQ(FStore.Save(QStringLiteral("\\Missing"), QStringLiteral("x"), MakeTask(QStringLiteral("/bin/a"), {}),
+                          saved, error),
+              static_cast<qint32>(0x80070003u));
+    ASSERT_TRUE(QDir().mkpath(FStore.Root()));
+    EXPECT_EQ(FStore.CreateFolder(QStringLiteral("\\"), QStringLiteral("Sub"), error), 0);
+    EXPECT_EQ(
+        FStore.Save(QStringLiteral("\\Sub"), QStringLiteral("x"), MakeTask(QStringLiteral("/bin/a"), {}), saved, error),
+        0);
+    EXPECT_EQ(saved.Folder, QStringLiteral("\\Sub"));
+    TStoredTask loaded;
+    ASSERT_EQ(FStore.Load(saved.Id, loaded, error), 0);
+    EXPECT_EQ(loaded.Folder, QStringLiteral("\\Sub"));
+    // A folder that still holds tasks stays.
+    EXPECT_EQ(FStore.DeleteFolder(QStringLiteral("\\"), QStringLiteral("Sub"), error),
+              static_cast<qint32>(0x80070091u));
+    EXPECT_TRUE(QFileInfo::exists(saved.FileName));
+}
+
+} // namespace
