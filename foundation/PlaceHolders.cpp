@@ -67,6 +67,29 @@ QString WithoutTrailingDelimiter(const QString& Folder)
     return TrimTrailingChar(Folder, PathDelim);
 }
 
+// The values of the date placeholders for Date, in the order of DatePlaceholders.
+std::array<QString, DatePlaceholders.size()> DateValues(const QDate& Date)
+{
+    const QLocale locale;
+    // The week-based year: 2020-12-31 and 2021-01-03 lie in week 53 of 2020, 2024-12-30 in week 1 of 2025.
+    int weekYear = 0;
+    const int week = Date.weekNumber(&weekYear);
+    return {Date.toString(QStringLiteral("yyyy-MM-dd")),
+            ZeroPaddedStr(4, weekYear) + u'-' + ZeroPaddedStr(2, week),
+            RemoveDots(locale.standaloneDayName(Date.dayOfWeek(), QLocale::ShortFormat)),
+            RemoveDots(locale.standaloneDayName(Date.dayOfWeek(), QLocale::LongFormat)),
+            QString::number(Date.dayOfWeek()),
+            ZeroPaddedStr(3, Date.dayOfYear()),
+            ZeroPaddedStr(2, week),
+            ZeroPaddedStr(2, Date.day()),
+            QString::number(WeekOfMonth(Date)),
+            ZeroPaddedStr(2, Date.month()),
+            RemoveDots(locale.standaloneMonthName(Date.month(), QLocale::LongFormat)),
+            ZeroPaddedStr(4, Date.year()),
+            GetCurrentUserName(),
+            GetLocalComputerName()};
+}
+
 } // namespace
 
 QString ReplaceDatePlaceholders(const QString& Text, int Counter)
@@ -74,27 +97,10 @@ QString ReplaceDatePlaceholders(const QString& Text, int Counter)
     const QDateTime now = Clock::currentDateTime();
     const QDate date = now.date();
     const QTime time = now.time();
-    const QLocale locale;
-    // The week-based year: 2020-12-31 and 2021-01-03 lie in week 53 of 2020, 2024-12-30 in week 1 of 2025.
-    int weekYear = 0;
-    const int week = date.weekNumber(&weekYear);
+    const int week = date.weekNumber();
 
     QString text = Text;
-    const std::array<QString, DatePlaceholders.size()> dateValues = {
-        date.toString(QStringLiteral("yyyy-MM-dd")),
-        ZeroPaddedStr(4, weekYear) + u'-' + ZeroPaddedStr(2, week),
-        RemoveDots(locale.standaloneDayName(date.dayOfWeek(), QLocale::ShortFormat)),
-        RemoveDots(locale.standaloneDayName(date.dayOfWeek(), QLocale::LongFormat)),
-        QString::number(date.dayOfWeek()),
-        ZeroPaddedStr(3, date.dayOfYear()),
-        ZeroPaddedStr(2, week),
-        ZeroPaddedStr(2, date.day()),
-        QString::number(WeekOfMonth(date)),
-        ZeroPaddedStr(2, date.month()),
-        RemoveDots(locale.standaloneMonthName(date.month(), QLocale::LongFormat)),
-        ZeroPaddedStr(4, date.year()),
-        GetCurrentUserName(),
-        GetLocalComputerName()};
+    const std::array<QString, DatePlaceholders.size()> dateValues = DateValues(date);
     for (size_t i = 0; i < DatePlaceholders.size(); ++i)
         ReplaceAll(text, DatePlaceholders[i], dateValues[i]);
 
@@ -120,6 +126,17 @@ QString ReplaceDatePlaceholders(const QString& Text, int Counter)
         QString()};
     for (size_t i = 0; i < TimePlaceholders.size(); ++i)
         ReplaceAll(text, TimePlaceholders[i], timeValues[i]);
+    return text;
+}
+
+QString ReplaceDevicePlaceholders(const QString& Text, const QString& DeviceName)
+{
+    QString text = Text;
+    ReplaceAll(text, DevicePlaceholders[0], DeviceName);
+    // The device's date placeholders are the first of the date placeholders, in the same order.
+    const std::array<QString, DatePlaceholders.size()> dateValues = DateValues(Clock::currentDateTime().date());
+    for (size_t i = 1; i < DevicePlaceholders.size(); ++i)
+        ReplaceAll(text, DevicePlaceholders[i], dateValues[i - 1]);
     return text;
 }
 

@@ -47,6 +47,10 @@ inline constexpr std::array<const char*, 13> DevicePlaceholders = {"%device%", "
 // with as many digits as N has (at most 3); an N that is not a number above 0 gives an empty text.
 QString ReplaceDatePlaceholders(const QString& Text, int Counter);
 
+// Text with the device placeholders filled: "%device%" with DeviceName, then the date placeholders among them as
+// ReplaceDatePlaceholders fills them. Other placeholders stay as they are.
+QString ReplaceDevicePlaceholders(const QString& Text, const QString& DeviceName);
+
 // Text with the folder placeholders filled, each folder without a trailing delimiter; "%user%" and
 // "%computer%" are removed.
 QString ReplaceFolderPlaceholders(const QString& Text);

@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <functional>
+#include <memory>
 
 // Devices held in memory, in place of the machine's while it lives: objects a folder could never give (no
 // names, no dates), listing failures by object id and file data by object id. Every device shares the same
@@ -17,6 +19,8 @@ public:
     QHash<QString, QList<TDeviceObjectRecord>> ChildrenOf; // by parent id
     QHash<QString, int> ListErrors;                        // the error code of listing an id's children
     QHash<QString, QByteArray> Data;                       // a file's data by its id; others cannot be read
+    // A file's stream by its id, made by each open in place of Data: streams that fail or stop answering.
+    QHash<QString, std::function<std::shared_ptr<QIODevice>()>> Streams;
 
     // Adds Record below its parent.
     void Add(const TDeviceObjectRecord& Record) { ChildrenOf[Record.ParentId].append(Record); }
@@ -45,6 +49,11 @@ private:
         }
         int OpenRead(const QString& ObjectId, std::shared_ptr<QIODevice>& Stream, uint32_t& BufferSize) override
         {
+            if (const auto make = FBackend.Streams.constFind(ObjectId); make != FBackend.Streams.constEnd()) {
+                Stream = (*make)();
+                BufferSize = 4096;
+                return WinError::Success;
+            }
             const auto data = FBackend.Data.constFind(ObjectId);
             if (data == FBackend.Data.constEnd())
                 return WinError::FileNotFound;

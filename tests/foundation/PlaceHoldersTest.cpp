@@ -75,6 +75,16 @@ TEST(PlaceHolders, TimeAndNamePlaceholders)
     EXPECT_EQ(ReplaceDatePlaceholders("a%volume%b%MODE%c%d#?%%w#?%%m#?%%v#?%d", 0), "abcd");
 }
 
+TEST(PlaceHolders, DevicePlaceholders)
+{
+    const TFakeClock clock(2024, 3, 5);
+    // The device name first, then the date ones; every other placeholder stays for whoever fills it.
+    EXPECT_EQ(ReplaceDevicePlaceholders("/backup/%DEVICE%/%date%", "Phone X"), "/backup/Phone X/2024-03-05");
+    EXPECT_EQ(ReplaceDevicePlaceholders("%yaw%_%week%_%dnw%_%day%_%dom%_%wom%_%month%_%year%", "P"),
+              "2024-10_10_2_065_05_1_03_2024");
+    EXPECT_EQ(ReplaceDevicePlaceholders("%time%/%user%/%device%%device%", "P"), "%time%/%user%/PP");
+}
+
 TEST(PlaceHolders, DayAndMonthNamesFromTheLocaleWithoutDots)
 {
     const LocaleScope locale(QLocale(QLocale::German, QLocale::Germany));

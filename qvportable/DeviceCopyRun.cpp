@@ -1,0 +1,388 @@
+#include "qvportable/DeviceCopyRun.h"
+
+#include "foundation/Clock.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/NumberUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/PlaceHolders.h"
+#include "foundation/QvIntegration.h"
+#include "foundation/StringUtils.h"
+#include "foundation/Translate.h"
+#include "platform/WinErrors.h"
+#include "transfer/FileErrors.h"
+#include "transfer/XlFileUtils.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+const char* const DefaultNoCompressTypes =
+    "7z,ace,arc,arj,bz2,cab,docx,epub,gif,gz,gze,jpeg,jpg,lha,lzh,mp3,mp4,mpg,odg,odp,ods,odt,otp,ots,ott,pdf,png,"
+    "pptx,rar,webm,webp,xlsm,xlsx,xpi,zip,zipx";
+
+namespace {
+
+// How often a wait looks whether the device still answers.
+constexpr int StallCheckInterval = 50;
+// How long a copy thread whose device read was given up on may take to end by itself before it is left to
+// finish on its own.
+constexpr int CancelGrace = 1000;
+
+int64_t SteadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A device file's stream as the copy thread reads it, which tells how long the read in progress has waited for
+// the device.
+class TWatchedStream : public QIODevice
+{
+public:
+    explicit TWatchedStream(std::shared_ptr<QIODevice> Source) : FSource(std::move(Source))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+
+    // Milliseconds that the read in progress has waited; 0 between reads.
+    int64_t Waiting() const
+    {
+        const int64_t since = FReadSince.load();
+        return since == 0 ? 0 : SteadyMilliseconds() - since;
+    }
+
+protected:
+    qint64 readData(char* Data, qint64 MaxSize) override
+    {
+        FReadSince.store(SteadyMilliseconds());
+        const qint64 got = FSource->read(Data, MaxSize);
+        FReadSince.store(0);
+        if (got < 0)
+            setErrorString(FSource->errorString());
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<QIODevice> FSource;
+    std::atomic<int64_t> FReadSince{0};
+};
+
+// Runs a local event loop until Thread has finished, or until Stalled holds at one of its checks. True when the
+// thread has finished.
+bool WaitWithEvents(QThread& Thread, const std::function<bool()>& Stalled)
+{
+    QEventLoop loop;
+    bool finished = false;
+    const auto finish = [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    };
+    QObject::connect(&Thread, &QThread::finished, &loop, finish);
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (Thread.isFinished())
+            finish();
+        else if (Stalled())
+            loop.quit();
+    });
+    if (Thread.isFinished())
+        return true;
+    timer.start(StallCheckInterval);
+    loop.exec();
+    if (finished)
+        Thread.wait();
+    return finished;
+}
+
+// Leaves Thread, blocked in a call to the device, to delete itself once that call returns.
+void Abandon(QThread* Thread)
+{
+    QObject::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
+    if (Thread->isFinished())
+        Thread->deleteLater();
+}
+
+QString DateTimeText(const QDateTime& DateTime)
+{
+    return TimeSlotDateText(DateTime.date()) + u' ' + DateTime.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// The text of a failed copy: the system's text behind it, else the copy code's own.
+QString CopyFailureText(const TWinCopyThread& Thread)
+{
+    return Thread.SysErrorMsg().isEmpty() ? CopyErrorText(static_cast<uint32_t>(Thread.ErrorCode()))
+                                          : Thread.SysErrorMsg();
+}
+
+QString NoAnswerText(int Timeout)
+{
+    return SafeFormat(Tr("The portable device did not answer within %u seconds"), (Timeout + 999) / 1000);
+}
+
+} // namespace
+
+TDeviceCopyRun::TDeviceCopyRun()
+    : NoCompress(QString::fromLatin1(DefaultNoCompressTypes).split(u',')),
+      TmPeriod(DefaultTimePeriod(Clock::currentDateTime().date()))
+{
+}
+
+void TDeviceCopyRun::AddLogLine(const QString& Text, int Indent)
+{
+    FLog.append(QString(Indent, u' ') + Text);
+    if (OnLogLine)
+        OnLogLine(Text, Indent);
+}
+
+bool TDeviceCopyRun::SetFilter(bool Regular, TFilterMode Mode, const QString& Text)
+{
+    Filter.SetRegular(Regular);
+    Filter.SetMode(Mode);
+    try {
+        Filter.SetFilter(Text);
+    } catch (const EFilterError& e) {
+        FilterError = e.Message();
+        return false;
+    }
+    FilterError.clear();
+    return true;
+}
+
+bool TDeviceCopyRun::FileSelected(const QString& Name, const QDateTime& LastWrite) const
+{
+    return Filter.MatchesFilter(Name) && InTimeSlot(TmPeriod, LastWrite, FToday);
+}
+
+TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
+{
+    FResult = TDeviceRunResult();
+    FDeviceGone = false;
+    FToday = Clock::currentDateTime().date();
+    if (Device == nullptr || SelectedFolders.isEmpty()) {
+        AddLogLine(Tr("No directory selected"), 0);
+        FResult.Stopped = true;
+        return FResult;
+    }
+    if (!FilterError.isEmpty()) {
+        AddLogLine(Tr("Filter") + QStringLiteral(": ") + FilterError, 0);
+        FResult.Stopped = true;
+        return FResult;
+    }
+    if (Destination.trimmed().isEmpty()) {
+        AddLogLine(Tr("Destination") + QStringLiteral(": ") + Tr("No directory specified!"), 0);
+        FResult.Stopped = true;
+        return FResult;
+    }
+    FRunning = true;
+    // The device's name is one folder name, whatever characters the device gives it.
+    const QString base = ReplaceDevicePlaceholders(Destination, MakeValidFileName(Device->DeviceName(), u'_'));
+    try {
+        for (const int index : SelectedFolders) {
+            const TPortableDeviceObject* object = Device->Content()->GetObject(index);
+            if (object == nullptr)
+                continue;
+            FFileCount = 0;
+            const QString dest = AddPath(base, QString(object->Path()).replace(u'\\', PathDelim));
+            AddLogLine(Tr("Destination directory") + QStringLiteral(": ") + dest, 2);
+            CopyFolder(index, dest, QString());
+            AddLogLine(
+                FormatCountText(Tr("No files copied"), Tr("1 file copied"), Tr("%u files copied"), FFileCount, true),
+                2);
+            if (FDeviceGone) {
+                AddLogLine(Tr("Backup stopped: the portable device does not answer"), 2);
+                FResult.Stopped = true;
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        // A failing device call ends the run with its message in the log, never in a box.
+        const auto* error = dynamic_cast<const EQvError*>(&e);
+        AddLogLine(QStringLiteral("  *** ") + (error != nullptr ? error->Message() : QString::fromLocal8Bit(e.what())),
+                   0);
+        FResult.Stopped = true;
+    }
+    FRunning = false;
+    return FResult;
+}
+
+void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString& SubDir)
+{
+    const QString targetDir = AddPath(BaseDir, SubDir);
+    // A folder that cannot be created shows in the errors of the copies into it.
+    ForceDirectoriesXL(targetDir);
+    FToday = Clock::currentDateTime().date();
+    const TPortableDeviceObject* object = Device->Content()->GetObject(Index);
+    if (object == nullptr)
+        return;
+
+    // Storages below the device node are folders too, so that selecting the device copies all of it.
+    for (int i = 0; i < object->ChildCount(); ++i) {
+        const TPortableDeviceObject* child = object->GetChild(i);
+        if (child == nullptr || (child->ObjectType() != otFolder && child->ObjectType() != otRoot))
+            continue;
+        CopyFolder(child->Index(), BaseDir, AddPath(SubDir, child->DisplayName()));
+        if (FDeviceGone)
+            return;
+    }
+
+    AddLogLine(Tr("Subdirectory") + QStringLiteral(": ") + object->Path(), 2);
+    if (OnFolder)
+        OnFolder(object->Path());
+
+    for (int i = 0; i < object->ChildCount(); ++i) {
+        const TPortableDeviceObject* child = object->GetChild(i);
+        if (child == nullptr || child->ObjectType() != otFile)
+            continue;
+        const QString name = child->DisplayName();
+        const QDateTime written = child->LastWriteTime();
+        if (!FileSelected(name, written))
+            continue;
+
+        QString target = AddPath(targetDir, name);
+        const bool compress = Compress && !NoCompress.contains(GetExtension(name), Qt::CaseInsensitive);
+        if (AsZip)
+            target += QStringLiteral(".zip");
+        else if (compress)
+            target += QStringLiteral(".gz");
+        TCopyOptions options{coOverwrite, coTimeStamp};
+        if (AsZip)
+            options += coZipCompress;
+        if (compress)
+            options += coCompress;
+
+        const bool exists = FileExistsXL(target, true);
+        bool copy = true;
+        if (exists && Overwrite == owNever)
+            copy = false;
+        else if (exists && Overwrite == owWhenOlder) {
+            const QDateTime targetTime = FileAgeUtc(target);
+            copy = !targetTime.isValid() || targetTime < written.toUTC();
+        }
+        if (!copy) {
+            AddLogLine(QStringLiteral("- ") + Tr("Skipped") + QStringLiteral(": ") + name, 4);
+            ++FResult.Skipped;
+            continue;
+        }
+        AddLogLine(QStringLiteral("+ ") + (exists ? Tr("Updated") : Tr("Copied")) + QStringLiteral(": ") + name, 4);
+        if (!CopyFile(*child, target, options)) {
+            ++FResult.Failed;
+            if (FDeviceGone)
+                return;
+            continue;
+        }
+        ++FFileCount;
+        ++FResult.Copied;
+        if (ArchiveBit)
+            FileSetAttrXL(target, FileAttribute::Archive, true);
+    }
+}
+
+bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options)
+{
+    // Opening may wait for the device as long as reading, so it runs beside the event loop as well.
+    struct TOpened
+    {
+        TFileData Data;
+        int32_t Code = HResult::Fail;
+    };
+    auto opened = std::make_shared<TOpened>();
+    const TPortableDeviceObject* object = &Object;
+    std::unique_ptr<QThread> opener(QThread::create([opened, object] {
+        try {
+            opened->Code = object->GetFileData(opened->Data, true);
+        } catch (...) {
+            opened->Code = HResult::Fail;
+        }
+    }));
+    opener->start();
+    const QDeadlineTimer openDeadline(DeviceTimeout);
+    if (!WaitWithEvents(*opener, [&openDeadline] { return openDeadline.hasExpired(); })) {
+        Abandon(opener.release());
+        AddLogLine(QStringLiteral("  *** ") + NoAnswerText(DeviceTimeout), 0);
+        FDeviceGone = true;
+        return false;
+    }
+    opener.reset();
+    if (HResult::Failed(opened->Code) || opened->Data.StreamData.FileStream == nullptr) {
+        AddLogLine(QStringLiteral("  *** ") + SystemErrorText(opened->Code), 0);
+        return false;
+    }
+
+    TFileData source = std::move(opened->Data);
+    opened.reset();
+    auto stream = std::make_shared<TWatchedStream>(std::move(source.StreamData.FileStream));
+    source.StreamData.FileStream = stream;
+    auto thread = std::make_unique<TWinCopyThread>(source, Target, nullptr, Options, true);
+    source.StreamData.Reset();
+    thread->start();
+    const int timeout = DeviceTimeout;
+    if (!WaitWithEvents(*thread, [&stream, timeout] { return stream->Waiting() > timeout; })) {
+        // The read does not return: the copy ends with the read (and deletes what it wrote) whenever it does.
+        thread->CancelThread();
+        const QDeadlineTimer grace(CancelGrace);
+        if (!WaitWithEvents(*thread, [&grace] { return grace.hasExpired(); }))
+            Abandon(thread.release());
+        AddLogLine(QStringLiteral("  *** ") + NoAnswerText(DeviceTimeout), 0);
+        FDeviceGone = true;
+        return false;
+    }
+    if (thread->ErrorCode() != 0) {
+        AddLogLine(QStringLiteral("  *** ") + CopyFailureText(*thread), 0);
+        return false;
+    }
+    return true;
+}
+
+QString TDeviceCopyRun::HeaderLine()
+{
+    return GetProgramNameText(4);
+}
+
+void TDeviceCopyRun::BeginUnattended(const QString& TaskFile)
+{
+    FStartTime = Clock::currentDateTime();
+    AddLogLine(QString(25, u'='), 0);
+    AddLogLine(QStringLiteral("==> ") + Tr("Start") + QStringLiteral(": ") + DateTimeText(FStartTime) +
+                   QStringLiteral(" - ") + Tr("Backup task") + QStringLiteral(": ") + QFileInfo(TaskFile).fileName(),
+               0);
+}
+
+void TDeviceCopyRun::EndUnattended()
+{
+    const QDateTime end = Clock::currentDateTime();
+    const qint64 seconds = std::max<qint64>(0, FStartTime.secsTo(end));
+    const QString elapsed = ZeroPaddedStr(2, seconds / 3600) + u':' + ZeroPaddedStr(2, seconds / 60 % 60) + u':' +
+                            ZeroPaddedStr(2, seconds % 60);
+    AddLogLine(QStringLiteral("==> ") + Tr("Backup finished") + QStringLiteral(": ") + DateTimeText(end) +
+                   QStringLiteral(" (") + elapsed + u')',
+               0);
+}
+
+QString TDeviceCopyRun::LogFileName(const QString& SettingsDir, const QString& TaskFile)
+{
+    return AddPath(SettingsDir,
+                   QStringLiteral("pv-") + ChangeExtension(QFileInfo(TaskFile).fileName(), QStringLiteral("log")));
+}
+
+bool TDeviceCopyRun::SaveLogFile(const QString& SettingsDir, const QString& TaskFile, QString& Error) const
+{
+    QSaveFile file(LogFileName(SettingsDir, TaskFile));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("\xEF\xBB\xBF");
+        for (const QString& line : FLog)
+            file.write((line + QStringLiteral("\r\n")).toUtf8());
+        if (file.commit())
+            return true;
+    }
+    Error = file.errorString();
+    return false;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+// QvPortable's copy run, without widgets: copies every file below the folders selected in the device tree from
+// the open portable device into a folder on the computer that mirrors the device's folders, through a name
+// filter and a time slot, by the overwrite rule, as the files are, as gzip files or as one-entry zip files, and
+// writes a line for each step into the run's log.
+//
+// Who calls what:
+// - The main window fills the state below from its controls (the task-file code does the same from a task),
+//   sets OnLogLine to append to its progress pane and OnFolder to show the folder in work, and calls
+//   BackupSelectedFolders for "Start backup". The window's own lines (the device list) go through AddLogLine as
+//   well, so that Log holds the whole pane; ClearLog empties it.
+// - While a run is going, the window keeps its event loop running (the run waits for its copy threads inside a
+//   local event loop), so it stays responsive; it must then disable starting, device, task and close actions
+//   (IsRunning), since the run uses the device's objects and the window's state until it returns.
+// - An unattended run: the window adds HeaderLine (with /force /close), then, after the task is loaded,
+//   BeginUnattended, BackupSelectedFolders and EndUnattended, and with /close SaveLogFile. Its exit status comes
+//   from the result of BackupSelectedFolders. Nothing of the run shows a box.
+//
+// Each file is read by one copy thread (transfer/ExtFileTools.h) at a time. A copy is written under a temporary
+// name and gets the device file's last-write time before it takes the target's name, so a failed or partial copy
+// never replaces a target nor looks complete: the next run copies the file again. A device that does not answer
+// for DeviceTimeout while a file is opened or read ends that file with an error and the run; the device is then
+// not asked anything more, since each further call would wait as long.
+
+#include "qvportable/PortableDeviceUtils.h"
+#include "qvportable/TimeSlot.h"
+#include "transfer/ExtFileTools.h"
+#include "transfer/TextFilter.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The window's "Overwrite" list.
+enum TOverwriteRule { owWhenOlder, owAlways, owNever };
+
+// The extensions (without dot) of files that are already compressed, as a comma text: the default of the
+// list of files not to compress.
+extern const char* const DefaultNoCompressTypes;
+
+// The outcome of a run, for the caller's exit status.
+struct TDeviceRunResult
+{
+    int Copied = 0;  // files copied completely ("+ Copied" or "+ Updated" without an error)
+    int Failed = 0;  // files with an error line: not opened, not copied, or not finished
+    int Skipped = 0; // files that the overwrite rule left alone ("- Skipped")
+    // The run ended before all selected folders were done: the device stopped answering, a device call failed,
+    // the filter or the destination could not be used, or no folder was selected.
+    bool Stopped = false;
+
+    bool Succeeded() const { return Failed == 0 && !Stopped; }
+};
+
+class TDeviceCopyRun
+{
+public:
+    TDeviceCopyRun();
+    TDeviceCopyRun(const TDeviceCopyRun&) = delete;
+    TDeviceCopyRun& operator=(const TDeviceCopyRun&) = delete;
+
+    TPortableDevice* Device = nullptr; // the open device; the manager owns it
+    QList<int> SelectedFolders;        // object indexes of the selected tree nodes, in the order of selection
+    QString Destination;               // the destination as typed, with placeholders
+    TOverwriteRule Overwrite = owWhenOlder;
+    bool Compress = false;   // "Compress files"
+    bool AsZip = false;      // "as zip"
+    bool ArchiveBit = false; // "Set archive bit"
+    QStringList NoCompress;  // extensions without dot not to compress, compared ignoring case
+    TTextFilter Filter{true, true};
+    // The message of a filter text that could not be set (SetFilter); a run then copies nothing.
+    QString FilterError;
+    TTimePeriod TmPeriod;
+    // How long a device may take to open or read a file before the run gives up on it (milliseconds).
+    int DeviceTimeout = 30000;
+
+    // Each new log line with its indent (0, 2 or 4 blanks), and the path of the folder whose files are copied.
+    std::function<void(const QString& Text, int Indent)> OnLogLine;
+    std::function<void(const QString& Path)> OnFolder;
+
+    // Adds Text after Indent blanks to the log and hands it to OnLogLine.
+    void AddLogLine(const QString& Text, int Indent);
+    void ClearLog() { FLog.clear(); }
+    const QStringList& Log() const { return FLog; }
+
+    // Sets Filter from its text form (settings, task files). A text that cannot be used leaves FilterError set
+    // to the filter's message and returns false; a later run then copies nothing. Success clears FilterError.
+    bool SetFilter(bool Regular, TFilterMode Mode, const QString& Text);
+
+    // Whether a file of that name and last-write time (local) passes the filter and, then, the time slot,
+    // "today" being the local date when the current folder's copy began.
+    bool FileSelected(const QString& Name, const QDateTime& LastWrite) const;
+
+    // Copies the selected folders, each into the destination (placeholders filled, the device's name made a
+    // valid file name) followed by the folder's path on the device. Returns the counts of the whole run.
+    TDeviceRunResult BackupSelectedFolders();
+
+    bool IsRunning() const { return FRunning; }
+
+    // Unattended runs.
+    // The program's name, bitness and four-part version: the first line of an unattended run's log.
+    static QString HeaderLine();
+    // The separator line and "==> Start: <date time> - Backup task: <task file's name>"; the start time is now.
+    void BeginUnattended(const QString& TaskFile);
+    // "==> Backup finished: <date time> (hh:nn:ss)" with the time since BeginUnattended.
+    void EndUnattended();
+    // The name of a task's log: "pv-" + the task file's name with the extension "log", in SettingsDir.
+    static QString LogFileName(const QString& SettingsDir, const QString& TaskFile);
+    // Writes Log as UTF-8 with a byte-order mark to LogFileName, replacing an older log. False with Error set
+    // to the system's text when it cannot be written.
+    bool SaveLogFile(const QString& SettingsDir, const QString& TaskFile, QString& Error) const;
+
+private:
+    class TFileCopy;
+
+    // Copies the files of the object Index and of every folder below it into AddPath(BaseDir, SubDir).
+    void CopyFolder(int Index, const QString& BaseDir, const QString& SubDir);
+    // Copies the device file Object to Target; false after an error line.
+    bool CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options);
+
+    QStringList FLog;
+    bool FRunning = false;
+    bool FDeviceGone = false; // the device stopped answering
+    QDate FToday;
+    int FFileCount = 0;
+    TDeviceRunResult FResult;
+    QDateTime FStartTime;
+};

@@ -1,0 +1,521 @@
+#include "qvportable/DeviceCopyRun.h"
+
+#include "platform/FileAttributes.h"
+#include "platform/WinErrors.h"
+#include "tests/fakes/FakeClock.h"
+#include "tests/fakes/FakeDeviceBackend.h"
+#include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestFiles.h"
+#include "transfer/FileErrors.h"
+#include "transfer/XlFileUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr TFileTime UnixEpochFileTime = 116444736000000000ULL;
+
+TFileTime FileTimeOf(const QDateTime& Time)
+{
+    return UnixEpochFileTime + static_cast<TFileTime>(Time.toMSecsSinceEpoch()) * 10000;
+}
+
+QDateTime Local(int Month, int Day, int Hour)
+{
+    return QDateTime(QDate(2024, Month, Day), QTime(Hour, 0));
+}
+
+void SetWriteTime(const QString& File, const QDateTime& Time)
+{
+    ASSERT_EQ(SetFileTimes(File, nullptr, FileTimeOf(Time), true), 0) << qPrintable(File);
+}
+
+// Names of everything below Dir (hidden files included), relative to it.
+QStringList FilesBelow(const QString& Dir)
+{
+    QStringList names;
+    const QDir dir(Dir);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (info.isDir()) {
+            for (const QString& name : FilesBelow(info.filePath()))
+                names.append(info.fileName() + u'/' + name);
+        } else {
+            names.append(info.fileName());
+        }
+    }
+    return names;
+}
+
+// A folder-backed phone named "Phone X", read by the manager:
+//   Internal storage/DCIM/Camera/IMG_0001.jpg  2024-03-01 10:00
+//   Internal storage/DCIM/Camera/IMG_0002.jpg  2024-03-04 20:00
+//   Internal storage/DCIM/notes.txt            2024-02-01 08:00
+class DeviceCopyRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Temp.isValid());
+        const QString dcim = Temp.path() + "/Phone/Internal storage/DCIM";
+        WriteText(Temp.path() + "/Phone/device.ini", "[Device]\nName=Phone X\n");
+        WriteBytes(dcim + "/Camera/IMG_0001.jpg", "first image");
+        WriteBytes(dcim + "/Camera/IMG_0002.jpg", MixedBytes(300'000));
+        WriteBytes(dcim + "/notes.txt", MixedBytes(5000));
+        SetWriteTime(dcim + "/Camera/IMG_0001.jpg", Local(3, 1, 10));
+        SetWriteTime(dcim + "/Camera/IMG_0002.jpg", Local(3, 4, 20));
+        SetWriteTime(dcim + "/notes.txt", Local(2, 1, 8));
+        Manager.Refresh();
+        TPortableDevice* device = Manager.GetDeviceByName("Phone X");
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->Content()->Refresh());
+        Run.Device = device;
+        Run.Destination = Out + "/%device%/%date%";
+    }
+
+    void Select(const QString& Path)
+    {
+        const int index = Run.Device->Content()->GetObjectIndexByPath(Path);
+        ASSERT_GE(index, 0) << qPrintable(Path);
+        Run.SelectedFolders.append(index);
+    }
+
+    // The log of a fresh run.
+    QStringList RunLog()
+    {
+        Run.ClearLog();
+        Result = Run.BackupSelectedFolders();
+        return Run.Log();
+    }
+
+    QString Source(const QString& Name) const { return Temp.path() + "/Phone/Internal storage/DCIM/" + Name; }
+    QString Target(const QString& Name) const { return Out + "/Phone X/2024-03-05/Internal storage/DCIM/" + Name; }
+
+    TFakeClock Clock{2024, 3, 5, 12};
+    QTemporaryDir Temp;
+    QString Out = Temp.path() + "/out";
+    TScopedEnvVar Devices{"QV_TEST_DEVICES", Temp.path() + "/Phone"};
+    TPortableDeviceManager Manager;
+    TDeviceCopyRun Run;
+    TDeviceRunResult Result;
+};
+
+TEST_F(DeviceCopyRunTest, MirrorsTheFoldersWithTheDevicesTimesAndCopiesOnlyWhatChanged)
+{
+    Select("Internal storage\\DCIM");
+    QStringList shown;
+    Run.OnLogLine = [&shown](const QString& Text, int Indent) { shown.append(QString(Indent, u' ') + Text); };
+    const QStringList expected = {
+        "  Destination directory: " + Out + "/Phone X/2024-03-05/Internal storage/DCIM",
+        "  Subdirectory: Internal storage\\DCIM\\Camera",
+        "    + Copied: IMG_0001.jpg",
+        "    + Copied: IMG_0002.jpg",
+        "  Subdirectory: Internal storage\\DCIM",
+        "    + Copied: notes.txt",
+        "  3 files copied",
+    };
+    EXPECT_EQ(RunLog(), expected);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(Result.Copied, 3);
+    EXPECT_TRUE(Result.Succeeded());
+    for (const char* name : {"Camera/IMG_0001.jpg", "Camera/IMG_0002.jpg", "notes.txt"}) {
+        EXPECT_EQ(ReadBytes(Target(name)), ReadBytes(Source(name))) << name;
+        EXPECT_EQ(FileAgeUtc(Target(name)), FileAgeUtc(Source(name))) << name;
+    }
+
+    // Nothing changed: every file is left alone.
+    EXPECT_EQ(RunLog(),
+              QStringList({expected[0], expected[1], "    - Skipped: IMG_0001.jpg", "    - Skipped: IMG_0002.jpg",
+                           expected[4], "    - Skipped: notes.txt", "  No files copied"}));
+    EXPECT_EQ(Result.Skipped, 3);
+    EXPECT_EQ(Result.Copied, 0);
+
+    // A copy older than the device's file is updated.
+    SetWriteTime(Target("Camera/IMG_0002.jpg"), Local(3, 4, 19));
+    EXPECT_EQ(RunLog(),
+              QStringList({expected[0], expected[1], "    - Skipped: IMG_0001.jpg", "    + Updated: IMG_0002.jpg",
+                           expected[4], "    - Skipped: notes.txt", "  1 file copied"}));
+    EXPECT_EQ(FileAgeUtc(Target("Camera/IMG_0002.jpg")), Local(3, 4, 20).toUTC());
+}
+
+TEST_F(DeviceCopyRunTest, OverwriteRules)
+{
+    Select("Internal storage\\DCIM\\Camera");
+    ASSERT_TRUE(Run.SetFilter(false, fmInclude, "IMG_0001.jpg"));
+    struct Case
+    {
+        TOverwriteRule rule;
+        int targetAge; // seconds of the existing copy's time after the device file's
+        const char* line;
+    };
+    const Case cases[] = {
+        {owWhenOlder, -60, "    + Updated: IMG_0001.jpg"}, {owWhenOlder, 0, "    - Skipped: IMG_0001.jpg"},
+        {owWhenOlder, 60, "    - Skipped: IMG_0001.jpg"},  {owAlways, 60, "    + Updated: IMG_0001.jpg"},
+        {owNever, -60, "    - Skipped: IMG_0001.jpg"},
+    };
+    const QString target = Target("Camera/IMG_0001.jpg");
+    for (const Case& c : cases) {
+        WriteBytes(target, "older copy");
+        SetWriteTime(target, Local(3, 1, 10).addSecs(c.targetAge));
+        Run.Overwrite = c.rule;
+        const QStringList log = RunLog();
+        ASSERT_EQ(log.size(), 4) << c.rule << " " << c.targetAge;
+        EXPECT_EQ(log[2], c.line) << c.rule << " " << c.targetAge;
+        const bool copied = QString(c.line).contains('+');
+        EXPECT_EQ(ReadBytes(target), copied ? QByteArray("first image") : QByteArray("older copy"));
+    }
+}
+
+TEST_F(DeviceCopyRunTest, CompressedTargetsGetTheirExtensions)
+{
+    Select("Internal storage\\DCIM");
+    Run.Compress = true;
+    // Types on the no-compress list keep their names; the others become gzip files.
+    const QStringList log = RunLog();
+    EXPECT_EQ(Result.Copied, 3) << log.join('\n').toStdString();
+    EXPECT_EQ(FilesBelow(Out + "/Phone X/2024-03-05/Internal storage/DCIM"),
+              QStringList({"Camera/IMG_0001.jpg", "Camera/IMG_0002.jpg", "notes.txt.gz"}));
+    EXPECT_EQ(ReadBytes(Target("Camera/IMG_0002.jpg")), ReadBytes(Source("Camera/IMG_0002.jpg")));
+    EXPECT_EQ(ReadBytes(Target("notes.txt.gz")).left(2), QByteArray("\x1f\x8b", 2));
+    EXPECT_EQ(FileAgeUtc(Target("notes.txt.gz")), Local(2, 1, 8).toUTC());
+    // The overwrite rule looks at the target under that name.
+    EXPECT_EQ(RunLog().filter("- Skipped").size(), 3);
+
+    // "as zip" gives every target ".zip", whether compressed or not: newer zip files are left alone, and files
+    // under the plain names do not count.
+    Run.AsZip = true;
+    for (const char* name : {"Camera/IMG_0001.jpg.zip", "Camera/IMG_0002.jpg.zip", "notes.txt.zip"}) {
+        WriteBytes(Target(name), "zip");
+        SetWriteTime(Target(name), Local(3, 5, 1));
+    }
+    EXPECT_EQ(RunLog().filter("- Skipped").size(), 3);
+    EXPECT_EQ(Result.Skipped, 3);
+}
+
+TEST_F(DeviceCopyRunTest, FilterAndTimeSlotPassFilesOverWithoutALine)
+{
+    Select("Internal storage\\DCIM");
+    ASSERT_TRUE(Run.SetFilter(false, fmInclude, "*.jpg"));
+    Run.TmPeriod.Mode = tmNewer;
+    Run.TmPeriod.Dat1 = QDate(2024, 3, 2);
+    const QStringList log = RunLog();
+    EXPECT_EQ(log.filter("IMG_").join('|'), "    + Copied: IMG_0002.jpg");
+    EXPECT_TRUE(log.filter("notes").isEmpty());
+    EXPECT_EQ(log.last(), "  1 file copied");
+    EXPECT_FALSE(QFile::exists(Target("Camera/IMG_0001.jpg")));
+
+    // "Not older than 1 day" on 5 March: 4 March and later.
+    Run.TmPeriod.Mode = tmLastDays;
+    Run.TmPeriod.Days = 1;
+    QDir(Out).removeRecursively();
+    EXPECT_EQ(RunLog().filter("+ ").join('|'), "    + Copied: IMG_0002.jpg");
+}
+
+TEST_F(DeviceCopyRunTest, UnusableFilterOrDestinationCopiesNothing)
+{
+    Select("Internal storage\\DCIM");
+    WriteBytes(Target("notes.txt"), "kept");
+    EXPECT_FALSE(Run.SetFilter(true, fmExclude, "(unclosed"));
+    EXPECT_EQ(RunLog(), QStringList("Filter: Illegal regular expression!"));
+    EXPECT_TRUE(Result.Stopped);
+    EXPECT_EQ(ReadBytes(Target("notes.txt")), "kept");
+
+    ASSERT_TRUE(Run.SetFilter(true, fmExclude, "\\.txt$"));
+    EXPECT_TRUE(Run.FilterError.isEmpty());
+    Run.Destination = " ";
+    EXPECT_EQ(RunLog(), QStringList("Destination: No directory specified!"));
+    EXPECT_TRUE(Result.Stopped);
+
+    Run.SelectedFolders.clear();
+    EXPECT_EQ(RunLog(), QStringList("No directory selected"));
+    EXPECT_TRUE(Result.Stopped);
+}
+
+TEST_F(DeviceCopyRunTest, ReadOnlyDestinationKeepsItsFiles)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    Select("Internal storage\\DCIM\\Camera");
+    const QString folder = Target("Camera");
+    WriteBytes(folder + "/IMG_0001.jpg", "older copy");
+    SetWriteTime(folder + "/IMG_0001.jpg", Local(1, 1, 1));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QStringList log = RunLog();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString denied = "  *** " + SystemErrorText(HResult::FromWin32(WinError::AccessDenied));
+    EXPECT_EQ(log.mid(1), QStringList({"  Subdirectory: Internal storage\\DCIM\\Camera", "    + Updated: IMG_0001.jpg",
+                                       denied, "    + Copied: IMG_0002.jpg", denied, "  No files copied"}));
+    EXPECT_EQ(Result.Failed, 2);
+    EXPECT_FALSE(Result.Succeeded());
+    EXPECT_EQ(FilesBelow(folder), QStringList("IMG_0001.jpg"));
+    EXPECT_EQ(ReadBytes(folder + "/IMG_0001.jpg"), "older copy");
+    EXPECT_EQ(FileAgeUtc(folder + "/IMG_0001.jpg"), Local(1, 1, 1).toUTC());
+}
+
+// A destination file on a disk that takes Room bytes and then no more.
+class TFullDisk : public TCopyDestination
+{
+public:
+    explicit TFullDisk(qint64 Room) : FRoom(Room) {}
+
+protected:
+    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    {
+        return std::make_unique<TDevice>(FileName, FRoom);
+    }
+
+private:
+    class TDevice : public QIODevice
+    {
+    public:
+        TDevice(const QString& FileName, qint64 Room) : FFile(FileName), FRoom(Room)
+        {
+            FFile.open(QIODevice::ReadWrite);
+            open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+        }
+
+    protected:
+        qint64 readData(char* Data, qint64 MaxSize) override { return FFile.read(Data, MaxSize); }
+        qint64 writeData(const char* Data, qint64 Size) override
+        {
+            const qint64 taken = std::min(Size, FRoom);
+            FRoom -= taken;
+            return FFile.write(Data, taken);
+        }
+
+    private:
+        QFile FFile;
+        qint64 FRoom;
+    };
+    qint64 FRoom;
+};
+
+TEST_F(DeviceCopyRunTest, FullDiskKeepsTheOlderCopy)
+{
+    Select("Internal storage\\DCIM\\Camera");
+    const QString target = Target("Camera/IMG_0002.jpg");
+    WriteBytes(target, "older copy");
+    SetWriteTime(target, Local(1, 1, 1));
+    const TFullDisk disk(100'000);
+    const TScopedInstall<TCopyDestination> install(&disk);
+    const QStringList log = RunLog();
+    EXPECT_EQ(log.mid(2, 3).join('\n').toStdString(),
+              QStringList({"    + Copied: IMG_0001.jpg", "    + Updated: IMG_0002.jpg",
+                           "  *** " + SystemErrorText(WinError::DiskFull)})
+                  .join('\n')
+                  .toStdString());
+    EXPECT_EQ(Result.Copied, 1);
+    EXPECT_EQ(Result.Failed, 1);
+    EXPECT_EQ(FilesBelow(Target("Camera")), QStringList({"IMG_0001.jpg", "IMG_0002.jpg"}));
+    EXPECT_EQ(ReadBytes(target), "older copy");
+    EXPECT_EQ(FileAgeUtc(target), Local(1, 1, 1).toUTC());
+}
+
+TEST_F(DeviceCopyRunTest, UnattendedRunLogsItsStartAndEndAndSavesTheLog)
+{
+    {
+        const TFakeClock start(2024, 3, 5, 22, 10, 0);
+        Run.AddLogLine(TDeviceCopyRun::HeaderLine(), 0);
+        Run.BeginUnattended("/tasks/Phone task.pvj");
+    }
+    Run.AddLogLine("    + Copied: ä.jpg", 0);
+    {
+        const TFakeClock end(2024, 3, 7, 0, 13, 4);
+        Run.EndUnattended();
+    }
+    const QLocale locale;
+    const QString start = TimeSlotDateText(QDate(2024, 3, 5), locale) + " 22:10:00";
+    const QString end = TimeSlotDateText(QDate(2024, 3, 7), locale) + " 00:13:04";
+    const QStringList expected = {TDeviceCopyRun::HeaderLine(),
+                                  "=========================", "==> Start: " + start + " - Backup task: Phone task.pvj",
+                                  "    + Copied: ä.jpg", "==> Backup finished: " + end + " (26:03:04)"};
+    EXPECT_EQ(Run.Log(), expected);
+
+    const QString settings = Temp.path() + "/settings";
+    ASSERT_TRUE(QDir().mkpath(settings));
+    EXPECT_EQ(TDeviceCopyRun::LogFileName(settings, "/tasks/Phone task.pvj"), settings + "/pv-Phone task.log");
+    WriteBytes(settings + "/pv-Phone task.log", "an older log that is much longer than the new one ...............");
+    QString error;
+    ASSERT_TRUE(Run.SaveLogFile(settings, "/tasks/Phone task.pvj", error)) << qPrintable(error);
+    EXPECT_EQ(ReadBytes(settings + "/pv-Phone task.log"), "\xEF\xBB\xBF" + (expected.join("\r\n") + "\r\n").toUtf8());
+
+    EXPECT_FALSE(Run.SaveLogFile(Temp.path() + "/no such folder", "x.pvj", error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// A device file's stream that hands out Good bytes and then fails, or waits until it is let go.
+class TTroubledStream : public QIODevice
+{
+public:
+    TTroubledStream(qint64 Good, QSemaphore* Gate) : FGood(Good), FGate(Gate) { open(QIODevice::ReadOnly); }
+
+protected:
+    qint64 readData(char* Data, qint64 MaxSize) override
+    {
+        const qint64 n = std::min(MaxSize, FGood);
+        if (n > 0) {
+            std::fill_n(Data, n, 'x');
+            FGood -= n;
+            return n;
+        }
+        if (FGate != nullptr)
+            FGate->acquire();
+        setErrorString("The device was removed");
+        return -1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 FGood;
+    QSemaphore* FGate;
+};
+
+// A phone held in memory whose files a.jpg, b.jpg and c.jpg (each 10,000 bytes, of 1 March 2024) lie in the
+// storage "Internal storage"; a.jpg's stream is the test's.
+class DeviceTroubleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TPortableDeviceInfo info;
+        info.Id = "phone";
+        info.FriendlyName = "Phone";
+        Backend.DeviceInfos.append(info);
+        TDeviceObjectRecord storage;
+        storage.Id = "S";
+        storage.ParentId = DeviceObjectId;
+        storage.Name = "Internal storage";
+        storage.Kind = TDeviceObjectKind::Storage;
+        Backend.Add(storage);
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            TDeviceObjectRecord file;
+            file.Id = QString("S/") + name;
+            file.ParentId = "S";
+            file.Name = name;
+            file.Kind = TDeviceObjectKind::File;
+            file.Size = 10'000;
+            file.LastWriteTime = FileTimeOf(Local(3, 1, 10));
+            Backend.Add(file);
+            Backend.Data.insert(file.Id, QByteArray(10'000, 'd'));
+        }
+        Manager.Refresh();
+        TPortableDevice* device = Manager.GetDeviceByName("Phone");
+        ASSERT_NE(device, nullptr);
+        device->Content()->Refresh();
+        Run.Device = device;
+        Run.Destination = Out;
+        Run.SelectedFolders = {device->Content()->GetObjectIndexByPath("Internal storage")};
+        Run.DeviceTimeout = 300;
+    }
+
+    void TearDown() override
+    {
+        // Lets a read or an open that the run gave up on return, and its thread end and go.
+        Gate.release(10);
+        QElapsedTimer waited;
+        waited.start();
+        while (!FilesBelow(Out + "/Internal storage").filter(".qvcopy").isEmpty() && waited.elapsed() < 5000)
+            QThread::msleep(10);
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QThread::msleep(5);
+        }
+    }
+
+    QStringList RunLog()
+    {
+        Run.ClearLog();
+        Result = Run.BackupSelectedFolders();
+        return Run.Log();
+    }
+
+    QTemporaryDir Temp;
+    QString Out = Temp.path() + "/out";
+    QSemaphore Gate;
+    TFakeDeviceBackend Backend;
+    TPortableDeviceManager Manager;
+    TDeviceCopyRun Run;
+    TDeviceRunResult Result;
+};
+
+TEST_F(DeviceTroubleTest, FailedReadOrOpenEndsOnlyThatFileAndTheNextRunRepairsIt)
+{
+    Backend.Streams.insert("S/a.jpg", [] { return std::make_shared<TTroubledStream>(6000, nullptr); });
+    Backend.Data.remove("S/c.jpg");
+    const QString a = Out + "/Internal storage/a.jpg";
+    WriteBytes(a, "older copy");
+    SetWriteTime(a, Local(2, 1, 10));
+    EXPECT_EQ(RunLog(),
+              QStringList({"  Destination directory: " + Out + "/Internal storage", "  Subdirectory: Internal storage",
+                           "    + Updated: a.jpg", "  *** The device was removed", "    + Copied: b.jpg",
+                           "    + Copied: c.jpg",
+                           "  *** " + SystemErrorText(HResult::FromWin32(WinError::FileNotFound)), "  1 file copied"}));
+    EXPECT_EQ(Result.Copied, 1);
+    EXPECT_EQ(Result.Failed, 2);
+    EXPECT_FALSE(Result.Stopped);
+    // The failed update left the older copy as it was, its time included, so it still counts as older.
+    EXPECT_EQ(FilesBelow(Out + "/Internal storage"), QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_EQ(ReadBytes(a), "older copy");
+    EXPECT_EQ(FileAgeUtc(a), Local(2, 1, 10).toUTC());
+
+    Backend.Streams.clear();
+    Backend.Data.insert("S/c.jpg", QByteArray(10'000, 'd'));
+    EXPECT_EQ(RunLog().filter("+ ").join('|'), "    + Updated: a.jpg|    + Copied: c.jpg");
+    EXPECT_TRUE(Result.Succeeded());
+    EXPECT_EQ(ReadBytes(a), QByteArray(10'000, 'd'));
+}
+
+TEST_F(DeviceTroubleTest, DeviceThatStopsAnsweringEndsTheRunInBoundedTimeWithTheEventsRunning)
+{
+    struct Case
+    {
+        const char* what;
+        bool inOpen; // else while reading
+    };
+    const Case cases[] = {{"read", false}, {"open", true}};
+    for (const Case& c : cases) {
+        QSemaphore* gate = &Gate;
+        if (c.inOpen) {
+            Backend.Streams.insert("S/a.jpg", [gate] {
+                gate->acquire();
+                return std::make_shared<TTroubledStream>(0, nullptr);
+            });
+        } else {
+            Backend.Streams.insert("S/a.jpg", [gate] { return std::make_shared<TTroubledStream>(5000, gate); });
+        }
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList log = RunLog();
+        ticker.stop();
+        EXPECT_LT(clock.elapsed(), 4000) << c.what;
+        EXPECT_GT(ticks, 10) << c.what; // the window's events went on
+        EXPECT_EQ(log.mid(2),
+                  QStringList({"    + Copied: a.jpg", "  *** The portable device did not answer within 1 seconds",
+                               "  No files copied", "  Backup stopped: the portable device does not answer"}))
+            << c.what;
+        EXPECT_EQ(Result.Failed, 1);
+        EXPECT_TRUE(Result.Stopped);
+        EXPECT_FALSE(QFile::exists(Out + "/Internal storage/a.jpg")) << c.what;
+
+        // Once the device answers, the thread given up on ends without leaving a file.
+        Gate.release();
+        QElapsedTimer waited;
+        waited.start();
+        while (!FilesBelow(Out + "/Internal storage").isEmpty() && waited.elapsed() < 5000)
+            QThread::msleep(10);
+        EXPECT_EQ(FilesBelow(Out + "/Internal storage"), QStringList()) << c.what;
+    }
+}
+
+} // namespace
