@@ -12,7 +12,9 @@
 #include "transfer/FileErrors.h"
 #include "transfer/XlFileUtils.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 const char* const DefaultNoCompressTypes =
     "7z,ace,arc,arj,bz2,cab,docx,epub,gif,gz,gze,jpeg,jpg,lha,lzh,mp3,mp4,mpg,odg,odp,ods,odt,otp,ots,ott,pdf,png,"
@@ -30,6 +33,8 @@ namespace {
 
 // How often a wait looks whether the device still answers.
 constexpr int StallCheckInterval = 50;
+// How long one wait for a copy job lasts before the window's events are handled again (ms).
+constexpr unsigned long CopyWaitStep = 5;
 // How long a copy thread whose device read was given up on may take to end by itself before it is left to
 // finish on its own.
 constexpr int CancelGrace = 1000;
@@ -103,12 +108,53 @@ bool WaitWithEvents(QThread& Thread, const std::function<bool()>& Stalled)
     return finished;
 }
 
+// Lets the event loop run until the copy job has ended, or until Stalled holds at one of its checks. True when
+// the job has ended. The job is waited for in short steps, so that it is noticed at once when it ends.
+bool WaitWithEvents(TWinCopyThread& Thread, const std::function<bool()>& Stalled)
+{
+    QElapsedTimer sinceCheck;
+    sinceCheck.start();
+    while (!Thread.wait(CopyWaitStep)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, CopyWaitStep);
+        if (sinceCheck.elapsed() >= StallCheckInterval) {
+            if (Stalled())
+                return false;
+            sinceCheck.restart();
+        }
+    }
+    return true;
+}
+
 // Leaves Thread, blocked in a call to the device, to delete itself once that call returns.
 void Abandon(QThread* Thread)
 {
     QObject::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
     if (Thread->isFinished())
         Thread->deleteLater();
+}
+
+// Copy jobs given up on while blocked in a call to the device. Each is deleted once that call has returned (looked
+// at whenever a job is given up or a file is copied); until then the list keeps it.
+std::vector<TWinCopyThread*>& AbandonedCopies()
+{
+    static auto* const list = new std::vector<TWinCopyThread*>;
+    return *list;
+}
+
+void SweepAbandonedCopies()
+{
+    std::erase_if(AbandonedCopies(), [](TWinCopyThread* Thread) {
+        if (Thread->isRunning())
+            return false;
+        delete Thread;
+        return true;
+    });
+}
+
+void Abandon(TWinCopyThread* Thread)
+{
+    SweepAbandonedCopies();
+    AbandonedCopies().push_back(Thread);
 }
 
 QString DateTimeText(const QDateTime& DateTime)
@@ -321,6 +367,7 @@ bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString
     opened.reset();
     auto stream = std::make_shared<TWatchedStream>(std::move(source.StreamData.FileStream));
     source.StreamData.FileStream = stream;
+    SweepAbandonedCopies();
     auto thread = std::make_unique<TWinCopyThread>(source, Target, nullptr, Options, true);
     source.StreamData.Reset();
     thread->start();
