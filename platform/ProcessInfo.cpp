@@ -10,6 +10,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,7 +49,14 @@ QString ExecutableOfLink(const QString& Link)
     return path;
 }
 
+TProcessSource* InstalledSource = nullptr;
+
 } // namespace
+
+TProcessSource* ProcessTable::Install(TProcessSource* Source)
+{
+    return std::exchange(InstalledSource, Source);
+}
 
 namespace ProcessInfo {
 
@@ -66,6 +74,8 @@ QString OwnImagePath()
 
 QList<TProcessEntry> ListProcesses()
 {
+    if (InstalledSource != nullptr)
+        return InstalledSource->Processes();
     QList<TProcessEntry> result;
     const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : names) {

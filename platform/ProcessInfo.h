@@ -17,12 +17,28 @@ struct TProcessEntry
     QString ExeName;
 };
 
+// Where ListProcesses finds the processes: the machine's /proc, or a test's own list.
+class TProcessSource
+{
+public:
+    virtual ~TProcessSource() = default;
+    virtual QList<TProcessEntry> Processes() = 0;
+};
+
+class ProcessTable
+{
+public:
+    // Source lists the processes until the returned source is installed again; nullptr stands for the
+    // machine's. The caller keeps ownership.
+    static TProcessSource* Install(TProcessSource* Source);
+};
+
 namespace ProcessInfo {
 
 // The kernel's longest process name; a name of this length may have been cut.
 constexpr int MaxCommLength = 15;
 
-// Every process visible in /proc, in no particular order.
+// Every process visible in /proc (or in the installed source), in no particular order.
 QList<TProcessEntry> ListProcesses();
 
 // The full path of the process's executable; empty when the process does not exist or its executable link

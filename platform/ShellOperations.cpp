@@ -87,9 +87,16 @@ int CompareContents(int A, int B)
     }
 }
 
+// The bytes of a copy so far and whom to tell.
+struct TCopyCount
+{
+    const TCopyProgress& Progress;
+    qint64 Bytes = 0;
+};
+
 // Copies one regular file into a temporary file beside Dest and renames it to Dest only when it is
 // complete (and, with Verify, equal to the source), so an existing Dest is never left half written.
-int CopyFile(const QString& Source, const QString& Dest, const struct stat& St, bool Verify)
+int CopyFile(const QString& Source, const QString& Dest, const struct stat& St, bool Verify, TCopyCount* Count)
 {
     const int in = ::open(NativePath(Source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
@@ -113,6 +120,11 @@ int CopyFile(const QString& Source, const QString& Dest, const struct stat& St, 
         if (n <= 0)
             break;
         error = WriteAll(out, buffer.constData(), n);
+        if (error == 0 && Count != nullptr && Count->Progress) {
+            Count->Bytes += n;
+            if (!Count->Progress(Count->Bytes))
+                error = WinError::Cancelled;
+        }
     }
     if (error == 0 && (::fchmod(out, St.st_mode & 07777) != 0 || ::fsync(out) != 0))
         error = LastWinError();
@@ -144,13 +156,13 @@ int CopySymlink(const QString& Source, const QString& Dest)
     return ::symlink(target.constData(), NativePath(Dest).constData()) == 0 ? WinError::Success : LastWinError();
 }
 
-int CopyTree(const QString& Source, const QString& Dest, bool Verify)
+int CopyTree(const QString& Source, const QString& Dest, bool Verify, TCopyCount* Count = nullptr)
 {
     struct stat st;
     if (const int error = Lstat(Source, st))
         return error;
     if (S_ISREG(st.st_mode))
-        return CopyFile(Source, Dest, st, Verify);
+        return CopyFile(Source, Dest, st, Verify, Count);
     if (S_ISLNK(st.st_mode))
         return CopySymlink(Source, Dest);
     if (!S_ISDIR(st.st_mode))
@@ -168,7 +180,7 @@ int CopyTree(const QString& Source, const QString& Dest, bool Verify)
     if (const int error = FolderListing::ReadNames(Source, names))
         return error;
     for (const QString& name : names) {
-        if (const int error = CopyTree(Child(Source, name), Child(Dest, name), Verify))
+        if (const int error = CopyTree(Child(Source, name), Child(Dest, name), Verify, Count))
             return error;
     }
     if (created) {
@@ -257,6 +269,15 @@ int CopyItem(const QString& Source, const QString& Dest)
         return WinError::InvalidParameter;
     MakeParentFolder(Dest);
     return CopyTree(Source, Dest, false);
+}
+
+int CopyItemVerified(const QString& Source, const QString& Dest, const TCopyProgress& Progress)
+{
+    if (LiesInside(Dest, Source))
+        return WinError::InvalidParameter;
+    MakeParentFolder(Dest);
+    TCopyCount count{Progress};
+    return CopyTree(Source, Dest, true, &count);
 }
 
 int DeleteItem(const QString& Source)

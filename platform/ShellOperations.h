@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // The file operations that the original programs leave to the shell: move, copy, delete and move to the
 // trash, on single files or whole folder trees. All return 0 or the suite's error code
@@ -20,6 +21,14 @@ int MoveByCopy(const QString& Source, const QString& Dest);
 // Copies Source to Dest (the full new name); folders are copied with all they hold and merged into an
 // existing folder, existing files replaced through a temporary name.
 int CopyItem(const QString& Source, const QString& Dest);
+
+// Told the bytes copied so far after every block of a copy; returning false stops the copy.
+using TCopyProgress = std::function<bool(qint64 Bytes)>;
+
+// Copies Source to Dest (the full new name) as CopyItem does, and compares every file with its source before
+// it gets its name. Progress (when given) follows the bytes; when it returns false the copy stops with
+// Cancelled. What was copied before a failure or a stop stays at Dest.
+int CopyItemVerified(const QString& Source, const QString& Dest, const TCopyProgress& Progress);
 
 // Deletes Source for good, a folder with all it holds.
 int DeleteItem(const QString& Source);

@@ -70,6 +70,26 @@ bool TBackupRun::CheckPrerequisites(int* Failure) const
     return true;
 }
 
+bool TBackupRun::CheckProfile(bool AcceptVanished)
+{
+    ProfFound = FindProfiles(TbDir, Profiles, TbEnc);
+    const QString vanished = AcceptVanished ? Profiles.VanishedDir(MailProfile) : QString();
+    if (!vanished.isEmpty() && Profiles.NotInList(MailProfile)) {
+        Job.ProfileDir = vanished;
+        return true;
+    }
+    if (!ProfFound) {
+        ReportError(Tr("No Thunderbird profiles found!"));
+        return false;
+    }
+    if (Profiles.NotInList(MailProfile)) {
+        ReportError(SafeFormat(Tr("Profile \"%s\" not found!"), Profiles.GetProfileName(MailProfile)));
+        return false;
+    }
+    Job.ProfileDir = Profiles.GetFullPath(MailProfile);
+    return true;
+}
+
 QString TBackupRun::JobFileName() const
 {
     // The name as typed may differ in case: the job of the profile is the one of its own spelling.

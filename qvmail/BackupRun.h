@@ -56,14 +56,16 @@ constexpr int UnattendedBoxDelay = 60;
 class TBackupRun
 {
 public:
-    TQvMailOptions Options; // the command line
-    TProfileList Profiles;  // Thunderbird's profiles
-    bool ProfFound = false; // Profiles were found
-    QString MailProfile;    // the profile's name in Profiles
-    QString QvPath;         // the main program; empty when not found
-    QString JobDir;         // the job folder, with a trailing delimiter
-    QString RealDir;        // the destination as typed, with its volume name resolved
-    TMailJobSettings Job;   // the job as the window holds it
+    TQvMailOptions Options;                // the command line
+    TProfileList Profiles;                 // Thunderbird's profiles
+    bool ProfFound = false;                // Profiles were found
+    QString TbDir;                         // Thunderbird's folder, which holds "profiles.ini"
+    TTbEncoding TbEnc = TTbEncoding::Utf8; // the encoding "profiles.ini" was read in
+    QString MailProfile;                   // the profile's name in Profiles
+    QString QvPath;                        // the main program; empty when not found
+    QString JobDir;                        // the job folder, with a trailing delimiter
+    QString RealDir;                       // the destination as typed, with its volume name resolved
+    TMailJobSettings Job;                  // the job as the window holds it
     TStatusWindowSettings Status;
 
     // Where the window's boxes appear, when the window is shown; nothing while it is not (an unattended run).
@@ -78,6 +80,12 @@ public:
     // the main program found, the job folder exists or can be created. Failure (when given) receives the
     // failure's TUnattendedStatus.
     bool CheckPrerequisites(int* Failure = nullptr) const;
+
+    // Reads Thunderbird's profiles again from TbDir. Shows "No Thunderbird profiles found!" when there is none,
+    // or "Profile "<name>" not found!" when MailProfile is no longer one of them, and returns false; otherwise
+    // Job.ProfileDir follows the list and the result is true. With AcceptVanished a profile that
+    // "profiles.ini" still names but whose folder is gone passes too, with that folder (a restore recreates it).
+    bool CheckProfile(bool AcceptVanished = false);
 
     // The job file of MailProfile, named after the profile as the list spells it.
     QString JobFileName() const;

@@ -3,6 +3,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
+#include "platform/FileHandles.h"
 #include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
 
@@ -241,5 +242,108 @@ bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encodin
         return false;
     // Once more, so that the default shows as "Default user".
     List.DefaultProfile();
+    return true;
+}
+
+namespace {
+
+TIniEncoding IniEncoding(TTbEncoding Encoding)
+{
+    switch (Encoding) {
+    case TTbEncoding::Ansi:
+        return TIniEncoding::Cp1252;
+    case TTbEncoding::Utf8Bom:
+        return TIniEncoding::Utf8Bom;
+    case TTbEncoding::Utf16LE:
+        return TIniEncoding::Utf16LE;
+    case TTbEncoding::Utf8:
+        break;
+    }
+    return TIniEncoding::Utf8;
+}
+
+// Sets every Default=OldPath of the sections of Ini that Wanted accepts to NewPath; true when one was set.
+template <typename Pred>
+bool RepointDefaults(TMemIniFile& Ini, const QString& OldPath, const QString& NewPath, Pred Wanted)
+{
+    bool changed = false;
+    for (const QString& section : Ini.ReadSections()) {
+        if (!Wanted(section))
+            continue;
+        const QString value = WithoutTrailingDelimiters(Ini.ReadString(section, QStringLiteral("Default"), QString()));
+        if (!value.isEmpty() && value.compare(OldPath, Qt::CaseInsensitive) == 0) {
+            Ini.WriteString(section, QStringLiteral("Default"), NewPath);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+bool UpdateProfileEntry(const QString& TbDir, TTbEncoding Encoding, TProfileList& List, const QString& Profile,
+                        const QString& NewDir, QString& Error)
+{
+    const int index = List.IndexOf(Profile);
+    const QString profilesIni = AddPath(TbDir, QStringLiteral("profiles.ini"));
+    const QString notFound = SafeFormat(Tr("Profile \"%s\" not found!"), Profile);
+    if (index < 0 || List.Profile(index).Section < 0) {
+        Error = notFound;
+        return false;
+    }
+    const TMailProfile& old = List.Profile(index);
+    const QString tbDir = WithoutTrailingDelimiters(TbDir);
+    const QString newDir = WithoutTrailingDelimiters(NewDir);
+    const bool relative = newDir == tbDir || newDir.startsWith(tbDir + PathDelim);
+    const QString path = relative ? newDir.mid(tbDir.size() + 1) : newDir;
+
+    TMemIniFile profiles(profilesIni);
+    if (profiles.LoadError() != WinError::Success) {
+        Error = SystemErrorMsg(profiles.LoadError()) + QStringLiteral(": ") + profilesIni;
+        return false;
+    }
+    profiles.SetEncoding(IniEncoding(Encoding));
+    const QString section = QStringLiteral("Profile") + QString::number(old.Section);
+    if (profiles.ReadString(section, QStringLiteral("Name"), QStringLiteral("default-release"))
+            .compare(List.Name(index), Qt::CaseInsensitive) != 0) {
+        Error = notFound;
+        return false;
+    }
+    profiles.WriteString(section, QStringLiteral("IsRelative"), relative ? QStringLiteral("1") : QStringLiteral("0"));
+    profiles.WriteString(section, QStringLiteral("Path"), path);
+    const QString oldPath = WithoutTrailingDelimiters(old.Path);
+    RepointDefaults(profiles, oldPath, path, [](const QString& Section) {
+        return Section.startsWith(QLatin1String("install"), Qt::CaseInsensitive);
+    });
+
+    // "installs.ini" first, kept beside itself, so that a failed "profiles.ini" can put it back byte for byte.
+    const QString installsIni = AddPath(TbDir, QStringLiteral("installs.ini"));
+    QString kept;
+    if (QFileInfo::exists(installsIni)) {
+        TMemIniFile installs(installsIni);
+        if (installs.LoadError() == WinError::Success &&
+            RepointDefaults(installs, oldPath, path, [](const QString&) { return true; })) {
+            kept = AddPath(TbDir, QStringLiteral(".installs.ini.qvmail"));
+            QFile::remove(kept);
+            if (!QFile::copy(installsIni, kept)) {
+                Error = SystemErrorMsg(WinError::AccessDenied) + QStringLiteral(": ") + installsIni;
+                return false;
+            }
+            if (const int error = installs.UpdateFile()) {
+                QFile::remove(kept);
+                Error = SystemErrorMsg(error) + QStringLiteral(": ") + installsIni;
+                return false;
+            }
+        }
+    }
+    if (const int error = profiles.UpdateFile()) {
+        if (!kept.isEmpty())
+            FileHandles::ReplaceFile(kept, installsIni);
+        Error = SystemErrorMsg(error) + QStringLiteral(": ") + profilesIni;
+        return false;
+    }
+    if (!kept.isEmpty())
+        QFile::remove(kept);
+    List.SetFolder(index, path, newDir, relative);
     return true;
 }

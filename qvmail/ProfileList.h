@@ -60,6 +60,15 @@ public:
     // The profile's folder; empty when not in the list.
     QString GetFullPath(const QString& Profile) const;
 
+    // Gives the profile at Index another folder: Path as "profiles.ini" has it, FullPath and Relative.
+    void SetFolder(int Index, const QString& Path, const QString& FullPath, bool Relative)
+    {
+        TMailProfile& profile = FItems[Index].second;
+        profile.Path = Path;
+        profile.FullPath = FullPath;
+        profile.Relative = Relative;
+    }
+
     // Makes Profile the default: when it is in the list, every other profile loses its Default flag and shows
     // its own name. DefProfile := Profile in any case.
     void SetDefault(const QString& Profile);
@@ -105,3 +114,14 @@ bool ReadProfilesIni(const QString& TbDir, TProfileList& List, TTbEncoding& Enco
 // ReadProfilesIni; true when there is at least one profile, whose default then shows as "Default user".
 // False when "profiles.ini" is missing or holds no usable profile.
 bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encoding, QString* Error = nullptr);
+
+// Points the entry of Profile in TbDir's "profiles.ini" at the folder NewDir, in the section it was read from and
+// in Encoding, the one it was read in: IsRelative and Path ("/"-separated, relative to TbDir when NewDir lies
+// inside it, else NewDir itself); Name and Default stay. The installation defaults that named the profile's
+// former Path (an "Install..." section of "profiles.ini", the sections of "installs.ini") name the new one, so
+// that Thunderbird does not open the former place. Each file is replaced whole through a temporary file; when
+// the second one cannot be written the first is put back as it was. On success List's entry follows and the
+// result is true; otherwise both files stay as they were, Error receives the reason and the result is false. A
+// section that no longer names Profile (the file was changed since it was read) is not written.
+bool UpdateProfileEntry(const QString& TbDir, TTbEncoding Encoding, TProfileList& List, const QString& Profile,
+                        const QString& NewDir, QString& Error);

@@ -110,9 +110,9 @@ void TQvMailSettings::Load(const QStringList& Args, TBackupRun& Run)
     TQvGlobals& globals = QvGlobals();
     globals.UserName = GetCurrentUserName();
     Run.QvPath = GetMainProgramPath();
-    TTbEncoding tbEnc;
     QString tbError;
-    Run.ProfFound = FindProfiles(ThunderbirdDir(), Run.Profiles, tbEnc, &tbError);
+    Run.TbDir = ThunderbirdDir();
+    Run.ProfFound = FindProfiles(Run.TbDir, Run.Profiles, Run.TbEnc, &tbError);
 
     Run.Options = ReadQvMailCommandLine(Args);
     Run.MailProfile = Run.Options.MailProfile;

@@ -2,11 +2,14 @@
 
 #include "dialogs/NewPwdDialog.h"
 #include "dialogs/PlaceHolderDialog.h"
+#include "dialogs/SelectDialog.h"
 #include "dialogs/SelectFromListDialog.h"
 #include "dialogs/ShellDirDlg.h"
 #include "dialogs/ShowFilesDlg.h"
 #include "dialogs/ShowMemo.h"
+#include "dialogs/StatusWindow.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/NumberUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/ProgramInfo.h"
@@ -19,6 +22,8 @@
 #include "foundation/gui/QvIntegration.h"
 #include "mail/Mailer.h"
 #include "mail/gui/MailDialog.h"
+#include "qvmail/MailFolderMove.h"
+#include "qvmail/RestoreRun.h"
 #include "qvmail/gui/SelectProfileDialog.h"
 
 #include <QCheckBox>
@@ -63,6 +68,14 @@ QLineEdit* ReadOnlyEdit(const QString& Name)
     e->setObjectName(Name);
     e->setReadOnly(true);
     return e;
+}
+
+// A label that names Edit, for F11.
+QLabel* EditLabel(const QString& Caption, QWidget* Edit)
+{
+    auto* label = new QLabel(Caption);
+    label->setBuddy(Edit);
+    return label;
 }
 
 QCheckBox* CheckBox(const QString& Name, const QString& Caption)
@@ -124,10 +137,10 @@ void TMainForm::BuildControls()
     bbWinTask = Button(QStringLiteral("bbWinTask"), Tr("Create Windows Scheduled Task"));
     bbBackupShortcut = Button(QStringLiteral("bbBackupShortcut"), Tr("Create Desktop shortcut to start backup"));
     bbBackup = Button(QStringLiteral("bbBackup"), Tr("Start backup"));
-    top->addWidget(new QLabel(Tr("Mail profile")), 0, 0);
+    top->addWidget(EditLabel(Tr("Mail profile"), leProfile), 0, 0);
     top->addWidget(leProfile, 0, 1);
     top->addWidget(bbProfile, 0, 2);
-    top->addWidget(new QLabel(Tr("Mail directory")), 1, 0);
+    top->addWidget(EditLabel(Tr("Mail directory"), leMailDir), 1, 0);
     top->addWidget(leMailDir, 1, 1);
     top->addWidget(bbShowFiles, 1, 2);
     auto* destRow = new QHBoxLayout;
@@ -135,7 +148,7 @@ void TMainForm::BuildControls()
     destRow->addWidget(btnVolume);
     destRow->addWidget(btnPlaceholder);
     destRow->addWidget(btDest);
-    top->addWidget(new QLabel(Tr("Backup directory")), 2, 0);
+    top->addWidget(EditLabel(Tr("Backup directory"), leBackupDir), 2, 0);
     top->addLayout(destRow, 2, 1, 1, 2);
     top->addWidget(cbCalendar, 3, 1);
     auto* actions = new QHBoxLayout;
@@ -192,8 +205,8 @@ void TMainForm::BuildControls()
          {QV_TR_NOOP("Wait for prompt"), QV_TR_NOOP("Close automatically"), QV_TR_NOOP("Not visible"),
           QV_TR_NOOP("Wait only on error"), QV_TR_NOOP("Not visible except on errors")})
         cbxStatus->addItem(u' ' + Tr(text));
-    laWait = new QLabel(Tr("Number of seconds"));
     reWait = new QSpinBox;
+    laWait = EditLabel(Tr("Number of seconds"), reWait);
     reWait->setObjectName(QStringLiteral("reWait"));
     reWait->setRange(1, 99);
     reWait->setValue(5);
@@ -259,9 +272,24 @@ void TMainForm::BuildControls()
     connect(cbSync, &QCheckBox::clicked, this, [this](bool On) { cbSyncClick(On); });
     connect(cbSyncRecycle, &QCheckBox::clicked, this, [this] { FChanged = true; });
     connect(cbxStatus, &QComboBox::activated, this, [this] { cbxStatusCloseUp(); });
+    connect(bbProfile, &QPushButton::clicked, this, [this] { bbProfileClick(); });
+    connect(btnVolume, &QPushButton::clicked, this, [this] { btnVolumeClick(); });
+    connect(bbRestore, &QPushButton::clicked, this, [this] { bbRestoreClick(); });
+    connect(bbMove, &QPushButton::clicked, this, [this] { bbMoveClick(); });
     // Their work is not built yet: a button that does nothing would look broken.
-    for (QPushButton* b : {bbProfile, btnVolume, bbWinTask, bbBackupShortcut, bbRestore, bbMove})
+    for (QPushButton* b : {bbWinTask, bbBackupShortcut})
         b->setEnabled(false);
+
+    MailDialogs.SelectFolder = [](const QString& Title, const QString& HomeDir, QString& Dir) {
+        return SelectDirectory(Title, false, false, HomeDir, Dir);
+    };
+    MailDialogs.Choose = [this](const TMailChoice& Choice) {
+        TSelectDialog dialog(this);
+        const int preSelection = Choice.Focused | (Choice.OptionChecked ? SelectOptionChecked : 0);
+        const int result = dialog.Execute(DialogPos(), Choice.Title, Choice.Text, mtConfirmation, {}, Choice.Buttons,
+                                          Choice.Option, 0, preSelection, QString());
+        return result < 0 ? -1 : (result & 0xFF) | (result & SelectOptionChecked ? ChoiceOptionChecked : 0);
+    };
 }
 
 void TMainForm::FormCreate()
@@ -431,6 +459,129 @@ void TMainForm::bbBackupClick()
     FChanged = false;
 }
 
+void TMainForm::EnableRuns(bool Enabled)
+{
+    for (QPushButton* b : {bbBackup, bbRestore, bbMove, bbProfile})
+        b->setEnabled(Enabled);
+}
+
+void TMainForm::SaveChangedJob()
+{
+    if (FChanged && !FRun.MailProfile.isEmpty() && FRun.Profiles.IsInList(FRun.MailProfile)) {
+        ControlsToJob();
+        if (WriteBackupJob(FRun.JobFileName(), FRun.Job, false, FRun.Options,
+                           [this](const QString& Text) { FRun.ReportError(Text); }))
+            FChanged = false;
+    }
+}
+
+void TMainForm::bbProfileClick()
+{
+    if (FBusy || FRun.IsRunning())
+        return;
+    // The job of the profile left behind keeps its changes.
+    SaveChangedJob();
+    FRun.ProfFound = FindProfiles(FRun.TbDir, FRun.Profiles, FRun.TbEnc);
+    if (!FRun.ProfFound) {
+        FRun.ReportError(Tr("No Thunderbird profiles found!"));
+        close();
+        return;
+    }
+    QString profile = FRun.MailProfile;
+    if (!SelectProfile(DialogPos(), FRun.Profiles, profile))
+        return;
+    SetProfile(profile);
+    ShowExcludedLists();
+}
+
+void TMainForm::btnVolumeClick()
+{
+    const QString path = ToggleVolumePath(leBackupDir->text());
+    if (path.isEmpty())
+        return;
+    leBackupDir->setText(path);
+    FSettings.Config.BackupDirectory = path;
+    FRun.RealDir = ResolveVolumePath(path, true);
+    FChanged = true;
+}
+
+void TMainForm::bbRestoreClick()
+{
+    if (FBusy || FRun.IsRunning())
+        return;
+    ControlsToJob();
+    FBusy = true;
+    EnableRuns(false);
+    TRestoreRun restore(FRun, MailDialogs, FSettings.UserPath);
+    const TRestoreRun::TOutcome outcome = restore.Execute();
+    EnableRuns(true);
+    FBusy = false;
+    if (outcome == TRestoreRun::roMovedProfile) {
+        leMailDir->setText(FRun.Profiles.GetPathName(FRun.MailProfile));
+        FChanged = true;
+    }
+}
+
+void TMainForm::bbMoveClick()
+{
+    if (FBusy || FRun.IsRunning())
+        return;
+    ControlsToJob();
+    FBusy = true;
+    EnableRuns(false);
+    TMailFolderMove move(FRun, MailDialogs, FSettings.UserPath);
+    TStatusWindow status(this);
+    status.setWindowFlag(Qt::Window);
+    const QString title = Tr("Move mail data");
+    const auto size = [](qint64 Bytes) { return FormatByteSize(Bytes, false, true, QChar()); };
+    move.Progress = [&](TMailFolderMove::TPhase Phase, qint64 Done, qint64 Total) {
+        switch (Phase) {
+        case TMailFolderMove::mpCopying:
+            if (!status.isVisible())
+                status.ShowStatus(DialogPos(), title, leMailDir->text(), true, -1);
+            if (status.Stopped)
+                move.Cancel();
+            if (Total > 0)
+                status.SetProgress(static_cast<int>(Done * 100 / Total));
+            status.SetInfo(size(Done) + QStringLiteral(" / ") + (Total >= 0 ? size(Total) : QStringLiteral("...")));
+            break;
+        case TMailFolderMove::mpUpdating:
+        case TMailFolderMove::mpRemoving:
+            // Past the copy there is no way back: Thunderbird is told of the new folder.
+            status.ShowStatus(DialogPos(), QString(), leMailDir->text(), false, -1);
+            break;
+        }
+    };
+    const bool moved = move.Execute();
+    status.close();
+    EnableRuns(true);
+    FBusy = false;
+    if (moved) {
+        leMailDir->setText(FRun.Profiles.GetPathName(FRun.MailProfile));
+        FChanged = true;
+    }
+}
+
+void TMainForm::ShowFocusedControlHint()
+{
+    const QWidget* control = focusWidget();
+    if (!control)
+        return;
+    QString hint = control->toolTip();
+    if (hint.isEmpty()) {
+        for (const QLabel* label : findChildren<QLabel*>())
+            if (label->buddy() == control)
+                hint = label->text();
+    }
+    if (hint.isEmpty() && qobject_cast<const QRadioButton*>(control)) {
+        for (const QWidget* w = control->parentWidget(); w && hint.isEmpty(); w = w->parentWidget())
+            if (const auto* group = qobject_cast<const QGroupBox*>(w))
+                hint = group->title();
+    }
+    if (!hint.isEmpty())
+        MsgDialog(control->mapToGlobal(QPoint(0, control->height())), hint, 0, mdtCustom, mbYes, dmActiveForm);
+}
+
 void TMainForm::bbQuitClick()
 {
     close();
@@ -439,17 +590,12 @@ void TMainForm::bbQuitClick()
 void TMainForm::closeEvent(QCloseEvent* Event)
 {
     // The wait for the main program runs this window's events: it must not go away under the wait.
-    if (FRun.IsRunning()) {
+    if (FRun.IsRunning() || FBusy) {
         Event->ignore();
         return;
     }
     // A changed job is kept however the window is closed, not only through "Quit".
-    if (FChanged && !FRun.MailProfile.isEmpty() && FRun.Profiles.IsInList(FRun.MailProfile)) {
-        ControlsToJob();
-        if (WriteBackupJob(FRun.JobFileName(), FRun.Job, false, FRun.Options,
-                           [this](const QString& Text) { FRun.ReportError(Text); }))
-            FChanged = false;
-    }
+    SaveChangedJob();
     FormClose();
     QWidget::closeEvent(Event);
 }
@@ -483,6 +629,10 @@ void TMainForm::keyPressEvent(QKeyEvent* Event)
 {
     if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
         bbHelpClick();
+        return;
+    }
+    if (Event->key() == Qt::Key_F11 && Event->modifiers() == Qt::NoModifier) {
+        ShowFocusedControlHint();
         return;
     }
     QWidget::keyPressEvent(Event);

@@ -7,6 +7,7 @@
 
 #include "foundation/QvSettings.h"
 #include "qvmail/BackupRun.h"
+#include "qvmail/MailDialogs.h"
 #include "qvmail/QvMailSettings.h"
 
 #include <QPoint>
@@ -86,6 +87,11 @@ public:
     QPushButton* bbQuit;
     QLabel* laProg;
 
+    // The folder picker and the choice box that a restore and a move ask through; tests put their own answers.
+    TMailDialogs MailDialogs;
+    // Whether a restore or a move is under way (the window then refuses to start another or to close).
+    bool Busy() const { return FBusy; }
+
     // Window handlers, public so that tests drive them as the user would.
     // The controls from the settings, the viewer's printer settings and the mailer.
     void FormCreate();
@@ -109,6 +115,13 @@ public:
     void bbShowLogClick();
     void bbHelpClick();
     void bbInfoClick();
+    void bbProfileClick();
+    void btnVolumeClick();
+    void bbRestoreClick();
+    void bbMoveClick();
+    // F11: the hint of the focused control, the label of an edit without one, or the caption of the group of
+    // a radio button, in the box that closes by itself.
+    void ShowFocusedControlHint();
 
     // The job's state from the controls into Run().Job, and back.
     void ControlsToJob();
@@ -123,6 +136,10 @@ protected:
 private:
     void BuildControls();
     void SetProfile(const QString& Profile);
+    // Writes the job of the current profile when it was changed.
+    void SaveChangedJob();
+    // The buttons that start a run, enabled or not.
+    void EnableRuns(bool Enabled);
     void ShowExcludedLists();
     QPoint DialogPos() const;
     void leBackupDirChange(const QString& Text);
@@ -141,6 +158,7 @@ private:
     int FTaskSchedStatus = -1; // the scheduler is not connected
     bool FChanged = false;
     bool FShownOnce = false;
+    bool FBusy = false;
 };
 
 // QvMail after the program's start-up: loads the settings and the command line Args (without the program). With

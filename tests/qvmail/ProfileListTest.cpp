@@ -257,6 +257,44 @@ TEST(ProfileList, ReadsWindows1252AndUtf8WithoutMark)
     }
 }
 
+// A profile's entry is written back in the encoding the file was read in, into its own section, and only while
+// that section still names the profile.
+TEST(ProfileList, UpdateProfileEntryKeepsEncodingAndSection)
+{
+    ThunderbirdHome home;
+    home.CopyFixture("profiles-ansi");
+    home.MakeDirs({"Profiles/x.Jürgen", "Profiles/y.default-release"});
+    TProfileList list;
+    TTbEncoding encoding = TTbEncoding::Utf8;
+    ASSERT_TRUE(FindProfiles(home.TbDir(), list, encoding));
+    QString error;
+    ASSERT_TRUE(UpdateProfileEntry(home.TbDir(), encoding, list, "Jürgen", home.Home() + "/Mail/Jürgen", error))
+        << error.toStdString();
+    QFile file(home.TbDir() + "/profiles.ini");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    EXPECT_TRUE(bytes.contains("[Profile0]\r\nName=J\xFCrgen\r\nIsRelative=0\r\nPath=" +
+                               QFile::encodeName(home.Home()) + "/Mail/J\xFCrgen\r\n"))
+        << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("Name=Stra\xDF"
+                               "e\r\nIsRelative=1\r\nPath=Profiles/y.default-release"));
+    EXPECT_EQ(list.GetFullPath("Jürgen"), home.Home() + "/Mail/Jürgen");
+    EXPECT_EQ(list.GetPathName("Jürgen"), home.Home() + "/Mail/Jürgen");
+
+    // Another program renamed the profile of that section since it was read: nothing is written.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(bytes).replace("Name=J\xFCrgen", "Name=Other"));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray renamed = file.readAll();
+    file.close();
+    EXPECT_FALSE(UpdateProfileEntry(home.TbDir(), encoding, list, "Jürgen", home.TbDir() + "/Profiles/x", error));
+    EXPECT_EQ(error, "Profile \"Jürgen\" not found!");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), renamed);
+}
+
 TEST(ProfileList, DamagedFileKeepsOnlyUsableProfiles)
 {
     ThunderbirdHome home;

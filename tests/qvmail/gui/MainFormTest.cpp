@@ -1,13 +1,16 @@
 #include "qvmail/gui/MainForm.h"
 
 #include "dialogs/ShowMemo.h"
+#include "dialogs/StatusWindow.h"
 #include "foundation/ProgramInfo.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/UnicodeIniFile.h"
 #include "tests/fakes/FakeMountTable.h"
+#include "tests/fakes/FakeProcessTable.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/ThunderbirdFolder.h"
 #include "tests/fakes/UnconnectedControls.h"
 
 #include <QApplication>
@@ -15,9 +18,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringDecoder>
@@ -25,14 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void WriteText(const QString& FileName, const QString& Text)
-{
-    QDir().mkpath(QFileInfo(FileName).path());
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Text.toUtf8());
-}
 
 // A temporary home with its settings folder and registry; no Thunderbird, no main program.
 class MainFormTest : public ::testing::Test
@@ -373,6 +370,102 @@ TEST_F(MainFormTest, InfoShowsTheAboutText)
     const QString text = boxes.Texts().first();
     EXPECT_TRUE(text.contains(ProgramVersionInfo().Version)) << text.toStdString();
     EXPECT_EQ(boxes.Shown().first().Pos, form->bbInfo->mapToGlobal(QPoint(30, 0)));
+}
+
+// "Select Thunderbird profile" reads the profiles again: a single one is taken after the box that names it;
+// none closes the window.
+TEST_F(MainFormTest, ProfileButtonReadsTheProfilesAgain)
+{
+    MessageBoxScript boxes;
+    const auto form = Start({});
+    form->show();
+    const QString tbDir = Dir.filePath("tb");
+    form->Run().TbDir = tbDir;
+    WriteBytes(tbDir + "/profiles.ini", "[Profile0]\nName=only one\nIsRelative=1\nPath=p.one\n");
+    ASSERT_TRUE(QDir().mkpath(tbDir + "/p.one"));
+    form->bbProfile->click();
+    EXPECT_EQ(boxes.Texts(), QStringList{"Single Thunderbird profile \"Default user\" found!"});
+    EXPECT_EQ(form->Run().MailProfile, "only one");
+    EXPECT_EQ(form->leProfile->text(), "Default user");
+    EXPECT_EQ(form->leMailDir->text(), "<Thunderbird>/p.one");
+    EXPECT_EQ(form->Run().Job.ProfileDir, tbDir + "/p.one");
+
+    QFile::remove(tbDir + "/profiles.ini");
+    form->bbProfile->click();
+    EXPECT_EQ(boxes.Texts().last(), "No Thunderbird profiles found!");
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainFormTest, F11ShowsHintLabelOrGroup)
+{
+    MessageBoxScript boxes;
+    const auto form = Start({});
+    const struct
+    {
+        QWidget* Control;
+        const char* Text;
+    } cases[] = {
+        {form->bbRestore, "Start restore"},  {form->btnVolume, "Use volume name instead of drive letter"},
+        {form->leMailDir, "Mail directory"}, {form->leBackupDir, "Backup directory"},
+        {form->rbLogLong, "Log file"},
+    };
+    for (const auto& c : cases) {
+        form->pcOptions->setCurrentIndex(0);
+        c.Control->setFocus();
+        QKeyEvent f11(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &f11);
+        ASSERT_FALSE(boxes.Shown().isEmpty()) << c.Text;
+        EXPECT_EQ(boxes.Shown().last().Text, c.Text);
+        EXPECT_EQ(boxes.Shown().last().DlgType, mdtCustom);
+    }
+}
+
+// The restore and the move from the window, through its dialogs: the main program runs, the profile's folder
+// follows the move, and the window shows where it lies.
+TEST_F(MainFormTest, RestoreAndMoveFromTheWindow)
+{
+    TThunderbirdFolder tb;
+    TFakeProcessTable processes;
+    const auto form = Start({});
+    tb.FillRun(form->Run());
+    const QString record = Dir.filePath("record.txt");
+    QStringList pickers;
+    QString pick;
+    form->MailDialogs.SelectFolder = [&](const QString& Title, const QString&, QString& Folder) {
+        pickers << Title;
+        Folder = pick;
+        return !pick.isEmpty();
+    };
+    form->MailDialogs.Choose = [](const TMailChoice&) { return 1; }; // "Continue"
+    {
+        // Without backup information the folder of the backup is chosen by hand.
+        MessageBoxScript boxes({mrYes});
+        TFakeMainProgramEnv fake(0, 0, 0, record);
+        pick = tb.Path("by hand");
+        WriteBytes(pick + "/prefs.js", "x");
+        form->bbRestore->click();
+        EXPECT_EQ(boxes.Texts(), QStringList{"Could not find backup information for selected profile!\r\n"
+                                             "Select backup directory manually?"});
+        EXPECT_EQ(pickers, QStringList{"Select directory from which to restore files"});
+        const auto run = ReadFakeMainProgramRecord(record);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->Args.mid(1), (QStringList{"/hide", "/prompt:wait", "/restore"}));
+        EXPECT_TRUE(run->Job.contains("Source=" + pick)) << run->Job.toStdString();
+        EXPECT_TRUE(form->bbRestore->isEnabled());
+        EXPECT_FALSE(form->Busy());
+    }
+    MessageBoxScript boxes({mrYes});
+    pick = tb.Path("moved/work");
+    form->bbMove->click();
+    EXPECT_EQ(form->Run().Job.ProfileDir, pick);
+    EXPECT_EQ(form->leMailDir->text(), pick);
+    EXPECT_TRUE(form->Changed());
+    EXPECT_TRUE(QFileInfo(pick + "/Mail/Local Folders/Inbox").isFile());
+    EXPECT_FALSE(QFileInfo::exists(tb.WorkDir));
+    EXPECT_EQ(boxes.Texts().last(), "Mail data successfully moved to:\r\n\"" + pick + "\"");
+    EXPECT_TRUE(form->findChildren<TStatusWindow*>().isEmpty() ||
+                !form->findChildren<TStatusWindow*>().first()->isVisible());
+    EXPECT_TRUE(form->bbMove->isEnabled());
 }
 
 } // namespace

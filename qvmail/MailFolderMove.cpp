@@ -1,0 +1,195 @@
+#include "qvmail/MailFolderMove.h"
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/ShowMessageDlg.h"
+#include "foundation/Translate.h"
+#include "platform/FolderListing.h"
+#include "platform/MountTable.h"
+#include "platform/ShellOperations.h"
+#include "platform/WinErrors.h"
+#include "qvmail/BackupRun.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// How often the caller hears of the copy, in milliseconds.
+constexpr int ProgressInterval = 200;
+
+// The bytes of the files below Folder; links are not followed.
+qint64 FolderSize(const QString& Folder)
+{
+    qint64 size = 0;
+    QDirIterator it(Folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        size += it.fileInfo().size();
+    }
+    return size;
+}
+
+// Runs Work in a thread of its own while the calling thread's events go on, calling Tick now and then.
+int RunInWorker(const std::function<int()>& Work, const std::function<void()>& Tick)
+{
+    int result = 0;
+    QThread* thread = QThread::create([&result, &Work] { result = Work(); });
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &loop, Tick);
+    timer.start(ProgressInterval);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    return result;
+}
+
+QString CanonicalOrClean(const QString& Path)
+{
+    const QString canonical = QFileInfo(Path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(Path) : canonical;
+}
+
+} // namespace
+
+QString TMailFolderMove::CheckTarget(const QString& Source, const QString& Target) const
+{
+    const QString source = CanonicalOrClean(Source);
+    const QString target = CanonicalOrClean(Target);
+    if (source == target)
+        return Tr("The source directory is the same as the destination directory") + QStringLiteral(":\r\n") + Target;
+    if (target.startsWith(source + PathDelim))
+        return SafeFormat(Tr("The destination directory lies inside the source directory:\r\n\"%s\""), Target);
+    const QFileInfo info(Target);
+    if (info.exists() && !info.isDir())
+        return SafeFormat(Tr("Could not create directory:\r\n\"%s\""), Target);
+    // Mail data merged into a folder that holds other files could not be told apart from them again.
+    if (info.isDir() && FolderListing::HasEntries(Target))
+        return SafeFormat(Tr("The selected directory \"%s\" is not empty!"), Target);
+    return QString();
+}
+
+bool TMailFolderMove::Execute()
+{
+    if (FRun.IsRunning())
+        return false;
+    const QPoint pos = FRun.DialogPosition ? FRun.DialogPosition().value_or(QPoint(-1, -1)) : QPoint(-1, -1);
+    if (!ConfirmDialogAt(pos, Tr("Move mail data of the selected profile to a different location?")))
+        return false;
+    if (!FRun.CheckProfile())
+        return false;
+    if (!ThunderbirdClosed(FRun, FDialogs, Tr("Backup and restore Thunderbird mail data"), Tr("to move mail data!"),
+                           Tr("cannot move mail data!")))
+        return false;
+
+    // The picker starts at the documents folder's "Mail", made for it when missing and removed again when the
+    // user cancels.
+    QString start = AddPath(FDocumentsDir, QStringLiteral("Mail"));
+    if (SamePath(FDocumentsDir, FRun.Job.ProfileDir))
+        start = FDocumentsDir;
+    bool madeStart = false;
+    if (!QFileInfo(start).isDir()) {
+        madeStart = QDir().mkpath(start);
+        if (!madeStart)
+            start = FDocumentsDir;
+    }
+    QString target = start;
+    if (!FDialogs.CallSelectFolder(Tr("Select new mail folder"), FRun.TbDir, target)) {
+        if (madeStart)
+            QDir().rmdir(start);
+        return false;
+    }
+    return MoveTo(target);
+}
+
+bool TMailFolderMove::MoveTo(const QString& Target)
+{
+    FCancelled = false;
+    const QString source = FRun.Job.ProfileDir;
+    QString target = QDir::cleanPath(ExpandFilePath(Target));
+    // Thunderbird may have been started while the folder was chosen.
+    if (IsThunderbirdRunning()) {
+        FRun.ReportError(Tr("Thunderbird is still running - ") + Tr("cannot move mail data!"));
+        return false;
+    }
+    if (const QString refusal = CheckTarget(source, target); !refusal.isEmpty()) {
+        FRun.ReportError(refusal);
+        return false;
+    }
+    const bool existed = QFileInfo(target).isDir();
+    if (!existed && !QDir().mkpath(target)) {
+        FRun.ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), target));
+        return false;
+    }
+    // The copy goes, and the target is as it was before.
+    const auto removeCopy = [&] {
+        ShellOperations::TDeleteCounts counts;
+        ShellOperations::DeleteFolderTree(target, counts);
+        if (existed)
+            QDir().mkdir(target);
+    };
+    const auto tell = [this](TPhase Phase, qint64 Done, qint64 Total) {
+        if (Progress)
+            Progress(Phase, Done, Total);
+    };
+
+    std::atomic<qint64> total{-1};
+    std::atomic<qint64> done{0};
+    tell(mpCopying, 0, -1);
+    const int error = RunInWorker(
+        [&]() -> int {
+            const qint64 size = FolderSize(source);
+            total = size;
+            TMountEntry mount;
+            TDiskSpace space;
+            if (MountTable::MountOf(target, mount) && MountTable::Space(mount.MountPoint, space) &&
+                space.Available >= 0 && space.Available < size)
+                return WinError::DiskFull;
+            return ShellOperations::CopyItemVerified(source, target, [&](qint64 Bytes) {
+                done = Bytes;
+                return !FCancelled;
+            });
+        },
+        [&] { tell(mpCopying, done, total); });
+    if (error != 0 || FCancelled) {
+        removeCopy();
+        if (!FCancelled)
+            FRun.ReportError(SafeFormat(Tr("Error moving mail data from \"%s\"\r\nto \"%s\""), source, target) +
+                             QStringLiteral("\r\n") + SystemErrorMsg(error));
+        return false;
+    }
+
+    tell(mpUpdating, done, total);
+    QString iniError;
+    if (!UpdateProfileEntry(FRun.TbDir, FRun.TbEnc, FRun.Profiles, FRun.MailProfile, target, iniError)) {
+        removeCopy();
+        FRun.ReportError(iniError);
+        return false;
+    }
+    FRun.Job.ProfileDir = FRun.Profiles.GetFullPath(FRun.MailProfile);
+
+    // Thunderbird uses the copy from now on: the former folder goes.
+    tell(mpRemoving, done, total);
+    ShellOperations::TDeleteCounts counts;
+    RunInWorker(
+        [&] {
+            ShellOperations::DeleteFolderTree(source, counts);
+            return 0;
+        },
+        [] {});
+    if (counts.Errors != 0)
+        FRun.ReportError(
+            SafeFormat(Tr("The former mail directory could not be removed completely:\r\n\"%s\""), source));
+
+    const QPoint pos = FRun.DialogPosition ? FRun.DialogPosition().value_or(QPoint(-1, -1)) : QPoint(-1, -1);
+    InfoDialogAt(
+        pos, SafeFormat(Tr("Mail data successfully moved to:\r\n\"%s\""), FRun.Profiles.GetPathName(FRun.MailProfile)));
+    return true;
+}

@@ -1,0 +1,228 @@
+#include "qvmail/MailFolderMove.h"
+
+#include "platform/FolderListing.h"
+#include "platform/MemIniFile.h"
+#include "tests/fakes/FakeMountTable.h"
+#include "tests/fakes/FakeProcessTable.h"
+#include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/ThunderbirdFolder.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class MailFolderMoveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Tb.FillRun(Run);
+        ASSERT_TRUE(Run.ProfFound);
+        // The boxes as the window shows them, without the program's name before them.
+        Run.DialogPosition = [] { return std::optional<QPoint>(QPoint(10, 10)); };
+        Before = Tb.Files();
+        Inbox = ReadBytes(Tb.WorkDir + "/Mail/Local Folders/Inbox");
+    }
+
+    // The profile still lies where it was and Thunderbird's files are as they were.
+    void ExpectUnchanged(const std::string& What)
+    {
+        EXPECT_EQ(Tb.Files(), Before) << What;
+        EXPECT_EQ(ReadBytes(Tb.WorkDir + "/Mail/Local Folders/Inbox"), Inbox) << What;
+        EXPECT_EQ(Run.Job.ProfileDir, Tb.WorkDir) << What;
+    }
+
+    TThunderbirdFolder Tb;
+    TBackupRun Run;
+    TFakeProcessTable Processes;
+    QByteArray Before;
+    QByteArray Inbox;
+};
+
+TEST_F(MailFolderMoveTest, MovesCopiesAndRepointsEveryEntryOfTheProfile)
+{
+    MessageBoxScript boxes;
+    const QString target = Tb.Path("new place/work");
+    TMailFolderMove move(Run, {}, Tb.Path("docs"));
+    QList<TMailFolderMove::TPhase> phases;
+    move.Progress = [&](TMailFolderMove::TPhase Phase, qint64, qint64) {
+        if (phases.isEmpty() || phases.last() != Phase)
+            phases << Phase;
+    };
+    ASSERT_TRUE(move.MoveTo(target));
+
+    EXPECT_EQ(ReadBytes(target + "/Mail/Local Folders/Inbox"), Inbox);
+    EXPECT_TRUE(QFileInfo(target + "/Mail/Local Folders/Trash").isFile());
+    EXPECT_FALSE(QFileInfo::exists(Tb.WorkDir)) << "the former folder goes, and is not made again";
+    EXPECT_EQ(Run.Job.ProfileDir, target);
+    EXPECT_EQ(phases, (QList<TMailFolderMove::TPhase>{TMailFolderMove::mpCopying, TMailFolderMove::mpUpdating,
+                                                      TMailFolderMove::mpRemoving}));
+    EXPECT_EQ(boxes.Texts(), QStringList{"Mail data successfully moved to:\r\n\"" + target + "\""});
+
+    const TMemIniFile profiles(Tb.TbDir + "/profiles.ini");
+    EXPECT_EQ(profiles.ReadString("Profile2", "Path", ""), target);
+    EXPECT_EQ(profiles.ReadString("Profile2", "IsRelative", ""), "0");
+    EXPECT_EQ(profiles.ReadString("Profile2", "Name", ""), "work mail");
+    EXPECT_EQ(profiles.ReadString("Profile2", "Default", ""), "1");
+    EXPECT_EQ(profiles.ReadString("Profile0", "Path", ""), "abc.default") << "the other profile stays";
+    EXPECT_EQ(profiles.ReadString("Profile1", "Path", ""), "gone.old");
+    EXPECT_EQ(profiles.ReadString("InstallF0E1", "Default", ""), target);
+    const TMemIniFile installs(Tb.TbDir + "/installs.ini");
+    EXPECT_EQ(installs.ReadString("F0E1", "Default", ""), target);
+    EXPECT_EQ(installs.ReadString("AB12", "Default", ""), "abc.default");
+    EXPECT_FALSE(QFileInfo::exists(Tb.TbDir + "/.installs.ini.qvmail"));
+
+    // Back into Thunderbird's folder: a relative entry again.
+    ASSERT_TRUE(move.MoveTo(Tb.TbDir + "/profiles/work"));
+    const TMemIniFile again(Tb.TbDir + "/profiles.ini");
+    EXPECT_EQ(again.ReadString("Profile2", "Path", ""), "profiles/work");
+    EXPECT_EQ(again.ReadString("Profile2", "IsRelative", ""), "1");
+    EXPECT_EQ(TMemIniFile(Tb.TbDir + "/installs.ini").ReadString("F0E1", "Default", ""), "profiles/work");
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// Every refusal shows why and leaves the profile, Thunderbird's files and the target as they were.
+TEST_F(MailFolderMoveTest, RefusalsChangeNothing)
+{
+    WriteBytes(Tb.Path("full/other.txt"), "x");
+    ASSERT_TRUE(QDir().mkpath(Tb.Path("small")));
+    TFakeMountTable mounts;
+    mounts.Add("/", "ext4");
+    mounts.Add(Tb.Path("small"), "vfat", "SMALL");
+    mounts.Spaces[Tb.Path("small")] = {1000000, 5000, 5000};
+    struct Case
+    {
+        QString Target;
+        QString Text; // what the box says
+        bool Thunderbird = false;
+    };
+    const Case cases[] = {
+        {Tb.WorkDir, "The source directory is the same as the destination directory:\r\n" + Tb.WorkDir},
+        {Tb.WorkDir + "/", "The source directory is the same as the destination directory:\r\n" + Tb.WorkDir},
+        {Tb.WorkDir + "/Mail/sub",
+         "The destination directory lies inside the source directory:\r\n\"" + Tb.WorkDir + "/Mail/sub\""},
+        {Tb.Path("full"), "The selected directory \"" + Tb.Path("full") + "\" is not empty!"},
+        {Tb.Path("small/mail"), "There is not enough space on the disk."},
+        {Tb.Path("later"), "Thunderbird is still running - cannot move mail data!", true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.Target.toStdString();
+        MessageBoxScript boxes;
+        Processes.Entries.clear();
+        if (c.Thunderbird)
+            Processes.Add("thunderbird-bin");
+        TMailFolderMove move(Run, {}, Tb.Path("docs"));
+        EXPECT_FALSE(move.MoveTo(c.Target)) << what;
+        ASSERT_EQ(boxes.Texts().size(), 1) << what;
+        EXPECT_TRUE(boxes.Texts().first().contains(c.Text)) << boxes.Texts().first().toStdString();
+        ExpectUnchanged(what);
+        EXPECT_FALSE(QFileInfo::exists(Tb.Path("small/mail/Mail"))) << what;
+        EXPECT_FALSE(QFileInfo::exists(Tb.WorkDir + "/Mail/sub")) << what;
+    }
+    EXPECT_EQ(ReadBytes(Tb.Path("full/other.txt")), "x");
+}
+
+TEST_F(MailFolderMoveTest, CancelDuringTheCopyRemovesTheCopy)
+{
+    MessageBoxScript boxes;
+    const QString target = Tb.Path("target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    TMailFolderMove move(Run, {}, Tb.Path("docs"));
+    move.Progress = [&](TMailFolderMove::TPhase Phase, qint64, qint64) {
+        EXPECT_EQ(Phase, TMailFolderMove::mpCopying);
+        move.Cancel();
+    };
+    EXPECT_FALSE(move.MoveTo(target));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    ExpectUnchanged("cancel");
+    EXPECT_TRUE(QFileInfo(target).isDir()) << "an empty target that was there stays";
+    EXPECT_FALSE(FolderListing::HasEntries(target));
+}
+
+// A target on a read-only file system or folder, and a "profiles.ini" that cannot be replaced: the copy goes
+// again and Thunderbird keeps the old folder.
+TEST_F(MailFolderMoveTest, ReadOnlyTargetOrThunderbirdFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const QString readOnly = Tb.Path("ro");
+    ASSERT_TRUE(QDir().mkpath(readOnly + "/empty"));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly + "/empty").constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    {
+        MessageBoxScript boxes;
+        TMailFolderMove move(Run, {}, Tb.Path("docs"));
+        EXPECT_FALSE(move.MoveTo(readOnly + "/new"));
+        EXPECT_EQ(boxes.Texts(), QStringList{"Could not create directory:\r\n\"" + readOnly + "/new\""});
+        EXPECT_FALSE(move.MoveTo(readOnly + "/empty"));
+        ASSERT_EQ(boxes.Texts().size(), 2);
+        EXPECT_TRUE(boxes.Texts()[1].startsWith("Error moving mail data from \"" + Tb.WorkDir + "\"\r\nto \"" +
+                                                readOnly + "/empty\"\r\n"))
+            << boxes.Texts()[1].toStdString();
+        ExpectUnchanged("read-only target");
+    }
+    ::chmod(QFile::encodeName(readOnly + "/empty").constData(), 0755);
+    ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+
+    // Thunderbird's folder cannot take new files; or only "profiles.ini" is write-protected, found after
+    // "installs.ini" was written, which is then put back.
+    for (const QString& locked : {Tb.TbDir, Tb.TbDir + "/profiles.ini"}) {
+        const std::string what = locked.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+        MessageBoxScript boxes;
+        TMailFolderMove move(Run, {}, Tb.Path("docs"));
+        EXPECT_FALSE(move.MoveTo(Tb.Path("elsewhere"))) << what;
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        ASSERT_EQ(boxes.Texts().size(), 1) << what;
+        EXPECT_TRUE(boxes.Texts().first().startsWith("Access is denied.")) << boxes.Texts().first().toStdString();
+        ExpectUnchanged(what);
+        EXPECT_FALSE(QFileInfo::exists(Tb.TbDir + "/.installs.ini.qvmail")) << what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Tb.Path("elsewhere")));
+}
+
+// The questions before the move: No, Thunderbird that stays open, and a cancelled picker end it; the picker's
+// start folder made for it goes again.
+TEST_F(MailFolderMoveTest, QuestionsBeforeTheMove)
+{
+    const QString docs = Tb.Path("docs");
+    ASSERT_TRUE(QDir().mkpath(docs));
+    int choices = 0;
+    QStringList pickers;
+    TMailDialogs dialogs;
+    dialogs.Choose = [&](const TMailChoice& Choice) {
+        ++choices;
+        EXPECT_EQ(Choice.Text, "Please close the running Thunderbird application\r\nand then click \"Continue\" "
+                               "to move mail data!");
+        EXPECT_EQ(Choice.Buttons, QStringList{"Continue"});
+        return 0;
+    };
+    dialogs.SelectFolder = [&](const QString& Title, const QString& Home, QString& Dir) {
+        pickers << Title + "|" + Home + "|" + Dir;
+        EXPECT_TRUE(QFileInfo(Dir).isDir());
+        return false;
+    };
+    {
+        MessageBoxScript boxes({mrNo});
+        EXPECT_FALSE(TMailFolderMove(Run, dialogs, docs).Execute());
+        EXPECT_EQ(boxes.Texts(), QStringList{"Move mail data of the selected profile to a different location?"});
+    }
+    {
+        Processes.Add("thunderbird");
+        MessageBoxScript boxes({mrYes});
+        EXPECT_FALSE(TMailFolderMove(Run, dialogs, docs).Execute());
+        EXPECT_EQ(choices, 1);
+        EXPECT_EQ(boxes.Texts().last(), "Thunderbird is still running - cannot move mail data!");
+        Processes.Entries.clear();
+    }
+    MessageBoxScript boxes({mrYes});
+    EXPECT_FALSE(TMailFolderMove(Run, dialogs, docs).Execute());
+    EXPECT_EQ(pickers, QStringList{"Select new mail folder|" + Tb.TbDir + "|" + docs + "/Mail"});
+    EXPECT_FALSE(QFileInfo::exists(docs + "/Mail"));
+    ExpectUnchanged("questions");
+}
+
+} // namespace
