@@ -104,8 +104,11 @@ void TClkProgress::paintEvent(QPaintEvent*)
         painter.setBrush(elapsed);
         painter.drawEllipse(disc);
     }
-    // The part not yet elapsed runs counter-clockwise from twelve o'clock to the hand; Qt counts angles
-    // counter-clockwise from three o'clock in sixteenths of a degree.
+    // The part not yet elapsed runs counter-clockwise from twelve o'clock to the hand (at twelve o'clock the whole
+    // disc); Qt counts angles counter-clockwise from three o'clock in sixteenths of a degree.
     painter.setBrush(remaining);
-    painter.drawPie(disc, 90 * 16, (360 - FProgressCurrent) * 16);
+    if (FProgressCurrent == 0)
+        painter.drawEllipse(disc);
+    else
+        painter.drawPie(disc, 90 * 16, (360 - FProgressCurrent) * 16);
 }

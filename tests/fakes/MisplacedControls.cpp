@@ -48,7 +48,8 @@ bool IsLeaf(const QWidget* Control)
            qobject_cast<const QLineEdit*>(Control);
 }
 
-// The room a button's text needs with its icon or check indicator.
+// The room a button's text needs with its icon or check indicator: what the style asks for, but no more than the
+// text and the style's margins take (a style gives push buttons a least width that their text may not need).
 QSize ButtonTextSize(const QAbstractButton* Button)
 {
     const QStyle* style = Button->style();
@@ -61,6 +62,7 @@ QSize ButtonTextSize(const QAbstractButton* Button)
     }
     if (!Button->icon().isNull())
         size.rwidth() += Button->iconSize().width() + 4;
+    size.setWidth(std::min(size.width(), Button->sizeHint().width()));
     return size;
 }
 
