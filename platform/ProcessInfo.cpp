@@ -1,6 +1,7 @@
 #include "platform/ProcessInfo.h"
 
 #include "platform/NativePath.h"
+#include "platform/WinErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <limits.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -117,6 +119,21 @@ QString HostName()
     if (gethostname(buf, sizeof buf - 1) != 0)
         return {};
     return QString::fromUtf8(buf);
+}
+
+QString ProcessName(qint64 Pid)
+{
+    return QString::fromLocal8Bit(ReadProcFile(Pid, "comm")).trimmed();
+}
+
+int Terminate(qint64 Pid)
+{
+    // 0 and negative ids would signal whole process groups.
+    if (Pid <= 0)
+        return WinError::InvalidParameter;
+    if (kill(static_cast<pid_t>(Pid), SIGTERM) == 0)
+        return WinError::Success;
+    return errno == ESRCH ? WinError::InvalidParameter : WinErrorFromErrno(errno);
 }
 
 } // namespace ProcessInfo

@@ -1,7 +1,7 @@
 #pragma once
 
 // Facts about the running processes and the account of this one, read from /proc and the system's user
-// and host databases. Every routine is fail-soft: what cannot be read comes back empty.
+// and host databases, and ending a process. Every routine is fail-soft: what cannot be read comes back empty.
 
 #include <QList>
 #include <QString>
@@ -54,5 +54,12 @@ QString UserName();
 
 // The name of this computer.
 QString HostName();
+
+// The kernel's name of the process (/proc/PID/comm); empty when the process does not exist.
+QString ProcessName(qint64 Pid);
+
+// Asks the process to end (SIGTERM), as a program is asked to close. Returns 0, or the error code of the
+// refusal: 5 (access denied) for another account's process, 87 for a process that does not exist.
+int Terminate(qint64 Pid);
 
 } // namespace ProcessInfo

@@ -11,6 +11,7 @@
 #include "foundation/QvSettings.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
+#include "platform/WinErrors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -158,6 +159,10 @@ void TStarterSettings::ResolveIniName(const QString& Value)
 void TStarterSettings::Load(const QString& CommandLineGroup)
 {
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
+    ReadError.clear();
+    if (ini->LoadError() != WinError::Success && ini->LoadError() != WinError::FileNotFound)
+        ReadError = SafeFormat(Tr("Error reading from \"%s\""), IniName) + QStringLiteral(": ") +
+                    SystemErrorMsg(ini->LoadError());
     const auto readPos = [&](const char* Ident) -> std::optional<int> {
         const QString key = QString::fromLatin1(Ident);
         if (!ini->ValueExists(ConfigSect, key))

@@ -47,6 +47,9 @@ public:
     // What Load found wrong without losing it (stored passwords that cannot be read), for the window to show
     // and the unattended run to log.
     QStringList LoadWarnings;
+    // Set by Load when the settings file exists but cannot be read: the text that says so. The file is then
+    // left as it is.
+    QString ReadError;
 
     // The folders, the main program, the settings folder (created with its parents; AppPath when that fails)
     // and the settings file for the /ini: value IniValue; without one the file is copied from the suite folder

@@ -1,7 +1,8 @@
 // A stand-in for the main backup program, started by tests as a child process (fake_quorvane). It notes
 // what it was given in a record file and ends the way the test asks, all set by environment variables:
-//   QV_FAKE_RECORD    path of the record file (none is written when unset)
-//   QV_FAKE_EXIT      exit code (default 0)
+//   QV_FAKE_RECORD    path of the record file (none is written when unset); "%t" in it stands for the name of
+//                     the job or task file without folder, so that processes of a parallel run keep apart
+//   QV_FAKE_EXIT      exit code (default 0); a line "FakeExit=N" in the job or task file gives N instead
 //   QV_FAKE_SLEEP_MS  how long it runs before it ends, in milliseconds (default 0)
 //   QV_FAKE_SIGNAL    a signal number: it kills itself with that signal instead of exiting
 // The record is UTF-8 text: "[args]", one argument per line, then "[job]" and the text of the job or task
@@ -37,19 +38,23 @@ QString ReadJobText(const QString& Path)
     return decoder.decode(data);
 }
 
-void WriteRecord(const QString& RecordPath, const QStringList& Args)
+// The first argument that is not an option.
+QString JobFile(const QStringList& Args)
+{
+    for (const QString& arg : Args)
+        if (!IsOption(arg))
+            return arg;
+    return QString();
+}
+
+void WriteRecord(QString RecordPath, const QStringList& Args)
 {
     QString text = QStringLiteral("[args]\n");
-    QString job;
-    bool jobFound = false;
-    for (const QString& arg : Args) {
+    for (const QString& arg : Args)
         text += arg + u'\n';
-        if (!jobFound && !IsOption(arg)) {
-            jobFound = true;
-            job = ReadJobText(arg);
-        }
-    }
-    text += QStringLiteral("[job]\n") + job;
+    const QString job = JobFile(Args);
+    text += QStringLiteral("[job]\n") + (job.isEmpty() ? QString() : ReadJobText(job));
+    RecordPath.replace(QStringLiteral("%t"), job.mid(job.lastIndexOf(u'/') + 1));
     QFile record(RecordPath);
     if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
         record.write(text.toUtf8());
@@ -59,13 +64,12 @@ void WriteRecord(const QString& RecordPath, const QStringList& Args)
 
 int main(int argc, char** argv)
 {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QFile::decodeName(argv[i]));
     const QString recordPath = qEnvironmentVariable("QV_FAKE_RECORD");
-    if (!recordPath.isEmpty()) {
-        QStringList args;
-        for (int i = 1; i < argc; ++i)
-            args.append(QFile::decodeName(argv[i]));
+    if (!recordPath.isEmpty())
         WriteRecord(recordPath, args);
-    }
 
     const int sleepMs = qEnvironmentVariableIntValue("QV_FAKE_SLEEP_MS");
     if (sleepMs > 0)
@@ -84,5 +88,8 @@ int main(int argc, char** argv)
         sigprocmask(SIG_UNBLOCK, &set, nullptr);
         std::raise(signal);
     }
-    return qEnvironmentVariableIntValue("QV_FAKE_EXIT");
+    const QString job = JobFile(args);
+    static const QRegularExpression exitLine(QStringLiteral("^FakeExit=(\\d+)$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = exitLine.match(job.isEmpty() ? QString() : ReadJobText(job));
+    return match.hasMatch() ? match.captured(1).toInt() : qEnvironmentVariableIntValue("QV_FAKE_EXIT");
 }

@@ -1,5 +1,6 @@
 #include "mail/Mailer.h"
 
+#include "tests/fakes/SmtpTestServer.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QElapsedTimer>
@@ -21,11 +22,6 @@ namespace {
 const QString Python = QStringLiteral("/usr/bin/python3");
 const QString DataDir = QStringLiteral(QV_TEST_DATA_DIR "/mail/");
 
-bool HaveAiosmtpd()
-{
-    return QProcess::execute(Python, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
-}
-
 // The program's key password; the test client key is encrypted with it.
 const QString KeyPassword = QStringLiteral("Glimmerfoxtail");
 
@@ -34,55 +30,6 @@ const QString KeyPassword = QStringLiteral("Glimmerfoxtail");
 bool MakeCertificates(const QString& Folder)
 {
     return QProcess::execute(Python, {DataDir + "make_certs.py", Folder, KeyPassword}) == 0;
-}
-
-// The aiosmtpd server of smtp_server.py, saving the messages it accepts into its own folder.
-class SmtpServer
-{
-public:
-    ~SmtpServer()
-    {
-        FProcess.closeWriteChannel();
-        if (!FProcess.waitForFinished(5000))
-            FProcess.kill();
-        FProcess.waitForFinished(2000);
-    }
-    // Starts the server, which reports the port the system gave it.
-    bool Start(const QStringList& Options)
-    {
-        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.start(Python, QStringList{DataDir + "smtp_server.py", "--folder", FFolder.path()} + Options);
-        QElapsedTimer timer;
-        timer.start();
-        while (!FProcess.canReadLine() && timer.elapsed() < 15000)
-            FProcess.waitForReadyRead(500);
-        const QList<QByteArray> ready = FProcess.readLine().trimmed().split(' ');
-        bool ok = false;
-        Port = ready.size() == 2 && ready[0] == "READY" ? ready[1].toUShort(&ok) : 0;
-        return ok && Port != 0;
-    }
-    // Files of the accepted messages.
-    QStringList Messages() const
-    {
-        QStringList files;
-        for (const QString& f : QDir(FFolder.path()).entryList({"*.eml"}, QDir::Files, QDir::Name))
-            files.append(FFolder.filePath(f));
-        return files;
-    }
-    quint16 Port = 0;
-
-private:
-    QProcess FProcess;
-    QTemporaryDir FFolder;
-};
-
-// The structure of a MIME file as Python's email package reads it.
-QJsonObject ParseMail(const QString& FileName)
-{
-    QProcess parser;
-    parser.start(Python, {DataDir + "parse_mail.py", FileName});
-    parser.waitForFinished(15000);
-    return QJsonDocument::fromJson(parser.readAllStandardOutput()).object();
 }
 
 // A part's decoded bytes; Python hands text parts back with LF line ends.
@@ -138,7 +85,7 @@ protected:
 
     static inline std::unique_ptr<QTemporaryDir> Certs;
     static inline bool CertsOk = false;
-    SmtpServer Server;
+    TSmtpTestServer Server;
     QTemporaryDir Temp;
 };
 
@@ -169,7 +116,7 @@ TEST_F(MailerTest, PlainSendCarriesTextAndAttachments)
     EXPECT_GT(announced, 0);
     ASSERT_EQ(Server.Messages().size(), 1);
 
-    const QJsonObject mail = ParseMail(Server.Messages().first());
+    const QJsonObject mail = ParseTestMail(Server.Messages().first());
     EXPECT_EQ(mail["subject"].toString(), QString("Prüfung ✓"));
     EXPECT_EQ(mail["to"].toString(), QString("rcpt@example.org"));
     EXPECT_FALSE(QJsonDocument(mail).toJson().contains("hidden@example.org"));
@@ -213,7 +160,7 @@ TEST_F(MailerTest, AuthenticationAndMaskedLog)
                           {"CRAM-SHA1", "s3cret-Pw", true}, {"CRAM-SHA1", "wrong-Pw", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mechanism) + " " + c.password);
-        SmtpServer server;
+        TSmtpTestServer server;
         ASSERT_TRUE(server.Start({"--auth", "mailuser:s3cret-Pw", "--mechanism", c.mechanism}));
         const QString logName = Temp.filePath(QString("smtp-%1-%2.log").arg(c.mechanism, c.password));
         TmMailer mailer;
@@ -288,7 +235,7 @@ TEST_F(MailerTest, TlsModes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SmtpServer server;
+        TSmtpTestServer server;
         QStringList options{"--auth", "mailuser:s3cret-Pw"};
         if (*c.serverTls)
             options << c.serverTls << CertFile(c.serverCert) + ".pem" << CertFile(c.serverCert) + ".key";
@@ -342,7 +289,7 @@ TEST_F(MailerTest, RefusedRecipient)
 {
     for (bool continueOnFailure : {true, false}) {
         SCOPED_TRACE(continueOnFailure);
-        SmtpServer server;
+        TSmtpTestServer server;
         ASSERT_TRUE(server.Start({}));
         TmMailer mailer;
         mailer.SetHost("127.0.0.1");
@@ -507,7 +454,7 @@ TEST_F(MailerLocalTest, SavedBodyStructureByContentType)
         ASSERT_TRUE(mailer.SaveToFile(file));
         const QByteArray raw = ReadBytes(file);
         EXPECT_EQ(raw.count("Reply-To:") + raw.count("reply-to:"), 1);
-        const QJsonArray parts = ParseMail(file)["parts"].toArray();
+        const QJsonArray parts = ParseTestMail(file)["parts"].toArray();
         ASSERT_EQ(parts.size(), c.types.size());
         for (qsizetype i = 0; i < parts.size(); ++i) {
             const QJsonObject part = parts[i].toObject();

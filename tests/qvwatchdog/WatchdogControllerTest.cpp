@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -91,6 +92,14 @@ protected:
         Ctl.OnHint = [this](const QString& Text) { FHints << Text; };
     }
     TMonTask& Task() { return FCtl.Monitors().Task(0); }
+    // Puts Bytes under Name of Data in one step: written outside the watched tree and moved in, so the watcher
+    // reports one change, not a truncation and a write that could fall on either side of a run.
+    void Put(const QString& Name, const QByteArray& Bytes)
+    {
+        const QString staged = FRoot + QStringLiteral("/staged");
+        WriteBytes(staged, Bytes);
+        ASSERT_EQ(std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(FData + Name).constData()), 0);
+    }
     void Pending(const QString& Name) { FCtl.Monitors().ChangeNotified(1, DirAction::Added, Name); }
     // The copy of a file of Data below the destination Dest, in the full original structure.
     QString Copy(const QString& Dest, const QString& Name) const
@@ -125,9 +134,9 @@ TEST_F(WatchdogControllerTest, ChangedFilesAreCopiedWhenTheIntervalEndsAndLogged
     ASSERT_TRUE(FCtl.StartMonitoring());
     EXPECT_EQ(Task().RunStatus(), rsWatch);
     ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
-    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+    Put(QStringLiteral("/a.txt"), "one");
     ASSERT_TRUE(QDir(FData).mkdir(QStringLiteral("Sub")));
-    WriteBytes(FData + QStringLiteral("/Sub/b.txt"), "two");
+    Put(QStringLiteral("/Sub/b.txt"), "two");
     ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 2; }));
 
     // The countdown runs the backup at its end and starts over.
@@ -146,7 +155,7 @@ TEST_F(WatchdogControllerTest, ChangedFilesAreCopiedWhenTheIntervalEndsAndLogged
     EXPECT_EQ(ReadBytes(Copy(dest, QStringLiteral("Sub/b.txt"))), "two");
 
     // A changed file on request, its former copy kept as a version.
-    WriteBytes(FData + QStringLiteral("/a.txt"), "three");
+    Put(QStringLiteral("/a.txt"), "three");
     ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 1; }));
     FCtl.RequestBackup();
     FCtl.Tick();
@@ -165,7 +174,7 @@ TEST_F(WatchdogControllerTest, ChangedFilesAreCopiedWhenTheIntervalEndsAndLogged
     EXPECT_EQ(ReadBytes(logName), logged);
 
     // A later run appends to the day's log.
-    WriteBytes(FData + QStringLiteral("/c.txt"), "four");
+    Put(QStringLiteral("/c.txt"), "four");
     ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 1; }));
     FCtl.StopMonitoring();
     EXPECT_EQ(Task().RunStatus(), rsOff);
@@ -179,7 +188,7 @@ TEST_F(WatchdogControllerTest, ADestinationByLabelIsReadyOnlyOnItsMountedVolume)
 {
     WriteTask(QStringLiteral(":BACKUP:/dest"));
     ASSERT_TRUE(FCtl.StartMonitoring());
-    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+    Put(QStringLiteral("/a.txt"), "one");
     Pending(QStringLiteral("a.txt"));
 
     // Not mounted: logged, counted, kept; an immediate run warns at once.
@@ -231,8 +240,8 @@ TEST_F(WatchdogControllerTest, FailedCopiesStayPendingAcrossARestart)
     FCtl.SetEnabled(1, false);
     ASSERT_TRUE(FCtl.StartMonitoring());
     EXPECT_FALSE(FCtl.SetEnabled(1, true)); // no tick while monitoring
-    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
-    WriteBytes(FData + QStringLiteral("/gone.txt"), "x");
+    Put(QStringLiteral("/a.txt"), "one");
+    Put(QStringLiteral("/gone.txt"), "x");
     Pending(QStringLiteral("a.txt"));
     Pending(QStringLiteral("gone.txt"));
     ASSERT_TRUE(QFile::remove(FData + QStringLiteral("/gone.txt")));

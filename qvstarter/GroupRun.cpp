@@ -1,0 +1,529 @@
+#include "qvstarter/GroupRun.h"
+
+#include "foundation/Clock.h"
+#include "foundation/CommandLine.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/ProcessUtils.h"
+#include "foundation/ProgramInfo.h"
+#include "foundation/QvIntegration.h"
+#include "foundation/ShowMessageDlg.h"
+#include "foundation/StringUtils.h"
+#include "foundation/Translate.h"
+#include "foundation/WinApiUtils.h"
+#include "foundation/WinUtils.h"
+#include "mail/Mailer.h"
+#include "platform/Power.h"
+#include "platform/ProcessInfo.h"
+#include "platform/WinErrors.h"
+#include "qvstarter/ProcessAsUser.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+// The reason that the original platform records for a planned shutdown; kept for the routines that take it.
+constexpr unsigned PlannedShutdown = 0x80000000u;
+const QString ErrorMark = QStringLiteral("  *** ");
+const QString MilestoneMark = QStringLiteral("  ==> ");
+const QString TaskIndent = QStringLiteral("      ");
+
+// The /prompt: word of a group's status window.
+QString PromptWord(int Status)
+{
+    switch (Status) {
+    case 0:
+        return QStringLiteral("quiet");
+    case 2:
+        return QStringLiteral("wait");
+    case 3:
+        return QStringLiteral("error");
+    case 4:
+        return QStringLiteral("silent");
+    default:
+        return QStringLiteral("delay");
+    }
+}
+
+QString TaskLine(const QString& FileName)
+{
+    return Tr("Backup task") + QStringLiteral(": ") + FileName;
+}
+
+QString NowText()
+{
+    const QDateTime now = Clock::currentDateTime();
+    return QLocale().toString(now.date(), QLocale::ShortFormat) + u' ' +
+           now.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void WriteStdErr(const QString& Text)
+{
+    const QByteArray line = (Text + u'\n').toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+QString FailureText(const TPowerResult& Failure)
+{
+    return Failure.Text.isEmpty() ? SystemErrorMsg(Failure.Error) : Failure.Text;
+}
+
+// The result of a wait that ended: 0, the main program's error class, or EndUnknown; ErrText worded for an error.
+int WaitResult(uint32_t Code, int Signal, QString& ErrText)
+{
+    if (Code == 0)
+        return 0;
+    if ((Code & ExitCodeFlag) != 0 && Signal == 0) {
+        const int errorClass = static_cast<int>(Code & 0xFF);
+        ErrText = SafeFormat(Tr("Error reported by Quorvane: %s"), GetBackupResultText(errorClass));
+        return errorClass;
+    }
+    // A death by signal leaves no exit code to read.
+    const QString reason =
+        Signal != 0 ? SafeFormat(Tr("ended by signal %d"), Signal) : SystemErrorMsg(static_cast<int32_t>(Code));
+    ErrText = SafeFormat(Tr("Error on executing Quorvane: %s"), reason);
+    return GroupResult::EndUnknown;
+}
+
+} // namespace
+
+void TGroupRun::ReportError(const QString& Text) const
+{
+    const std::optional<QPoint> pos = DialogPosition ? DialogPosition() : std::nullopt;
+    if (pos)
+        ErrorDialogAt(*pos, Text, dmActiveForm);
+    else
+        ErrorDialogAt(QPoint(-1, -1), ProgramVersionInfo().InternalName + QStringLiteral("\r\n") + Text, dmPrimary);
+}
+
+void TGroupRun::LogError(const QString& Text)
+{
+    LogList.append(ErrorMark + Text);
+    ++ErrCount;
+    WriteStdErr(ErrorMark + Text);
+}
+
+void TGroupRun::ReportGroupError(const QString& Text, bool Interactive)
+{
+    if (Interactive)
+        ReportError(Text);
+    else
+        LogError(Text);
+}
+
+QString TGroupRun::BuildCommandLine(int AIndex) const
+{
+    const TTaskProperties& group = FSettings.Groups.at(AIndex);
+    QString s = QuoteIfContains(FSettings.QvPath, QStringLiteral(" "));
+    s += MakeStrOption(QStringLiteral("startapp"), QStringLiteral("qvstarter"));
+    s += MakeStrOption(QStringLiteral("prompt"), PromptWord(group.Status));
+    if (!FSettings.AIniPath.isEmpty())
+        s += MakeStrOption(QStringLiteral("ini"), FSettings.AIniPath);
+    if (!group.AltLogDir.isEmpty())
+        s += MakeStrOption(QStringLiteral("logdir"), group.AltLogDir);
+    if (group.NoSplash)
+        s += MakeOption(QStringLiteral("hide"));
+    if (!group.PlaySound)
+        s += MakeOption(QStringLiteral("nosound"));
+    if (group.RunAs)
+        s += MakeOption(QStringLiteral("elevate"));
+    if (group.Status == 1 || group.Status == 3)
+        s += MakeIntOption(QStringLiteral("wait"), group.Delay);
+    return s + MakeOption(QStringLiteral("force")) + MakeOption(QStringLiteral("noaction"));
+}
+
+bool TGroupRun::StartAsUser(const QString& User, const QString& Pwd, const QString& CmdLine, QString& ErrText,
+                            TProcessHandle& Handle) const
+{
+    try {
+        if (User.isEmpty()) {
+            Handle = StartProcess(CmdLine, QString());
+        } else {
+            const qsizetype slash = User.indexOf(u'\\');
+            const QString domain = slash < 0 ? QString() : User.left(slash);
+            Handle = StartProcessAsUser(User.mid(slash + 1), domain, Pwd, CmdLine, QString());
+        }
+        return true;
+    } catch (const EProcessError& e) {
+        ErrText = SafeFormat(Tr("Error on starting Quorvane: %s"), e.Message());
+        return false;
+    }
+}
+
+int TGroupRun::PollProcess(TProcessHandle& Handle, QString& ErrText)
+{
+    int signal = 0;
+    const uint32_t code = WaitForProcess(Handle, 100, false, &signal);
+    if (code == WinError::WaitTimeout)
+        return GroupResult::Running;
+    return WaitResult(code, signal, ErrText);
+}
+
+int TGroupRun::StartAndWait(const QString& User, const QString& Pwd, QString& ErrText, const QString& CmdLine) const
+{
+    TProcessHandle handle;
+    if (!StartAsUser(User, Pwd, CmdLine, ErrText, handle))
+        return GroupResult::NotStarted;
+    int signal = 0;
+    const uint32_t code = WaitForProcess(handle, 0, false, &signal);
+    return WaitResult(code, signal, ErrText);
+}
+
+std::optional<QString> TGroupRun::GroupPassword(int AIndex, QString& Failure) const
+{
+    const TTaskProperties& group = FSettings.Groups.at(AIndex);
+    // Without an account the main program runs as ourselves and needs no password.
+    if (group.User.isEmpty())
+        return QString();
+    if (!group.PwdPrompt && !group.UnreadablePwd.isEmpty()) {
+        Failure = SafeFormat(Tr("The stored password of group \"%s\" cannot be read!"), group.Desc);
+        return std::nullopt;
+    }
+    if (!group.PwdPrompt && !group.Pwd.isEmpty())
+        return group.Pwd;
+    if (!AskPassword) {
+        Failure = SafeFormat(Tr("The password for user \"%s\" cannot be asked for without a display!"), group.User);
+        return std::nullopt;
+    }
+    QString pwd;
+    const QString text = SafeFormat(
+        Tr("Enter the password for user \"%s\"\r\nto start the the backups of group \"%s\""), group.User, group.Desc);
+    if (!AskPassword(Tr("Start Quorvane under different user account"), text, pwd))
+        return std::nullopt;
+    return pwd;
+}
+
+void TGroupRun::ReportResult(int AIndex, int Result, const QString& Text, bool Interactive)
+{
+    if (Result <= 0)
+        return;
+    // The main program shows its own errors when its status window waits for a prompt.
+    if (Interactive && Result == 4 && FSettings.Groups.at(AIndex).Status >= 2)
+        return;
+    ReportGroupError(Text, Interactive);
+}
+
+void TGroupRun::RunParallel(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive)
+{
+    const TTaskProperties& group = FSettings.Groups.at(AIndex);
+    struct TRunning
+    {
+        QString FileName;
+        TProcessHandle Handle;
+    };
+    std::vector<TRunning> running;
+    for (int i = 0; i < group.Tasks.size(); ++i) {
+        const TTaskFile& task = group.Tasks.at(i);
+        if (!task.Enabled)
+            continue;
+        LogList.append(TaskIndent + TaskLine(task.FileName));
+        // The position in the group numbers the instance and its delay, whether the files before it run or not.
+        QString cmd = Prefix;
+        if (group.StartDelay > 0 && i > 0)
+            cmd += MakeIntOption(QStringLiteral("delay"), static_cast<qint64>(i) * group.StartDelay);
+        cmd +=
+            MakeIntOption(QStringLiteral("xinst"), i + 1) + u' ' + QuoteIfContains(task.FileName, QStringLiteral(" "));
+        QString error;
+        TProcessHandle handle;
+        if (StartAsUser(group.User, Pwd, cmd, error, handle))
+            running.push_back({task.FileName, std::move(handle)});
+        else
+            ReportGroupError(error, Interactive);
+        QCoreApplication::processEvents();
+    }
+    while (!running.empty()) {
+        for (auto it = running.begin(); it != running.end();) {
+            QString error;
+            const int result = PollProcess(it->Handle, error);
+            if (result == GroupResult::Running) {
+                ++it;
+                continue;
+            }
+            ReportResult(AIndex, result, error + QStringLiteral(" - ") + TaskLine(it->FileName), Interactive);
+            it = running.erase(it);
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+void TGroupRun::RunSequential(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive)
+{
+    const TTaskProperties& group = FSettings.Groups.at(AIndex);
+    QString cmd = Prefix;
+    for (const TTaskFile& task : group.Tasks) {
+        if (!task.Enabled)
+            continue;
+        cmd += u' ' + QuoteIfContains(task.FileName, QStringLiteral(" "));
+        LogList.append(TaskIndent + TaskLine(task.FileName));
+    }
+    QString error;
+    const int result = StartAndWait(group.User, Pwd, error, cmd);
+    ReportResult(AIndex, result, error, Interactive);
+}
+
+bool TGroupRun::RunGroup(int AIndex, bool Interactive)
+{
+    // The waits below let the window's events run: a second start meanwhile would run the group twice.
+    if (FRunning || AIndex < 0 || AIndex >= FSettings.Groups.size())
+        return true;
+    const TTaskProperties& group = FSettings.Groups.at(AIndex);
+    // A group whose files are all switched off would start the main program with no task at all.
+    if (std::none_of(group.Tasks.cbegin(), group.Tasks.cend(), [](const TTaskFile& t) { return t.Enabled; })) {
+        ReportGroupError(Tr("No backup tasks specified!"), Interactive);
+        return true;
+    }
+    QString failure;
+    const std::optional<QString> pwd = GroupPassword(AIndex, failure);
+    if (!pwd) {
+        if (failure.isEmpty())
+            return false;
+        ReportGroupError(failure, Interactive);
+        return true;
+    }
+    FRunning = true;
+    const QString prefix = BuildCommandLine(AIndex);
+    if (group.ParProc)
+        RunParallel(AIndex, *pwd, prefix, Interactive);
+    else
+        RunSequential(AIndex, *pwd, prefix, Interactive);
+    FRunning = false;
+    return true;
+}
+
+void TGroupRun::TerminatePrograms(bool Interactive)
+{
+    QList<TAppWindow> windows;
+    GetAppWindowList(windows);
+    QSet<qint64> done{QCoreApplication::applicationPid()};
+    for (const TAppWindow& window : windows) {
+        if (done.contains(window.Pid))
+            continue;
+        done.insert(window.Pid);
+        const QString name = window.Pid > 0 ? ProcessInfo::ProcessName(window.Pid) : QString();
+        const int code = window.Pid > 0 ? ProcessInfo::Terminate(window.Pid) : WinError::InvalidParameter;
+        if (code == WinError::Success)
+            continue;
+        const QString text = SafeFormat(Tr("Terminating of \"%s\" failed:"), name.isEmpty() ? window.Title : name);
+        if (Interactive) {
+            ReportError(text + QStringLiteral("\r\n") + SystemErrorMsg(code));
+        } else {
+            LogError(text);
+            LogList.append(TaskIndent + SystemErrorMsg(code));
+        }
+    }
+}
+
+bool TGroupRun::AskStartPrompt()
+{
+    const int answer = AskAction ? AskAction(Tr("Start configurated backups as different user:") +
+                                             QStringLiteral("\r\n") + Options.Groups.join(QStringLiteral(", ")))
+                                 : -1;
+    if (answer < 0)
+        return false;
+    Options.TermProgs = (answer & 256) != 0;
+    // The answer is the user's choice of the moment: it replaces what the command line asked for.
+    Options.LogOffMode = dmNone;
+    Options.SuspendMode = smNone;
+    switch (answer & 0xFF) {
+    case spStandby:
+        Options.SuspendMode = smStandby;
+        break;
+    case spHibernate:
+        Options.SuspendMode = smHibernate;
+        break;
+    case spLogoff:
+        Options.LogOffMode = dmLogOff;
+        break;
+    case spRestart:
+        Options.LogOffMode = dmRestart;
+        break;
+    case spShutdown:
+        Options.LogOffMode = dmShutdown;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+std::optional<int> TGroupRun::CheckForce()
+{
+    if (FSettings.QvPath.isEmpty()) {
+        ReportError(SafeFormat(Tr("\"%s\" not found on this system!"), QStringLiteral("Quorvane")));
+        return Options.Force ? std::optional<int>(ssNoMainProgram) : std::nullopt;
+    }
+    if (!Options.Force)
+        return std::nullopt;
+    if (Options.ActPrompt && !AskStartPrompt())
+        return ssCanceled;
+
+    LogList.clear();
+    LogList.append(GetProgramNameText(0) + QStringLiteral(" (") + GetVersionText(4, QStringLiteral("0.0.0.0")) + u')');
+    LogList.append(MilestoneMark + Tr("Start: ") + NowText());
+    ErrCount = 0;
+    if (!FSettings.ReadError.isEmpty())
+        LogError(FSettings.ReadError);
+    if (Options.TermProgs)
+        TerminatePrograms(false);
+    if (Options.LockScreen) {
+        const TPowerResult locked = RequestPowerAction(TPowerAction::LockSession);
+        if (locked.Error != 0)
+            LogError(SafeFormat(Tr("Error on locking the screen: %s"), FailureText(locked)));
+    }
+
+    bool canceled = false;
+    // At least one pass: /force without a group logs one unknown, empty group name.
+    const QStringList names = Options.Groups.isEmpty() ? QStringList{QString()} : Options.Groups;
+    for (const QString& name : names) {
+        const int index = FSettings.IndexOfGroup(name);
+        if (index < 0) {
+            LogError(Tr("Unknown group: ") + name);
+            continue;
+        }
+        const TTaskProperties& group = FSettings.Groups.at(index);
+        LogList.append(QStringLiteral("  ->  ") + Tr("Backup group:") + u' ' + group.Desc + QStringLiteral(" - ") +
+                       Tr("User name: ") + group.User);
+        if (!RunGroup(index, false)) {
+            LogList.append(ErrorMark + Tr("Canceled by user"));
+            canceled = true;
+            break;
+        }
+    }
+    LogList.append(MilestoneMark + Tr("End") + QStringLiteral(": ") + NowText());
+    // Whoever cancelled a password prompt is at the computer and did not want this run: no action follows.
+    if (canceled) {
+        Options.LogOffMode = dmNone;
+        Options.SuspendMode = smNone;
+    }
+    QString actionText;
+    if (Options.LogOffMode == dmShutdown)
+        actionText = Tr("The system will be shut down!");
+    else if (Options.LogOffMode == dmRestart)
+        actionText = Tr("The system will be restarted!");
+    else if (Options.LogOffMode == dmLogOff)
+        actionText = Tr("The user will be logged off!");
+    else if (Options.LogOffMode == dmNone && Options.SuspendMode == smStandby)
+        actionText = Tr("The system will enter the standby state!");
+    else if (Options.LogOffMode == dmNone && Options.SuspendMode == smHibernate)
+        actionText = Tr("The system will enter the hibernate state!");
+    if (!actionText.isEmpty())
+        LogList.append(MilestoneMark + actionText);
+
+    // The mail goes first, so that a mail that could not be sent is in the log of this run.
+    if (FSettings.MailData.Enabled && ErrCount > 0) {
+        QString error;
+        if (!SendErrorMail(error))
+            LogError(SafeFormat(Tr("Error sending mail: %s"), error));
+    }
+    if (Options.WriteLog) {
+        QString error;
+        if (!WriteRunLog(error))
+            WriteStdErr(ErrorMark + error);
+    }
+    PerformActionAfterRun();
+    if (canceled)
+        return ssCanceled;
+    return ErrCount > 0 ? ssErrors : ssDone;
+}
+
+QString TGroupRun::LogName() const
+{
+    return AddPathDelimiter(QFileInfo(FSettings.IniName).path()) + ProgramName() + QStringLiteral(".log");
+}
+
+bool TGroupRun::WriteRunLog(QString& Error) const
+{
+    const QString name = LogName();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(2000);
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            continue;
+        QByteArray text;
+        for (const QString& line : LogList)
+            text += line.toUtf8() + '\n';
+        text += '\n';
+        if (file.write(text) == text.size() && file.flush())
+            return true;
+        Error = SafeFormat(Tr("Error writing to \"%s\""), name) + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    Error = SafeFormat(Tr("Error writing to \"%s\""), name);
+    return false;
+}
+
+bool TGroupRun::SendErrorMail(QString& Error) const
+{
+    const QvStarter::TMailData& data = FSettings.MailData;
+    TmMailer mailer(nullptr, ProgramDir(), QStringLiteral("quorvroot.pem"), QStringLiteral("quorv.crt"),
+                    QStringLiteral("quorv.key"), QStringLiteral("Glimmerfoxtail"));
+    mailer.SetContentType(ctUtf8);
+    mailer.SetSubject(data.Subject.isEmpty() ? Tr("QvStarter error report") : data.Subject);
+    QStringList recipients;
+    for (const QString& r : data.Recipients.split(u',', Qt::SkipEmptyParts))
+        recipients.append(r.trimmed());
+    mailer.SetRecipients(recipients);
+    mailer.SetHost(data.SMTP);
+    mailer.SetPort(data.Port);
+    mailer.SetUserId(data.Username);
+    mailer.SetPassword(data.Password);
+    mailer.SetSecureTransfer(data.SecureMode);
+    mailer.SetHeloName(QStringLiteral("Quorvane"));
+    mailer.SetLogname(GetLogDir() + QStringLiteral("QvSmtp.log"));
+    mailer.SetWriteLogFile(data.WriteLog);
+    const bool hasAt = data.Sender.contains(u'@');
+    const QString senderName = hasAt ? QStringLiteral("QvStarter") : data.Sender;
+    const QString senderAddress = hasAt ? data.Sender : data.ReplyTo;
+    // Without an address the server would get an empty sender, and the report would be lost unseen.
+    if (senderAddress.isEmpty()) {
+        Error = Tr("No sender address specified!");
+        return false;
+    }
+    mailer.SetFrom(senderName + QStringLiteral(" <") + senderAddress + u'>');
+    mailer.ClearExtraHeaders();
+    mailer.AddExtraHeader(QStringLiteral("User-Agent"), ProgramVersionInfo().InternalName + QStringLiteral(" (") +
+                                                            GetVersionText(4, QStringLiteral("0.0.0.0")) + u')');
+    mailer.AddExtraHeader(QStringLiteral("Sender"), senderAddress);
+    if (!data.ReplyTo.isEmpty())
+        mailer.AddExtraHeader(QStringLiteral("Reply-To"), data.ReplyTo);
+    mailer.ClearBody();
+    mailer.AddToBody(Tr("QvStarter error report") + QStringLiteral(" - ") +
+                     FormatCountText(QString(), Tr("1 error"), Tr("%u errors"), ErrCount, true) + u':');
+    mailer.AddToBody(QString());
+    for (const QString& line : LogList)
+        mailer.AddToBody(line);
+    if (mailer.Send())
+        return true;
+    QStringList errors;
+    for (const TSendError& e : mailer.ErrorList())
+        errors.append(e.ErrType == seFailedRecipient ? SafeFormat(Tr("Could not deliver mail to %s!"), e.ErrMsg)
+                                                     : e.ErrMsg);
+    Error = errors.join(QStringLiteral("; "));
+    return false;
+}
+
+void TGroupRun::PerformActionAfterRun() const
+{
+    TPowerResult failure;
+    if (Options.LogOffMode != dmNone) {
+        const bool done =
+            Options.LogOffMode == dmLogOff
+                ? DoExitWindows(QString(), ExitFlags::LogOff | ExitFlags::ForceIfHung, PlannedShutdown, &failure)
+                : DoShutdownSystem(QString(), Options.LogOffMode == dmRestart, PlannedShutdown, &failure);
+        if (!done)
+            ReportError(ErrorMark +
+                        SafeFormat(Tr("Error on shutting down or logging off!\r\n%s"), FailureText(failure)));
+    } else if (Options.SuspendMode != smNone) {
+        if (!SuspendSystem(Options.SuspendMode == smHibernate, false, false, &failure))
+            ReportError(ErrorMark + SafeFormat(Tr("Error on suspending system!\r\n%s"), FailureText(failure)));
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// QvStarter's run of a group and its unattended run, without widgets. The program's start reads the command line
+// into Options and the settings (TStarterSettings::Locate and Load) and hands both to a TGroupRun; with /force
+// it then calls CheckForce and builds no window, otherwise the main window (a later part) keeps the run and
+// calls RunGroup for its start button.
+//
+// A group runs the main program under the group's account (or as ourselves when the group names none): in
+// parallel one process per enabled task file, all polled until they end, else one process with all enabled
+// task files. The unattended run collects a run log in LogList, then appends it to the starter's log, mails it
+// when errors occurred and mail is enabled, and takes the action on the computer that the command line or the
+// start prompt asked for.
+
+#include "qvstarter/StarterCommandLine.h"
+#include "qvstarter/StarterSettings.h"
+
+#include "platform/ProcessLauncher.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The outcome of starting the main program and waiting for it: 0 success, 1 to 255 the error class the main
+// program reported (texts by GetBackupResultText), or one of these.
+namespace GroupResult {
+constexpr int Running = -1;   // only while polling
+constexpr int NotStarted = 7; // the main program could not be started
+constexpr int EndUnknown = 8; // its end could not be read, or a signal ended it
+} // namespace GroupResult
+
+// The exit status of an unattended run, so that the timer, task or script that started it can tell whether
+// every task ran.
+enum TStarterStatus : int {
+    ssDone = 0,          // every named group ran and the main program reported no error
+    ssErrors = 1,        // errors were counted: see the run log (a task failed, a group is unknown, ...)
+    ssUsage = 2,         // not started for an unattended run (no /force): the window is not built yet
+    ssNoMainProgram = 3, // the main program was not found: nothing ran
+    ssCanceled = 4,      // the start prompt or a password prompt was cancelled
+};
+
+// Seconds after which a box or prompt of an unattended run closes by itself when a display shows it.
+constexpr int StarterBoxDelay = 60;
+
+// The answers of the start prompt, in its order; the check box adds SelectOptionChecked (256).
+enum TStartPromptAnswer { spOnlyBackup, spStandby, spHibernate, spLogoff, spRestart, spShutdown };
+
+class TGroupRun
+{
+public:
+    explicit TGroupRun(TStarterSettings& Settings) : FSettings(Settings) {}
+
+    TStarterOptions Options; // the command line
+    QStringList LogList;     // the run log of an unattended run
+    int ErrCount = 0;        // errors counted in an unattended run
+
+    // Where the window's boxes appear while it is shown; nothing for an unattended run.
+    std::function<std::optional<QPoint>()> DialogPosition;
+    // Asks for the password of an account (Title and Text of the prompt); false when cancelled. Not set where
+    // nobody can answer (no display): a group that needs a password is then reported and skipped.
+    std::function<bool(const QString& Title, const QString& Text, QString& Password)> AskPassword;
+    // The start prompt with Text: a TStartPromptAnswer, plus SelectOptionChecked when "Terminate all running
+    // programs" was ticked, or below 0 when cancelled. Not set where nobody can answer: the prompt then counts as
+    // cancelled.
+    std::function<int(const QString& Text)> AskAction;
+
+    // The error box: at the window's dialog position while it is shown; otherwise centred, with the program's
+    // display name and a line break before Text.
+    void ReportError(const QString& Text) const;
+
+    // The main program's command line for group AIndex, without the task files: the program (quoted when it
+    // holds a blank), /startapp:qvstarter, /prompt: with the word of the group's status window, /ini:, /logdir:,
+    // /hide, /nosound, /elevate, /wait: as the group asks, then /force and /noaction.
+    QString BuildCommandLine(int AIndex) const;
+
+    // Starts CmdLine as account User (a "domain\" in front names the domain) with Pwd, or as ourselves when User
+    // is empty. False with ErrText "Error on starting Quorvane: <reason>" when it could not be started.
+    bool StartAsUser(const QString& User, const QString& Pwd, const QString& CmdLine, QString& ErrText,
+                     TProcessHandle& Handle) const;
+    // Waits up to 100 ms for the process: GroupResult::Running while it runs (the handle stays open), else its
+    // result with ErrText worded when it is not 0.
+    static int PollProcess(TProcessHandle& Handle, QString& ErrText);
+    // Starts CmdLine as StartAsUser does and waits for it with the events processed; the result as PollProcess's.
+    int StartAndWait(const QString& User, const QString& Pwd, QString& ErrText, const QString& CmdLine) const;
+
+    // Runs group AIndex. Interactive: errors go to error boxes, and the main program's "Errors during backup" (4)
+    // is not shown again when the group's status window shows it; otherwise they go to the run log and are
+    // counted. Returns false only when the password prompt was cancelled.
+    bool RunGroup(int AIndex, bool Interactive);
+
+    // Asks every program with a window on the desktop, other than this one, to end: each process once, however
+    // many windows it has. Interactive: a refusal goes to an error box; otherwise into the run log, counted.
+    void TerminatePrograms(bool Interactive);
+
+    // Whether a group is being run; a second start meanwhile does nothing.
+    bool IsRunning() const { return FRunning; }
+
+    // With /force: the unattended run and its exit status (the program then ends with it, without a window);
+    // else nothing, after a missing main program was shown.
+    std::optional<int> CheckForce();
+
+    // Appends LogList and an empty line to the starter's log (UTF-8); the file is never shortened. Two tries,
+    // 2 s apart. False with Error set when it could not be written.
+    bool WriteRunLog(QString& Error) const;
+    // Mails LogList to the recipients of the mail settings; false with Error set to why it could not be sent.
+    bool SendErrorMail(QString& Error) const;
+    // The action after the run that the options ask for: log off, shut down, restart, power off, or else
+    // standby or hibernate. A refusal is reported with the system's text.
+    void PerformActionAfterRun() const;
+
+    // The log file: the settings file's folder, the program name and ".log".
+    QString LogName() const;
+
+private:
+    // Interactive: an error box; else a line "  *** " + Text in the run log, also written to standard error.
+    void ReportGroupError(const QString& Text, bool Interactive);
+    void LogError(const QString& Text);
+    // The password for group AIndex: the fixed one, or asked for; empty optional when it cannot be had (Failure
+    // set to the reason, empty when the prompt was cancelled).
+    std::optional<QString> GroupPassword(int AIndex, QString& Failure) const;
+    void RunParallel(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive);
+    void RunSequential(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive);
+    // Reports a finished task file's result when it is an error.
+    void ReportResult(int AIndex, int Result, const QString& Text, bool Interactive);
+    // Asks the start prompt; false when it was cancelled.
+    bool AskStartPrompt();
+
+    TStarterSettings& FSettings;
+    bool FRunning = false;
+};

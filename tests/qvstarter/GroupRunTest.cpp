@@ -1,0 +1,528 @@
+#include "qvstarter/GroupRun.h"
+
+#include "foundation/ProgramInfo.h"
+#include "foundation/QvIntegration.h"
+#include "foundation/StringUtils.h"
+#include "platform/WinErrors.h"
+#include "tests/fakes/FakeClock.h"
+#include "tests/fakes/FakeMainProgram.h"
+#include "tests/fakes/FakeUserProcess.h"
+#include "tests/fakes/LogindMock.h"
+#include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/SmtpTestServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+void WriteText(const QString& FileName, const QByteArray& Text)
+{
+    QFile file(FileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << FileName.toStdString();
+    file.write(Text);
+}
+
+QByteArray ReadBytes(const QString& FileName)
+{
+    QFile file(FileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Settings with the fake main program in a folder whose name holds a blank, and task files there.
+class GroupRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Folder = Dir.filePath("qv settings") + u'/';
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        Settings.QvPath = FakeMainProgramPath();
+        Settings.IniName = Folder + "QvStarter.ini";
+        Record = Dir.filePath("record-%t.txt");
+    }
+
+    // A task file in the temporary folder; Text goes into it (a "FakeExit=N" line sets the fake's exit code).
+    QString Task(const QString& Name, const QByteArray& Text = "[Global]\n")
+    {
+        const QString path = Dir.filePath(Name);
+        WriteText(path, Text);
+        return path;
+    }
+
+    // A group of account "backup" with a fixed password.
+    TTaskProperties& AddGroup(const QString& Name, const QStringList& Files)
+    {
+        TTaskProperties group(Name);
+        group.User = "backup";
+        group.Pwd = "secret";
+        group.PwdPrompt = false;
+        for (const QString& f : Files)
+            group.AddTask(f, true);
+        Settings.Groups.append(group);
+        return Settings.Groups.last();
+    }
+
+    QStringList Lines(const TGroupRun& Run, qsizetype From = 0) const { return Run.LogList.mid(From); }
+
+    QTemporaryDir Dir;
+    QString Folder;
+    QString Record;
+    TStarterSettings Settings;
+    TFakeUserProcess Starter;
+};
+
+TEST_F(GroupRunTest, MainProgramCommandLine)
+{
+    TTaskProperties& g = AddGroup("G", {});
+    const QString prog = QuoteIfContains(Settings.QvPath, " ");
+    struct Case
+    {
+        int Status;
+        bool NoSplash, PlaySound, RunAs;
+        const char* Options;
+    };
+    const Case cases[] = {
+        {0, false, true, false, " /startapp:qvstarter /prompt:quiet /force /noaction"},
+        {1, true, false, false, " /startapp:qvstarter /prompt:delay /hide /nosound /wait:7 /force /noaction"},
+        {2, false, true, true, " /startapp:qvstarter /prompt:wait /elevate /force /noaction"},
+        {3, false, true, false, " /startapp:qvstarter /prompt:error /wait:7 /force /noaction"},
+        {4, false, true, false, " /startapp:qvstarter /prompt:silent /force /noaction"},
+        {9, false, true, false, " /startapp:qvstarter /prompt:delay /force /noaction"},
+    };
+    TGroupRun run(Settings);
+    for (const Case& c : cases) {
+        g.Status = c.Status;
+        g.NoSplash = c.NoSplash;
+        g.PlaySound = c.PlaySound;
+        g.RunAs = c.RunAs;
+        g.Delay = 7;
+        EXPECT_EQ(run.BuildCommandLine(0), prog + c.Options) << c.Status;
+    }
+    g.Status = 0;
+    g.AltLogDir = "/var/log/my logs";
+    Settings.AIniPath = "/srv/qv/";
+    EXPECT_EQ(run.BuildCommandLine(0),
+              prog + " /startapp:qvstarter /prompt:quiet /ini:/srv/qv/ \"/logdir:/var/log/my logs\" /force /noaction");
+}
+
+// Each enabled task file runs in a process of its own, numbered and delayed by its place in the group; every
+// outcome is reported in words with its task file.
+TEST_F(GroupRunTest, ParallelRunStartsOneProcessPerTaskFile)
+{
+    TFakeMainProgramEnv fake(0, 300, 0, Record);
+    const QString a = Task("a.buj");
+    const QString b = Task("b.buj");
+    const QString c = Task("c with blank.buj", "FakeExit=4\n");
+    const QString d = Task("d.buj", "FakeExit=1\n");
+    TTaskProperties& g = AddGroup("Par", {a, b, c, d});
+    g.ParProc = true;
+    g.StartDelay = 10;
+    g.Status = 0;
+    g.Tasks[1].Enabled = false;
+
+    TGroupRun run(Settings);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(run.RunGroup(0, false));
+    EXPECT_LT(timer.elapsed(), 900) << "the processes run at the same time";
+
+    ASSERT_EQ(Starter.Calls.size(), 3);
+    const QStringList prefix = {FakeMainProgramPath(), "/startapp:qvstarter", "/prompt:quiet", "/nosound"};
+    const QStringList tail = {"/force", "/noaction"};
+    EXPECT_EQ(Starter.Calls[0].Args, prefix + tail + QStringList({"/xinst:1", a}));
+    EXPECT_EQ(Starter.Calls[1].Args, prefix + tail + QStringList({"/delay:20", "/xinst:3", c}));
+    EXPECT_EQ(Starter.Calls[2].Args, prefix + tail + QStringList({"/delay:30", "/xinst:4", d}));
+    for (const auto& call : Starter.Calls) {
+        EXPECT_EQ(call.User, "backup");
+        EXPECT_EQ(call.Password, "secret");
+    }
+    EXPECT_TRUE(ReadFakeMainProgramRecord(Dir.filePath("record-c with blank.buj.txt")));
+    EXPECT_FALSE(QFile::exists(Dir.filePath("record-b.buj.txt")));
+
+    QStringList log = run.LogList;
+    // The processes end in any order.
+    std::sort(log.begin() + 3, log.end());
+    EXPECT_EQ(log, (QStringList{"      Backup task: " + a, "      Backup task: " + c, "      Backup task: " + d,
+                                "  *** Error reported by Quorvane: Errors during backup! - Backup task: " + c,
+                                "  *** Error reported by Quorvane: Task not found! - Backup task: " + d}));
+    EXPECT_EQ(run.ErrCount, 2);
+}
+
+TEST_F(GroupRunTest, SequentialRunPassesAllEnabledFilesToOneProcess)
+{
+    TFakeMainProgramEnv fake(6, 0, 0, Record);
+    const QString a = Task("a b.buj");
+    const QString b = Task("b.buj");
+    const QString c = Task("c.buj");
+    TTaskProperties& g = AddGroup("Seq", {a, b, c});
+    g.Tasks[1].Enabled = false;
+    g.Status = 4;
+    TGroupRun run(Settings);
+    EXPECT_TRUE(run.RunGroup(0, false));
+    ASSERT_EQ(Starter.Calls.size(), 1);
+    EXPECT_EQ(Starter.Calls[0].Args.mid(Starter.Calls[0].Args.size() - 2), (QStringList{a, c}));
+    EXPECT_EQ(run.LogList, (QStringList{"      Backup task: " + a, "      Backup task: " + c,
+                                        "  *** Error reported by Quorvane: Invalid task configuration!"}));
+    EXPECT_EQ(run.ErrCount, 1);
+}
+
+// What goes wrong around the main program: each outcome has its result and its words.
+TEST_F(GroupRunTest, StartAndEndFailures)
+{
+    struct Case
+    {
+        const char* Title;
+        int LogonCode;
+        int Signal;
+        int Result;
+        QString Text;
+    };
+    const Case cases[] = {
+        {"wrong password", WinError::LogonFailure, 0, GroupResult::NotStarted,
+         "Error on starting Quorvane: The user name or password is incorrect. (0x0000052E)"},
+        {"expired account", WinError::AccountExpired, 0, GroupResult::NotStarted,
+         "Error on starting Quorvane: The user's account has expired. (0x00000701)"},
+        {"killed", 0, SIGKILL, GroupResult::EndUnknown, "Error on executing Quorvane: ended by signal 9"},
+    };
+    TGroupRun run(Settings);
+    for (const Case& c : cases) {
+        TFakeMainProgramEnv fake(0, 0, c.Signal, {});
+        Starter.Code = c.LogonCode;
+        QString text;
+        EXPECT_EQ(run.StartAndWait("backup", "pw", text, FakeMainProgramPath()), c.Result) << c.Title;
+        EXPECT_EQ(text, c.Text) << c.Title;
+    }
+}
+
+// In the window an error is a box, but not "Errors during backup" when the main program's own status window
+// waits for a prompt and shows them; a failed start of one parallel file does not stop the others.
+TEST_F(GroupRunTest, InteractiveRunShowsBoxes)
+{
+    const QString a = Task("a.buj", "FakeExit=4\n");
+    TTaskProperties& g = AddGroup("G", {a});
+    TGroupRun run(Settings);
+    run.DialogPosition = [] { return std::optional<QPoint>(QPoint(5, 5)); };
+    for (int status : {1, 2}) {
+        g.Status = status;
+        MessageBoxScript boxes;
+        EXPECT_TRUE(run.RunGroup(0, true));
+        EXPECT_EQ(boxes.Texts().size(), status < 2 ? 1 : 0) << status;
+    }
+    EXPECT_TRUE(run.LogList.filter("***").isEmpty());
+    EXPECT_EQ(run.ErrCount, 0);
+}
+
+// The password: the fixed one, none without an account, or asked for; a group whose password cannot be had is
+// reported and runs nothing.
+TEST_F(GroupRunTest, PasswordOfTheGroup)
+{
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    TTaskProperties& g = AddGroup("G", {Task("a.buj")});
+    TGroupRun run(Settings);
+
+    g.PwdPrompt = true;
+    EXPECT_TRUE(run.RunGroup(0, false));
+    EXPECT_EQ(run.LogList,
+              QStringList{"  *** The password for user \"backup\" cannot be asked for without a display!"});
+
+    QString asked;
+    run.AskPassword = [&](const QString&, const QString& Text, QString& Pwd) {
+        asked = Text;
+        Pwd = "typed";
+        return true;
+    };
+    EXPECT_TRUE(run.RunGroup(0, false));
+    EXPECT_EQ(asked, "Enter the password for user \"backup\"\r\nto start the the backups of group \"G\"");
+    ASSERT_EQ(Starter.Calls.size(), 1);
+    EXPECT_EQ(Starter.Calls[0].Password, "typed");
+
+    run.AskPassword = [](const QString&, const QString&, QString&) { return false; };
+    EXPECT_FALSE(run.RunGroup(0, false)) << "a cancelled prompt";
+
+    // A stored password that does not decode is never replaced by a guess, nor asked for unattended.
+    g.PwdPrompt = false;
+    g.Pwd.clear();
+    g.UnreadablePwd = "<~damaged~>";
+    run.LogList.clear();
+    EXPECT_TRUE(run.RunGroup(0, false));
+    EXPECT_EQ(run.LogList, QStringList{"  *** The stored password of group \"G\" cannot be read!"});
+    EXPECT_EQ(Starter.Calls.size(), 1);
+
+    // Without an account the main program runs as ourselves.
+    g.User.clear();
+    run.LogList.clear();
+    EXPECT_TRUE(run.RunGroup(0, false));
+    EXPECT_EQ(Starter.Calls.size(), 1);
+    EXPECT_TRUE(ReadFakeMainProgramRecord(Dir.filePath("record-a.buj.txt")));
+    EXPECT_TRUE(run.LogList.size() == 1 && run.LogList[0].startsWith("      Backup task: "))
+        << run.LogList.join('|').toStdString();
+}
+
+TEST_F(GroupRunTest, GroupWithoutEnabledFilesStartsNothing)
+{
+    TTaskProperties& g = AddGroup("G", {Task("a.buj")});
+    g.Tasks[0].Enabled = false;
+    TGroupRun run(Settings);
+    for (bool parallel : {false, true}) {
+        g.ParProc = parallel;
+        run.LogList.clear();
+        EXPECT_TRUE(run.RunGroup(0, false));
+        EXPECT_EQ(run.LogList, QStringList{"  *** No backup tasks specified!"}) << parallel;
+    }
+    EXPECT_TRUE(Starter.Calls.isEmpty());
+}
+
+// The unattended run: its run log, the groups found without regard to case, the unknown ones counted, and the
+// log file appended to, never rewritten.
+TEST_F(GroupRunTest, UnattendedRunLogsAndAppends)
+{
+    TFakeClock clock(2024, 3, 9, 13, 14, 15);
+    TFakeMainProgramEnv fake(0, 0, 0, {});
+    const QString a = Task("a.buj");
+    AddGroup(QString::fromUtf8("Tägliche Sicherung"), {a});
+    AddGroup("Other", {a}).User = "OFFICE\\admin";
+    TGroupRun run(Settings);
+    run.Options =
+        ReadStarterCommandLine({QString::fromUtf8("TÄGLICHE SICHERUNG"), "nope", "other", "/force", "/logmode:1"});
+    const QString logName = Folder + ProgramName() + ".log";
+    WriteText(logName, "earlier run\n\n");
+
+    EXPECT_EQ(run.CheckForce(), ssErrors);
+    const QStringList lines = run.LogList;
+    ASSERT_EQ(lines.size(), 8) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], GetProgramNameText(0) + " (" + GetVersionText(4, "0.0.0.0") + ")");
+    EXPECT_TRUE(lines[1].startsWith("  ==> Start: ") && lines[1].endsWith("13:14:15")) << lines[1].toStdString();
+    EXPECT_EQ(lines.mid(2, 5),
+              (QStringList{QString::fromUtf8("  ->  Backup group: Tägliche Sicherung - User name: backup"),
+                           "      Backup task: " + a, "  *** Unknown group: nope",
+                           "  ->  Backup group: Other - User name: OFFICE\\admin", "      Backup task: " + a}));
+    EXPECT_TRUE(lines[7].startsWith("  ==> End: ")) << lines[7].toStdString();
+    EXPECT_EQ(run.ErrCount, 1);
+    ASSERT_EQ(Starter.Calls.size(), 2);
+    EXPECT_EQ(Starter.Calls[1].User, "OFFICE\\admin");
+
+    EXPECT_EQ(run.CheckForce(), ssErrors);
+    const QByteArray block = (lines.join('\n') + "\n\n").toUtf8();
+    EXPECT_EQ(ReadBytes(logName), "earlier run\n\n" + block + block);
+}
+
+TEST_F(GroupRunTest, ForceWithoutGroupLogsOneUnknownGroup)
+{
+    TGroupRun run(Settings);
+    run.Options = ReadStarterCommandLine({"/"});
+    EXPECT_EQ(run.CheckForce(), ssErrors);
+    EXPECT_EQ(run.LogList.filter("***"), QStringList{"  *** Unknown group: "});
+    EXPECT_EQ(run.ErrCount, 1);
+    EXPECT_FALSE(QFile::exists(run.LogName())) << "no /logmode:1, no log";
+}
+
+// Without the main program nothing runs, nothing is logged, and the box says why.
+TEST_F(GroupRunTest, MissingMainProgram)
+{
+    AddGroup("G", {Task("a.buj")});
+    Settings.QvPath.clear();
+    TGroupRun run(Settings);
+    run.Options = ReadStarterCommandLine({"G", "/force", "/logmode:1"});
+    MessageBoxScript boxes;
+    EXPECT_EQ(run.CheckForce(), ssNoMainProgram);
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{ProgramVersionInfo().InternalName + "\r\n\"Quorvane\" not found on this system!"});
+    EXPECT_TRUE(Starter.Calls.isEmpty());
+    EXPECT_FALSE(QFile::exists(run.LogName()));
+    run.Options.Force = false;
+    EXPECT_FALSE(run.CheckForce());
+}
+
+// A log that cannot be written is said on standard error; nothing else is touched.
+TEST_F(GroupRunTest, UnwritableLog)
+{
+    TGroupRun run(Settings);
+    ASSERT_TRUE(QDir().mkpath(run.LogName())); // a folder where the log should be
+    run.LogList = {"line"};
+    QString error;
+    EXPECT_FALSE(run.WriteRunLog(error));
+    EXPECT_EQ(error, "Error writing to \"" + run.LogName() + "\"");
+    EXPECT_TRUE(QFileInfo(run.LogName()).isDir());
+}
+
+// The error mail of an unattended run, through the test SMTP server.
+class GroupRunMailTest : public GroupRunTest
+{
+protected:
+    void SetUp() override
+    {
+        GroupRunTest::SetUp();
+        if (!HaveAiosmtpd())
+            GTEST_SKIP() << "python3-aiosmtpd is not installed";
+        ASSERT_TRUE(Server.Start({}));
+        QvStarter::TMailData& mail = Settings.MailData;
+        mail.SMTP = "127.0.0.1";
+        mail.Port = Server.Port;
+        mail.Sender = "Night Backup";
+        mail.ReplyTo = "admin@example.org";
+        mail.Recipients = "ops@example.org, boss@example.org";
+        mail.Enabled = true;
+        AddGroup("G", {Task("fails.buj", "FakeExit=4\n")});
+        AddGroup("H", {Task("good.buj")});
+    }
+
+    TSmtpTestServer Server;
+};
+
+TEST_F(GroupRunMailTest, ErrorsAreMailedWithTheRunLog)
+{
+    TGroupRun run(Settings);
+    run.Options = ReadStarterCommandLine({"G", "/force", "/logmode:0"});
+    EXPECT_EQ(run.CheckForce(), ssErrors);
+    ASSERT_EQ(Server.Messages().size(), 1);
+    const QJsonObject mail = ParseTestMail(Server.Messages().first());
+    EXPECT_EQ(mail["subject"].toString(), QString("QvStarter error report"));
+    EXPECT_EQ(mail["from"].toString(), QString("Night Backup <admin@example.org>"));
+    EXPECT_EQ(mail["to"].toString(), QString("ops@example.org, boss@example.org"));
+    const QJsonArray parts = mail["parts"].toArray();
+    ASSERT_FALSE(parts.isEmpty());
+    const QString body =
+        QString::fromUtf8(QByteArray::fromBase64(parts.last().toObject()["payload"].toString().toLatin1()));
+    EXPECT_EQ(body.trimmed(), "QvStarter error report - 1 error:\n\n" + run.LogList.join('\n')) << body.toStdString();
+    EXPECT_FALSE(QFile::exists(run.LogName())) << "/logmode:0 writes no log, but the mail goes";
+
+    // No error, no mail.
+    run.Options = ReadStarterCommandLine({"H", "/force"});
+    EXPECT_EQ(run.CheckForce(), ssDone);
+    EXPECT_EQ(Server.Messages().size(), 1);
+}
+
+// A mail that cannot be sent is never lost unseen: the reason is in the run's log.
+TEST_F(GroupRunMailTest, UnsentMailIsLogged)
+{
+    struct Case
+    {
+        const char* Title;
+        std::function<void(QvStarter::TMailData&)> Break;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"no sender address", [](QvStarter::TMailData& M) { M.ReplyTo.clear(); }, "No sender address specified!"},
+        {"refused recipient", [](QvStarter::TMailData& M) { M.Recipients = "refused@example.org"; },
+         "Could not deliver mail to refused@example.org!"},
+    };
+    const QvStarter::TMailData sound = Settings.MailData;
+    for (const Case& c : cases) {
+        Settings.MailData = sound;
+        c.Break(Settings.MailData);
+        QFile::remove(Folder + ProgramName() + ".log");
+        TGroupRun run(Settings);
+        run.Options = ReadStarterCommandLine({"G", "/force", "/logmode:1"});
+        EXPECT_EQ(run.CheckForce(), ssErrors) << c.Title;
+        const QString log = QString::fromUtf8(ReadBytes(run.LogName()));
+        EXPECT_TRUE(log.contains("  *** Error sending mail: ")) << c.Title << "\n" << log.toStdString();
+        EXPECT_TRUE(log.contains(c.Reason)) << c.Title << "\n" << log.toStdString();
+        EXPECT_EQ(run.ErrCount, 2) << c.Title;
+    }
+    EXPECT_TRUE(Server.Messages().isEmpty());
+}
+
+// The action after the run, against a mock logind: from the command line, replaced by the start prompt's answer,
+// and none when a password prompt was cancelled.
+class GroupRunActionTest : public GroupRunTest
+{
+protected:
+    void SetUp() override
+    {
+        GroupRunTest::SetUp();
+        StartLogindForTest(Logind, QStringLiteral("c5"));
+    }
+    TLogindMock Logind;
+    TScopedEnvVar SessionId{"XDG_SESSION_ID", std::nullopt};
+};
+
+TEST_F(GroupRunActionTest, ActionAfterTheRun)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TFakeMainProgramEnv fake(0, 0, 0, {});
+    AddGroup("G", {Task("a.buj")});
+    struct Case
+    {
+        const char* Args;
+        int Answer; // of the start prompt; -2 for no prompt
+        const char* Calls;
+        const char* LastLine;
+        int Status;
+    };
+    const Case cases[] = {
+        {"/end:shutdown", -2, "PowerOff False", "  ==> The system will be shut down!", ssDone},
+        {"/end:restart", -2, "Reboot False", "  ==> The system will be restarted!", ssDone},
+        {"/end:logoff", -2, "TerminateSession \"c5\"", "  ==> The user will be logged off!", ssDone},
+        {"/end:lockdown", -2, "LockSession \"c5\"|PowerOff False", "  ==> The system will be shut down!", ssDone},
+        {"/suspend:hibernate", -2, "Hibernate False", "  ==> The system will enter the hibernate state!", ssDone},
+        {"/end:poweroff", -2, "PowerOff False", "", ssDone},
+        // the answer of the moment wins over the shortcut's action
+        {"/end:restart|/prompt", spOnlyBackup, "", "", ssDone},
+        {"/prompt", spStandby, "Suspend False", "  ==> The system will enter the standby state!", ssDone},
+        {"/suspend:standby|/prompt", spShutdown, "PowerOff False", "  ==> The system will be shut down!", ssDone},
+        // a cancelled start prompt runs nothing at all
+        {"/end:restart|/prompt", -1, "", nullptr, ssCanceled},
+    };
+    for (const Case& c : cases) {
+        TGroupRun run(Settings);
+        run.Options = ReadStarterCommandLine(QString::fromUtf8(c.Args).split(u'|') << "G"
+                                                                                   << "/force");
+        if (c.Answer != -2)
+            run.AskAction = [&c](const QString&) { return c.Answer; };
+        const qsizetype before = Starter.Calls.size();
+        EXPECT_EQ(run.CheckForce(), c.Status) << c.Args;
+        EXPECT_EQ(Logind.TakeActions(), c.Calls) << c.Args;
+        if (!c.LastLine) {
+            EXPECT_TRUE(run.LogList.isEmpty()) << c.Args;
+            EXPECT_EQ(Starter.Calls.size(), before) << c.Args;
+        } else if (*c.LastLine) {
+            EXPECT_EQ(run.LogList.last(), c.LastLine) << c.Args;
+        } else {
+            EXPECT_TRUE(run.LogList.last().startsWith("  ==> End: ")) << c.Args;
+        }
+    }
+}
+
+TEST_F(GroupRunActionTest, CancelledPasswordPromptTakesNoAction)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    AddGroup("G", {Task("a.buj")}).PwdPrompt = true;
+    AddGroup("H", {Task("b.buj")});
+    TGroupRun run(Settings);
+    run.AskPassword = [](const QString&, const QString&, QString&) { return false; };
+    run.Options = ReadStarterCommandLine({"G", "H", "/force", "/end:shutdown"});
+    EXPECT_EQ(run.CheckForce(), ssCanceled);
+    EXPECT_EQ(run.LogList.filter("***"), QStringList{"  *** Canceled by user"});
+    EXPECT_TRUE(Starter.Calls.isEmpty()) << "the groups after it do not run";
+    EXPECT_EQ(Logind.TakeActions(), "");
+}
+
+TEST_F(GroupRunActionTest, RefusedActionIsShown)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(Logind.AddMethod(QStringLiteral("PowerOff"), QStringLiteral("b"), QString(),
+                                 QStringLiteral("raise dbus.exceptions.DBusException('Not allowed', "
+                                                "name='org.freedesktop.DBus.Error.AccessDenied')")));
+    TFakeMainProgramEnv fake(0, 0, 0, {});
+    AddGroup("G", {Task("a.buj")});
+    TGroupRun run(Settings);
+    run.Options = ReadStarterCommandLine({"G", "/force", "/end:shutdown"});
+    MessageBoxScript boxes;
+    EXPECT_EQ(run.CheckForce(), ssDone);
+    EXPECT_EQ(boxes.Texts(), QStringList{ProgramVersionInfo().InternalName +
+                                         "\r\n  *** Error on shutting down or logging off!\r\nNot allowed"});
+}
+
+} // namespace

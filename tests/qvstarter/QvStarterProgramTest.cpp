@@ -1,0 +1,218 @@
+// QvStarter as a process: the unattended run from the command line, with no display and nobody to answer.
+
+#include "foundation/UnicodeIniFile.h"
+#include "qvstarter/StarterSettings.h"
+#include "tests/fakes/FakeMainProgram.h"
+#include "tests/fakes/FakeUserProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QString QvStarterPath = QStringLiteral(QV_TEST_BIN_DIR "/../qvstarter/QvStarter");
+
+QByteArray ReadBytes(const QString& FileName)
+{
+    QFile file(FileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& FileName, const QByteArray& Bytes)
+{
+    QDir().mkpath(QFileInfo(FileName).path());
+    QFile file(FileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << FileName.toStdString();
+    file.write(Bytes);
+}
+
+// A home folder with QvStarter's settings file, a registry naming the fake main program, and task files.
+class QvStarterProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo(QvStarterPath).isExecutable()) << "build the QvStarter target first";
+        ASSERT_TRUE(Dir.isValid());
+        Home = Dir.filePath("home");
+        SettingsDir = Home + "/.config/Quorvane6/";
+        ASSERT_TRUE(QDir().mkpath(SettingsDir));
+        WriteBytes(Dir.filePath("registry/machine.ini"),
+                   ("[Software\\Quorvane6]\nProgram=" + FakeMainProgramPath() + "\n").toUtf8());
+        Records = Dir.filePath("records");
+        ASSERT_TRUE(QDir().mkpath(Records));
+        WorkDir = Dir.filePath("cwd");
+        ASSERT_TRUE(QDir().mkpath(WorkDir));
+        TaskA = Dir.filePath("tasks/daily a.buj");
+        TaskB = Dir.filePath("tasks/daily b.buj");
+        WriteBytes(TaskA, "[Global]\n");
+        WriteBytes(TaskB, "[Global]\nFakeExit=4\n");
+    }
+
+    // Writes the settings file with Groups as the program's window would.
+    void WriteSettings(const QList<TTaskProperties>& Groups)
+    {
+        TStarterSettings settings;
+        settings.IniName = SettingsDir + "QvStarter.ini";
+        settings.Groups = Groups;
+        QString error;
+        ASSERT_TRUE(settings.Save(error)) << error.toStdString();
+    }
+
+    // Runs QvStarter with Args as a timer or a remote shell would: no display, no terminal input.
+    int Run(const QStringList& Args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_ID", "QV_FAKE_EXIT"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("HOME", Home);
+        env.insert("XDG_CONFIG_HOME", Home + "/.config");
+        env.insert("QV_REGISTRY_DIR", Dir.filePath("registry"));
+        env.insert("QV_FAKE_RECORD", Records + "/%t");
+        // Never the real logind, should a run ask for an action by mistake.
+        env.insert("QV_LOGIND_BUS_ADDRESS", "unix:path=" + Dir.filePath("no-bus"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setWorkingDirectory(WorkDir);
+        process.start(QvStarterPath, Args);
+        EXPECT_TRUE(process.waitForFinished(60000)) << "QvStarter must not wait for anybody";
+        StdErr = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QString Settings() const { return SettingsDir + "QvStarter.ini"; }
+    QString Log() const { return SettingsDir + "QvStarter.log"; }
+
+    QTemporaryDir Dir;
+    QString Home, SettingsDir, Records, WorkDir, TaskA, TaskB, StdErr;
+};
+
+TEST_F(QvStarterProgramTest, WithoutForceItPrintsUsage)
+{
+    WriteSettings({TTaskProperties("Daily")});
+    const QByteArray before = ReadBytes(Settings());
+    EXPECT_EQ(Run({"Daily"}), 2);
+    EXPECT_TRUE(StdErr.contains("Usage: QvStarter GROUP... /force")) << StdErr.toStdString();
+    EXPECT_TRUE(QDir(Records).isEmpty());
+    EXPECT_EQ(ReadBytes(Settings()), before);
+}
+
+// A parallel group runs one main program per task file; the exit status says that one failed, the log says which,
+// and the settings file is left as it was.
+TEST_F(QvStarterProgramTest, UnattendedRunEndToEnd)
+{
+    TTaskProperties daily("Daily");
+    daily.ParProc = true;
+    daily.Status = 0;
+    daily.AddTask(TaskA, true);
+    daily.AddTask(TaskB, true);
+    TTaskProperties good("Good");
+    good.AddTask(TaskA, true);
+    WriteSettings({daily, good});
+    const QByteArray before = ReadBytes(Settings());
+
+    EXPECT_EQ(Run({"daily", "/force", "/logmode:1"}), 1) << StdErr.toStdString();
+    const auto a = ReadFakeMainProgramRecord(Records + "/daily a.buj");
+    ASSERT_TRUE(a) << StdErr.toStdString();
+    EXPECT_EQ(a->Args, (QStringList{"/startapp:qvstarter", "/prompt:quiet", "/nosound", "/force", "/noaction",
+                                    "/xinst:1", TaskA}));
+    EXPECT_TRUE(ReadFakeMainProgramRecord(Records + "/daily b.buj"));
+    const QString error = "  *** Error reported by Quorvane: Errors during backup! - Backup task: " + TaskB;
+    EXPECT_TRUE(StdErr.contains(error)) << StdErr.toStdString();
+    const QString log = QString::fromUtf8(ReadBytes(Log()));
+    EXPECT_TRUE(log.startsWith("QvStarter - 64-bit (")) << log.toStdString();
+    EXPECT_TRUE(log.contains("  ->  Backup group: Daily - User name: \n")) << log.toStdString();
+    EXPECT_TRUE(log.contains(error + "\n")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith("\n\n"));
+    EXPECT_EQ(ReadBytes(Settings()), before);
+
+    EXPECT_EQ(Run({"Good", "/force"}), 0) << StdErr.toStdString();
+    EXPECT_EQ(ReadBytes(Log()), log.toUtf8()) << "no /logmode:1, nothing appended";
+}
+
+// Input that cannot be run as it stands: the run says so, and nothing on disk is lost.
+TEST_F(QvStarterProgramTest, BadInputIsReportedAndKept)
+{
+    TTaskProperties missing("Missing");
+    missing.AddTask(Dir.filePath("tasks/gone.buj"), true);
+    TTaskProperties damaged("Damaged");
+    damaged.User = "backup";
+    damaged.PwdPrompt = false;
+    damaged.AddTask(TaskA, true);
+    WriteSettings({missing, damaged});
+    {
+        auto ini = TUnicodeIniFile::CreateForWrite(Settings(), false);
+        ini->WriteString("Task01", "Password", "!!not a stored password!!");
+        ini->Save();
+    }
+    const QByteArray before = ReadBytes(Settings());
+    struct Case
+    {
+        QStringList Args;
+        QString Text;
+    };
+    const Case cases[] = {
+        {{"Nothing", "/force"}, "  *** Unknown group: Nothing"},
+        {{"Damaged", "/force"}, "  *** The stored password of group \"Damaged\" cannot be read!"},
+        // the main program is handed the task file and reports it missing
+        {{"Missing", "/force"}, "      Backup task: " + Dir.filePath("tasks/gone.buj")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.Args + QStringList{"/logmode:1"}), c.Args[0] == "Missing" ? 0 : 1) << StdErr.toStdString();
+        EXPECT_TRUE(ReadBytes(Log()).contains(c.Text.toUtf8())) << c.Text.toStdString();
+        EXPECT_EQ(ReadBytes(Settings()), before) << c.Text.toStdString();
+    }
+
+    // A settings file that is no ini file at all knows no group, and stays as it is.
+    static const char bytes[] = "\x00\xff\xfe[[[\x01\x02\n=\n";
+    const QByteArray garbage(bytes, sizeof bytes - 1);
+    WriteBytes(Settings(), garbage);
+    EXPECT_EQ(Run({"Daily", "/force"}), 1);
+    EXPECT_TRUE(StdErr.contains("  *** Unknown group: Daily")) << StdErr.toStdString();
+    EXPECT_EQ(ReadBytes(Settings()), garbage);
+    if (geteuid() != 0) {
+        // One that cannot be read says so.
+        QFile::setPermissions(Settings(), QFileDevice::WriteOwner);
+        EXPECT_EQ(Run({"Daily", "/force"}), 1);
+        EXPECT_TRUE(StdErr.contains("  *** Error reading from \"" + Settings() + "\"")) << StdErr.toStdString();
+        QFile::setPermissions(Settings(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(ReadBytes(Settings()), garbage);
+    }
+}
+
+// Through su with the test account of scripts/test.sh: the main program runs as that account.
+TEST_F(QvStarterProgramTest, GroupRunsUnderItsAccount)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "su asks root for no password; scripts/test.sh runs the suite as qvtester";
+    if (!getpwnam(OtherTestUser))
+        GTEST_SKIP() << "the test account is missing: scripts/test.sh creates it when it runs as root";
+    TTaskProperties other("Other");
+    other.User = OtherTestUser;
+    other.SetPassword(OtherTestPassword);
+    other.PwdPrompt = false;
+    // The account reads the task file, in a folder of its own that everybody may enter.
+    const QString shared = QDir::tempPath() + "/qvstarter-" + QString::number(getpid());
+    QDir().mkpath(shared);
+    QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString task = shared + "/fails.buj";
+    WriteBytes(task, "FakeExit=3\n");
+    QFile::setPermissions(task, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    other.AddTask(task, true);
+    WriteSettings({other});
+    EXPECT_EQ(Run({"Other", "/force"}), 1) << StdErr.toStdString();
+    EXPECT_TRUE(StdErr.contains("  *** Error reported by Quorvane: Source directory not found!"))
+        << StdErr.toStdString();
+    QDir(shared).removeRecursively();
+}
+
+} // namespace
