@@ -1,0 +1,1059 @@
+#include "scheduler/gui/TaskScheduleDialog.h"
+
+#include "dialogs/CheckBoxes.h"
+#include "dialogs/InputStringDialog.h"
+#include "dialogs/MemoDialog.h"
+#include "dialogs/ShellDirDlg.h"
+#include "foundation/Clock.h"
+#include "foundation/CommandLine.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/ProgramPaths.h"
+#include "foundation/QvIntegration.h"
+#include "foundation/ShowMessageDlg.h"
+#include "foundation/StringUtils.h"
+#include "foundation/Translate.h"
+#include "foundation/WinApiUtils.h"
+#include "scheduler/TaskTime.h"
+#include "scheduler/WinTaskScheduler.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString LB = QStringLiteral("\r\n");
+
+// The mark of the choices that cannot run on this system.
+QString NotHere(const QString& Text)
+{
+    return Text + u' ' + Tr("(cannot run on this system)");
+}
+
+QStringList UnitTexts()
+{
+    return {Tr("hour(s)"), Tr("minute(s)"), Tr("seconds(s)")};
+}
+
+void ShowDelay(const TDelayValue& Delay, QSpinBox* Edit, QComboBox* Unit)
+{
+    const QSignalBlocker block(Unit);
+    Unit->setCurrentIndex(Delay.Unit);
+    Edit->setMaximum(DelayUnitMaximum(Delay.Unit));
+    Edit->setValue(Delay.Value);
+    Edit->setToolTip(Tr("Number of ") + Unit->currentText());
+}
+
+TDelayValue CollectDelay(const QSpinBox* Edit, const QComboBox* Unit)
+{
+    return {static_cast<TDelayUnit>(std::max(Unit->currentIndex(), 0)), Edit->value()};
+}
+
+// A value and unit pair whose unit choice resets the value as the unit's first value.
+void ConnectUnit(QSpinBox* Edit, QComboBox* Unit)
+{
+    QObject::connect(Unit, &QComboBox::activated, Edit, [Edit, Unit](int Index) {
+        const auto unit = static_cast<TDelayUnit>(Index);
+        ShowDelay({unit, unit == duSeconds ? 30 : 1}, Edit, Unit);
+        Edit->setSingleStep(unit == duHours ? 1 : 10);
+    });
+}
+
+QPushButton* Button(const QString& Text, QWidget* Parent)
+{
+    auto* b = new QPushButton(Text, Parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+QString TaskSchedulerErrorText(qint32 Code)
+{
+    if (Code == SchedNotAvailable)
+        return Tr("The scheduled tasks of this system are not available");
+    return SafeFormat(Tr("Error on connecting to the scheduled tasks of this system:\r\n%s"), SystemErrorMsg(Code));
+}
+
+TTaskScheduleDialog::TTaskScheduleDialog(QWidget* Parent) : QDialog(Parent), wut(DefaultWakeQuery())
+{
+    setObjectName(QStringLiteral("TaskScheduleDialog"));
+    AskName = [this](const QString& Title, const QString& Prompt, QString& Name) {
+        return InputLine(mapToGlobal(rect().center()), Title, Prompt, Name);
+    };
+    auto* main = new QVBoxLayout(this);
+    auto* top = new QFormLayout;
+    edJobName = new QLineEdit(this);
+    edJobName->setReadOnly(true);
+    top->addRow(Tr("Name of scheduled task:"), edJobName);
+    main->addLayout(top);
+    pcMain = new QStackedWidget(this);
+    tsProgram = new QWidget(pcMain);
+    tsSchedule = new QWidget(pcMain);
+    pcMain->addWidget(tsProgram);
+    pcMain->addWidget(tsSchedule);
+    main->addWidget(pcMain, 1);
+    BuildSettingsPage();
+    BuildSchedulePage();
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    btnBack = Button(Tr("Back"), this);
+    btnNext = Button(Tr("Next"), this);
+    btnNext->setDefault(true);
+    btnCancel = Button(Tr("Cancel"), this);
+    bottom->addWidget(btnBack);
+    bottom->addWidget(btnNext);
+    bottom->addWidget(btnCancel);
+    main->addLayout(bottom);
+    connect(btnBack, &QPushButton::clicked, this, &TTaskScheduleDialog::Back);
+    connect(btnNext, &QPushButton::clicked, this, &TTaskScheduleDialog::Next);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setWindowTitle(Tr("Scheduled Task Wizard"));
+}
+
+TTaskScheduleDialog::~TTaskScheduleDialog() = default;
+
+void TTaskScheduleDialog::BuildSettingsPage()
+{
+    auto* grid = new QGridLayout(tsProgram);
+    laTasks = new QLabel(tsProgram);
+    edTasks = new QLineEdit(tsProgram);
+    btnTask = Button(QStringLiteral("..."), tsProgram);
+    btnTask->setToolTip(Tr("Add backup task"));
+    grid->addWidget(laTasks, 0, 0, 1, 4);
+    grid->addWidget(edTasks, 1, 0, 1, 3);
+    grid->addWidget(btnTask, 1, 3);
+    grid->addWidget(new QLabel(Tr("Ini file:"), tsProgram), 2, 0);
+    edIniFile = new QLineEdit(tsProgram);
+    grid->addWidget(edIniFile, 2, 1, 1, 3);
+    grid->addWidget(new QLabel(Tr("Start in (optional):"), tsProgram), 3, 0);
+    edWorkDir = new QLineEdit(tsProgram);
+    btWorkDir = Button(QStringLiteral("..."), tsProgram);
+    btWorkDir->setToolTip(Tr("Select backup directory"));
+    grid->addWidget(edWorkDir, 3, 1, 1, 2);
+    grid->addWidget(btWorkDir, 3, 3);
+    cbHide = new QCheckBox(Tr("No splash screen"), tsProgram);
+    cbParallel = new QCheckBox(Tr("Parallel processing of tasks"), tsProgram);
+    grid->addWidget(cbHide, 4, 0, 1, 2);
+    grid->addWidget(cbParallel, 4, 2, 1, 2);
+    grid->addWidget(new QLabel(Tr("Status window:"), tsProgram), 5, 0);
+    cbxPrompt = new QComboBox(tsProgram);
+    cbxPrompt->addItems({Tr("Wait for prompt"), Tr("Close automatically"), Tr("Not visible"), Tr("Wait only on errors"),
+                         Tr("Not visible except on errors")});
+    grid->addWidget(cbxPrompt, 5, 1);
+    auto* wait = new QHBoxLayout;
+    wait->addWidget(new QLabel(Tr("Close after:"), tsProgram));
+    reWait = new QSpinBox(tsProgram);
+    reWait->setRange(1, 99);
+    wait->addWidget(reWait);
+    wait->addWidget(new QLabel(Tr("seconds"), tsProgram));
+    wait->addStretch(1);
+    grid->addLayout(wait, 5, 2, 1, 2);
+    grid->addWidget(new QLabel(Tr("Priority:"), tsProgram), 6, 0);
+    cbxPriority = new QComboBox(tsProgram);
+    cbxPriority->addItems({Tr("Normal"), Tr("Low"), Tr("High")});
+    grid->addWidget(cbxPriority, 6, 1);
+    grid->addWidget(new QLabel(Tr("Log:"), tsProgram), 7, 0);
+    cbLog = new QComboBox(tsProgram);
+    cbLog->addItems({Tr("As in task"), Tr("Short"), Tr("Long"), Tr("Verbose")});
+    grid->addWidget(cbLog, 7, 1);
+    rgEnd = new QGroupBox(Tr("After the run:"), tsProgram);
+    FEndGroup = new QButtonGroup(rgEnd);
+    auto* ends = new QGridLayout(rgEnd);
+    const QStringList endTexts = {Tr("None"),   Tr("Standby"),  Tr("Hibernate"),
+                                  Tr("Logoff"), Tr("Shutdown"), Tr("Restart")};
+    for (int i = 0; i < endTexts.size(); ++i) {
+        auto* rb = new QRadioButton(endTexts[i], rgEnd);
+        FEndGroup->addButton(rb, i);
+        ends->addWidget(rb, i % 3, i / 3);
+    }
+    bbErrorAction = Button(Tr("Error handling"), rgEnd);
+    ends->addWidget(bbErrorAction, 3, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(rgEnd, 6, 2, 3, 2);
+    grid->addWidget(new QLabel(Tr("Command line parameters:"), tsProgram), 9, 0, 1, 4);
+    edOptions = new QLineEdit(tsProgram);
+    edOptions->setReadOnly(true);
+    grid->addWidget(edOptions, 10, 0, 1, 4);
+    edUserOptions = new QLineEdit(tsProgram);
+    edUserOptions->setToolTip(Tr("User defined parameters"));
+    edUserOptions->setPlaceholderText(Tr("User defined parameters"));
+    grid->addWidget(edUserOptions, 11, 0, 1, 4);
+    grid->setRowStretch(12, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+
+    const auto update = [this] { UpdateOptions(); };
+    connect(cbHide, &QCheckBox::toggled, this, update);
+    connect(cbParallel, &QCheckBox::toggled, this, update);
+    connect(cbxPrompt, &QComboBox::currentIndexChanged, this, update);
+    connect(reWait, &QSpinBox::valueChanged, this, update);
+    connect(cbxPriority, &QComboBox::currentIndexChanged, this, update);
+    connect(cbLog, &QComboBox::currentIndexChanged, this, update);
+    connect(FEndGroup, &QButtonGroup::idToggled, this, update);
+    connect(btnTask, &QPushButton::clicked, this, &TTaskScheduleDialog::ChooseTasks);
+    connect(btWorkDir, &QPushButton::clicked, this, &TTaskScheduleDialog::ChooseWorkDir);
+    connect(bbErrorAction, &QPushButton::clicked, this, &TTaskScheduleDialog::ChooseErrorActions);
+}
+
+void TTaskScheduleDialog::BuildSchedulePage()
+{
+    auto* layout = new QVBoxLayout(tsSchedule);
+    auto* head = new QHBoxLayout;
+    laTrigger = new QLabel(tsSchedule);
+    cbEnabled = new QCheckBox(Tr("Schedule enabled"), tsSchedule);
+    head->addWidget(laTrigger, 1);
+    head->addWidget(cbEnabled);
+    layout->addLayout(head);
+    auto* body = new QHBoxLayout;
+    rgCycle = new QGroupBox(Tr("Perform this task:"), tsSchedule);
+    FCycleGroup = new QButtonGroup(rgCycle);
+    auto* cycles = new QVBoxLayout(rgCycle);
+    const QStringList cycleTexts = {Tr("Daily"),         Tr("Weekly"),   Tr("Monthly"),
+                                    Tr("One time only"), Tr("On logon"), Tr("On waking up the computer")};
+    for (int i = 0; i < cycleTexts.size(); ++i) {
+        auto* rb = new QRadioButton(cycleTexts[i], rgCycle);
+        if (!CycleCanRunHere(static_cast<TWizardCycle>(i))) {
+            rb->setText(NotHere(cycleTexts[i]));
+            rb->setToolTip(Tr("Scheduled tasks of this system cannot start on waking up the computer."));
+        }
+        FCycleGroup->addButton(rb, i);
+        cycles->addWidget(rb);
+    }
+    cycles->addStretch(1);
+    body->addWidget(rgCycle);
+
+    auto* right = new QVBoxLayout;
+    auto* start = new QHBoxLayout;
+    cbActivate = new QCheckBox(Tr("Activate:"), tsSchedule);
+    auto* startLabel = new QLabel(Tr("Start:"), tsSchedule);
+    dpStart = new QDateEdit(tsSchedule);
+    dpStart->setCalendarPopup(true);
+    tpStart = new QTimeEdit(tsSchedule);
+    tpStart->setDisplayFormat(QStringLiteral("HH:mm"));
+    start->addWidget(startLabel);
+    start->addWidget(cbActivate);
+    start->addWidget(dpStart);
+    start->addWidget(tpStart);
+    start->addStretch(1);
+    right->addLayout(start);
+    laStart = startLabel;
+    connect(cbActivate, &QCheckBox::toggled, this, [this](bool On) {
+        dpStart->setEnabled(On);
+        tpStart->setEnabled(On);
+    });
+
+    pcSteps = new QStackedWidget(tsSchedule);
+    // Daily.
+    auto* daily = new QWidget(pcSteps);
+    auto* dl = new QGridLayout(daily);
+    rbEveryDay = new QRadioButton(Tr("Every day"), daily);
+    rbEveryDays = new QRadioButton(Tr("Every"), daily);
+    reDays = new QSpinBox(daily);
+    reDays->setRange(2, 99);
+    dl->addWidget(rbEveryDay, 0, 0, 1, 3);
+    dl->addWidget(rbEveryDays, 1, 0);
+    dl->addWidget(reDays, 1, 1);
+    dl->addWidget(new QLabel(Tr("days"), daily), 1, 2);
+    dl->setColumnStretch(3, 1);
+    dl->setRowStretch(2, 1);
+    connect(rbEveryDays, &QRadioButton::toggled, reDays, &QSpinBox::setEnabled);
+    pcSteps->addWidget(daily);
+    // Weekly.
+    auto* weekly = new QWidget(pcSteps);
+    auto* wl = new QGridLayout(weekly);
+    wl->addWidget(new QLabel(Tr("Every"), weekly), 0, 0);
+    reWeeks = new QSpinBox(weekly);
+    reWeeks->setRange(1, 99);
+    wl->addWidget(reWeeks, 0, 1);
+    wl->addWidget(new QLabel(Tr("weeks"), weekly), 0, 2);
+    const QLocale locale;
+    for (int i = 0; i < 7; ++i) {
+        cbWeekDays[i] = new QCheckBox(locale.dayName(i + 1), weekly);
+        wl->addWidget(cbWeekDays[i], 1 + i / 3, i % 3);
+        connect(cbWeekDays[i], &QCheckBox::toggled, this, [this](bool On) {
+            // A week without a day runs on Mondays.
+            if (!On &&
+                std::none_of(std::begin(cbWeekDays), std::end(cbWeekDays), [](auto* c) { return c->isChecked(); }))
+                cbWeekDays[0]->setChecked(true);
+        });
+    }
+    wl->setColumnStretch(3, 1);
+    wl->setRowStretch(4, 1);
+    pcSteps->addWidget(weekly);
+    // Monthly.
+    auto* monthly = new QWidget(pcSteps);
+    auto* ml = new QGridLayout(monthly);
+    rbMonthDays = new QRadioButton(Tr("Days:"), monthly);
+    ccMonthDays = new TCheckComboBox(monthly);
+    for (int i = 1; i <= 31; ++i)
+        ccMonthDays->AddChecked(QString::number(i), false);
+    ccMonthDays->AddChecked(Tr("Last"), false);
+    ccMonthDays->SetDefaultIndex(0);
+    rbMonthOn = new QRadioButton(Tr("On:"), monthly);
+    ccMonthStart = new TCheckComboBox(monthly);
+    for (const QString& w : {Tr("First"), Tr("Second"), Tr("Third"), Tr("Fourth"), Tr("Last")})
+        ccMonthStart->AddChecked(w, false);
+    ccMonthStart->SetDefaultIndex(0);
+    ccWeekdays = new TCheckComboBox(monthly);
+    for (int i = 1; i <= 7; ++i)
+        ccWeekdays->AddChecked(locale.dayName(i) + u'|' + locale.dayName(i, QLocale::ShortFormat), false);
+    ccWeekdays->SetDefaultIndex(0);
+    ml->addWidget(rbMonthDays, 0, 0);
+    ml->addWidget(ccMonthDays, 0, 1, 1, 2);
+    ml->addWidget(rbMonthOn, 1, 0);
+    ml->addWidget(ccMonthStart, 1, 1);
+    ml->addWidget(ccWeekdays, 1, 2);
+    auto* months = new QGridLayout;
+    for (int i = 0; i < 12; ++i) {
+        cbMonths[i] = new QCheckBox(locale.monthName(i + 1, QLocale::ShortFormat), monthly);
+        months->addWidget(cbMonths[i], i / 4, i % 4);
+        connect(cbMonths[i], &QCheckBox::toggled, this, [this](bool On) {
+            // A year without a month runs in January.
+            if (!On && std::none_of(std::begin(cbMonths), std::end(cbMonths), [](auto* c) { return c->isChecked(); }))
+                cbMonths[0]->setChecked(true);
+        });
+    }
+    ml->addLayout(months, 2, 0, 1, 3);
+    ml->setRowStretch(3, 1);
+    ml->setColumnStretch(1, 1);
+    ml->setColumnStretch(2, 1);
+    connect(rbMonthDays, &QRadioButton::toggled, this, [this](bool On) {
+        ccMonthDays->setEnabled(On);
+        ccMonthStart->setEnabled(!On);
+        ccWeekdays->setEnabled(!On);
+    });
+    pcSteps->addWidget(monthly);
+    // One time.
+    auto* once = new QWidget(pcSteps);
+    auto* ol = new QGridLayout(once);
+    cbRandomDelay = new QCheckBox(Tr("Delay task for up to (random delay):"), once);
+    reRandomDelay = new QSpinBox(once);
+    cbxRandomUnit = new QComboBox(once);
+    cbxRandomUnit->addItems(UnitTexts());
+    ol->addWidget(cbRandomDelay, 0, 0, 1, 3);
+    ol->addWidget(reRandomDelay, 1, 0);
+    ol->addWidget(cbxRandomUnit, 1, 1);
+    ol->setColumnStretch(2, 1);
+    ol->setRowStretch(2, 1);
+    ConnectUnit(reRandomDelay, cbxRandomUnit);
+    connect(cbRandomDelay, &QCheckBox::toggled, reRandomDelay, &QSpinBox::setEnabled);
+    connect(cbRandomDelay, &QCheckBox::toggled, cbxRandomUnit, &QComboBox::setEnabled);
+    pcSteps->addWidget(once);
+    // Log-on and waking up.
+    gbEvent = new QGroupBox(pcSteps);
+    auto* el = new QGridLayout(gbEvent);
+    cbEventDelay = new QCheckBox(Tr("Delay task for:"), gbEvent);
+    reEventDelay = new QSpinBox(gbEvent);
+    cbxEventUnit = new QComboBox(gbEvent);
+    cbxEventUnit->addItems(UnitTexts());
+    laUser = new QLabel(gbEvent);
+    btnUserEvent = Button(Tr("User defined event"), gbEvent);
+    btnResetEvent = Button(Tr("Reset to default event"), gbEvent);
+    el->addWidget(laUser, 0, 0, 1, 3);
+    el->addWidget(cbEventDelay, 1, 0, 1, 3);
+    el->addWidget(reEventDelay, 2, 0);
+    el->addWidget(cbxEventUnit, 2, 1);
+    el->addWidget(btnUserEvent, 3, 0, 1, 2, Qt::AlignLeft);
+    el->addWidget(btnResetEvent, 4, 0, 1, 2, Qt::AlignLeft);
+    el->setColumnStretch(2, 1);
+    el->setRowStretch(5, 1);
+    ConnectUnit(reEventDelay, cbxEventUnit);
+    connect(cbEventDelay, &QCheckBox::toggled, reEventDelay, &QSpinBox::setEnabled);
+    connect(cbEventDelay, &QCheckBox::toggled, cbxEventUnit, &QComboBox::setEnabled);
+    connect(btnUserEvent, &QPushButton::clicked, this, &TTaskScheduleDialog::EditEventQuery);
+    connect(btnResetEvent, &QPushButton::clicked, this, [this] { wut = DefaultWakeQuery(); });
+    pcSteps->addWidget(gbEvent);
+    pcSteps->addWidget(BuildUserPage());
+    right->addWidget(pcSteps, 1);
+    btnAdvanced = Button(Tr("Advanced settings ..."), tsSchedule);
+    connect(btnAdvanced, &QPushButton::clicked, this, &TTaskScheduleDialog::ChooseAdvanced);
+    right->addWidget(btnAdvanced, 0, Qt::AlignLeft);
+    body->addLayout(right, 1);
+    layout->addLayout(body, 1);
+    connect(FCycleGroup, &QButtonGroup::idClicked, this, [this] { ShowCyclePage(); });
+}
+
+QWidget* TTaskScheduleDialog::BuildUserPage()
+{
+    auto* page = new QWidget(pcSteps);
+    auto* l = new QGridLayout(page);
+    l->addWidget(new QLabel(Tr("Description:"), page), 0, 0);
+    leDesc = new QLineEdit(page);
+    l->addWidget(leDesc, 0, 1);
+    auto* group = new QGroupBox(Tr("Start this task:"), page);
+    auto* gl = new QVBoxLayout(group);
+    rbLoggedOn = new QRadioButton(Tr("As logged-on user"), group);
+    // Another account needs its password checked and a process started under it, which this system's
+    // scheduled tasks cannot do: the choice is shown but cannot be made.
+    rbPassword = new QRadioButton(NotHere(Tr("As any user with password")), group);
+    rbPassword->setEnabled(false);
+    gl->addWidget(rbLoggedOn);
+    gl->addWidget(rbPassword);
+    l->addWidget(group, 1, 0, 1, 2);
+    l->addWidget(new QLabel(Tr("User name:"), page), 2, 0);
+    edUser = new QLineEdit(page);
+    l->addWidget(edUser, 2, 1);
+    laPwd = new QLabel(Tr("Password:"), page);
+    l->addWidget(laPwd, 3, 0);
+    edPwd = new QLineEdit(page);
+    edPwd->setEchoMode(QLineEdit::Password);
+    l->addWidget(edPwd, 3, 1);
+    cbRunLevel = new QCheckBox(NotHere(Tr("Run with highest privileges")), page);
+    cbRunLevel->setEnabled(false);
+    l->addWidget(cbRunLevel, 4, 0, 1, 2);
+    l->setRowStretch(5, 1);
+    l->setColumnStretch(1, 1);
+    connect(rbLoggedOn, &QRadioButton::toggled, this, [this] { UpdateUserControls(); });
+    return page;
+}
+
+TWizardCycle TTaskScheduleDialog::Cycle() const
+{
+    return static_cast<TWizardCycle>(std::max(FCycleGroup->checkedId(), 0));
+}
+
+QString TTaskScheduleDialog::ExecProgram() const
+{
+    if (!RunsMainProgram(QvAction))
+        return ProgramFile.isEmpty() ? ProgramExePath() : ProgramFile;
+    if (!MainProgramFile.isEmpty())
+        return MainProgramFile;
+    const QString main = GetMainProgramPath();
+    return main.isEmpty() ? ProgramDir() + QStringLiteral("Quorvane") : main;
+}
+
+void TTaskScheduleDialog::ShowOptions(const TTaskOptions& Options)
+{
+    edTasks->setText(Options.Tasks);
+    edIniFile->setText(Options.IniFile);
+    cbHide->setChecked(Options.Hide);
+    cbParallel->setChecked(Options.Parallel);
+    cbxPrompt->setCurrentIndex(Options.Prompt);
+    reWait->setValue(Options.Wait);
+    cbxPriority->setCurrentIndex(Options.Priority);
+    cbLog->setCurrentIndex(Options.LogMode);
+    FEndGroup->button(std::clamp(Options.End, 0, 5))->setChecked(true);
+    ActErr = Options.ErrActions;
+    edUserOptions->setText(Options.UserOptions.trimmed());
+    UpdateOptions();
+}
+
+TTaskOptions TTaskScheduleDialog::CollectOptions() const
+{
+    TTaskOptions o;
+    o.Action = QvAction;
+    o.Tasks = edTasks->text().trimmed();
+    o.IniFile = edIniFile->text().trimmed();
+    o.Hide = cbHide->isChecked();
+    o.Parallel = cbParallel->isChecked();
+    o.Prompt = cbxPrompt->currentIndex();
+    o.Wait = reWait->value();
+    o.Priority = cbxPriority->currentIndex();
+    o.LogMode = cbLog->currentIndex();
+    o.End = std::max(FEndGroup->checkedId(), 0);
+    o.ErrActions = ActErr;
+    o.UserOptions = edUserOptions->text().trimmed();
+    return o;
+}
+
+void TTaskScheduleDialog::UpdateOptions()
+{
+    const int prompt = cbxPrompt->currentIndex();
+    reWait->setEnabled(prompt == 1 || prompt == 3);
+    edOptions->setText(BuildTaskOptions(CollectOptions(), false).trimmed());
+    const int end = FEndGroup->checkedId();
+    bbErrorAction->setEnabled(end > 0 && EditErrorActions != nullptr);
+    bbErrorAction->setToolTip(end > 0 ? SafeFormat(Tr("Disable %s on errors"), FEndGroup->button(end)->text())
+                                      : QString());
+}
+
+void TTaskScheduleDialog::ShowSchedule(const TWizardSchedule& Values)
+{
+    FCycleGroup->button(Values.Cycle)->setChecked(true);
+    cbEnabled->setChecked(Values.Enabled);
+    dpStart->setDate(Values.Start.date());
+    tpStart->setTime(Values.Start.time());
+    cbActivate->setChecked(Values.Activate);
+    rbEveryDay->setChecked(Values.EveryDay);
+    rbEveryDays->setChecked(!Values.EveryDay);
+    reDays->setValue(Values.Days);
+    reDays->setEnabled(!Values.EveryDay);
+    reWeeks->setValue(Values.Weeks);
+    // Checked first, then unchecked, so that the "no day" rule never steps in on the way.
+    for (int i = 0; i < 7; ++i)
+        if (Values.WeekDays & (1 << i))
+            cbWeekDays[i]->setChecked(true);
+    for (int i = 0; i < 7; ++i)
+        if (!(Values.WeekDays & (1 << i)))
+            cbWeekDays[i]->setChecked(false);
+    rbMonthDays->setChecked(Values.ByDays);
+    rbMonthOn->setChecked(!Values.ByDays);
+    ccMonthDays->setEnabled(Values.ByDays);
+    ccMonthStart->setEnabled(!Values.ByDays);
+    ccWeekdays->setEnabled(!Values.ByDays);
+    ccMonthDays->SetSelected(Values.MonthDays);
+    ccMonthStart->SetSelected(static_cast<uint32_t>(Values.MonthWeeks));
+    ccWeekdays->SetSelected(static_cast<uint32_t>(Values.MonthWeekDays));
+    for (int i = 0; i < 12; ++i)
+        if (Values.Months & (1 << i))
+            cbMonths[i]->setChecked(true);
+    for (int i = 0; i < 12; ++i)
+        if (!(Values.Months & (1 << i)))
+            cbMonths[i]->setChecked(false);
+    cbRandomDelay->setChecked(Values.UseRandomDelay);
+    ShowDelay(Values.RandomDelay, reRandomDelay, cbxRandomUnit);
+    reRandomDelay->setEnabled(Values.UseRandomDelay);
+    cbxRandomUnit->setEnabled(Values.UseRandomDelay);
+    cbEventDelay->setChecked(Values.UseEventDelay);
+    ShowDelay(Values.EventDelay, reEventDelay, cbxEventUnit);
+    reEventDelay->setEnabled(Values.UseEventDelay);
+    cbxEventUnit->setEnabled(Values.UseEventDelay);
+    wut = Values.Query;
+    FAdvanced = Values.Advanced;
+    leDesc->setText(Values.Description);
+    rbLoggedOn->setChecked(Values.LoggedOnUser);
+    rbPassword->setChecked(!Values.LoggedOnUser);
+    edUser->setText(Values.User);
+    cbRunLevel->setChecked(Values.HighestRunLevel);
+    edPwd->clear();
+    UpdateUserControls();
+    FLogonUser = Values.LogonUser.isEmpty() ? edUser->text() : Values.LogonUser;
+    laUser->setText(FLogonUser);
+    // The cycle of a loaded trigger stays selectable even where it cannot run, so that it can be changed.
+    FCycleGroup->button(wcWakeUp)->setEnabled(Values.Cycle == wcWakeUp);
+    ShowCyclePage();
+}
+
+TWizardSchedule TTaskScheduleDialog::CollectSchedule() const
+{
+    TWizardSchedule v;
+    v.Cycle = Cycle();
+    v.Enabled = cbEnabled->isChecked();
+    v.Start = QDateTime(dpStart->date(), tpStart->time());
+    v.Activate = cbActivate->isChecked();
+    v.EveryDay = rbEveryDay->isChecked();
+    v.Days = reDays->value();
+    v.Weeks = reWeeks->value();
+    v.WeekDays = 0;
+    for (int i = 0; i < 7; ++i)
+        if (cbWeekDays[i]->isChecked())
+            v.WeekDays |= 1 << i;
+    v.ByDays = rbMonthDays->isChecked();
+    v.MonthDays = ccMonthDays->SelectedIndexes().to_ulong() & 0xFFFFFFFFu;
+    v.MonthWeeks = static_cast<int>(ccMonthStart->SelectedIndexes().to_ulong() & 31);
+    v.MonthWeekDays = static_cast<int>(ccWeekdays->SelectedIndexes().to_ulong() & 127);
+    v.Months = 0;
+    for (int i = 0; i < 12; ++i)
+        if (cbMonths[i]->isChecked())
+            v.Months |= 1 << i;
+    v.UseRandomDelay = cbRandomDelay->isChecked();
+    v.RandomDelay = CollectDelay(reRandomDelay, cbxRandomUnit);
+    v.UseEventDelay = cbEventDelay->isChecked();
+    v.EventDelay = CollectDelay(reEventDelay, cbxEventUnit);
+    v.Query = wut;
+    v.LogonUser = FLogonUser;
+    v.Advanced = FAdvanced;
+    v.Description = leDesc->text();
+    v.LoggedOnUser = rbLoggedOn->isChecked();
+    v.User = edUser->text();
+    v.HighestRunLevel = cbRunLevel->isChecked();
+    return v;
+}
+
+void TTaskScheduleDialog::UpdateUserControls()
+{
+    const bool loggedOn = rbLoggedOn->isChecked();
+    if (loggedOn)
+        edUser->setText(GetAccountName());
+    edUser->setEnabled(!loggedOn);
+    edPwd->setVisible(!loggedOn);
+    laPwd->setVisible(!loggedOn);
+}
+
+void TTaskScheduleDialog::ShowCyclePage()
+{
+    const TWizardCycle cycle = Cycle();
+    static const int pages[] = {0, 1, 2, 3, 4, 4};
+    pcSteps->setCurrentIndex(pages[cycle]);
+    const bool event = cycle == wcLogon || cycle == wcWakeUp;
+    gbEvent->setTitle(cycle == wcLogon ? Tr("On logon of:") : Tr("On waking up the computer:"));
+    btnUserEvent->setVisible(cycle == wcWakeUp);
+    btnResetEvent->setVisible(cycle == wcWakeUp);
+    laUser->setVisible(cycle == wcLogon);
+    cbActivate->setVisible(event);
+    laStart->setVisible(!event);
+    dpStart->setVisible(true);
+    tpStart->setVisible(true);
+    dpStart->setEnabled(!event || cbActivate->isChecked());
+    tpStart->setEnabled(!event || cbActivate->isChecked());
+    rgCycle->setEnabled(true);
+    btnAdvanced->setVisible(true);
+    btnAdvanced->setEnabled(EditAdvancedSettings != nullptr);
+    btnNext->setText(Tr("Next"));
+}
+
+int TTaskScheduleDialog::CurrentPage() const
+{
+    if (pcMain->currentWidget() == tsProgram)
+        return 0;
+    return pcSteps->currentIndex() == 5 ? 2 : 1;
+}
+
+bool TTaskScheduleDialog::CheckTasks()
+{
+    const QString tasks = edTasks->text().trimmed();
+    if (tasks.isEmpty()) {
+        ErrorDialog(Tr("No tasks specified!"));
+        return false;
+    }
+    if (QvAction == TQvAction::paSchedule || QvAction == TQvAction::paQvMail)
+        return true;
+    for (const QString& entry : TaskFileEntries(tasks)) {
+        const QString file = MakeFileName(FPath, entry, QvActionExtension(QvAction).mid(1));
+        if (!QFileInfo(file).isFile()) {
+            ErrorDialog(Tr("File not found:") + LB + file);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The task as it would be registered must be one this system can run; otherwise the user sees why and
+// stays in the wizard with everything entered.
+bool TTaskScheduleDialog::CheckTask()
+{
+    TWinTask probe(CopyTaskData(FNewTask->Data()));
+    probe.Refresh();
+    int trigger = FTrigger;
+    StoreWizardSchedule(CollectSchedule(), probe, trigger);
+    if (probe.IndexOfNextExecAction(0) < 0)
+        probe.NewAction(TWinTaskActionType::taExec)->SetPath(ExecProgram());
+    QString message;
+    const qint32 code = CheckTaskCanRun(probe.Data(), edUser->text(), message);
+    if (code == 0)
+        return true;
+    ErrorDialog(Tr("Could not create or modify scheduled task!") + LB + SystemErrorMsg(code) + QStringLiteral(" - ") +
+                message);
+    return false;
+}
+
+void TTaskScheduleDialog::Next()
+{
+    if (CurrentPage() == 0) {
+        if (!CheckTasks())
+            return;
+        btnBack->setEnabled(true);
+        pcMain->setCurrentWidget(tsSchedule);
+        ShowCyclePage();
+    } else if (CurrentPage() == 2) {
+        FLogonUser = Cycle() == wcLogon ? edUser->text() : FLogonUser;
+        laUser->setText(FLogonUser);
+        if (CheckTask())
+            accept();
+    } else {
+        pcSteps->setCurrentIndex(5);
+        for (QWidget* w : std::initializer_list<QWidget*>{laStart, cbActivate, dpStart, tpStart})
+            w->setVisible(false);
+        btnBack->setEnabled(true);
+        btnAdvanced->setVisible(false);
+        btnNext->setText(Tr("Done"));
+        if (edPwd->isVisible())
+            edPwd->setFocus();
+    }
+}
+
+void TTaskScheduleDialog::Back()
+{
+    if (ShowProgPage && CurrentPage() == 1) {
+        btnBack->setEnabled(false);
+        pcMain->setCurrentWidget(tsProgram);
+    } else {
+        btnBack->setEnabled(ShowProgPage);
+        ShowCyclePage();
+    }
+    btnNext->setText(Tr("Next"));
+}
+
+void TTaskScheduleDialog::ChooseTasks()
+{
+    const QStringList entries = TaskFileEntries(edTasks->text());
+    const QString first = entries.isEmpty() ? QString() : entries.first();
+    const QString dir = IsAbsolutePath(first) ? QFileInfo(first).absolutePath() : FPath;
+    const QString kind = QvAction == TQvAction::paRestore   ? Tr("Restore tasks")
+                         : QvAction == TQvAction::paCleanup ? Tr("Cleanup tasks")
+                         : QvAction == TQvAction::paVerify  ? Tr("Verify tasks")
+                                                            : Tr("Backup tasks");
+    const QStringList files =
+        QFileDialog::getOpenFileNames(this, Tr("Select tasks to be executed"), dir,
+                                      kind + QStringLiteral(" (*") + QvActionExtension(QvAction) + u')');
+    QStringList list = edTasks->text().trimmed().isEmpty() ? QStringList() : QStringList{edTasks->text().trimmed()};
+    for (const QString& f : files)
+        list << TaskFieldEntry(FPath, f);
+    edTasks->setText(list.join(u','));
+}
+
+void TTaskScheduleDialog::ChooseWorkDir()
+{
+    QString dir = edWorkDir->text().trimmed();
+    if (SelectDirectory(Tr("Select backup directory"), false, false, ProgramDir(), dir)) {
+        edWorkDir->setText(dir);
+        edWorkDir->setToolTip(dir);
+    }
+}
+
+void TTaskScheduleDialog::ChooseErrorActions()
+{
+    const int end = FEndGroup->checkedId();
+    if (end <= 0 || !EditErrorActions)
+        return;
+    qint64 mask = ActErr;
+    if (EditErrorActions(FEndGroup->button(end)->text(), mask)) {
+        ActErr = mask;
+        UpdateOptions();
+    }
+}
+
+void TTaskScheduleDialog::ChooseAdvanced()
+{
+    if (EditAdvancedSettings)
+        EditAdvancedSettings(FAdvanced);
+}
+
+void TTaskScheduleDialog::EditEventQuery()
+{
+    QString text = wut;
+    text.replace(QStringLiteral("><"), QStringLiteral(">\n<"));
+    if (EditMemoText(btnAdvanced->mapToGlobal(QPoint(0, btnAdvanced->height())), gbEvent->title(),
+                     Tr("Query string to select the event:"), text))
+        wut = text.remove(u'\r').remove(u'\n');
+}
+
+int TTaskScheduleDialog::GetUserTask(TQvAction AQvAction, const QString& UserId)
+{
+    TWinTaskFolder* folder = TaskSchedule ? TaskSchedule->TaskFolder() : nullptr;
+    if (!folder)
+        return 0;
+    const QString userData = QvActionWord(AQvAction) + u'-' + UserId;
+    for (int i = 0; i < folder->TaskCount(); ++i)
+        if (folder->GetTask(i)->Definition().UserData().compare(userData, Qt::CaseInsensitive) == 0)
+            return i + 1;
+    return 0;
+}
+
+QString TTaskScheduleDialog::GetStatus(int AIndex)
+{
+    TWinTaskFolder* folder = TaskSchedule ? TaskSchedule->TaskFolder() : nullptr;
+    TWinRegisteredTask* task = folder && AIndex > 0 ? folder->GetTask(AIndex - 1) : nullptr;
+    if (!task)
+        return QString();
+    return Tr("Status") + QStringLiteral(": ") + task->StatusAsString() + LB + Tr("Last run time") +
+           QStringLiteral(": ") + task->LastRunTimeAsString() + LB + Tr("Next run time") + QStringLiteral(": ") +
+           task->NextRunTimeAsString();
+}
+
+void TTaskScheduleDialog::RunTask(int AIndex)
+{
+    TWinTaskFolder* folder = TaskSchedule ? TaskSchedule->TaskFolder() : nullptr;
+    if (TWinRegisteredTask* task = folder && AIndex > 0 ? folder->GetTask(AIndex - 1) : nullptr) {
+        if (task->Run() != 0)
+            ErrorDialog(task->ErrorMessage());
+    }
+}
+
+void TTaskScheduleDialog::DeleteTask(int AIndex)
+{
+    TWinTaskFolder* folder = TaskSchedule ? TaskSchedule->TaskFolder() : nullptr;
+    TWinRegisteredTask* task = folder && AIndex > 0 ? folder->GetTask(AIndex - 1) : nullptr;
+    if (task && !folder->DeleteTask(task->TaskName()))
+        ErrorDialog(folder->ErrorMessage());
+}
+
+int TTaskScheduleDialog::Execute(int AIndex, int ATrgIndex, TQvAction AQvAction, const QString& APath,
+                                 const QString& ATask, const QString& AOptions, int& ATaskNr, int& ATrgNr, bool Retry)
+{
+    if (const int result = Setup(AIndex, ATrgIndex, AQvAction, APath, ATask, AOptions, ATaskNr, ATrgNr, Retry))
+        return result;
+    return Finish(exec() == QDialog::Accepted, ATaskNr, ATrgNr);
+}
+
+int TTaskScheduleDialog::Execute(int AIndex, TQvAction AQvAction, const QString& APath, const QString& ATask,
+                                 const QString& AOptions)
+{
+    int taskNr = 0;
+    int trgNr = 0;
+    return Execute(AIndex, 0, AQvAction, APath, ATask, AOptions, taskNr, trgNr);
+}
+
+int TTaskScheduleDialog::Setup(int AIndex, int ATrgIndex, TQvAction AQvAction, const QString& APath,
+                               const QString& ATask, const QString& AOptions, int& ATaskNr, int& ATrgNr, bool Retry)
+{
+    ATaskNr = 0;
+    if (!IsAvailable()) {
+        ErrorDialog(Tr("Scheduled tasks are not available on this computer!"));
+        return WizardCancelled;
+    }
+    FPath = APath.isEmpty() ? QString() : AddPathDelimiter(APath);
+    QvAction = AQvAction;
+    FTask = ATask;
+    ActErr = 0;
+    ShowProgPage = RunsMainProgram(AQvAction);
+    // Nothing of an earlier call is carried into this one.
+    FPrepared.clear();
+    FOldName.clear();
+    FNewTask.reset();
+    FNew = AIndex < 0;
+    setWindowTitle(Tr("Scheduled Task Wizard") + QStringLiteral(" (") + QvActionText(AQvAction) + u')');
+    laTasks->setText(QvActionTaskLabel(AQvAction));
+    bbErrorAction->setVisible(AQvAction == TQvAction::paBackup);
+    const bool noTaskButton = !ShowProgPage || AQvAction == TQvAction::paSchedule;
+    btnTask->setVisible(!noTaskButton);
+    edTasks->setReadOnly(noTaskButton);
+    // The folder is read again so that the numbers the caller has refer to the tasks as they are now.
+    TaskSchedule->Refresh();
+    TWinTaskFolder* folder = TaskSchedule->TaskFolder();
+    if (!folder)
+        return WizardCancelled;
+    int trigger = -1;
+    if (AIndex == 0) {
+        int nr = 0;
+        int trg = 0;
+        const int picked = SelectTask ? SelectTask(QvActionText(AQvAction), nr, trg) : WizardNothingToEdit;
+        if (picked == WizardNoStarterTask) {
+            if (AQvAction == TQvAction::paStarter) {
+                ErrorDialog(SafeFormat(Tr("No scheduled tasks using %s found!"), QStringLiteral("QvStarter")));
+                return WizardNoStarterTask;
+            }
+            const QString program = AQvAction == TQvAction::paSchedule ? QStringLiteral("QvPlaner")
+                                    : AQvAction == TQvAction::paQvMail ? QStringLiteral("QvMail")
+                                                                       : QStringLiteral("Quorvane");
+            if (!ConfirmDialog(SafeFormat(Tr("No scheduled tasks using %s found!\r\nCreate new task?"), program)))
+                return WizardCancelled;
+            FNew = true;
+        } else if (picked == WizardNothingToEdit) {
+            return WizardNothingToEdit;
+        } else if (picked != WizardRegistered) {
+            ATaskNr = nr;
+            ATrgNr = 0;
+            return WizardCancelled;
+        } else {
+            AIndex = nr;
+            ATrgIndex = trg;
+        }
+    }
+    const auto editTask = [&](int Index, int TriggerIndex) {
+        TWinRegisteredTask* t = folder->GetTask(Index);
+        FTaskName = t->TaskName();
+        // The wizard works on a copy, so that a cancelled call leaves the folder's task as it is.
+        FNewTask = std::make_unique<TWinTask>(CopyTaskData(t->Definition().Data()));
+        FNewTask->Refresh();
+        trigger = FNewTask->TriggerCount() > 0 ? std::clamp(TriggerIndex, 0, FNewTask->TriggerCount() - 1) : -1;
+    };
+    if (!FNew) {
+        if (AIndex < 1 || AIndex > folder->TaskCount())
+            return WizardNothingToEdit;
+        editTask(AIndex - 1, ATrgIndex);
+        if (AQvAction == TQvAction::paStarter && EditStarterArguments) {
+            const int action = FNewTask->IndexOfNextExecAction(0);
+            if (action >= 0) {
+                QString name = FTaskName;
+                QString args = FNewTask->GetAction(action)->GetArguments();
+                if (!EditStarterArguments(name, args)) {
+                    ATaskNr = AIndex - 1;
+                    ATrgNr = 0;
+                    FNewTask.reset();
+                    return WizardCancelled;
+                }
+                FNewTask->GetAction(action)->SetArguments(args);
+                if (name != FTaskName) {
+                    FOldName = FTaskName;
+                    FTaskName = name;
+                }
+            }
+        }
+    } else {
+        QString name;
+        QString args;
+        const QStringList entries = TaskFileEntries(ATask);
+        const auto quoted = [&](const QString& File) { return JoinCommandLine({MakeAbsolutePath(FPath, File)}); };
+        switch (AQvAction) {
+        case TQvAction::paSchedule:
+            name = QStringLiteral("Schedule-") + ATask;
+            args = QuoteIfContains(ATask, QStringLiteral(" ,")) + u' ' + AOptions;
+            break;
+        case TQvAction::paStarter:
+            name = QStringLiteral("Starter-") + ATask;
+            args = AOptions;
+            break;
+        case TQvAction::paQvMail:
+            name = QStringLiteral("QvMail-") + ATask;
+            args = AOptions;
+            break;
+        default: {
+            QStringList files;
+            for (const QString& e : (AQvAction == TQvAction::paBackup ? entries : entries.mid(0, 1)))
+                files << quoted(e);
+            name = QvActionWord(AQvAction) + u'-' +
+                   (entries.isEmpty() ? QString() : QFileInfo(entries.first()).completeBaseName());
+            args = files.join(u' ') + u' ' + AOptions;
+            break;
+        }
+        }
+        args = args.trimmed();
+        int found = folder->IndexOfTask(name);
+        if (found < 0 && AQvAction != TQvAction::paStarter && AQvAction != TQvAction::paSchedule) {
+            for (;;) {
+                if (!AskName(QvActionText(AQvAction), Tr("Name of new scheduled task:"), name))
+                    return WizardCancelled;
+                name = name.trimmed();
+                if (name.isEmpty() || !IsValidFileName(name)) {
+                    ErrorDialog(Tr("Scheduled tasks") + LB +
+                                SafeFormat(Tr("\"%s\" contains invalid characters (%s)!"), name,
+                                           QStringLiteral("* ? < > : \" / \\ |")));
+                    continue;
+                }
+                // A typed name may be that of another task, which must not be replaced unasked.
+                found = folder->IndexOfTask(name);
+                if (found < 0 || ConfirmDialog(SafeFormat(Tr("Task \"%s\" already exists - edit?"), name)))
+                    break;
+            }
+        } else if (found >= 0 && !ConfirmDialog(SafeFormat(Tr("Task \"%s\" already exists - edit?"), name))) {
+            return WizardCancelled;
+        }
+        if (found >= 0) {
+            FNew = false;
+            editTask(found, 0);
+        } else {
+            FTaskName = name;
+            FNewTask = TaskSchedule->NewTask();
+            if (AIndex == -2) {
+                QFile file(ATask);
+                if (!file.open(QIODevice::ReadOnly) || !FNewTask->SetXmlText(QString::fromUtf8(file.readAll()))) {
+                    ErrorDialog(Tr("Error creating new scheduled task!") + LB + QStringLiteral("- ") + ATask);
+                    FNewTask.reset();
+                    return WizardCancelled;
+                }
+                trigger = FNewTask->TriggerCount() > 0 ? 0 : -1;
+            } else {
+                FNewTask->SetDescription(Tr("This task was created by Quorvane"));
+                FNewTask->SetAuthor(GetCurrentUserName());
+                FNewTask->SetUserId(GetAccountName());
+                FNewTask->SetDate(Clock::currentDateTime());
+                TWinTaskAction* action = FNewTask->NewAction(TWinTaskActionType::taExec);
+                action->SetPath(QuoteIfContains(ExecProgram(), QStringLiteral(" ")));
+                action->SetArguments(args);
+            }
+            Retry = false;
+        }
+    }
+    FTrigger = trigger;
+    edJobName->setText(FTaskName);
+    if (!Retry) {
+        int action = FNewTask->IndexOfNextExecAction(0);
+        if (action < 0) {
+            FNewTask->NewAction(TWinTaskActionType::taExec);
+            action = FNewTask->IndexOfNextExecAction(0);
+        }
+        TWinTaskAction* exec = FNewTask->GetAction(action);
+        TTaskOptions options;
+        options.Action = AQvAction;
+        if (ShowProgPage) {
+            ParseTaskOptions(exec->GetArguments(), FPath, options);
+            QvAction = options.Action;
+        } else {
+            FPrepared = exec->GetArguments();
+        }
+        ShowOptions(options);
+        edWorkDir->setText(DequotePath(exec->GetWorkingDirectory()));
+        edWorkDir->setToolTip(edWorkDir->text());
+        const QDateTime now = Clock::currentDateTime();
+        TWizardSchedule values = DefaultWizardSchedule(now, GetAccountName());
+        QString kind;
+        if (!LoadWizardSchedule(*FNewTask, trigger, now, values, kind)) {
+            ErrorDialog(SafeFormat(Tr("The trigger mode \"%s\" is not supported by Quorvane.\r\nPlease edit it in the "
+                                      "scheduled tasks of this system!"),
+                                   kind));
+            FNewTask.reset();
+            return WizardCancelled;
+        }
+        laTrigger->setText(trigger < 0 ? Tr("New schedule") : GetOrdinalText(trigger + 1) + Tr("Schedule"));
+        ShowSchedule(values);
+    } else if (!ShowProgPage) {
+        const int action = FNewTask->IndexOfNextExecAction(0);
+        FPrepared = action >= 0 ? FNewTask->GetAction(action)->GetArguments() : QString();
+    }
+    ATaskNr = FNew ? -1 : folder->IndexOfTask(FTaskName);
+    ATrgNr = ATrgIndex;
+    btnBack->setEnabled(false);
+    btnNext->setText(Tr("Next"));
+    pcMain->setCurrentWidget(ShowProgPage ? tsProgram : tsSchedule);
+    ShowCyclePage();
+    return 0;
+}
+
+int TTaskScheduleDialog::Finish(bool Ok, int& ATaskNr, int& ATrgNr)
+{
+    if (!Ok || !FNewTask) {
+        FNewTask.reset();
+        return WizardCancelled;
+    }
+    TWinTask& task = *FNewTask;
+    TWinTaskFolder* folder = TaskSchedule->TaskFolder();
+    // A starter task edited without its name keeps the free data text it has.
+    if (!(QvAction == TQvAction::paStarter && FTask.isEmpty() && !FNew))
+        task.SetUserData(QvActionUserData(QvAction, FTask));
+    int action = task.IndexOfNextExecAction(0);
+    if (action < 0) {
+        task.NewAction(TWinTaskActionType::taExec);
+        action = task.IndexOfNextExecAction(0);
+    }
+    TWinTaskAction* exec = task.GetAction(action);
+    const QString program = ExecProgram();
+    const QString old = exec->GetPath();
+    if (old.isEmpty())
+        exec->SetPath(QuoteIfContains(program, QStringLiteral(" ")));
+    else if (QFileInfo(old).absolutePath() != QFileInfo(program).absolutePath())
+        exec->SetPath(
+            QuoteIfContains(QFileInfo(program).absolutePath() + u'/' + QFileInfo(old).fileName(), QStringLiteral(" ")));
+    // Kept unquoted: the run helper starts the program in this folder as it stands.
+    exec->SetWorkingDirectory(edWorkDir->text().trimmed());
+    exec->SetArguments(ShowProgPage ? BuildTaskArguments(CollectOptions(), FPath) : FPrepared);
+    int trigger = FTrigger;
+    if (!StoreWizardSchedule(CollectSchedule(), task, trigger)) {
+        ErrorDialog(SafeFormat(Tr("Could not delete trigger (%u)\r\nTask: "), FTrigger) + FTaskName);
+        FNewTask.reset();
+        return WizardCancelled;
+    }
+    const int index = folder->RegisterTask(FTaskName, task, edUser->text(), edPwd->text());
+    FNewTask.reset();
+    if (index < 0) {
+        const quint32 code = folder->ErrorCode();
+        const quint32 low = code & 0xFFFF;
+        ErrorDialog(Tr("Could not create or modify scheduled task!") + LB + SystemErrorMsg(static_cast<qint32>(code)) +
+                    QStringLiteral(" - ") + folder->ErrorMessage());
+        folder->Refresh();
+        return low >= 1326 && low <= 1332 ? WizardLogonError : WizardCancelled;
+    }
+    // A starter task renamed in the shortcut dialog replaces the task of the old name.
+    if (!FOldName.isEmpty() && FOldName != FTaskName && !folder->DeleteTask(FOldName))
+        ErrorDialog(folder->ErrorMessage());
+    ATaskNr = folder->IndexOfTask(FTaskName);
+    ATrgNr = trigger;
+    return WizardRegistered;
+}

@@ -1,0 +1,316 @@
+#include "scheduler/gui/TaskScheduleDialog.h"
+
+#include "foundation/CommandLine.h"
+#include "qvmail/QvMailCommandLine.h"
+#include "scheduler/StarterOptions.h"
+#include "scheduler/WinTaskScheduler.h"
+#include "tests/fakes/FakeMainProgram.h"
+#include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/MisplacedControls.h"
+#include "tests/fakes/UnconnectedControls.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A wizard on a scheduler of its own: a store in a temporary folder and the null backend; the tasks it
+// registers start the fake main program and are run through the run helper as the system's units start it.
+class TaskScheduleDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(FScheduler.Init(), SchedServiceNotRunning);
+        FDialog.InitTaskScheduler(&FScheduler);
+        FDialog.MainProgramFile = FakeMainProgramPath();
+        FDialog.ProgramFile = FakeMainProgramPath();
+        FDialog.AskName = [this](const QString&, const QString&, QString& Name) {
+            // Without a queued name the proposed one is taken; "<cancel>" cancels.
+            const QString next = FNames.isEmpty() ? Name : FNames.takeFirst();
+            if (next == u"<cancel>")
+                return false;
+            Name = next;
+            return true;
+        };
+        QDir().mkpath(FTaskDir);
+    }
+    // Goes through the pages with Next as the user would, and registers the task.
+    int Complete()
+    {
+        for (int i = 0; i < 3 && FDialog.result() != QDialog::Accepted; ++i)
+            FDialog.Next();
+        EXPECT_EQ(FDialog.result(), QDialog::Accepted);
+        int taskNr = 0;
+        int trgNr = 0;
+        return FDialog.Finish(FDialog.result() == QDialog::Accepted, taskNr, trgNr);
+    }
+    TStoredTask Stored(const QString& Name)
+    {
+        FScheduler.Refresh();
+        TWinTaskFolder* folder = FScheduler.TaskFolder();
+        const int index = folder->IndexOfTask(Name);
+        EXPECT_GE(index, 0) << Name.toStdString();
+        TStoredTask task;
+        QString error;
+        if (index >= 0) {
+            EXPECT_EQ(FScheduler.Store().Load(folder->GetTask(index)->Id(), task, error), 0) << error.toStdString();
+        }
+        return task;
+    }
+    // Runs the stored task through the run helper and returns the arguments the fake main program got.
+    QStringList RunHelper(const TStoredTask& Task)
+    {
+        TFakeMainProgramEnv fake(0, 0, 0, FRecord);
+        QFile::remove(FRecord);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.path());
+        env.remove(QStringLiteral("TRIGGER_UNIT"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QV_TASK_RUN_PATH), {QStringLiteral("run"), Task.Id});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const auto record = ReadFakeMainProgramRecord(FRecord);
+        EXPECT_TRUE(record.has_value());
+        return record ? record->Args : QStringList();
+    }
+    QString Arguments(const TStoredTask& Task) const
+    {
+        return Task.Definition.Actions.empty() ? QString() : Task.Definition.Actions[0]->Arguments;
+    }
+
+    QTemporaryDir FDir;
+    TWinTaskScheduler FScheduler{std::make_unique<TNullTaskBackend>(),
+                                 TTaskStore(FDir.path() + QStringLiteral("/Quorvane6/tasks"))};
+    TTaskScheduleDialog FDialog;
+    QStringList FNames;
+    const QString FTaskDir = FDir.filePath(QStringLiteral("My Tasks"));
+    const QString FRecord = FDir.filePath(QStringLiteral("record.txt"));
+};
+
+void WriteFile(const QString& Path)
+{
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+TEST_F(TaskScheduleDialogTest, MainProgramTaskRoundTripsAndRuns)
+{
+    const QString job = FTaskDir + QStringLiteral("/Daily Backup.buj");
+    const QString other = FDir.filePath(QStringLiteral("other, job.buj"));
+    WriteFile(job);
+    WriteFile(other);
+    FNames << QStringLiteral("Backup Daily");
+    MessageBoxScript boxes;
+    int taskNr = 0;
+    int trgNr = 0;
+    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QStringLiteral("/hide"), taskNr, trgNr, false),
+              0);
+    EXPECT_EQ(taskNr, -1);
+    EXPECT_EQ(FDialog.CurrentPage(), 0);
+    EXPECT_EQ(FDialog.windowTitle(), "Scheduled Task Wizard (Backup)");
+    EXPECT_EQ(FDialog.edTasks->text(), "\"Daily Backup.buj\"");
+    EXPECT_EQ(FDialog.edJobName->text(), "Backup Daily");
+    // The page's controls as the user sets them, a second task file from another folder among them.
+    FDialog.edTasks->setText(FDialog.edTasks->text() + u',' + QStringLiteral("\"") + other + u'"');
+    FDialog.cbxPrompt->setCurrentIndex(3);
+    FDialog.reWait->setValue(12);
+    FDialog.FEndGroup->button(4)->setChecked(true);
+    FDialog.edIniFile->setText(FDir.filePath(QStringLiteral("My Settings.ini")));
+    FDialog.edUserOptions->setText(QStringLiteral("\"/logdir:/home/u/My Logs\""));
+    EXPECT_EQ(FDialog.edOptions->text(), "/force /startapp:scheduler /hide /prompt:error /wait:12 /end:shutdown");
+    ASSERT_EQ(Complete(), WizardRegistered);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+
+    const TStoredTask task = Stored(QStringLiteral("Backup Daily"));
+    EXPECT_EQ(task.Definition.UserData, "Backup");
+    EXPECT_EQ(task.Definition.Actions[0]->Path, FakeMainProgramPath());
+    const QStringList expected = {job,
+                                  other,
+                                  QStringLiteral("/force"),
+                                  QStringLiteral("/startapp:scheduler"),
+                                  QStringLiteral("/hide"),
+                                  QStringLiteral("/prompt:error"),
+                                  QStringLiteral("/wait:12"),
+                                  QStringLiteral("/ini:") + FDir.filePath(QStringLiteral("My Settings.ini")),
+                                  QStringLiteral("/end:shutdown"),
+                                  QStringLiteral("/logdir:/home/u/My Logs")};
+    EXPECT_EQ(SplitCommandLine(Arguments(task)), expected);
+    // Read back by the page's parser, the stored arguments give the same command line again.
+    TTaskOptions again;
+    ParseTaskOptions(Arguments(task), FTaskDir, again);
+    EXPECT_EQ(BuildTaskArguments(again, FTaskDir), Arguments(task));
+    EXPECT_EQ(RunHelper(task), expected);
+
+    // Editing the task shows what was stored.
+    ASSERT_EQ(FDialog.Setup(FScheduler.TaskFolder()->IndexOfTask(QStringLiteral("Backup Daily")) + 1, 0,
+                            TQvAction::paBackup, FTaskDir, QString(), QString(), taskNr, trgNr, false),
+              0);
+    EXPECT_EQ(FDialog.edTasks->text(), "\"Daily Backup.buj\",\"" + other + u'"');
+    EXPECT_EQ(FDialog.cbxPrompt->currentIndex(), 3);
+    EXPECT_EQ(FDialog.edUserOptions->text(), "\"/logdir:/home/u/My Logs\"");
+    FDialog.Finish(false, taskNr, trgNr);
+}
+
+TEST_F(TaskScheduleDialogTest, MailAndStarterTasksKeepTheirArgumentsAndRun)
+{
+    MessageBoxScript boxes;
+    // QvMail: the profile name with a blank stays one argument.
+    const QString mailArgs = QStringLiteral("\"My Profile\" /prompt:quiet \"/backupdir:/home/u/My Backups\"");
+    int taskNr = 0;
+    int trgNr = 0;
+    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paQvMail, QString(), QStringLiteral("My Profile"), mailArgs, taskNr,
+                            trgNr, false),
+              0);
+    EXPECT_EQ(FDialog.CurrentPage(), 1);
+    EXPECT_FALSE(FDialog.btnBack->isEnabled());
+    EXPECT_EQ(FDialog.edJobName->text(), "QvMail-My Profile");
+    ASSERT_EQ(Complete(), WizardRegistered);
+    const TStoredTask mail = Stored(QStringLiteral("QvMail-My Profile"));
+    EXPECT_EQ(mail.Definition.UserData, "Qv-Mail-My Profile");
+    EXPECT_EQ(Arguments(mail), mailArgs);
+    const QStringList mailRun = RunHelper(mail);
+    const TQvMailOptions read = ReadQvMailCommandLine(mailRun);
+    EXPECT_EQ(read.MailProfile, "My Profile");
+    EXPECT_EQ(read.StatusPrompt, 2);
+    EXPECT_TRUE(read.IgnoredOptions.isEmpty()) << read.IgnoredOptions.join(u'|').toStdString();
+
+    // QvStarter: groups with blanks and an ini path with blanks.
+    TStarterOptions starter;
+    starter.Groups = QStringList{QStringLiteral("Group A"), QStringLiteral("B")};
+    starter.IniPath = FDir.filePath(QStringLiteral("My Starter.ini"));
+    starter.Prompt = true;
+    const QString starterArgs = BuildStarterOptions(starter).trimmed();
+    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paStarter, QString(), QStringLiteral("Nightly"), starterArgs, taskNr,
+                            trgNr, false),
+              0);
+    ASSERT_EQ(Complete(), WizardRegistered);
+    const TStoredTask start = Stored(QStringLiteral("Starter-Nightly"));
+    const TStarterOptions parsed = ParseStarterOptions(Arguments(start));
+    EXPECT_EQ(parsed.Groups, starter.Groups);
+    EXPECT_EQ(parsed.IniPath, starter.IniPath);
+    EXPECT_TRUE(parsed.Prompt);
+    EXPECT_EQ(ParseStarterArguments(RunHelper(start)).Groups, starter.Groups);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+}
+
+TEST_F(TaskScheduleDialogTest, WakingUpIsMarkedAndRefusedWithAClearMessage)
+{
+    MessageBoxScript boxes;
+    int taskNr = 0;
+    int trgNr = 0;
+    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paQvMail, QString(), QStringLiteral("p"), QStringLiteral("p"), taskNr,
+                            trgNr, false),
+              0);
+    QAbstractButton* wake = FDialog.FCycleGroup->button(wcWakeUp);
+    EXPECT_EQ(wake->text(), "On waking up the computer (cannot run on this system)");
+    EXPECT_FALSE(wake->isEnabled());
+    EXPECT_TRUE(FDialog.rbPassword->text().endsWith("(cannot run on this system)"));
+    EXPECT_FALSE(FDialog.rbPassword->isEnabled());
+    EXPECT_FALSE(FDialog.cbRunLevel->isEnabled());
+
+    // A wake-up trigger of a stored task is shown; saving it as it is explains why it cannot be registered and
+    // leaves the wizard open with the entries.
+    TWizardSchedule values = FDialog.CollectSchedule();
+    values.Cycle = wcWakeUp;
+    FDialog.ShowSchedule(values);
+    EXPECT_TRUE(wake->isEnabled());
+    FDialog.Next();
+    FDialog.Next();
+    EXPECT_NE(FDialog.result(), QDialog::Accepted);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith("Could not create or modify scheduled task!\r\n"));
+    EXPECT_TRUE(boxes.Texts()[0].endsWith("Scheduled tasks of this system can only start programs.") ||
+                boxes.Texts()[0].contains("cannot start scheduled tasks on this system"))
+        << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(FDialog.CurrentPage(), 2);
+    // Another kind is accepted.
+    FDialog.Back();
+    FDialog.FCycleGroup->button(wcWeekly)->click();
+    EXPECT_EQ(Complete(), WizardRegistered);
+}
+
+TEST_F(TaskScheduleDialogTest, ATypedNameOfAnotherTaskIsNotReplacedUnasked)
+{
+    const QString job = FTaskDir + QStringLiteral("/a.buj");
+    WriteFile(job);
+    int taskNr = 0;
+    int trgNr = 0;
+    {
+        MessageBoxScript boxes;
+        FNames << QStringLiteral("Mine");
+        ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QString(), taskNr, trgNr, false), 0);
+        ASSERT_EQ(Complete(), WizardRegistered);
+    }
+    MessageBoxScript boxes({mrOK, mrNo});
+    // An invalid name, then the existing one (No: asked again), then cancel.
+    FNames << QStringLiteral("a/b") << QStringLiteral("Mine") << QStringLiteral("<cancel>");
+    EXPECT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QString(), taskNr, trgNr, false),
+              WizardCancelled);
+    EXPECT_EQ(boxes.Texts(),
+              (QStringList{"Scheduled tasks\r\n\"a/b\" contains invalid characters (* ? < > : \" / \\ |)!",
+                           "Task \"Mine\" already exists - edit?"}));
+    EXPECT_EQ(FScheduler.TaskFolder()->TaskCount(), 1);
+}
+
+TEST_F(TaskScheduleDialogTest, EveryPageIsConnectedUnclippedAndShotAt1xAnd2x)
+{
+    MessageBoxScript boxes;
+    FDialog.EditAdvancedSettings = [](TWizardAdvanced&) { return false; };
+    FDialog.EditErrorActions = [](const QString&, qint64&) { return false; };
+    const QString job = FTaskDir + QStringLiteral("/a.buj");
+    WriteFile(job);
+    FNames << QStringLiteral("Shots");
+    int taskNr = 0;
+    int trgNr = 0;
+    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QString(), taskNr, trgNr, false), 0);
+    FDialog.FEndGroup->button(4)->setChecked(true);
+    FDialog.show();
+    QTemporaryDir shots;
+    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR", shots.path());
+    const auto check = [&](const QString& Name) {
+        SCOPED_TRACE(Name.toStdString());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(UnconnectedControls(FDialog).join(u' ').toStdString(), "");
+        EXPECT_EQ(MisplacedControls(FDialog).join(u' ').toStdString(), "");
+        EXPECT_TRUE(FDialog.grab().save(dir + QStringLiteral("/wizard-") + Name + QStringLiteral("-1x.png")));
+        QPixmap twice(FDialog.size() * 2);
+        twice.setDevicePixelRatio(2);
+        twice.fill(Qt::transparent);
+        FDialog.render(&twice);
+        EXPECT_TRUE(twice.save(dir + QStringLiteral("/wizard-") + Name + QStringLiteral("-2x.png")));
+    };
+    check(QStringLiteral("settings"));
+    FDialog.Next();
+    const char* const cycles[] = {"daily", "weekly", "monthly", "onetime", "logon", "wakeup"};
+    for (int c = 0; c < 6; ++c) {
+        TWizardSchedule v = FDialog.CollectSchedule();
+        v.Cycle = static_cast<TWizardCycle>(c);
+        FDialog.ShowSchedule(v);
+        check(QString::fromLatin1(cycles[c]));
+    }
+    FDialog.FCycleGroup->button(wcDaily)->click();
+    FDialog.Next();
+    EXPECT_EQ(FDialog.CurrentPage(), 2);
+    check(QStringLiteral("user"));
+    FDialog.hide();
+    FDialog.Finish(false, taskNr, trgNr);
+}
