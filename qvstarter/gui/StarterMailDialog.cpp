@@ -226,6 +226,13 @@ void TMailDialog::accept()
         QMetaObject::invokeMethod(this, &TMailDialog::AddRecipient, Qt::QueuedConnection);
         return;
     }
+    // The error mail goes out from the sender field's address, or, when that field holds a display name, from
+    // the reply address: without either the server refuses it and the unattended run's report is lost.
+    if (!cbSender->currentText().contains(QLatin1Char('@')) && !cbReply->currentText().contains(QLatin1Char('@'))) {
+        ErrorDialog(TrD("Please specify a valid reply address!"));
+        cbReply->setFocus();
+        return;
+    }
     QDialog::accept();
 }
 

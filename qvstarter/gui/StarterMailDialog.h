@@ -44,8 +44,8 @@ public:
     // dialog does not show keep their values in AMailDat.
     void Collect(TMailData& AMailDat);
 
-    // OK closes only with a server and at least one recipient; without a recipient "Add recipient" follows the
-    // error box.
+    // OK closes only with a server, at least one recipient and an address in the sender or the reply field;
+    // without a recipient "Add recipient" follows the error box.
     void accept() override;
 
     // "Use secure data connection" changed by the user to Index: the standard port of that mode.

@@ -143,6 +143,33 @@ TEST(StarterMailDialogTest, OkNeedsAServerAndARecipient)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST(StarterMailDialogTest, OkNeedsAnAddressToSendFrom)
+{
+    struct Case
+    {
+        QString Sender, Reply;
+        bool Accepted;
+    };
+    // The defaults of a new settings file: a display name without an address.
+    const QList<Case> cases = {
+        {"QvStarter", "", false}, {"QvStarter", "admin@example.org", true}, {"me@example.org", "", true}};
+    for (const Case& c : cases) {
+        TMailDialog dialog;
+        TMailData data = SampleData();
+        data.Sender = c.Sender;
+        data.ReplyTo = c.Reply;
+        dialog.Setup("Enable", false, data);
+        dialog.show();
+        MessageBoxScript script;
+        dialog.OKBtn->click();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Accepted) << c.Sender.toStdString();
+        EXPECT_EQ(script.Texts(), c.Accepted ? QStringList() : QStringList{"Please specify a valid reply address!"});
+        if (!c.Accepted) {
+            EXPECT_EQ(dialog.focusWidget(), dialog.cbReply);
+        }
+    }
+}
+
 TEST(StarterMailDialogTest, RecipientsAreAddedOnceEditedAndRemoved)
 {
     TMailDialog dialog;
