@@ -117,15 +117,14 @@ int StandardPort(TSecTransfer Mode)
     return Mode == stImplicit ? 465 : 25;
 }
 
-bool RemoveCurrentRecipient(QListWidget* List)
+void RemoveCurrentRecipient(QListWidget* List)
 {
     const int row = List->currentRow();
     if (row < 0 || !ConfirmDialog(SafeFormat(TrD("Remove recipient:\r\n%s\r\nfrom list?"), List->item(row)->text())))
-        return false;
+        return;
     delete List->takeItem(row);
     if (List->count() > 0)
         List->setCurrentRow(qMin(row, List->count() - 1));
-    return true;
 }
 
 QList<TMailRecipient> ParseRecipients(const QString& Recipients)

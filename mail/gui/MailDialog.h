@@ -58,8 +58,8 @@ QStringList SecureModeTexts();
 // The port a connection in Mode normally uses: 465 for an implicit TLS connection, else 25.
 int StandardPort(TSecTransfer Mode);
 // "Remove recipient": asks whether List's current entry goes; Yes removes it and selects the entry now at its
-// place, or the last one. False when nothing was removed.
-bool RemoveCurrentRecipient(QListWidget* List);
+// place, or the last one.
+void RemoveCurrentRecipient(QListWidget* List);
 
 class TMailDialog : public QDialog
 {

@@ -173,7 +173,6 @@ void TShortcutDialog::Collect(QString& AName, QString& CmdLine) const
     for (int i = 0; i < lbConfigs->count(); ++i)
         if (lbConfigs->item(i)->isSelected())
             options.Groups << lbConfigs->item(i)->text();
-    options.Force = true;
     options.WriteLog = cbWritelog->isChecked();
     options.LockScreen = !cbLockScreen->isHidden() && cbLockScreen->isChecked();
     options.Term = cbTerm->isEnabled() && cbTerm->isChecked();
