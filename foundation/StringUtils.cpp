@@ -317,7 +317,7 @@ QString FindNextPlaceholder(const QString& S, QChar Delim, int& Pos)
     return S.mid(first, second - first + 1);
 }
 
-QString SortCommaText(const QString& S)
+QStringList SplitCommaText(const QString& S)
 {
     QStringList items;
     qsizetype i = 0;
@@ -354,6 +354,23 @@ QString SortCommaText(const QString& S)
             skipWhite();
         }
     }
+    return items;
+}
+
+QString JoinCommaText(const QStringList& Items)
+{
+    QStringList written;
+    for (const QString& item : Items) {
+        const bool quote =
+            std::any_of(item.cbegin(), item.cend(), [](QChar c) { return IsWhite(c) || c == u'"' || c == u','; });
+        written += quote ? QuoteIfContains(item, QString()) : item;
+    }
+    return written.join(u',');
+}
+
+QString SortCommaText(const QString& S)
+{
+    QStringList items = SplitCommaText(S);
     // A stable sort keeps the earlier of two items that differ in case only in front, and that one stays.
     std::stable_sort(items.begin(), items.end(),
                      [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
@@ -362,13 +379,7 @@ QString SortCommaText(const QString& S)
         if (unique.isEmpty() || unique.last().compare(item, Qt::CaseInsensitive) != 0)
             unique += item;
     }
-    QStringList written;
-    for (const QString& item : std::as_const(unique)) {
-        const bool quote =
-            std::any_of(item.cbegin(), item.cend(), [](QChar c) { return IsWhite(c) || c == u'"' || c == u','; });
-        written += quote ? QuoteIfContains(item, QString()) : item;
-    }
-    return written.join(u',');
+    return JoinCommaText(unique);
 }
 
 QString FormatCountText(const QString& ZeroText, const QString& OneText, const QString& ManyFormat, int Count,

@@ -64,10 +64,14 @@ QString QuoteIfContains(const QString& S, const QString& Chars);
 // The next text enclosed by Delim at or after position Pos, delimiters included ("%date%"); Pos then
 // points behind it. Without one the result is empty and Pos is left alone.
 QString FindNextPlaceholder(const QString& S, QChar Delim, int& Pos);
-// The items of the comma text S (split at commas and, outside double quotes, at white space) sorted
-// without regard to case, with duplicates and empty items dropped, written back as comma text (items
-// holding white space, a comma or a quote are quoted). Of two items differing only in case the first
-// stays.
+// The items of the comma text S: split at commas and, outside double quotes, at white space; a quoted item
+// loses its quotes and its doubled quotes become single ones. Empty items are dropped.
+QStringList SplitCommaText(const QString& S);
+// Items as comma text: an item holding white space, a comma or a double quote is quoted (inner quotes
+// doubled), so that SplitCommaText gives the items back.
+QString JoinCommaText(const QStringList& Items);
+// The items of the comma text S sorted without regard to case, duplicates dropped, written back as comma
+// text. Of two items differing only in case the first stays.
 QString SortCommaText(const QString& S);
 
 // --- Counts and options ---

@@ -469,8 +469,10 @@ bool TGroupRun::SendErrorMail(QString& Error) const
     mailer.SetContentType(ctUtf8);
     mailer.SetSubject(data.Subject.isEmpty() ? Tr("QvStarter error report") : data.Subject);
     QStringList recipients;
-    for (const QString& r : data.Recipients.split(u',', Qt::SkipEmptyParts))
-        recipients.append(r.trimmed());
+    // The recipients are quoted comma text: a name with a comma stays one recipient.
+    for (const QString& r : SplitCommaText(data.Recipients))
+        if (!r.trimmed().isEmpty())
+            recipients.append(r.trimmed());
     mailer.SetRecipients(recipients);
     mailer.SetHost(data.SMTP);
     mailer.SetPort(data.Port);

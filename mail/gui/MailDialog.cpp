@@ -13,6 +13,7 @@
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
 #include "foundation/ShowMessageDlg.h"
+#include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/gui/HistoryCombo.h"
@@ -42,18 +43,11 @@ const QString AddressSection = QStringLiteral("MailTo");
 const QString AddressPrefix = QStringLiteral("Address");
 const QString ProductName = QStringLiteral("Quorvane");
 const QString TestLogName = QStringLiteral("QvSmtp.log");
-constexpr int ImplicitPort = 465;
-constexpr int StandardPort = 25;
 
 // Entries of "Attach log file" in the order shown.
 constexpr int LogAlways = 0;
 constexpr int LogErrors = 1;
 constexpr int LogNever = 2;
-
-QString PasswordMask(const QString& Pwd)
-{
-    return QString(Pwd.size(), QChar(0x25CF));
-}
 
 int LogIndex(TMailMode Mode)
 {
@@ -105,6 +99,33 @@ QStringList RecipientAddresses(const QString& Recipients)
 }
 
 } // namespace
+
+QString PasswordMask(const QString& Password)
+{
+    return RepeatChar(QChar(0x25CF), static_cast<int>(Password.size()));
+}
+
+QStringList SecureModeTexts()
+{
+    // A leading blank keeps the texts off the combo box's edge.
+    return {" " + Tr("None"), " " + Tr("If available (explicit)"), " " + Tr("Require (explicit)"),
+            " " + Tr("Always (implicit)")};
+}
+
+int StandardPort(TSecTransfer Mode)
+{
+    return Mode == stImplicit ? 465 : 25;
+}
+
+void RemoveCurrentRecipient(QListWidget* List)
+{
+    const int row = List->currentRow();
+    if (row < 0 || !ConfirmDialog(SafeFormat(TrD("Remove recipient:\r\n%s\r\nfrom list?"), List->item(row)->text())))
+        return;
+    delete List->takeItem(row);
+    if (List->count() > 0)
+        List->setCurrentRow(qMin(row, List->count() - 1));
+}
 
 QList<TMailRecipient> ParseRecipients(const QString& Recipients)
 {
@@ -206,9 +227,7 @@ TMailDialog::TMailDialog(QWidget* Parent) : QDialog(Parent)
     edPassword->setReadOnly(true);
     btnPassword = new QPushButton(Tr("Password ..."), gbServer);
     cbSecure = new QComboBox(gbServer);
-    // A leading blank keeps the texts off the combo box's edge.
-    cbSecure->addItems({" " + Tr("None"), " " + Tr("If available (explicit)"), " " + Tr("Require (explicit)"),
-                        " " + Tr("Always (implicit)")});
+    cbSecure->addItems(SecureModeTexts());
     auto* serverLayout = new QGridLayout(gbServer);
     serverLayout->addWidget(new QLabel(Tr("Server:"), gbServer), 0, 0);
     serverLayout->addWidget(cbServer, 0, 1);
@@ -460,7 +479,7 @@ void TMailDialog::SecureModeChosen(int Index)
     if (Index == FSecIndex)
         return;
     FSecIndex = Index;
-    edPort->setValue(Index == static_cast<int>(stImplicit) ? ImplicitPort : StandardPort);
+    edPort->setValue(StandardPort(static_cast<TSecTransfer>(Index)));
 }
 
 void TMailDialog::ZipModeChosen(int Index)
@@ -554,13 +573,7 @@ void TMailDialog::EditRecipient()
 
 void TMailDialog::RemoveRecipient()
 {
-    const int row = lbRecipients->currentRow();
-    if (row < 0 ||
-        !ConfirmDialog(SafeFormat(Tr("Remove recipient:\r\n%s\r\nfrom list?"), lbRecipients->item(row)->text())))
-        return;
-    delete lbRecipients->takeItem(row);
-    if (lbRecipients->count() > 0)
-        lbRecipients->setCurrentRow(qMin(row, lbRecipients->count() - 1));
+    RemoveCurrentRecipient(lbRecipients);
 }
 
 void TMailDialog::EditPassword()

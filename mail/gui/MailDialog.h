@@ -51,6 +51,16 @@ void PrepareTestMail(TmMailer& Mailer, const TMailData& MailData, const QDateTim
 QString TestMailResult(bool Sent, const TSendErrors& Errors, const QString& Host, int Port,
                        const QStringList& Recipients);
 
+// What a password field shows instead of Password: one U+25CF for each of its characters.
+QString PasswordMask(const QString& Password);
+// The entries of "Use secure data connection", in the order of TSecTransfer.
+QStringList SecureModeTexts();
+// The port a connection in Mode normally uses: 465 for an implicit TLS connection, else 25.
+int StandardPort(TSecTransfer Mode);
+// "Remove recipient": asks whether List's current entry goes; Yes removes it and selects the entry now at its
+// place, or the last one.
+void RemoveCurrentRecipient(QListWidget* List);
+
 class TMailDialog : public QDialog
 {
     Q_OBJECT

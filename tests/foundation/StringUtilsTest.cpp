@@ -296,6 +296,17 @@ TEST(StringUtils, SortCommaText)
         EXPECT_EQ(SortCommaText(U(c.S)), U(c.Expected)) << c.S;
 }
 
+TEST(StringUtils, CommaTextItemsComeBackAsTheyWere)
+{
+    const QStringList items = {U("Jane Doe <jane@example.org>"), U("a@x.org"), U("Doe, John <j@x.org>"),
+                               U(R"(say "hi")")};
+    const QString text = JoinCommaText(items);
+    EXPECT_EQ(text, U(R"("Jane Doe <jane@example.org>",a@x.org,"Doe, John <j@x.org>","say ""hi""")"));
+    EXPECT_EQ(SplitCommaText(text), items);
+    EXPECT_EQ(SplitCommaText(U(R"( a ,, "b c" d,)")), (QStringList{U("a"), U("b c"), U("d")}));
+    EXPECT_TRUE(SplitCommaText(QString()).isEmpty());
+}
+
 TEST(StringUtils, FormatCountText)
 {
     SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
