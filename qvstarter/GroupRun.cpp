@@ -328,25 +328,25 @@ bool TGroupRun::AskStartPrompt()
                                  : -1;
     if (answer < 0)
         return false;
-    Options.TermProgs = (answer & 256) != 0;
+    Options.Term = (answer & 256) != 0;
     // The answer is the user's choice of the moment: it replaces what the command line asked for.
-    Options.LogOffMode = dmNone;
-    Options.SuspendMode = smNone;
+    Options.End = TStarterEnd::None;
+    Options.Suspend = TStarterSuspend::None;
     switch (answer & 0xFF) {
     case spStandby:
-        Options.SuspendMode = smStandby;
+        Options.Suspend = TStarterSuspend::Standby;
         break;
     case spHibernate:
-        Options.SuspendMode = smHibernate;
+        Options.Suspend = TStarterSuspend::Hibernate;
         break;
     case spLogoff:
-        Options.LogOffMode = dmLogOff;
+        Options.End = TStarterEnd::LogOff;
         break;
     case spRestart:
-        Options.LogOffMode = dmRestart;
+        Options.End = TStarterEnd::Restart;
         break;
     case spShutdown:
-        Options.LogOffMode = dmShutdown;
+        Options.End = TStarterEnd::Shutdown;
         break;
     default:
         break;
@@ -362,7 +362,7 @@ std::optional<int> TGroupRun::CheckForce()
     }
     if (!Options.Force)
         return std::nullopt;
-    if (Options.ActPrompt && !AskStartPrompt())
+    if (Options.Prompt && !AskStartPrompt())
         return ssCanceled;
 
     LogList.clear();
@@ -371,7 +371,7 @@ std::optional<int> TGroupRun::CheckForce()
     ErrCount = 0;
     if (!FSettings.ReadError.isEmpty())
         LogError(FSettings.ReadError);
-    if (Options.TermProgs)
+    if (Options.Term)
         TerminatePrograms(false);
     if (Options.LockScreen) {
         const TPowerResult locked = RequestPowerAction(TPowerAction::LockSession);
@@ -400,19 +400,19 @@ std::optional<int> TGroupRun::CheckForce()
     LogList.append(MilestoneMark + Tr("End") + QStringLiteral(": ") + NowText());
     // Whoever cancelled a password prompt is at the computer and did not want this run: no action follows.
     if (canceled) {
-        Options.LogOffMode = dmNone;
-        Options.SuspendMode = smNone;
+        Options.End = TStarterEnd::None;
+        Options.Suspend = TStarterSuspend::None;
     }
     QString actionText;
-    if (Options.LogOffMode == dmShutdown)
+    if (Options.End == TStarterEnd::Shutdown)
         actionText = Tr("The system will be shut down!");
-    else if (Options.LogOffMode == dmRestart)
+    else if (Options.End == TStarterEnd::Restart)
         actionText = Tr("The system will be restarted!");
-    else if (Options.LogOffMode == dmLogOff)
+    else if (Options.End == TStarterEnd::LogOff)
         actionText = Tr("The user will be logged off!");
-    else if (Options.LogOffMode == dmNone && Options.SuspendMode == smStandby)
+    else if (Options.End == TStarterEnd::None && Options.Suspend == TStarterSuspend::Standby)
         actionText = Tr("The system will enter the standby state!");
-    else if (Options.LogOffMode == dmNone && Options.SuspendMode == smHibernate)
+    else if (Options.End == TStarterEnd::None && Options.Suspend == TStarterSuspend::Hibernate)
         actionText = Tr("The system will enter the hibernate state!");
     if (!actionText.isEmpty())
         LogList.append(MilestoneMark + actionText);
@@ -516,16 +516,16 @@ bool TGroupRun::SendErrorMail(QString& Error) const
 void TGroupRun::PerformActionAfterRun() const
 {
     TPowerResult failure;
-    if (Options.LogOffMode != dmNone) {
+    if (Options.End != TStarterEnd::None) {
         const bool done =
-            Options.LogOffMode == dmLogOff
+            Options.End == TStarterEnd::LogOff
                 ? DoExitWindows(QString(), ExitFlags::LogOff | ExitFlags::ForceIfHung, PlannedShutdown, &failure)
-                : DoShutdownSystem(QString(), Options.LogOffMode == dmRestart, PlannedShutdown, &failure);
+                : DoShutdownSystem(QString(), Options.End == TStarterEnd::Restart, PlannedShutdown, &failure);
         if (!done)
             ReportError(ErrorMark +
                         SafeFormat(Tr("Error on shutting down or logging off!\r\n%s"), FailureText(failure)));
-    } else if (Options.SuspendMode != smNone) {
-        if (!SuspendSystem(Options.SuspendMode == smHibernate, false, false, &failure))
+    } else if (Options.Suspend != TStarterSuspend::None) {
+        if (!SuspendSystem(Options.Suspend == TStarterSuspend::Hibernate, false, false, &failure))
             ReportError(ErrorMark + SafeFormat(Tr("Error on suspending system!\r\n%s"), FailureText(failure)));
     }
 }

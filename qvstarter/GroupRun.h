@@ -11,8 +11,8 @@
 // when errors occurred and mail is enabled, and takes the action on the computer that the command line or the
 // start prompt asked for.
 
-#include "qvstarter/StarterCommandLine.h"
 #include "qvstarter/StarterSettings.h"
+#include "scheduler/StarterOptions.h"
 
 #include "platform/ProcessLauncher.h"
 

@@ -6,22 +6,22 @@
 
 namespace {
 
-// The first word of Words that Value abbreviates (an empty value abbreviates the first), or -1.
-int ValueWord(const QString& Value, std::initializer_list<const char*> Words)
-{
-    int i = 0;
-    for (const char* word : Words) {
-        if (MatchesOption(Value, QString::fromLatin1(word)))
-            return i;
-        ++i;
-    }
-    return -1;
-}
+// The words after "/end:" and what they select, in the order they are tested; "lockdown" is "shutdown" with the
+// screen locked during the run.
+const QStringList EndWords = {QStringLiteral("shutdown"), QStringLiteral("lockdown"), QStringLiteral("logoff"),
+                              QStringLiteral("restart"), QStringLiteral("poweroff")};
+constexpr TStarterEnd EndModes[] = {TStarterEnd::Shutdown, TStarterEnd::Shutdown, TStarterEnd::LogOff,
+                                    TStarterEnd::Restart, TStarterEnd::PowerOff};
+constexpr qsizetype LockdownWord = 1;
+const QStringList SuspendWords = {QStringLiteral("standby"), QStringLiteral("hibernate")};
 
+// Arg is the whole argument, with its leading "/" or "-".
 void ApplyOption(const QString& Arg, TStarterOptions& O)
 {
     QString w = Arg.mid(1);
-    if (MatchesOption(w, QStringLiteral("force"))) {
+    if (MatchesOptionValue(w, QStringLiteral("lang"))) {
+        O.Other << Arg;
+    } else if (MatchesOption(w, QStringLiteral("force"))) {
         O.Force = true;
     } else if (MatchesOption(w, QStringLiteral("term"))) {
         O.Term = true;
@@ -35,30 +35,20 @@ void ApplyOption(const QString& Arg, TStarterOptions& O)
     } else if (MatchesOption(w, QStringLiteral("dark"))) {
         O.Dark = true;
     } else if (MatchesOptionValue(w, QStringLiteral("end"))) {
-        switch (ValueWord(w, {"shutdown", "lockdown", "logoff", "restart", "poweroff"})) {
-        case 0:
-            O.End = TStarterEnd::Shutdown;
-            break;
-        case 1:
-            O.End = TStarterEnd::Shutdown;
-            O.LockScreen = true;
-            break;
-        case 2:
-            O.End = TStarterEnd::LogOff;
-            break;
-        case 3:
-            O.End = TStarterEnd::Restart;
-            break;
-        case 4:
-            O.End = TStarterEnd::PowerOff;
-            break;
-        default:
-            break;
+        const qsizetype n = FindOptionValueWord(w, EndWords);
+        if (n < 0) {
+            O.IgnoredOptions << Arg;
+            return;
         }
+        O.End = EndModes[n];
+        if (n == LockdownWord)
+            O.LockScreen = true;
     } else if (MatchesOptionValue(w, QStringLiteral("suspend"))) {
-        const int word = ValueWord(w, {"standby", "hibernate"});
-        if (word >= 0)
-            O.Suspend = word == 0 ? TStarterSuspend::Standby : TStarterSuspend::Hibernate;
+        const qsizetype n = FindOptionValueWord(w, SuspendWords);
+        if (n < 0)
+            O.IgnoredOptions << Arg;
+        else
+            O.Suspend = n == 0 ? TStarterSuspend::Standby : TStarterSuspend::Hibernate;
     } else if (MatchesOptionValue(w, QStringLiteral("ini"))) {
         O.IniPath = w;
     } else if (MatchesOptionValue(w, QStringLiteral("erractions"))) {
@@ -73,9 +63,10 @@ void ApplyOption(const QString& Arg, TStarterOptions& O)
 const QStringList& StarterOptionKeywords()
 {
     static const QStringList keywords = {
-        QStringLiteral("force"),      QStringLiteral("term"),      QStringLiteral("logmode"), QStringLiteral("prompt"),
-        QStringLiteral("lockscreen"), QStringLiteral("dark"),      QStringLiteral("end"),     QStringLiteral("suspend"),
-        QStringLiteral("ini"),        QStringLiteral("erractions")};
+        QStringLiteral("lang"),    QStringLiteral("force"),      QStringLiteral("term"),
+        QStringLiteral("logmode"), QStringLiteral("prompt"),     QStringLiteral("lockscreen"),
+        QStringLiteral("dark"),    QStringLiteral("end"),        QStringLiteral("suspend"),
+        QStringLiteral("ini"),     QStringLiteral("erractions"), QStringLiteral("portable")};
     return keywords;
 }
 

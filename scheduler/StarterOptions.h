@@ -1,16 +1,21 @@
 #pragma once
 
 // The option vocabulary of the starter's command line, in one place for the program that reads it (QvStarter
-// at its start) and for the dialog that edits the command lines of its shortcuts and scheduled tasks, so that
+// at its start) and for the dialogs that edit the command lines of its shortcuts and scheduled tasks, so that
 // the two cannot read one command line differently.
 //
 // A command line holds group names and options. An argument beginning with "-", or with "/" followed by a
-// word that abbreviates a keyword below, is an option; any other argument (also an absolute path) is a group
-// name. Keywords are tested in this order, the first match winning; a keyword may be shortened to any leading
-// part, case ignored, and keywords with a value need the colon:
-//   force, term, logmode:N, prompt, lockscreen, dark, end:WORD, suspend:WORD, ini:PATH, erractions:N
+// word that abbreviates one of StarterOptionKeywords, is an option; any other argument (also an absolute path)
+// is a group name, kept as it stands: a name holding a "," is one name. Empty arguments are skipped. Keywords
+// are tested in this order, the first match winning; a keyword may be shortened to any leading part, case
+// ignored, and keywords with a value need the colon:
+//   lang:X, force, term, logmode:N, prompt, lockscreen, dark, end:WORD, suspend:WORD, ini:PATH, erractions:N
+// "/lang:" and its abbreviations ("/l:de", "/:de") belong to the program's start-up, which reads them first;
+// so does "/portable". Both are kept in Other. "/" or "-" alone is /force.
 // /end: takes shutdown, lockdown (shut down and lock the screen first), logoff, restart or poweroff, tested in
-// that order (so /end: alone is shutdown and /end:lo lockdown); /suspend: takes standby or hibernate.
+// that order (so /end:lo is lockdown); /suspend: takes standby or hibernate. An empty or unknown word after
+// /end: or /suspend: selects nothing, since an action on the computer must never be a guess: the option is
+// kept in IgnoredOptions and an earlier /end: or /suspend: stays. Later options overwrite earlier ones.
 
 #include <QString>
 #include <QStringList>
@@ -22,21 +27,26 @@ struct TStarterOptions
 {
     QStringList Groups;
     bool Force = false;
-    bool Term = false;
-    bool WriteLog = false;
+    bool Term = false;         // terminate the desktop's programs before the run
+    bool WriteLog = false;     // append the run log to the starter's log file
     bool LogModeGiven = false; // /logmode: was there (WriteLog then says what it asked)
-    bool Prompt = false;
-    bool LockScreen = false;
+    bool Prompt = false;       // ask for the action after the run before it starts
+    bool LockScreen = false;   // lock the session before the run
     bool Dark = false;
     TStarterEnd End = TStarterEnd::None;
     TStarterSuspend Suspend = TStarterSuspend::None;
     QString IniPath;
-    qint64 ErrActions = 0;
-    // Options of no keyword above, as they were written: kept when the command line is built again.
+    qint64 ErrActions = 0; // error-action mask; the program itself does not evaluate it
+    // Options of no keyword above (the start-up's included), as they were written: kept when the command line
+    // is built again.
     QStringList Other;
+    // "/end:" and "/suspend:" options as they were written whose word was empty or unknown: they selected
+    // nothing and are not written again.
+    QStringList IgnoredOptions;
 };
 
-// The keywords in the order they are tested.
+// The words that make an argument beginning with "/" an option, in the order they are tested ("portable"
+// only makes it an option).
 const QStringList& StarterOptionKeywords();
 
 // Reads arguments as the program gets them.

@@ -63,13 +63,13 @@ int main(int argc, char** argv)
 
     TStarterSettings settings;
     TGroupRun run(settings);
-    run.Options = ReadStarterCommandLine(args);
+    run.Options = ParseStarterArguments(args);
     if (!run.Options.Force) {
         PrintUsage();
         return ssUsage;
     }
     MessageBox::SetUnattendedDelay(StarterBoxDelay);
-    ApplyStartupStyle(run.Options.UseDarkMode);
+    ApplyStartupStyle(run.Options.Dark);
     settings.Locate(run.Options.IniPath);
     settings.Load(run.Options.Groups.value(0));
     if (HaveDisplay()) {

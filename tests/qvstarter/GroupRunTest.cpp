@@ -292,7 +292,7 @@ TEST_F(GroupRunTest, UnattendedRunLogsAndAppends)
     AddGroup("Other", {a}).User = "OFFICE\\admin";
     TGroupRun run(Settings);
     run.Options =
-        ReadStarterCommandLine({QString::fromUtf8("TÄGLICHE SICHERUNG"), "nope", "other", "/force", "/logmode:1"});
+        ParseStarterArguments({QString::fromUtf8("TÄGLICHE SICHERUNG"), "nope", "other", "/force", "/logmode:1"});
     const QString logName = Folder + ProgramName() + ".log";
     WriteText(logName, "earlier run\n\n");
 
@@ -318,7 +318,7 @@ TEST_F(GroupRunTest, UnattendedRunLogsAndAppends)
 TEST_F(GroupRunTest, ForceWithoutGroupLogsOneUnknownGroup)
 {
     TGroupRun run(Settings);
-    run.Options = ReadStarterCommandLine({"/"});
+    run.Options = ParseStarterArguments({"/"});
     EXPECT_EQ(run.CheckForce(), ssErrors);
     EXPECT_EQ(run.LogList.filter("***"), QStringList{"  *** Unknown group: "});
     EXPECT_EQ(run.ErrCount, 1);
@@ -331,7 +331,7 @@ TEST_F(GroupRunTest, MissingMainProgram)
     AddGroup("G", {Task("a.buj")});
     Settings.QvPath.clear();
     TGroupRun run(Settings);
-    run.Options = ReadStarterCommandLine({"G", "/force", "/logmode:1"});
+    run.Options = ParseStarterArguments({"G", "/force", "/logmode:1"});
     MessageBoxScript boxes;
     EXPECT_EQ(run.CheckForce(), ssNoMainProgram);
     EXPECT_EQ(boxes.Texts(),
@@ -381,7 +381,7 @@ protected:
 TEST_F(GroupRunMailTest, ErrorsAreMailedWithTheRunLog)
 {
     TGroupRun run(Settings);
-    run.Options = ReadStarterCommandLine({"G", "/force", "/logmode:0"});
+    run.Options = ParseStarterArguments({"G", "/force", "/logmode:0"});
     EXPECT_EQ(run.CheckForce(), ssErrors);
     ASSERT_EQ(Server.Messages().size(), 1);
     const QJsonObject mail = ParseTestMail(Server.Messages().first());
@@ -396,7 +396,7 @@ TEST_F(GroupRunMailTest, ErrorsAreMailedWithTheRunLog)
     EXPECT_FALSE(QFile::exists(run.LogName())) << "/logmode:0 writes no log, but the mail goes";
 
     // No error, no mail.
-    run.Options = ReadStarterCommandLine({"H", "/force"});
+    run.Options = ParseStarterArguments({"H", "/force"});
     EXPECT_EQ(run.CheckForce(), ssDone);
     EXPECT_EQ(Server.Messages().size(), 1);
 }
@@ -421,7 +421,7 @@ TEST_F(GroupRunMailTest, UnsentMailIsLogged)
         c.Break(Settings.MailData);
         QFile::remove(Folder + ProgramName() + ".log");
         TGroupRun run(Settings);
-        run.Options = ReadStarterCommandLine({"G", "/force", "/logmode:1"});
+        run.Options = ParseStarterArguments({"G", "/force", "/logmode:1"});
         EXPECT_EQ(run.CheckForce(), ssErrors) << c.Title;
         const QString log = QString::fromUtf8(ReadBytes(run.LogName()));
         EXPECT_TRUE(log.contains("  *** Error sending mail: ")) << c.Title << "\n" << log.toStdString();
@@ -466,6 +466,8 @@ TEST_F(GroupRunActionTest, ActionAfterTheRun)
         {"/end:lockdown", -2, "LockSession \"c5\"|PowerOff False", "  ==> The system will be shut down!", ssDone},
         {"/suspend:hibernate", -2, "Hibernate False", "  ==> The system will enter the hibernate state!", ssDone},
         {"/end:poweroff", -2, "PowerOff False", "", ssDone},
+        // an empty or unknown action word takes no action at all
+        {"/end:|/suspend:sleep", -2, "", "", ssDone},
         // the answer of the moment wins over the shortcut's action
         {"/end:restart|/prompt", spOnlyBackup, "", "", ssDone},
         {"/prompt", spStandby, "Suspend False", "  ==> The system will enter the standby state!", ssDone},
@@ -475,8 +477,8 @@ TEST_F(GroupRunActionTest, ActionAfterTheRun)
     };
     for (const Case& c : cases) {
         TGroupRun run(Settings);
-        run.Options = ReadStarterCommandLine(QString::fromUtf8(c.Args).split(u'|') << "G"
-                                                                                   << "/force");
+        run.Options = ParseStarterArguments(QString::fromUtf8(c.Args).split(u'|') << "G"
+                                                                                  << "/force");
         if (c.Answer != -2)
             run.AskAction = [&c](const QString&) { return c.Answer; };
         const qsizetype before = Starter.Calls.size();
@@ -501,7 +503,7 @@ TEST_F(GroupRunActionTest, CancelledPasswordPromptTakesNoAction)
     AddGroup("H", {Task("b.buj")});
     TGroupRun run(Settings);
     run.AskPassword = [](const QString&, const QString&, QString&) { return false; };
-    run.Options = ReadStarterCommandLine({"G", "H", "/force", "/end:shutdown"});
+    run.Options = ParseStarterArguments({"G", "H", "/force", "/end:shutdown"});
     EXPECT_EQ(run.CheckForce(), ssCanceled);
     EXPECT_EQ(run.LogList.filter("***"), QStringList{"  *** Canceled by user"});
     EXPECT_TRUE(Starter.Calls.isEmpty()) << "the groups after it do not run";
@@ -518,7 +520,7 @@ TEST_F(GroupRunActionTest, RefusedActionIsShown)
     TFakeMainProgramEnv fake(0, 0, 0, {});
     AddGroup("G", {Task("a.buj")});
     TGroupRun run(Settings);
-    run.Options = ReadStarterCommandLine({"G", "/force", "/end:shutdown"});
+    run.Options = ParseStarterArguments({"G", "/force", "/end:shutdown"});
     MessageBoxScript boxes;
     EXPECT_EQ(run.CheckForce(), ssDone);
     EXPECT_EQ(boxes.Texts(), QStringList{ProgramVersionInfo().InternalName +
