@@ -1,6 +1,7 @@
 #include "scheduler/gui/AdvancedScheduleDialog.h"
 
 #include "tests/fakes/FakeClock.h"
+#include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/UnconnectedControls.h"
 
@@ -9,6 +10,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -282,6 +284,19 @@ TEST(AdvancedScheduleDialogTest, CancelLeavesTheRecordAndOkWritesIt)
         EXPECT_EQ(set.NetworkOnly, !ok);
         EXPECT_EQ(set.MinutesLimit, 1500);
     }
+}
+
+TEST(AdvancedScheduleDialogTest, F11ShowsTheHintOfTheFocusedControl)
+{
+    TAdvancedScheduleDialog dialog;
+    dialog.Setup(FullSettings());
+    dialog.show();
+    dialog.dpExpire->setFocus();
+    MessageBoxScript script;
+    QTest::keyClick(&dialog, Qt::Key_F11);
+    dialog.edLimit->setFocus();
+    QTest::keyClick(&dialog, Qt::Key_F11);
+    EXPECT_EQ(script.Texts(), QStringList({"Select date", "Number of hour(s)"}));
 }
 
 TEST(AdvancedScheduleDialogTest, EveryButtonAnswersAndNothingIsCutOff)
