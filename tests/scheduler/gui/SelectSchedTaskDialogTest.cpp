@@ -348,6 +348,23 @@ TEST_F(SelectSchedTaskDialogTest, DeletingATaskMeansNothingToEdit)
     EXPECT_EQ(dialog.lvTasks->topLevelItemCount(), 0);
 }
 
+TEST_F(SelectSchedTaskDialogTest, AFailedDeleteIsReportedAndTheListKept)
+{
+    const QString alpha = Store("Alpha", Program("QvMail"));
+    Store("Beta", Program("QvMail"));
+    TSelectSchedTaskDialog dialog;
+    ASSERT_EQ(dialog.Setup("Mail", *FScheduler, "QvMail"), 2);
+    // Another program deleted the task meanwhile.
+    ASSERT_TRUE(QFile::remove(FDir.filePath("store/" + alpha + ".task")));
+    MessageBoxScript script({mrYes});
+    dialog.DeleteClick();
+    ASSERT_EQ(script.Shown().size(), 2);
+    EXPECT_EQ(script.Shown()[1].DlgType, mdtError);
+    EXPECT_FALSE(script.Texts()[1].isEmpty());
+    EXPECT_EQ(Column(dialog.lvTasks, 0), QStringList({"Alpha", "Beta"}));
+    EXPECT_FALSE(dialog.Changed());
+}
+
 TEST_F(SelectSchedTaskDialogTest, OkGivesTheTaskAndTheChosenTrigger)
 {
     Store("No trigger", Program("QvMail"), nullptr);
