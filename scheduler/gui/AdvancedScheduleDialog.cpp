@@ -32,6 +32,12 @@ constexpr int MaxMinutes = 1439;
 // The indent of the controls that belong to the check box above them.
 constexpr int Indent = 20;
 
+// The suite's picker time pattern writes the AM/PM designator "tt"; the time edit calls it "AP".
+QString TimeEditFormat(QString Pattern)
+{
+    return Pattern.replace(QStringLiteral("tt"), QStringLiteral("AP"));
+}
+
 QString UnitHint(const QComboBox* Unit)
 {
     return Tr("Number of ") + Unit->currentText();
@@ -105,7 +111,7 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog(QWidget* Parent)
     dtExpire = new QTimeEdit(this);
     dtExpire->setObjectName(QStringLiteral("dtExpire"));
     dtExpire->setToolTip(Tr("Select time"));
-    dtExpire->setDisplayFormat(QvGlobals().DateTimePatterns[dtpPickerTime]);
+    dtExpire->setDisplayFormat(TimeEditFormat(QvGlobals().DateTimePatterns[dtpPickerTime]));
     dpExpire->setDate(Clock::currentDateTime().date());
     dtExpire->setTime(QTime(12, 0));
     dpExpire->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "scheduler/gui/AdvancedScheduleDialog.h"
 
+#include "foundation/QvSettings.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
@@ -284,6 +285,28 @@ TEST(AdvancedScheduleDialogTest, CancelLeavesTheRecordAndOkWritesIt)
         EXPECT_EQ(set.NetworkOnly, !ok);
         EXPECT_EQ(set.MinutesLimit, 1500);
     }
+}
+
+TEST(AdvancedScheduleDialogTest, PickersFollowTheUsersDateAndTimePatterns)
+{
+    struct Case
+    {
+        bool Hour24;
+        int DateOrder;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {true, 2, "2027-03-05 20:30"}, {false, 0, "03/05/2027 08:30 PM"}, {true, 1, "05.03.2027 20:30"}};
+    for (const Case& c : cases) {
+        InitDateTimePatterns(c.Hour24, c.DateOrder);
+        TAdvancedScheduleDialog dialog;
+        TAdvancedSettings in;
+        in.UseEndDate = true;
+        in.EndDate = QDateTime(QDate(2027, 3, 5), QTime(20, 30));
+        dialog.Setup(in);
+        EXPECT_EQ(dialog.dpExpire->text() + u' ' + dialog.dtExpire->text(), c.Shown);
+    }
+    ResetQvGlobals();
 }
 
 TEST(AdvancedScheduleDialogTest, F11ShowsTheHintOfTheFocusedControl)
