@@ -71,7 +71,8 @@ TEST(ShortcutDialogTest, CommandLineFillsTheControls)
         // The terminate box is not offered with "Prompt", so it comes up unchecked.
         {"/prompt /term /logmode:", true, {}, TShortcutAction::Prompt, true, false, false},
         {"/end:restart /e:logoff", true, {}, TShortcutAction::Logoff, false, false, false},
-        {"/suspend:", true, {}, TShortcutAction::Standby, false, false, false},
+        // An empty word selects no action.
+        {"/suspend:", true, {}, TShortcutAction::None, false, false, false},
         {"", true, {}, TShortcutAction::None, false, false, false},
     };
     for (const Case& c : cases) {
