@@ -52,6 +52,9 @@ enum TUnattendedStatus : int {
     usTaskNotLoaded = 2 // the task file cannot be read, or its device is not connected or has no storage
 };
 
+// Seconds after which a message box of an unattended run closes by itself when a display shows it.
+constexpr int UnattendedBoxDelay = 60;
+
 class TPortableSession
 {
 public:
