@@ -1150,8 +1150,10 @@ void TMainForm::bbInfoClick()
 
 void TMainForm::bbCopyClick()
 {
-    const QString text =
-        meProgress->textCursor().hasSelection() ? meProgress->textCursor().selectedText() : meProgress->toPlainText();
+    // A selection separates its lines by paragraph separators.
+    const QString text = meProgress->textCursor().hasSelection()
+                             ? meProgress->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n')
+                             : meProgress->toPlainText();
     QApplication::clipboard()->setText(text);
     QTextCursor cursor = meProgress->textCursor();
     cursor.clearSelection();

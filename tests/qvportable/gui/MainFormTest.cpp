@@ -186,6 +186,11 @@ TEST_F(MainFormTest, TaskIsSavedAndLoadedWithItsFolders)
     form->rbOverwrite[2]->setChecked(true);
     EXPECT_EQ(form->EditStatus(), esChanged);
     EXPECT_TRUE(form->bbSave->isEnabled());
+    // A save that fails keeps the task as it was, and its changes unsaved.
+    EXPECT_FALSE(form->SaveDeviceTask(Dir.filePath("no folder/Photos.pvj")));
+    EXPECT_TRUE(Boxes.Texts().last().startsWith("Error writing to")) << Boxes.Texts().last().toStdString();
+    EXPECT_EQ(form->TaskName(), task);
+    EXPECT_EQ(form->EditStatus(), esChanged);
     Boxes.Queue(mrNo);
     EXPECT_TRUE(form->close());
     EXPECT_EQ(ReadBytes(task), saved);
