@@ -285,4 +285,43 @@ TEST_F(MainFormTest, FilterAndCompressControlsFollowTheSettings)
     EXPECT_FALSE(form->FromDate->isVisible());
 }
 
+// /force without /close runs the task in the window, which stays open and writes no log file.
+TEST_F(MainFormTest, ForceWithoutCloseRunsTheTaskInTheWindow)
+{
+    TDeviceTask task;
+    task.DeviceName = "Test Phone";
+    task.Folders = {"SD card"};
+    QString error;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(TaskFile("Cards.pvj")).path()));
+    ASSERT_TRUE(WriteDeviceTask(TaskFile("Cards.pvj"), task, error));
+
+    auto form = Start({"Cards", "/force"});
+    MessageBox::SetUnattendedDelay(0);
+    QList<int> copied;
+    form->Session().CopyFolders = [&](TPortableSession&, const TCopyJob& Job) {
+        copied = Job.Folders;
+        return TCopyOutcome();
+    };
+    form->show();
+    form->tmStartTimer();
+    EXPECT_EQ(copied.size(), 1);
+    const QString log = form->meProgress->toPlainText();
+    EXPECT_TRUE(log.contains("\n=========================\n==> Start: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains(" - Backup task: Cards.pvj\n==> Backup finished: ")) << log.toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(SettingsDir + "pv-Cards.log"));
+
+    // /close alone changes nothing: the task is loaded, not run.
+    copied.clear();
+    form = Start({"Cards", "/close"});
+    form->Session().CopyFolders = [&](TPortableSession&, const TCopyJob& Job) {
+        copied = Job.Folders;
+        return TCopyOutcome();
+    };
+    form->show();
+    form->tmStartTimer();
+    EXPECT_EQ(form->TaskName(), TaskFile("Cards.pvj"));
+    EXPECT_TRUE(copied.isEmpty());
+}
+
 } // namespace
