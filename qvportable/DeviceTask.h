@@ -46,8 +46,9 @@ struct TCopySettings
 // Reads the copy settings from Ini into Settings; a key that is missing keeps the value Settings has:
 // - Overwrite outside 0..2 gives 0; CompressAsZip counts only with Compress;
 // - NoCompTypes: "#" is an empty list, an empty value keeps the list, any other value is a comma list;
-// - the filter: Regular and FilterMode first, then Filter ("*.*" read as the filter's match-all text); a text the
-//   filter refuses leaves the filter's fallback, and a filter that lets every name pass gets the mode fmOff;
+// - the filter: Regular and FilterMode first, then Filter ("*.*" read as "*"); a missing or empty text, or one the
+//   filter refuses, leaves the text that lets every name pass ("*", for a regular expression ".") and the mode
+//   fmOff; a stored "*" becomes "*.*" in the file filter and keeps its mode;
 // - the time slot: Days, TimeMode (above 6: tmAll), then DayTime, DateFrom, DateTo when not empty, in the user's
 //   locale (TimeSlot.h); a text that is no date or time sets the mode to tmAll and keeps what was read before.
 void ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings);
