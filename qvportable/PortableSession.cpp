@@ -45,17 +45,6 @@ void TPortableSession::AddLogLine(const QString& Text, int Indent)
         OnLogLine(FLog.last());
 }
 
-void TPortableSession::ReplaceLastLogLine(const QString& Text, int Indent)
-{
-    if (FLog.isEmpty()) {
-        AddLogLine(Text, Indent);
-        return;
-    }
-    FLog.last() = Spaces(Indent) + Text;
-    if (OnLastLineChanged)
-        OnLastLineChanged(FLog.last());
-}
-
 void TPortableSession::ClearLog()
 {
     FLog.clear();
@@ -108,18 +97,22 @@ void TPortableSession::ReadDeviceTree(bool ListErrors)
     SetBusy(true);
     AddLogLine(Tr("Reading the directory structure"), 2);
     const QString countFormat = Tr("%u objects found");
-    AddLogLine(SafeFormat(countFormat, 0), 4);
+    const auto progress = [&](int Count) {
+        if (OnProgressLine)
+            OnProgressLine(Spaces(4) + SafeFormat(countFormat, Count));
+    };
+    progress(0);
     try {
         content->Refresh([&](int Index, const QString&) {
             if (Index % 10 == 0)
-                ReplaceLastLogLine(SafeFormat(countFormat, Index), 4);
+                progress(Index);
         });
     } catch (...) {
         SetBusy(false);
         throw;
     }
     SetBusy(false);
-    ReplaceLastLogLine(SafeFormat(countFormat, content->ObjectCount()), 4);
+    AddLogLine(SafeFormat(countFormat, content->ObjectCount()), 4);
     AddLogLine(SafeFormat(Tr("%u directories found"), content->FolderCount()), 4);
     const TErrorList& errors = content->ErrorObjects();
     FTreeErrors = errors.Count() > 0;

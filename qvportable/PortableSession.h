@@ -5,7 +5,7 @@
 //
 // Who calls what:
 // - The main window holds one session: it calls RefreshDeviceList, SelectDevice and LoadDeviceTask for the
-//   user's actions and shows the log through OnLogLine, OnLastLineChanged and OnLogCleared. For "Start backup" it
+//   user's actions and shows the log through OnLogLine, OnProgressLine and OnLogCleared. For "Start backup" it
 //   fills a TCopyJob from its controls and calls RunCopy. While Busy() (a tree read or a copy is going on, during
 //   which the window's event loop keeps running) it disables every device, task, start and close action.
 // - An unattended run (/force /close) builds no window: StartQvPortable calls RunUnattended, which loads the task,
@@ -63,10 +63,12 @@ public:
     TPortableSession(const TPortableSession&) = delete;
     TPortableSession& operator=(const TPortableSession&) = delete;
 
-    // Each new log line (with its indent), the last line rewritten, and the log emptied.
+    // Each new log line (with its indent) and the log emptied.
     std::function<void(const QString& Line)> OnLogLine;
-    std::function<void(const QString& Line)> OnLastLineChanged;
     std::function<void()> OnLogCleared;
+    // A line that only shows how far a tree read got and is no part of the log: the next line, of the log or of
+    // progress, takes its place.
+    std::function<void(const QString& Line)> OnProgressLine;
     // Busy() changed.
     std::function<void(bool Busy)> OnBusyChanged;
     // Asks whether to try again when the task's device is not connected or not ready (DeviceName as the task
@@ -76,7 +78,6 @@ public:
     std::function<TCopyOutcome(TPortableSession& Session, const TCopyJob& Job)> CopyFolders;
 
     void AddLogLine(const QString& Text, int Indent);
-    void ReplaceLastLogLine(const QString& Text, int Indent);
     void ClearLog();
     const QStringList& Log() const { return FLog; }
 

@@ -413,16 +413,16 @@ void TMainForm::BuildControls()
 void TMainForm::ConnectControls()
 {
     TPortableSession& session = *FSession;
-    session.OnLogLine = [this](const QString& Line) { meProgress->appendPlainText(Line); };
-    session.OnLastLineChanged = [this](const QString& Line) {
-        QTextCursor cursor(meProgress->document()->lastBlock());
-        cursor.select(QTextCursor::BlockUnderCursor);
-        cursor.removeSelectedText();
-        meProgress->appendPlainText(Line);
+    session.OnLogLine = [this](const QString& Line) { ShowLogLine(Line, false); };
+    session.OnProgressLine = [this](const QString& Line) {
+        ShowLogLine(Line, true);
         // Shows the count while the tree is read; the user's input waits.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    session.OnLogCleared = [this] { meProgress->clear(); };
+    session.OnLogCleared = [this] {
+        meProgress->clear();
+        FProgressShown = false;
+    };
     session.OnBusyChanged = [this](bool Busy) { SetBusy(Busy); };
     session.AskDeviceNotReady = [this](const QString& Name) { return AskDeviceNotReady(Name); };
 
@@ -484,6 +484,17 @@ void TMainForm::ConnectControls()
     connect(bbInfo, &QPushButton::clicked, this, [this] { bbInfoClick(); });
     connect(bbCopy, &QPushButton::clicked, this, [this] { bbCopyClick(); });
     connect(bbQuit, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TMainForm::ShowLogLine(const QString& Line, bool Progress)
+{
+    if (FProgressShown) {
+        QTextCursor cursor(meProgress->document()->lastBlock());
+        cursor.select(QTextCursor::BlockUnderCursor);
+        cursor.removeSelectedText();
+    }
+    meProgress->appendPlainText(Line);
+    FProgressShown = Progress;
 }
 
 template <typename TFn> void TMainForm::Guarded(TFn&& Fn)

@@ -169,6 +169,8 @@ private:
     void BuildControls();
     void ConnectControls();
     void SetBusy(bool Busy);
+    // Appends Line to the progress pane, in place of a progress line shown last; Progress: Line is one.
+    void ShowLogLine(const QString& Line, bool Progress);
     void ShowDeviceInfo();
     void BuildDeviceTree();
     void AddFolderNodes(QTreeWidgetItem* Node, int Index);
@@ -190,7 +192,8 @@ private:
     QString FTaskName;
     TEditStatus FEditStatus = esNew;
     bool FShownOnce = false;
-    bool FFilling = false; // controls are being filled: their changes are no edits
+    bool FFilling = false;       // controls are being filled: their changes are no edits
+    bool FProgressShown = false; // the progress pane's last line is a progress line
     int FSortColumn = 0;
     bool FSortDescending = false;
     QList<QTreeWidgetItem*> FSelectionOrder;

@@ -54,7 +54,11 @@ TEST_F(PortableSessionTest, DeviceListAndTreeAreLogged)
     EXPECT_EQ(session.RefreshDeviceList("first"), 2);
     EXPECT_EQ(shown.join(u'|').toStdString(), "first|  Loading device list|    2 portable devices found");
 
+    QStringList progress;
+    session.OnProgressLine = [&](const QString& Line) { progress << Line; };
     ASSERT_NE(session.SelectDevice(0), nullptr);
+    // The count while the tree is read shows progress only; the log gets the final count.
+    EXPECT_EQ(progress.first(), "    0 objects found");
     EXPECT_EQ(session.Device()->DeviceName(), "Test Phone");
     EXPECT_EQ(session.Log().mid(3).join(u'|').toStdString(),
               "  Selected: Test Phone|  Reading the directory structure|    7 objects found|    3 directories found");
@@ -133,7 +137,8 @@ TEST_F(PortableSessionTest, UnattendedRunCopiesAndWritesItsLog)
     EXPECT_EQ(given.Folders.size(), 1);
     EXPECT_EQ(given.Destination, Temp.filePath("backup"));
 
-    const QByteArray log = ReadBytes(settingsDir + "/pv-Test Phone.log");
+    // Lines may end with CR LF.
+    const QByteArray log = ReadBytes(settingsDir + "/pv-Test Phone.log").replace("\r\n", "\n");
     ASSERT_TRUE(log.startsWith("\xEF\xBB\xBF" + TPortableSession::HeaderLine().toUtf8() + "\n  Loading device list"))
         << log.constData();
     EXPECT_TRUE(log.contains("\n=========================\n==> Start: ")) << log.constData();

@@ -68,7 +68,7 @@ TEST_F(QvPortableProgramTest, UnattendedRunLogsTheTaskAndLeavesTheSettings)
     WriteTask("Test Phone");
     // The path begins with "/" and holds a blank: it is the task, not an option.
     const int status = Run({Task, "/force", "/close"});
-    const QString log = ReadText(SettingsDir + "pv-Photos.log");
+    const QString log = ReadText(SettingsDir + "pv-Photos.log").remove(u'\r');
     EXPECT_TRUE(log.contains("\n  Selected: Test Phone\n")) << log.toStdString();
     EXPECT_TRUE(log.contains("==> Start: ")) << log.toStdString();
     EXPECT_TRUE(log.contains("==> Backup finished: ")) << log.toStdString();

@@ -109,6 +109,11 @@ TEST_F(MainFormTest, DeviceClickShowsTheDeviceAndSelectsItsStorages)
     EXPECT_TRUE(form->meProgress->toPlainText().endsWith("  Loading device list\n    1 portable device found"));
 
     form->SelectDevice(0, true);
+    // The progress count gave way to the final one.
+    EXPECT_TRUE(form->meProgress->toPlainText().endsWith(
+        "1 portable device found\n  Selected: Test Phone\n  Reading the directory structure\n    8 objects found\n"
+        "    3 directories found"))
+        << form->meProgress->toPlainText().toStdString();
     EXPECT_EQ(form->gbDevice->title(), "Test Phone");
     EXPECT_EQ(form->laManu->text(), "Maker");
     EXPECT_EQ(form->laPower->text(), "Battery (55%)");
