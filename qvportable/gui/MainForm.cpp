@@ -664,7 +664,9 @@ void TMainForm::ExpandNode(QTreeWidgetItem* Node)
     if (Node->childCount() != 1 || Node->child(0)->data(0, IndexRole).isValid())
         return;
     tvObjects->setUpdatesEnabled(false);
-    delete Node->takeChild(0);
+    QTreeWidgetItem* placeholder = Node->takeChild(0);
+    FSelectionOrder.removeAll(placeholder);
+    delete placeholder;
     AddFolderNodes(Node, Node->data(0, IndexRole).toInt());
     Node->sortChildren(0, Qt::AscendingOrder);
     tvObjects->setUpdatesEnabled(true);
@@ -702,7 +704,8 @@ QList<int> TMainForm::SelectedFolders() const
 {
     QList<int> folders;
     for (const QTreeWidgetItem* item : FSelectionOrder)
-        folders.append(item->data(0, IndexRole).toInt());
+        if (item->data(0, IndexRole).isValid())
+            folders.append(item->data(0, IndexRole).toInt());
     return folders;
 }
 
