@@ -902,11 +902,13 @@ QPoint TMainForm::ButtonPos(const QWidget* Button) const
 
 bool TMainForm::AskDeviceNotReady(const QString& DeviceName)
 {
-    return ConfirmDialogAt(ButtonPos(bbOpen),
-                           SafeFormat(Tr("Portable device \"%s\" is not ready!\r\nPlease connect it to the computer "
-                                         "and activate the device!\r\nContinue?"),
-                                      DeviceName),
-                           mbYes);
+    FDeviceDeclined =
+        !ConfirmDialogAt(ButtonPos(bbOpen),
+                         SafeFormat(Tr("Portable device \"%s\" is not ready!\r\nPlease connect it to the computer "
+                                       "and activate the device!\r\nContinue?"),
+                                    DeviceName),
+                         mbYes);
+    return !FDeviceDeclined;
 }
 
 bool TMainForm::LoadDeviceTask(const QString& FileName)
@@ -916,9 +918,13 @@ bool TMainForm::LoadDeviceTask(const QString& FileName)
     task.Settings = ControlsToSettings();
     QList<int> folders;
     QString error;
+    FDeviceDeclined = false;
     if (!FSession->LoadDeviceTask(FileName, task, folders, error)) {
-        FSession->AddLogLine(QStringLiteral("  *** ") + error.replace(QStringLiteral("\r\n"), QStringLiteral(" ")), 0);
-        ErrorDialogAt(ButtonPos(bbOpen), error);
+        FSession->AddLogLine(
+            QStringLiteral("  *** ") + QString(error).replace(QStringLiteral("\r\n"), QStringLiteral(" ")), 0);
+        // The user who gave up waiting for the device needs no box telling so.
+        if (!FDeviceDeclined)
+            ErrorDialogAt(ButtonPos(bbOpen), error);
         return false;
     }
     const QList<TPortableDeviceInfo>& devices = FSession->Manager().DeviceList();

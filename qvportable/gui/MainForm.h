@@ -192,8 +192,9 @@ private:
     QString FTaskName;
     TEditStatus FEditStatus = esNew;
     bool FShownOnce = false;
-    bool FFilling = false;       // controls are being filled: their changes are no edits
-    bool FProgressShown = false; // the progress pane's last line is a progress line
+    bool FFilling = false;        // controls are being filled: their changes are no edits
+    bool FProgressShown = false;  // the progress pane's last line is a progress line
+    bool FDeviceDeclined = false; // the user gave up waiting for the task's device
     int FSortColumn = 0;
     bool FSortDescending = false;
     QList<QTreeWidgetItem*> FSelectionOrder;

@@ -222,10 +222,11 @@ TEST_F(MainFormTest, FailedLoadNeverBecomesTheTask)
     Boxes.Queue(mrNo);
     EXPECT_FALSE(form->LoadDeviceTask(TaskFile("Absent.pvj")));
     const QStringList texts = Boxes.Texts().mid(1);
-    ASSERT_EQ(texts.size(), 3);
+    ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts[0], "Portable device \"Absent\" is not ready!\r\nPlease connect it to the computer and activate "
                         "the device!\r\nContinue?");
-    EXPECT_EQ(texts[2], "Portable device \"Absent\" is not ready!");
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_TRUE(form->meProgress->toPlainText().endsWith("  *** Portable device \"Absent\" is not ready!"));
     EXPECT_TRUE(form->TaskName().isEmpty());
     form->rbOverwrite[2]->setChecked(true);
     EXPECT_FALSE(form->bbSave->isEnabled());
