@@ -1,0 +1,169 @@
+#include "qvportable/DeviceTask.h"
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/ProgramInfo.h"
+#include "foundation/Translate.h"
+#include "foundation/UnicodeIniFile.h"
+#include "platform/WinErrors.h"
+#include "qvportable/DeviceCopyRun.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString ConfigSect = QStringLiteral("Config");
+const QString FilterSect = QStringLiteral("FileFilter");
+const QString TimeSect = QStringLiteral("TimeSlot");
+const QString DirSect = QStringLiteral("Directories");
+const QString DeviceNameKey = QStringLiteral("DeviceName");
+const QString DirCountKey = QStringLiteral("DirCount");
+const QString EmptyListText = QStringLiteral("#");
+
+QString DirKey(int Index)
+{
+    return QStringLiteral("Dir%1").arg(Index, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TCopySettings::TCopySettings(const QDate& Today)
+    : NoCompTypes(QString::fromLatin1(DefaultNoCompressTypes).split(u',')), TimeSlot(DefaultTimePeriod(Today))
+{
+}
+
+QString NoCompTypesText(const QStringList& Types)
+{
+    return Types.isEmpty() ? EmptyListText : Types.join(u',');
+}
+
+QStringList ReadNoCompTypes(const QString& Text, const QStringList& Default)
+{
+    const QString text = Text.trimmed();
+    if (text.isEmpty())
+        return Default;
+    if (text == EmptyListText)
+        return {};
+    return NormalizeNoCompTypes(text.split(u','));
+}
+
+QStringList NormalizeNoCompTypes(const QStringList& Types)
+{
+    QStringList result;
+    for (QString type : Types) {
+        type = type.trimmed().toLower();
+        if (type.startsWith(u'.'))
+            type.remove(0, 1);
+        if (!type.isEmpty() && !result.contains(type))
+            result.append(type);
+    }
+    result.sort();
+    return result;
+}
+
+void ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings)
+{
+    Settings.Overwrite = Ini.ReadInteger(ConfigSect, QStringLiteral("Overwrite"), Settings.Overwrite);
+    if (Settings.Overwrite < 0 || Settings.Overwrite >= OverwriteRuleCount)
+        Settings.Overwrite = 0;
+    Settings.ArchBit = Ini.ReadBool(ConfigSect, QStringLiteral("ArchBit"), Settings.ArchBit);
+    Settings.Compress = Ini.ReadBool(ConfigSect, QStringLiteral("Compress"), Settings.Compress);
+    Settings.CompressAsZip =
+        Settings.Compress && Ini.ReadBool(ConfigSect, QStringLiteral("CompressAsZip"), Settings.CompressAsZip);
+    Settings.NoCompTypes =
+        ReadNoCompTypes(Ini.ReadString(ConfigSect, QStringLiteral("NoCompTypes"), QString()), Settings.NoCompTypes);
+
+    TTextFilter& filter = Settings.Filter;
+    filter.SetRegular(Ini.ReadBool(FilterSect, QStringLiteral("Regular"), filter.Regular()));
+    const int mode = Ini.ReadInteger(FilterSect, QStringLiteral("FilterMode"), filter.Mode());
+    filter.SetMode(mode == fmInclude || mode == fmExclude ? static_cast<TFilterMode>(mode) : fmOff);
+    QString text = Ini.ReadString(FilterSect, QStringLiteral("Filter"), QString());
+    if (text == QStringLiteral("*.*"))
+        text = filter.MatchAll();
+    try {
+        filter.SetFilter(text);
+    } catch (const EFilterError&) {
+        // The filter keeps its fallback that lets every name pass, and is turned off below.
+    }
+    // An empty text and one that could not be set leave the text that lets every name pass ("*", for a regular
+    // expression "."): such a filter is off. A stored "*" became "*.*" above and keeps its mode.
+    if (filter.Filter() == filter.MatchAll())
+        filter.SetMode(fmOff);
+
+    TTimePeriod& slot = Settings.TimeSlot;
+    slot.Days = Ini.ReadInteger(TimeSect, QStringLiteral("Days"), slot.Days);
+    const int timeMode = Ini.ReadInteger(TimeSect, QStringLiteral("TimeMode"), slot.Mode);
+    slot.Mode = timeMode >= 0 && timeMode < TimeModeCount ? static_cast<TTimeMode>(timeMode) : tmAll;
+    const QString dayTime = Ini.ReadString(TimeSect, QStringLiteral("DayTime"), QString());
+    const QString dateFrom = Ini.ReadString(TimeSect, QStringLiteral("DateFrom"), QString());
+    const QString dateTo = Ini.ReadString(TimeSect, QStringLiteral("DateTo"), QString());
+    if ((!dayTime.isEmpty() && !ParseTimeSlotTime(dayTime, slot.DayTime)) ||
+        (!dateFrom.isEmpty() && !ParseTimeSlotDate(dateFrom, slot.Dat1)) ||
+        (!dateTo.isEmpty() && !ParseTimeSlotDate(dateTo, slot.Dat2)))
+        slot.Mode = tmAll;
+}
+
+void WriteCopySettings(TMemIniFile& Ini, const TCopySettings& Settings)
+{
+    Ini.WriteInteger(ConfigSect, QStringLiteral("Overwrite"), Settings.Overwrite);
+    Ini.WriteBool(ConfigSect, QStringLiteral("ArchBit"), Settings.ArchBit);
+    Ini.WriteBool(ConfigSect, QStringLiteral("Compress"), Settings.Compress);
+    Ini.WriteBool(ConfigSect, QStringLiteral("CompressAsZip"), Settings.Compress && Settings.CompressAsZip);
+    Ini.WriteString(ConfigSect, QStringLiteral("NoCompTypes"), NoCompTypesText(Settings.NoCompTypes));
+    const TTextFilter& filter = Settings.Filter;
+    Ini.WriteBool(FilterSect, QStringLiteral("Regular"), filter.Regular());
+    Ini.WriteInteger(FilterSect, QStringLiteral("FilterMode"), filter.Mode());
+    Ini.WriteString(FilterSect, QStringLiteral("Filter"), filter.Filter());
+    const TTimePeriod& slot = Settings.TimeSlot;
+    Ini.WriteInteger(TimeSect, QStringLiteral("TimeMode"), slot.Mode);
+    Ini.WriteInteger(TimeSect, QStringLiteral("Days"), slot.Days);
+    Ini.WriteString(TimeSect, QStringLiteral("DayTime"), TimeSlotTimeText(slot.DayTime));
+    Ini.WriteString(TimeSect, QStringLiteral("DateFrom"), TimeSlotDateText(slot.Dat1));
+    Ini.WriteString(TimeSect, QStringLiteral("DateTo"), TimeSlotDateText(slot.Dat2));
+}
+
+bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error)
+{
+    const auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    if (!QFileInfo(FileName).isFile() || ini->LoadError() != 0) {
+        const int code = QFileInfo::exists(FileName) ? ini->LoadError() : WinError::FileNotFound;
+        Error = SafeFormat(Tr("Error reading \"%s\""), FileName) + QStringLiteral("\r\n") + SystemErrorMsg(code);
+        return false;
+    }
+    const QString deviceName = ini->ReadString(ConfigSect, DeviceNameKey, QString()).trimmed();
+    if (deviceName.isEmpty()) {
+        Error = SafeFormat(Tr("\"%s\" is no backup task for portable devices"), FileName);
+        return false;
+    }
+    Task.DeviceName = deviceName;
+    Task.Destination = ini->ReadString(ConfigSect, QStringLiteral("Destination"), QString());
+    ReadCopySettings(*ini, Task.Settings);
+    Task.Folders.clear();
+    const int count = ini->ReadInteger(ConfigSect, DirCountKey, 0);
+    for (int i = 0; i < count; ++i) {
+        const QString path = ini->ReadString(DirSect, DirKey(i), QString());
+        if (!path.isEmpty())
+            Task.Folders.append(path);
+    }
+    return true;
+}
+
+bool WriteDeviceTask(const QString& FileName, const TDeviceTask& Task, QString& Error)
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, true);
+        const TFileVersionInfo& info = ProgramVersionInfo();
+        ini->WriteProgramInfo(QStringLiteral("Program"), info.InternalName);
+        ini->WriteProgramInfo(QStringLiteral("Version"), info.Version);
+        ini->WriteString(ConfigSect, DeviceNameKey, Task.DeviceName);
+        ini->WriteString(ConfigSect, QStringLiteral("Destination"), Task.Destination);
+        WriteCopySettings(*ini, Task.Settings);
+        for (int i = 0; i < Task.Folders.size(); ++i)
+            ini->WriteString(DirSect, DirKey(i), Task.Folders[i]);
+        ini->WriteInteger(ConfigSect, DirCountKey, static_cast<int>(Task.Folders.size()));
+        ini->Save();
+        return true;
+    } catch (const EQvError& e) {
+        Error = e.Message();
+        return false;
+    }
+}

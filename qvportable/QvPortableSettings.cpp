@@ -1,0 +1,86 @@
+#include "qvportable/QvPortableSettings.h"
+
+#include "foundation/Language.h"
+#include "foundation/PathUtils.h"
+#include "foundation/ProgramInfo.h"
+#include "foundation/ProgramPaths.h"
+#include "foundation/QvIntegration.h"
+#include "foundation/QvSettings.h"
+#include "foundation/UnicodeIniFile.h"
+#include "foundation/WinDevUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString ConfigSect = QStringLiteral("Config");
+
+} // namespace
+
+TQvPortableConfig ReadQvPortableConfig(const QString& FileName)
+{
+    TQvPortableConfig config;
+    const auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    config.HasPosition =
+        ini->ValueExists(ConfigSect, QStringLiteral("Top")) && ini->ValueExists(ConfigSect, QStringLiteral("Left"));
+    config.Top = ini->ReadInteger(ConfigSect, QStringLiteral("Top"), 0);
+    config.Left = ini->ReadInteger(ConfigSect, QStringLiteral("Left"), 0);
+    ReadCopySettings(*ini, config.Copy);
+    return config;
+}
+
+bool WriteQvPortableConfig(const QString& FileName, const TQvPortableConfig& Config, QString& Error)
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        const TFileVersionInfo& info = ProgramVersionInfo();
+        ini->WriteProgramInfo(QStringLiteral("Program"), info.InternalName);
+        ini->WriteProgramInfo(QStringLiteral("Version"), info.Version);
+        ini->WriteInteger(ConfigSect, QStringLiteral("Top"), Config.Top);
+        ini->WriteInteger(ConfigSect, QStringLiteral("Left"), Config.Left);
+        WriteCopySettings(*ini, Config.Copy);
+        ini->Save();
+        return true;
+    } catch (const EQvError& e) {
+        Error = e.Message();
+        return false;
+    }
+}
+
+void TQvPortableSettings::Load(const QStringList& Args)
+{
+    GetDefaultDirs(AppPath, UserPath);
+    InitDateTimePatterns();
+    ProgVersDate = LoadProgramInfo(QStringLiteral("QvPortable"), QStringLiteral(" - Vers. 1.2"), QString(), 3).DateText;
+    QvPath = GetMainProgramPath();
+
+    // Settings beside the program when there is no application-data folder or the program runs from a USB disk.
+    if (AppPath.isEmpty() || IsUsbDrive(ProgramDir()))
+        SettingsDir = ProgramDir();
+    else
+        SettingsDir = AddPathDelimiter(MakeAbsolutePath(GetAppDataDir(), GetIniPathFromRegistry(AppPath)));
+    if (!QDir().mkpath(SettingsDir))
+        SettingsDir = AppPath;
+    TQvGlobals& globals = QvGlobals();
+    globals.SettingsDir = SettingsDir;
+    MainIniName = SettingsDir + QStringLiteral("Quorvane.ini");
+    globals.MainIniName = MainIniName;
+    JobDir = ResolveJobDir();
+
+    Options = ReadQvPortableCommandLine(Args, JobDir);
+    IniName = SettingsDir + ProgramName() + QStringLiteral(".ini");
+    Config = ReadQvPortableConfig(IniName);
+}
+
+QString TQvPortableSettings::ResolveJobDir() const
+{
+    QString jobDir = UserPath + QStringLiteral("Quorvane/");
+    if (QFileInfo::exists(MainIniName)) {
+        const QString configured =
+            AddPathDelimiter(TMemIniFile(MainIniName).ReadString(ConfigSect, QStringLiteral("JobDir"), QString()));
+        if (!configured.isEmpty() && QFileInfo(configured).isDir())
+            jobDir = configured;
+    }
+    return AddPathDelimiter(ExpandFilePath(jobDir));
+}

@@ -1,0 +1,25 @@
+// QvPortable: backs up the files of portable devices (phones, cameras, media cards) into folders.
+
+#include "foundation/Translate.h"
+#include "foundation/gui/ProgramStartup.h"
+#include "qvportable/gui/MainForm.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    StartProgram({QStringLiteral("QvPortable"),
+                  QStringLiteral(QV_VERSION),
+                  QStringLiteral("Quorvane"),
+                  {QString::fromLatin1(ToolkitTextDomain), QStringLiteral("Units")}},
+                 argc, argv);
+    QApplication app(argc, argv);
+    // An unattended run (/force /close) ends here, without a window and without writing the settings, with an
+    // exit status that tells a timer or script whether every file was copied.
+    int exitStatus = 0;
+    const std::unique_ptr<TMainForm> mainForm = StartQvPortable(QApplication::arguments().mid(1), &exitStatus);
+    if (!mainForm)
+        return exitStatus;
+    mainForm->show();
+    return app.exec();
+}

@@ -1,0 +1,186 @@
+#include "qvportable/DeviceTask.h"
+
+#include "foundation/ProgramInfo.h"
+#include "foundation/UnicodeIniFile.h"
+#include "tests/fakes/TestFiles.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Dates and times are written in the user's locale; the tests fix it.
+class DeviceTaskTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Temp.isValid());
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    QString TaskFile() const { return Temp.filePath("Photos.pvj"); }
+
+    QTemporaryDir Temp;
+};
+
+TEST_F(DeviceTaskTest, TaskFileIsWrittenInItsOrderAndReadBack)
+{
+    TDeviceTask task;
+    task.DeviceName = "Phone X";
+    task.Destination = "/backup/%device%/%date%";
+    task.Settings = TCopySettings(QDate(2024, 3, 5));
+    task.Settings.Overwrite = 2;
+    task.Settings.Compress = true;
+    task.Settings.CompressAsZip = true;
+    task.Settings.NoCompTypes = {"jpg", "zip"};
+    task.Settings.Filter.SetMode(fmExclude);
+    task.Settings.Filter.SetFilter("*.tmp|thumbs.db");
+    task.Settings.TimeSlot.Mode = tmSpan;
+    task.Settings.TimeSlot.DayTime = QTime(7, 30);
+    task.Folders = {"Internal storage\\DCIM\\Camera", "SD card"};
+    QString error;
+    ASSERT_TRUE(WriteDeviceTask(TaskFile(), task, error)) << error.toStdString();
+
+    const TFileVersionInfo& info = ProgramVersionInfo();
+    const QString expected = "[Unicode]\r\nEncoding=UTF-16LE\r\nProgram=" + info.InternalName +
+                             "\r\nVersion=" + info.Version +
+                             "\r\n\r\n[Config]\r\nDeviceName=Phone X\r\nDestination=/backup/%device%/%date%\r\n"
+                             "Overwrite=2\r\nArchBit=0\r\nCompress=1\r\nCompressAsZip=1\r\nNoCompTypes=jpg,zip\r\n"
+                             "DirCount=2\r\n\r\n[FileFilter]\r\nRegular=0\r\nFilterMode=2\r\n"
+                             "Filter=*.tmp|thumbs.db\r\n\r\n[TimeSlot]\r\nTimeMode=3\r\nDays=7\r\nDayTime=07:30\r\n"
+                             "DateFrom=05.03.2023\r\nDateTo=05.03.2024\r\n\r\n[Directories]\r\n"
+                             "Dir00=Internal storage\\DCIM\\Camera\r\nDir01=SD card\r\n";
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(ReadBytes(TaskFile()).constData() + 2))
+                  .left(expected.size())
+                  .toStdString(),
+              expected.toStdString());
+    EXPECT_TRUE(ReadBytes(TaskFile()).startsWith("\xFF\xFE"));
+
+    TDeviceTask read;
+    ASSERT_TRUE(ReadDeviceTask(TaskFile(), read, error)) << error.toStdString();
+    EXPECT_EQ(read.DeviceName, task.DeviceName);
+    EXPECT_EQ(read.Destination, task.Destination);
+    EXPECT_EQ(read.Folders, task.Folders);
+    EXPECT_EQ(read.Settings.Overwrite, 2);
+    EXPECT_TRUE(read.Settings.CompressAsZip);
+    EXPECT_EQ(read.Settings.NoCompTypes, task.Settings.NoCompTypes);
+    EXPECT_EQ(read.Settings.Filter.Mode(), fmExclude);
+    EXPECT_EQ(read.Settings.Filter.Filter(), task.Settings.Filter.Filter());
+    EXPECT_EQ(read.Settings.TimeSlot.Mode, tmSpan);
+    EXPECT_EQ(read.Settings.TimeSlot.DayTime, QTime(7, 30));
+    EXPECT_EQ(read.Settings.TimeSlot.Dat1, QDate(2023, 3, 5));
+    EXPECT_EQ(read.Settings.TimeSlot.Dat2, QDate(2024, 3, 5));
+}
+
+TEST_F(DeviceTaskTest, TaskWithoutFoldersHasNoFolderSection)
+{
+    TDeviceTask task;
+    task.DeviceName = "Phone";
+    QString error;
+    ASSERT_TRUE(WriteDeviceTask(TaskFile(), task, error));
+    const auto ini = TUnicodeIniFile::CreateForRead(TaskFile());
+    EXPECT_EQ(ini->ReadString("Config", "DirCount", ""), "0");
+    EXPECT_FALSE(ini->SectionExists("Directories"));
+}
+
+// A task file as the original platform writes it: UTF-16LE, "\" in the paths, four-digit years.
+TEST_F(DeviceTaskTest, TaskFileFromTheOriginalPlatformLoads)
+{
+    WriteBytes(TaskFile(), Utf16LEFile("[Unicode]\r\nEncoding=UTF-16LE\r\n[Config]\r\nDeviceName=Galaxy\r\n"
+                                       "Destination=D:\\Backup\\%device%\r\nDirCount=1\r\n[TimeSlot]\r\n"
+                                       "TimeMode=1\r\nDateFrom=01.02.2024\r\n[Directories]\r\n"
+                                       "Dir00=Phone\\DCIM\\Camera\r\n"));
+    TDeviceTask task;
+    QString error;
+    ASSERT_TRUE(ReadDeviceTask(TaskFile(), task, error)) << error.toStdString();
+    EXPECT_EQ(task.DeviceName, "Galaxy");
+    EXPECT_EQ(task.Destination, "D:\\Backup\\%device%");
+    EXPECT_EQ(task.Folders, QStringList{"Phone\\DCIM\\Camera"});
+    EXPECT_EQ(task.Settings.TimeSlot.Mode, tmNewer);
+    EXPECT_EQ(task.Settings.TimeSlot.Dat1, QDate(2024, 2, 1));
+}
+
+TEST_F(DeviceTaskTest, UnusableFilesAreRefusedAndLeftAlone)
+{
+    TDeviceTask task;
+    QString error;
+    EXPECT_FALSE(ReadDeviceTask(TaskFile(), task, error));
+    EXPECT_TRUE(error.startsWith("Error reading \"" + TaskFile() + "\"")) << error.toStdString();
+
+    const QByteArray foreign = "[Job]\nSource=/home\n";
+    WriteBytes(TaskFile(), foreign);
+    EXPECT_FALSE(ReadDeviceTask(TaskFile(), task, error));
+    EXPECT_EQ(error, "\"" + TaskFile() + "\" is no backup task for portable devices");
+    EXPECT_EQ(ReadBytes(TaskFile()), foreign);
+}
+
+struct TReadCase
+{
+    const char* Ini;
+    int Overwrite;
+    bool AsZip;
+    QStringList NoComp; // {"<defaults>"} for the defaults
+    bool Regular;
+    TFilterMode Mode;
+    const char* Filter;
+    TTimeMode TimeMode;
+};
+
+// The rules shared by the settings file and the task files.
+TEST_F(DeviceTaskTest, CopySettingsAreReadByTheirRules)
+{
+    const QStringList defaults = TCopySettings().NoCompTypes;
+    const QList<TReadCase> cases = {
+        {"", 0, false, {"<defaults>"}, false, fmOff, "*", tmAll},
+        // "#" is an empty list, an empty value the defaults; "as zip" only with "Compress files".
+        {"[Config]\nNoCompTypes=#\nCompressAsZip=1\n", 0, false, {}, false, fmOff, "*", tmAll},
+        {"[Config]\nNoCompTypes=\nCompress=1\nCompressAsZip=1\nOverwrite=5\n",
+         0,
+         true,
+         {"<defaults>"},
+         false,
+         fmOff,
+         "*",
+         tmAll},
+        {"[Config]\nNoCompTypes= .JPG, ,zip,jpg\n", 0, false, {"jpg", "zip"}, false, fmOff, "*", tmAll},
+        // An empty filter is off whatever its mode; "*" and "*.*" keep their mode as "*.*".
+        {"[FileFilter]\nFilterMode=1\nFilter=\n", 0, false, {"<defaults>"}, false, fmOff, "*", tmAll},
+        {"[FileFilter]\nFilterMode=1\nFilter=*\n", 0, false, {"<defaults>"}, false, fmInclude, "*.*", tmAll},
+        {"[FileFilter]\nFilterMode=2\nFilter=*.*\n", 0, false, {"<defaults>"}, false, fmExclude, "*.*", tmAll},
+        // A mask that cannot be used turns the filter off; a stored regular expression keeps its mode.
+        {"[FileFilter]\nFilterMode=1\nFilter=a[\n", 0, false, {"<defaults>"}, false, fmOff, "*", tmAll},
+        {"[FileFilter]\nRegular=1\nFilterMode=1\nFilter=^IMG\n",
+         0,
+         false,
+         {"<defaults>"},
+         true,
+         fmInclude,
+         "^IMG",
+         tmAll},
+        {"[FileFilter]\nRegular=1\nFilterMode=1\nFilter=(\n", 0, false, {"<defaults>"}, true, fmOff, ".", tmAll},
+        // Unknown modes and dates of another locale give "All".
+        {"[TimeSlot]\nTimeMode=9\n", 0, false, {"<defaults>"}, false, fmOff, "*", tmAll},
+        {"[TimeSlot]\nTimeMode=5\nDays=3\n", 0, false, {"<defaults>"}, false, fmOff, "*", tmLastDays},
+        {"[TimeSlot]\nTimeMode=3\nDateFrom=03/05/2024\n", 0, false, {"<defaults>"}, false, fmOff, "*", tmAll},
+        {"[TimeSlot]\nTimeMode=4\nDayTime=half past six\n", 0, false, {"<defaults>"}, false, fmOff, "*", tmAll},
+    };
+    const QString fileName = Temp.filePath("settings.ini");
+    for (const TReadCase& c : cases) {
+        WriteBytes(fileName, c.Ini);
+        TCopySettings settings;
+        ReadCopySettings(*TUnicodeIniFile::CreateForRead(fileName), settings);
+        const std::string what = c.Ini;
+        EXPECT_EQ(settings.Overwrite, c.Overwrite) << what;
+        EXPECT_EQ(settings.CompressAsZip, c.AsZip) << what;
+        EXPECT_EQ(settings.NoCompTypes, c.NoComp == QStringList{"<defaults>"} ? defaults : c.NoComp) << what;
+        EXPECT_EQ(settings.Filter.Regular(), c.Regular) << what;
+        EXPECT_EQ(settings.Filter.Mode(), c.Mode) << what;
+        EXPECT_EQ(settings.Filter.Filter().toStdString(), c.Filter) << what;
+        EXPECT_EQ(settings.TimeSlot.Mode, c.TimeMode) << what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "qvportable/PortableSession.h"
+
+#include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestFiles.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Folder-backed devices named in QV_TEST_DEVICES: "Test Phone" with two storages, and "Locked" with none (it
+// shows nothing but itself, as a locked phone does).
+//
+//   Phone: Internal storage/DCIM/Camera/IMG_0001.JPG, Internal storage/Music/, SD card/
+class PortableSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Temp.isValid());
+        Phone = Temp.path() + "/Phone";
+        WriteText(Phone + "/device.ini", "[Device]\nName=Test Phone\n");
+        WriteBytes(Phone + "/Internal storage/DCIM/Camera/IMG_0001.JPG", "image");
+        ASSERT_TRUE(QDir().mkpath(Phone + "/Internal storage/Music"));
+        ASSERT_TRUE(QDir().mkpath(Phone + "/SD card"));
+        WriteText(Temp.path() + "/Locked/device.ini", "[Device]\nName=Locked\n");
+    }
+
+    // A task for DeviceName with Folders.
+    QString WriteTask(const QString& DeviceName, const QStringList& Folders)
+    {
+        TDeviceTask task;
+        task.DeviceName = DeviceName;
+        task.Destination = Temp.filePath("backup");
+        task.Folders = Folders;
+        const QString fileName = Temp.filePath("tasks/" + DeviceName + ".pvj");
+        QDir().mkpath(Temp.filePath("tasks"));
+        QString error;
+        EXPECT_TRUE(WriteDeviceTask(fileName, task, error)) << error.toStdString();
+        return fileName;
+    }
+
+    QTemporaryDir Temp;
+    QString Phone;
+    TScopedEnvVar Devices{"QV_TEST_DEVICES", Temp.path() + "/Phone:" + Temp.path() + "/Locked"};
+};
+
+TEST_F(PortableSessionTest, DeviceListAndTreeAreLogged)
+{
+    TPortableSession session;
+    QStringList shown;
+    session.OnLogLine = [&](const QString& Line) { shown << Line; };
+    session.OnLogCleared = [&] { shown.clear(); };
+    EXPECT_EQ(session.RefreshDeviceList("first"), 2);
+    EXPECT_EQ(shown.join(u'|').toStdString(), "first|  Loading device list|    2 portable devices found");
+
+    QStringList progress;
+    session.OnProgressLine = [&](const QString& Line) { progress << Line; };
+    ASSERT_NE(session.SelectDevice(0), nullptr);
+    // The count while the tree is read shows progress only; the log gets the final count.
+    EXPECT_EQ(progress.first(), "    0 objects found");
+    EXPECT_EQ(session.Device()->DeviceName(), "Test Phone");
+    EXPECT_EQ(session.Log().mid(3).join(u'|').toStdString(),
+              "  Selected: Test Phone|  Reading the directory structure|    7 objects found|    3 directories found");
+    // The open device is forgotten by a refresh: the list may no longer hold it.
+    session.RefreshDeviceList();
+    EXPECT_EQ(session.Device(), nullptr);
+    EXPECT_EQ(session.SelectDevice(5), nullptr);
+}
+
+TEST_F(PortableSessionTest, TaskFindsItsDeviceAndFoldersAtAnyDepth)
+{
+    TPortableSession session;
+    session.RefreshDeviceList();
+    TDeviceTask task;
+    QList<int> folders;
+    QString error;
+    const QString taskFile = WriteTask("TEST PHONE", {"SD card", "Internal storage\\DCIM\\Camera", "Gone\\Folder",
+                                                      "Internal storage\\DCIM\\Camera\\IMG_0001.JPG"});
+    ASSERT_TRUE(session.LoadDeviceTask(taskFile, task, folders, error)) << error.toStdString();
+    ASSERT_NE(session.Device(), nullptr);
+    const TPortableDeviceContent* content = session.Device()->Content();
+    QStringList paths;
+    for (int index : folders)
+        paths << content->GetObject(index)->Path();
+    EXPECT_EQ(paths, (QStringList{"SD card", "Internal storage\\DCIM\\Camera"}));
+    EXPECT_EQ(task.Destination, Temp.filePath("backup"));
+}
+
+TEST_F(PortableSessionTest, DeviceThatIsNotReadyIsAskedForUntilDeclined)
+{
+    TPortableSession session;
+    session.RefreshDeviceList();
+    TDeviceTask task;
+    QList<int> folders;
+    QString error;
+    // Without anybody to ask the load fails at once.
+    EXPECT_FALSE(session.LoadDeviceTask(WriteTask("Absent", {}), task, folders, error));
+    EXPECT_EQ(error, "Portable device \"Absent\" is not ready!");
+    EXPECT_EQ(session.Device(), nullptr);
+
+    // A device without a storage is not ready; it gets one while the question is asked.
+    QStringList asked;
+    session.AskDeviceNotReady = [&](const QString& Name) {
+        asked << Name;
+        return QDir().mkpath(Temp.path() + "/Locked/Card");
+    };
+    EXPECT_TRUE(session.LoadDeviceTask(WriteTask("Locked", {"Card"}), task, folders, error));
+    EXPECT_EQ(asked, QStringList{"Locked"});
+    EXPECT_EQ(folders.size(), 1);
+
+    session.AskDeviceNotReady = [&](const QString& Name) {
+        asked << Name;
+        return false;
+    };
+    EXPECT_FALSE(session.LoadDeviceTask(WriteTask("Absent", {}), task, folders, error));
+    EXPECT_EQ(asked, (QStringList{"Locked", "Absent"}));
+}
+
+TEST_F(PortableSessionTest, UnattendedRunCopiesAndWritesItsLog)
+{
+    TPortableSession session;
+    TCopyJob given;
+    session.CopyFolders = [&](TPortableSession& Session, const TCopyJob& Job) {
+        EXPECT_TRUE(Session.Busy());
+        given = Job;
+        Session.AddLogLine("  *** copy failed", 0);
+        TCopyOutcome outcome;
+        outcome.Failed = 1;
+        return outcome;
+    };
+    const QString settingsDir = Temp.filePath("settings");
+    ASSERT_TRUE(QDir().mkpath(settingsDir));
+    EXPECT_EQ(session.RunUnattended(WriteTask("Test Phone", {"SD card"}), settingsDir), usFilesFailed);
+    EXPECT_FALSE(session.Busy());
+    EXPECT_EQ(given.Device, session.Device());
+    EXPECT_EQ(given.Folders.size(), 1);
+    EXPECT_EQ(given.Destination, Temp.filePath("backup"));
+
+    // Lines may end with CR LF.
+    const QByteArray log = ReadBytes(settingsDir + "/pv-Test Phone.log").replace("\r\n", "\n");
+    ASSERT_TRUE(log.startsWith("\xEF\xBB\xBF" + TDeviceCopyRun::HeaderLine().toUtf8() + "\n  Loading device list"))
+        << log.constData();
+    EXPECT_TRUE(log.contains("\n=========================\n==> Start: ")) << log.constData();
+    EXPECT_TRUE(log.contains(" - Backup task: Test Phone.pvj\n  *** copy failed\n==> Backup finished: "))
+        << log.constData();
+
+    // A task that cannot be loaded says so in the log, and the run fails.
+    EXPECT_EQ(session.RunUnattended(WriteTask("Absent", {}), settingsDir), usTaskNotLoaded);
+    EXPECT_TRUE(ReadText(settingsDir + "/pv-Absent.log").contains("  *** Portable device \"Absent\" is not ready!"));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// QvPortable as a process: the unattended run of a task from the command line, with no display and nobody to
+// answer, against a folder-backed test device.
+
+#include "qvportable/DeviceTask.h"
+#include "tests/fakes/TestFiles.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString QvPortablePath = QStringLiteral(QV_TEST_BIN_DIR "/../qvportable/QvPortable");
+
+// A home folder with a task folder whose name holds a blank, and the device "Test Phone".
+class QvPortableProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo(QvPortablePath).isExecutable()) << "build the QvPortable target first";
+        ASSERT_TRUE(Dir.isValid());
+        Home = Dir.filePath("home");
+        Phone = Dir.filePath("devices/Phone");
+        WriteText(Phone + "/device.ini", "[Device]\nName=Test Phone\n");
+        WriteBytes(Phone + "/Internal storage/DCIM/IMG_0001.JPG", "image");
+        Task = Home + "/My Tasks/Photos.pvj";
+        ASSERT_TRUE(QDir().mkpath(Home + "/My Tasks"));
+        SettingsDir = Home + "/.config/Quorvane6/";
+    }
+
+    void WriteTask(const QString& DeviceName)
+    {
+        TDeviceTask task;
+        task.DeviceName = DeviceName;
+        task.Destination = Dir.filePath("backup");
+        task.Folders = {"Internal storage\\DCIM"};
+        QString error;
+        ASSERT_TRUE(WriteDeviceTask(Task, task, error)) << error.toStdString();
+    }
+
+    // Runs QvPortable with Args as a timer or a remote shell would: no display, no terminal input.
+    int Run(const QStringList& Args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_ID"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("HOME", Home);
+        env.insert("XDG_CONFIG_HOME", Home + "/.config");
+        env.insert("QV_REGISTRY_DIR", Dir.filePath("registry"));
+        env.insert("QV_TEST_DEVICES", Phone);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setWorkingDirectory(Dir.path());
+        process.start(QvPortablePath, Args);
+        EXPECT_TRUE(process.waitForFinished(60000)) << "QvPortable must not wait for anybody";
+        StdErr = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QTemporaryDir Dir;
+    QString Home, Phone, Task, SettingsDir, StdErr;
+};
+
+TEST_F(QvPortableProgramTest, UnattendedRunCopiesTheTaskAndLeavesTheSettings)
+{
+    WriteTask("Test Phone");
+    // The path begins with "/" and holds a blank: it is the task, not an option.
+    EXPECT_EQ(Run({Task, "/force", "/close"}), 0) << StdErr.toStdString();
+    EXPECT_EQ(ReadBytes(Dir.filePath("backup/Internal storage/DCIM/IMG_0001.JPG")), "image");
+    const QString log = ReadText(SettingsDir + "pv-Photos.log").remove(u'\r');
+    EXPECT_TRUE(log.contains("\n  Selected: Test Phone\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("==> Start: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("    + Copied: IMG_0001.JPG\n  1 file copied\n==> Backup finished: "))
+        << log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(SettingsDir + "QvPortable.ini"));
+
+    // A file that cannot be copied (a folder stands where it should go) makes the exit status non-zero.
+    QFile::remove(Dir.filePath("backup/Internal storage/DCIM/IMG_0001.JPG"));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("backup/Internal storage/DCIM/IMG_0001.JPG")));
+    EXPECT_EQ(Run({Task, "/force", "/close"}), 1);
+    EXPECT_TRUE(ReadText(SettingsDir + "pv-Photos.log").contains("  *** "))
+        << ReadText(SettingsDir + "pv-Photos.log").toStdString();
+}
+
+// A task that cannot run says why on standard error and in its log, and the exit status tells it.
+TEST_F(QvPortableProgramTest, TaskThatCannotRunEndsWithItsMessage)
+{
+    WriteTask("Other Phone");
+    EXPECT_EQ(Run({Task, "/force", "/close"}), 2);
+    EXPECT_TRUE(StdErr.contains("Portable device \"Other Phone\" is not ready!")) << StdErr.toStdString();
+    EXPECT_TRUE(
+        ReadText(SettingsDir + "pv-Photos.log").contains("  *** Portable device \"Other Phone\" is not ready!"));
+
+    WriteBytes(Task, "[Job]\nSource=/home\n");
+    EXPECT_EQ(Run({Task, "/f", "/c"}), 2);
+    EXPECT_TRUE(StdErr.contains("\"" + Task + "\" is no backup task for portable devices")) << StdErr.toStdString();
+    EXPECT_EQ(ReadBytes(Task), "[Job]\nSource=/home\n");
+
+    // A name without folder and extension lies in the job folder.
+    EXPECT_EQ(Run({"Missing", "/force", "/close"}), 2);
+    EXPECT_TRUE(StdErr.contains("Error reading \"" + Home + "/Documents/Quorvane/Missing.pvj\""))
+        << StdErr.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "qvportable/QvPortableSettings.h"
+
+#include "foundation/UnicodeIniFile.h"
+#include "tests/fakes/TestFiles.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QvPortableSettings, MissingFileGivesTheDefaults)
+{
+    QTemporaryDir temp;
+    const TQvPortableConfig config = ReadQvPortableConfig(temp.filePath("QvPortable.ini"));
+    EXPECT_FALSE(config.HasPosition);
+    EXPECT_EQ(config.Copy.NoCompTypes.size(), 36);
+    EXPECT_EQ(config.Copy.Filter.Mode(), fmOff);
+    EXPECT_EQ(config.Copy.TimeSlot.Mode, tmAll);
+    EXPECT_EQ(config.Copy.TimeSlot.Days, 7);
+    EXPECT_EQ(config.Copy.TimeSlot.Dat2, QDate::currentDate());
+}
+
+// The window's position is taken only when it was stored; the histories in the same file stay.
+TEST(QvPortableSettings, ConfigIsWrittenBesideTheHistories)
+{
+    QTemporaryDir temp;
+    const QString fileName = temp.filePath("QvPortable.ini");
+    WriteBytes(fileName, "[Destination]\nH0=/backup/one\n[FileFilter]\nH0=*.jpg\n");
+    TQvPortableConfig config = ReadQvPortableConfig(fileName);
+    config.Top = 40;
+    config.Left = 30;
+    config.Copy.ArchBit = true;
+    config.Copy.NoCompTypes.clear();
+    QString error;
+    ASSERT_TRUE(WriteQvPortableConfig(fileName, config, error)) << error.toStdString();
+
+    const auto ini = TUnicodeIniFile::CreateForRead(fileName);
+    EXPECT_EQ(ini->ReadString("Destination", "H0", ""), "/backup/one");
+    EXPECT_EQ(ini->ReadString("FileFilter", "H0", ""), "*.jpg");
+    EXPECT_EQ(ini->ReadString("Config", "NoCompTypes", ""), "#");
+    const TQvPortableConfig read = ReadQvPortableConfig(fileName);
+    EXPECT_TRUE(read.HasPosition);
+    EXPECT_EQ(read.Top, 40);
+    EXPECT_EQ(read.Left, 30);
+    EXPECT_TRUE(read.Copy.ArchBit);
+    EXPECT_TRUE(read.Copy.NoCompTypes.isEmpty());
+}
+
+TEST(QvPortableSettings, WriteErrorIsReported)
+{
+    QTemporaryDir temp;
+    QString error;
+    // A folder stands where the file should be.
+    ASSERT_TRUE(QDir().mkpath(temp.filePath("QvPortable.ini")));
+    EXPECT_FALSE(WriteQvPortableConfig(temp.filePath("QvPortable.ini"), TQvPortableConfig(), error));
+    EXPECT_TRUE(error.startsWith("Error writing to")) << error.toStdString();
+}
+
+} // namespace

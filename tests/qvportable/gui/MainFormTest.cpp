@@ -1,0 +1,339 @@
+#include "qvportable/gui/MainForm.h"
+
+#include "foundation/ProgramPaths.h"
+#include "foundation/ShowMessageDlg.h"
+#include "foundation/UnicodeIniFile.h"
+#include "foundation/gui/HistoryCombo.h"
+#include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestFiles.h"
+#include "tests/fakes/UnconnectedControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A temporary home and a folder-backed device "Test Phone":
+//
+//   Internal storage/DCIM/Camera/IMG_0002.JPG (big), IMG_0001.jpg (small, older), Internal storage/Music/,
+//   SD card/
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        SettingsDir = Dir.filePath("home/.config/Quorvane6/");
+        Phone = Dir.filePath("devices/Phone");
+        WriteText(Phone + "/device.ini", "[Device]\nName=Test Phone\nManufacturer=Maker\nPowerLevel=55\n");
+        const QString camera = Phone + "/Internal storage/DCIM/Camera/";
+        WriteBytes(camera + "IMG_0002.JPG", QByteArray(3000, 'x'));
+        WriteBytes(camera + "IMG_0001.jpg", "small");
+        QFile old(camera + "IMG_0001.jpg");
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(QDir().mkpath(Phone + "/Internal storage/Music"));
+        ASSERT_TRUE(QDir().mkpath(Phone + "/SD card"));
+    }
+
+    std::unique_ptr<TMainForm> Start(const QStringList& Args = {})
+    {
+        auto form = StartQvPortable(Args);
+        EXPECT_NE(form, nullptr);
+        return form;
+    }
+
+    // The form shown, with its device list read as the start timer does.
+    std::unique_ptr<TMainForm> Shown(const QStringList& Args = {})
+    {
+        auto form = Start(Args);
+        form->show();
+        form->tmStartTimer();
+        return form;
+    }
+
+    QString TaskFile(const QString& Name) const { return Dir.filePath("home/Documents/Quorvane/" + Name); }
+
+    // Paths of the tree nodes selected, in the order of selection.
+    static QStringList SelectedPaths(TMainForm& Form)
+    {
+        QStringList paths;
+        for (int index : Form.SelectedFolders())
+            paths << Form.Session().Device()->Content()->GetObject(index)->Path();
+        return paths;
+    }
+
+    QTemporaryDir Dir;
+    QString SettingsDir;
+    QString Phone;
+    TScopedEnvVar HomeVar{"HOME", Dir.filePath("home")};
+    TScopedEnvVar ConfigVar{"XDG_CONFIG_HOME", Dir.filePath("home/.config")};
+    TScopedEnvVar RegistryVar{"QV_REGISTRY_DIR", Dir.filePath("registry")};
+    TScopedEnvVar DevicesVar{"QV_TEST_DEVICES", Dir.filePath("devices/Phone")};
+    MessageBoxScript Boxes;
+};
+
+TEST_F(MainFormTest, EveryEnabledButtonAnswers)
+{
+    const auto form = Shown();
+    EXPECT_EQ(UnconnectedControls(*form).join(u' ').toStdString(), "");
+}
+
+TEST_F(MainFormTest, StartBackupCopiesTheSelectedFolders)
+{
+    const auto form = Shown();
+    form->SelectDevice(0, false);
+    form->SelectFolderNode(form->Session().Device()->Content()->GetObjectIndexByPath("Internal storage\\DCIM\\Camera"));
+    form->edDestDir->setCurrentText(Dir.filePath("backup/%device%"));
+    form->bbStart->click();
+    EXPECT_EQ(ReadBytes(Dir.filePath("backup/Test Phone/Internal storage/DCIM/Camera/IMG_0001.jpg")), "small");
+    EXPECT_EQ(form->edLastDir->text(), "Internal storage\\DCIM\\Camera");
+    EXPECT_TRUE(form->meProgress->toPlainText().contains("2 files copied"))
+        << form->meProgress->toPlainText().toStdString();
+    EXPECT_TRUE(form->bbStart->isEnabled());
+}
+
+TEST_F(MainFormTest, DeviceClickShowsTheDeviceAndSelectsItsStorages)
+{
+    const auto form = Shown();
+    ASSERT_EQ(form->lbDevices->count(), 1);
+    EXPECT_EQ(form->lbDevices->item(0)->text(), "Test Phone");
+    EXPECT_TRUE(form->meProgress->toPlainText().endsWith("  Loading device list\n    1 portable device found"));
+
+    form->SelectDevice(0, true);
+    // The progress count gave way to the final one.
+    EXPECT_TRUE(form->meProgress->toPlainText().endsWith(
+        "1 portable device found\n  Selected: Test Phone\n  Reading the directory structure\n    8 objects found\n"
+        "    3 directories found"))
+        << form->meProgress->toPlainText().toStdString();
+    EXPECT_EQ(form->gbDevice->title(), "Test Phone");
+    EXPECT_EQ(form->laManu->text(), "Maker");
+    EXPECT_EQ(form->laPower->text(), "Battery (55%)");
+    EXPECT_EQ(SelectedPaths(*form), (QStringList{"Internal storage", "SD card"}));
+    // The storages show as expandable; expanding one adds its folders sorted, each expandable again.
+    QTreeWidgetItem* storage = form->tvObjects->topLevelItem(0)->child(0);
+    ASSERT_EQ(storage->childCount(), 1);
+    storage->setExpanded(true);
+    ASSERT_EQ(storage->childCount(), 2);
+    EXPECT_EQ(storage->child(0)->text(0), "DCIM");
+    EXPECT_EQ(storage->child(1)->text(0), "Music");
+    EXPECT_EQ(storage->child(0)->childCount(), 1);
+
+    // The files: by name first; a click on "Size" sorts descending, a second one ascending.
+    const int camera = form->Session().Device()->Content()->GetObjectIndexByPath("Internal storage\\DCIM\\Camera");
+    form->ShowFileList(camera);
+    ASSERT_EQ(form->lvFiles->topLevelItemCount(), 2);
+    EXPECT_EQ(form->lvFiles->topLevelItem(0)->text(0), "IMG_0001.jpg");
+    form->lvFiles->header()->sectionClicked(2);
+    EXPECT_EQ(form->lvFiles->topLevelItem(0)->text(0), "IMG_0002.JPG");
+    form->lvFiles->header()->sectionClicked(2);
+    EXPECT_EQ(form->lvFiles->topLevelItem(0)->text(0), "IMG_0001.jpg");
+    form->lvFiles->header()->sectionClicked(1);
+    EXPECT_EQ(form->lvFiles->topLevelItem(0)->text(0), "IMG_0002.JPG");
+
+    // A new device list forgets the device: nothing shown refers to it any more.
+    form->RefreshDeviceList();
+    EXPECT_EQ(form->Session().Device(), nullptr);
+    EXPECT_EQ(form->tvObjects->topLevelItemCount(), 0);
+    EXPECT_EQ(form->lvFiles->topLevelItemCount(), 0);
+    EXPECT_TRUE(form->SelectedFolders().isEmpty());
+}
+
+TEST_F(MainFormTest, TaskIsSavedAndLoadedWithItsFolders)
+{
+    auto form = Shown();
+    form->SelectDevice(0, false);
+    const int camera = form->Session().Device()->Content()->GetObjectIndexByPath("Internal storage\\DCIM\\Camera");
+    const int card = form->Session().Device()->Content()->GetObjectIndexByPath("SD card");
+    form->SelectFolderNode(camera);
+    form->SelectFolderNode(card);
+    form->edDestDir->setCurrentText("/backup/%device%");
+    form->rbOverwrite[1]->setChecked(true);
+    form->cbComp->setChecked(true);
+    form->cbZipComp->setChecked(true);
+    form->cbTimeSlot->setCurrentIndex(tmLastDays);
+    form->TimeSlotChanged(tmLastDays);
+    form->reDays->setValue(3);
+    const QString task = TaskFile("Photos.pvj");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(task).path()));
+    ASSERT_TRUE(form->SaveDeviceTask(task));
+    EXPECT_EQ(form->TaskName(), task);
+    EXPECT_EQ(form->EditStatus(), esSaved);
+
+    form = Shown({"Photos"});
+    EXPECT_EQ(form->TaskName(), task);
+    EXPECT_TRUE(form->windowTitle().endsWith(" [Photos.pvj]")) << form->windowTitle().toStdString();
+    EXPECT_EQ(form->lbDevices->currentRow(), 0);
+    // The folder two levels below its storage is selected too.
+    EXPECT_EQ(SelectedPaths(*form), (QStringList{"Internal storage\\DCIM\\Camera", "SD card"}));
+    EXPECT_EQ(form->edDestDir->currentText(), "/backup/%device%");
+    EXPECT_TRUE(form->rbOverwrite[1]->isChecked());
+    EXPECT_TRUE(form->cbZipComp->isChecked());
+    EXPECT_TRUE(form->cbZipComp->isVisible());
+    EXPECT_EQ(form->cbTimeSlot->currentIndex(), tmLastDays);
+    EXPECT_EQ(form->reDays->value(), 3);
+    EXPECT_TRUE(form->reDays->isVisible());
+    EXPECT_FALSE(form->FromDate->isVisible());
+    EXPECT_EQ(form->EditStatus(), esSaved);
+    EXPECT_TRUE(form->bbShortcut->isEnabled());
+    EXPECT_FALSE(form->bbSave->isEnabled());
+
+    // A change enables "Save"; "No" to the question on closing keeps the file and counts as saved.
+    const QByteArray saved = ReadBytes(task);
+    form->rbOverwrite[2]->setChecked(true);
+    EXPECT_EQ(form->EditStatus(), esChanged);
+    EXPECT_TRUE(form->bbSave->isEnabled());
+    // A save that fails keeps the task as it was, and its changes unsaved.
+    EXPECT_FALSE(form->SaveDeviceTask(Dir.filePath("no folder/Photos.pvj")));
+    EXPECT_TRUE(Boxes.Texts().last().startsWith("Error writing to")) << Boxes.Texts().last().toStdString();
+    EXPECT_EQ(form->TaskName(), task);
+    EXPECT_EQ(form->EditStatus(), esChanged);
+    Boxes.Queue(mrNo);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(ReadBytes(task), saved);
+    EXPECT_EQ(Boxes.Texts().last(), "Save changed task to \"Photos.pvj\"?");
+    // Closing wrote the settings.
+    EXPECT_EQ(
+        TUnicodeIniFile::CreateForRead(SettingsDir + ProgramName() + ".ini")->ReadString("Config", "Overwrite", ""),
+        "2");
+}
+
+// A task that cannot be loaded leaves the window's task as it was, so that no later save writes over it.
+TEST_F(MainFormTest, FailedLoadNeverBecomesTheTask)
+{
+    const QString foreign = TaskFile("Other.pvj");
+    WriteBytes(foreign, "[Job]\nSource=/home\n");
+    WriteBytes(TaskFile("Absent.pvj"), "[Config]\nDeviceName=Absent\n");
+    const auto form = Shown({"Other"});
+    EXPECT_TRUE(form->TaskName().isEmpty());
+    ASSERT_FALSE(Boxes.Texts().isEmpty());
+    EXPECT_EQ(Boxes.Texts().last(), "\"" + foreign + "\" is no backup task for portable devices");
+
+    // The device is asked for until the user gives up.
+    Boxes.Queue(mrYes);
+    Boxes.Queue(mrNo);
+    EXPECT_FALSE(form->LoadDeviceTask(TaskFile("Absent.pvj")));
+    const QStringList texts = Boxes.Texts().mid(1);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], "Portable device \"Absent\" is not ready!\r\nPlease connect it to the computer and activate "
+                        "the device!\r\nContinue?");
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_TRUE(form->meProgress->toPlainText().endsWith("  *** Portable device \"Absent\" is not ready!"));
+    EXPECT_TRUE(form->TaskName().isEmpty());
+    form->rbOverwrite[2]->setChecked(true);
+    EXPECT_FALSE(form->bbSave->isEnabled());
+    EXPECT_EQ(ReadBytes(foreign), "[Job]\nSource=/home\n");
+}
+
+// While the copy runs, the event loop goes on: nothing may change the device, the task or the window under it.
+TEST_F(MainFormTest, ActionsWaitWhileACopyRuns)
+{
+    const auto form = Start();
+    bool checked = false;
+    form->Session().CopyFolders = [&](TPortableSession& Session, const TCopyJob& Job) {
+        for (QWidget* w : std::initializer_list<QWidget*>{form->bbStart, form->bbRefresh, form->lbDevices, form->bbOpen,
+                                                          form->bbSaveAs, form->bbReset, form->bbQuit})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_FALSE(form->close());
+        EXPECT_EQ(Job.Folders.size(), 2);
+        EXPECT_EQ(Job.Destination, "/backup");
+        Session.AddLogLine("copying", 4);
+        checked = true;
+        return TCopyOutcome();
+    };
+    form->show();
+    form->tmStartTimer();
+    form->SelectDevice(0, true);
+    form->edDestDir->setCurrentText("/backup");
+    form->bbStart->click();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(form->meProgress->toPlainText(), "    copying");
+    EXPECT_TRUE(form->bbStart->isEnabled());
+    EXPECT_TRUE(form->bbQuit->isEnabled());
+
+    form->tvObjects->clearSelection();
+    form->bbStart->click();
+    EXPECT_EQ(form->meProgress->toPlainText(), "No directory selected");
+}
+
+TEST_F(MainFormTest, FilterAndCompressControlsFollowTheSettings)
+{
+    WriteBytes(SettingsDir + ProgramName() + ".ini",
+               "[Config]\nCompress=0\nNoCompTypes=#\n[FileFilter]\nRegular=1\nFilterMode=2\nFilter=^tmp\n");
+    const auto form = Shown();
+    EXPECT_EQ(form->edFilterMask->text(), "all except ^tmp");
+    EXPECT_TRUE(form->lbRegular->isVisible());
+    EXPECT_FALSE(form->NoCompList->isVisible());
+    EXPECT_EQ(form->NoCompList->count(), 0);
+    form->cbComp->setChecked(true);
+    EXPECT_TRUE(form->NoCompList->isVisible());
+    EXPECT_TRUE(form->cbZipComp->isVisible());
+    form->cbZipComp->setChecked(true);
+    form->cbComp->setChecked(false);
+    EXPECT_FALSE(form->cbZipComp->isChecked());
+
+    // "Reset" turns the filter off and the time slot back to "All".
+    form->cbTimeSlot->setCurrentIndex(tmToday);
+    form->TimeSlotChanged(tmToday);
+    EXPECT_TRUE(form->FromDate->isVisible());
+    Boxes.Queue(mrYes);
+    form->bbResetClick();
+    EXPECT_EQ(form->edFilterMask->text(), "All files");
+    EXPECT_EQ(form->cbTimeSlot->currentIndex(), tmAll);
+    EXPECT_FALSE(form->FromDate->isVisible());
+}
+
+// /force without /close runs the task in the window, which stays open and writes no log file.
+TEST_F(MainFormTest, ForceWithoutCloseRunsTheTaskInTheWindow)
+{
+    TDeviceTask task;
+    task.DeviceName = "Test Phone";
+    task.Folders = {"SD card"};
+    QString error;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(TaskFile("Cards.pvj")).path()));
+    ASSERT_TRUE(WriteDeviceTask(TaskFile("Cards.pvj"), task, error));
+
+    auto form = Start({"Cards", "/force"});
+    MessageBox::SetUnattendedDelay(0);
+    QList<int> copied;
+    form->Session().CopyFolders = [&](TPortableSession&, const TCopyJob& Job) {
+        copied = Job.Folders;
+        return TCopyOutcome();
+    };
+    form->show();
+    form->tmStartTimer();
+    EXPECT_EQ(copied.size(), 1);
+    const QString log = form->meProgress->toPlainText();
+    EXPECT_TRUE(log.contains("\n=========================\n==> Start: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains(" - Backup task: Cards.pvj\n==> Backup finished: ")) << log.toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(SettingsDir + "pv-Cards.log"));
+
+    // /close alone changes nothing: the task is loaded, not run.
+    copied.clear();
+    form = Start({"Cards", "/close"});
+    form->Session().CopyFolders = [&](TPortableSession&, const TCopyJob& Job) {
+        copied = Job.Folders;
+        return TCopyOutcome();
+    };
+    form->show();
+    form->tmStartTimer();
+    EXPECT_EQ(form->TaskName(), TaskFile("Cards.pvj"));
+    EXPECT_TRUE(copied.isEmpty());
+}
+
+} // namespace
