@@ -126,8 +126,11 @@ void TAppDialog::Setup(const QString& User)
 bool TAppDialog::Collect(QString& User, QString& Pwd, QString& App)
 {
     const QString account = edAccount->text();
-    // Another account than the group's never gets the group's password.
-    if (Pwd.isEmpty() || account.compare(FAccount, Qt::CaseInsensitive) != 0) {
+    // Another account than the group's never gets the group's password; without an account the program runs as
+    // ourselves and needs none.
+    if (account.isEmpty()) {
+        Pwd.clear();
+    } else if (Pwd.isEmpty() || account.compare(FAccount, Qt::CaseInsensitive) != 0) {
         QString pwd;
         if (!AskPassword(Tr("Password for user: ") + account, pwd))
             return false;

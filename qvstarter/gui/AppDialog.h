@@ -28,7 +28,7 @@ public:
 
     // Shows the dialog for account User. True when a program is to be started: User, Pwd and App (the command
     // line, quoted by the suite's rules) then hold what to start. The password is asked for when Pwd is empty or
-    // the account was changed in the dialog.
+    // the account was changed in the dialog; an empty account (the program runs as ourselves) needs none.
     bool Execute(QString& User, QString& Pwd, QString& App);
     // Everything Execute does before the dialog is shown.
     void Setup(const QString& User);

@@ -18,6 +18,7 @@
 #include "foundation/WinShell.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
+#include "foundation/gui/StyleUtils.h"
 #include "platform/MemIniFile.h"
 #include "qvstarter/ProcessAsUser.h"
 #include "qvstarter/StarterShortcut.h"
@@ -48,6 +49,9 @@ namespace {
 
 const char* const NewGroupName = QV_TR_NOOP("New group");
 const char* const NoTasksText = QV_TR_NOOP("No backup tasks specified!");
+// Colours as blue, green, red.
+constexpr TColor SelectedTaskColor = 0xF0CAA6;
+constexpr TColor SelectedTaskTextColor = 0x800000; // navy
 
 QPushButton* Button(const QString& Name, const QString& Caption, const QString& Hint)
 {
@@ -313,6 +317,13 @@ void TMainForm::BuildControls()
     lbTasks->setObjectName(QStringLiteral("lbTasks"));
     lbTasks->setToolTip(Tr("Selected backup tasks"));
     lbTasks->setMinimumHeight(120);
+    // The plain style marks the selected task file light blue with navy text; another style keeps its own colours.
+    if (IsPlainStyleActive()) {
+        QPalette colours = lbTasks->palette();
+        colours.setColor(QPalette::Highlight, TColorToQColor(SelectedTaskColor));
+        colours.setColor(QPalette::HighlightedText, TColorToQColor(SelectedTaskTextColor));
+        lbTasks->setPalette(colours);
+    }
     tasksRow->addWidget(lbTasks, 1);
     auto* taskButtons = new QVBoxLayout;
     bbAddTask = Button(QStringLiteral("bbAddTask"), Tr("Add"), Tr("Add backup task to list"));
@@ -669,7 +680,7 @@ void TMainForm::RunBusy(const std::function<void()>& Work)
 
 void TMainForm::bbEditClick()
 {
-    if (Busy())
+    if (Busy() || FSettings.TaskIndex < 0)
         return;
     StoreGroup();
     if (lbTasks->count() == 0) {
@@ -820,7 +831,7 @@ void TMainForm::bbStartClick()
 
 void TMainForm::bbStartAppClick()
 {
-    if (Busy())
+    if (Busy() || FSettings.TaskIndex < 0)
         return;
     StoreGroup();
     const TTaskProperties& group = FSettings.Groups.at(FSettings.TaskIndex);

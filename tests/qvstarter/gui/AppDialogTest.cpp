@@ -43,7 +43,7 @@ protected:
 };
 
 // The group's password is used for the group's account only: an account changed in the dialog, or a group without
-// a fixed password, is asked for; a cancelled prompt starts nothing.
+// a fixed password, is asked for; a cancelled prompt starts nothing; without an account nothing is asked.
 TEST_F(AppDialogTest, PasswordIsAskedForAnotherAccountOrWithoutOne)
 {
     struct Case
@@ -58,6 +58,7 @@ TEST_F(AppDialogTest, PasswordIsAskedForAnotherAccountOrWithoutOne)
         {"dom\\bob", "alice", "fixed", "typed", true, "typed", "Password for user: alice"},
         {"bob", "bob", "", "typed", true, "typed", "Password for user: bob"},
         {"bob", "bob", "", "", false, "", "Password for user: bob"},
+        {"bob", "", "fixed", "typed", true, "", ""},
     };
     for (const Case& c : cases) {
         Prompts.clear();

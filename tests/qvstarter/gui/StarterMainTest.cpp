@@ -4,6 +4,7 @@
 #include "foundation/QvIntegration.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinShell.h"
+#include "foundation/gui/StyleUtils.h"
 #include "qvstarter/StarterShortcut.h"
 #include "qvstarter/gui/AppDialog.h"
 #include "tests/fakes/FakeMainProgram.h"
@@ -527,6 +528,89 @@ TEST_F(StarterMainTest, MailShortcutAndWizardThroughTheirDialogs)
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(boxes.Texts().mid(boxes.Texts().size() - 2),
               (QStringList{"The scheduler is not available", "The scheduler is not available"}));
+}
+
+// The log of a task file: the task's own log name, the main program's log without one; a relative name in the
+// group's log folder when that exists.
+TEST_F(StarterMainTest, GroupTaskLog)
+{
+    const QString logs = Dir.filePath("logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString task = Dir.filePath("tasks/nightly.buj");
+    struct Case
+    {
+        QByteArray Global;
+        QString LogDir, Expected;
+    };
+    const Case cases[] = {
+        {"", logs, logs + "/Quorvane.log"},
+        {"", Dir.filePath("gone"), GetLogDir() + "Quorvane.log"},
+        {"LogName=run-%taskname%.log\n", logs, logs + "/run-nightly.log"},
+        {"LogName=run.log\n", "", GetLogDir() + "run.log"},
+        {"LogName=/var/log/qv/run.log\n", logs, "/var/log/qv/run.log"},
+        {"LogName=%dest%/run.log\n", logs, "%dest%/run.log"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(task, "[Global]\n" + c.Global);
+        EXPECT_EQ(GetGroupTaskLog(task, c.LogDir).toStdString(), c.Expected.toStdString()) << c.Global.toStdString();
+    }
+    EXPECT_EQ(GetGroupTaskLog(Dir.filePath("tasks/none.buj"), logs), "");
+}
+
+// Without a log file the task's log asks for one (Cancel ends), the starter's log says so; the log folder comes
+// from the folder picker; F11 tells what a control is for.
+TEST_F(StarterMainTest, LogsFolderAndHints)
+{
+    MessageBoxScript boxes;
+    const auto form = Start();
+    form->bbShowQvLog->click();
+    EXPECT_EQ(boxes.Texts(), QStringList{"Log not available"});
+    Files = {TaskA};
+    form->bbAddTask->click();
+    Files.clear();
+    Asked.clear();
+    form->bbShowQvLog->click();
+    EXPECT_EQ(Asked, QStringList{"Select log file"});
+    form->bbShowLog->click();
+    EXPECT_EQ(boxes.Texts().last().toStdString(), ("Log file not found: " + form->Run().LogName()).toStdString());
+    EXPECT_EQ(form->Run().LogName(), SettingsDir + ProgramName() + ".log");
+
+    QStringList folders;
+    form->FormDialogs.SelectFolder = [&](const QString& Title, const QString& HomeDir, QString& Folder) {
+        folders << Title + " " + HomeDir + " " + Folder;
+        Folder = "/var/log/qv";
+        return true;
+    };
+    form->edLogDir->setText(Dir.filePath("tasks/no/such"));
+    form->bbLogDir->click();
+    EXPECT_EQ(folders, QStringList{"Select log directory " + SettingsDir + " " + Dir.filePath("tasks")});
+    EXPECT_EQ(form->edLogDir->text(), "/var/log/qv");
+
+    const struct
+    {
+        QWidget* Control;
+        const char* Text;
+    } cases[] = {
+        {form->rbStatus.at(2), "Status window"},  {form->rbPwdFixed, "Password"},
+        {form->edAccount, "User account:"},       {form->bbAddTask, "Add backup task to list"},
+        {form->lbTasks, "Selected backup tasks"},
+    };
+    for (const auto& c : cases) {
+        c.Control->setFocus();
+        QKeyEvent f11(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &f11);
+        EXPECT_EQ(boxes.Shown().last().Text.toStdString(), c.Text);
+        EXPECT_EQ(boxes.Shown().last().DlgType, mdtCustom);
+    }
+}
+
+// The plain style marks the selected task file as the original does, its colours read as blue, green, red.
+TEST_F(StarterMainTest, SelectedTaskColours)
+{
+    ASSERT_TRUE(IsPlainStyleActive());
+    const auto form = Start();
+    EXPECT_EQ(form->lbTasks->palette().color(QPalette::Highlight), QColor(0xA6, 0xCA, 0xF0));
+    EXPECT_EQ(form->lbTasks->palette().color(QPalette::HighlightedText), QColor(0x00, 0x00, 0x80));
 }
 
 } // namespace
