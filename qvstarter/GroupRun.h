@@ -2,8 +2,8 @@
 
 // QvStarter's run of a group and its unattended run, without widgets. The program's start reads the command line
 // into Options and the settings (TStarterSettings::Locate and Load) and hands both to a TGroupRun; with /force
-// it then calls CheckForce and builds no window, otherwise the main window (a later part) keeps the run and
-// calls RunGroup for its start button.
+// it then calls CheckForce and builds no window, otherwise the main window (qvstarter/gui/StarterMain.h) keeps
+// the run and calls RunGroup for its start button.
 //
 // A group runs the main program under the group's account (or as ourselves when the group names none): in
 // parallel one process per enabled task file, all polled until they end, else one process with all enabled
@@ -35,7 +35,6 @@ constexpr int EndUnknown = 8; // its end could not be read, or a signal ended it
 enum TStarterStatus : int {
     ssDone = 0,          // every named group ran and the main program reported no error
     ssErrors = 1,        // errors were counted: see the run log (a task failed, a group is unknown, ...)
-    ssUsage = 2,         // not started for an unattended run (no /force): the window is not built yet
     ssNoMainProgram = 3, // the main program was not found: nothing ran
     ssCanceled = 4,      // the start prompt or a password prompt was cancelled
 };

@@ -181,7 +181,16 @@ void TStarterSettings::Load(const QString& CommandLineGroup)
     LastTask = CommandLineGroup.isEmpty() ? ini->ReadString(ConfigSect, QStringLiteral("LastTask"), QString())
                                           : CommandLineGroup;
     LastDir = ini->ReadString(ConfigSect, QStringLiteral("LastDir"), QString());
-    const int count = ini->ReadInteger(ConfigSect, QStringLiteral("TaskCount"), 0);
+    // A damaged count reads no further than the group sections the file holds.
+    int lastSection = -1;
+    static const QRegularExpression taskSection(QStringLiteral("^Task(\\d{2,9})$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    for (const QString& section : ini->ReadSections()) {
+        const QRegularExpressionMatch match = taskSection.match(section);
+        if (match.hasMatch())
+            lastSection = std::max(lastSection, match.captured(1).toInt());
+    }
+    const int count = std::min(ini->ReadInteger(ConfigSect, QStringLiteral("TaskCount"), 0), lastSection + 1);
     Groups.clear();
     for (int i = 0; i < count; ++i) {
         Groups.append(ReadGroup(*ini, TaskSectionName(i), LoadWarnings));

@@ -95,16 +95,6 @@ protected:
     QString Home, SettingsDir, Records, WorkDir, TaskA, TaskB, StdErr;
 };
 
-TEST_F(QvStarterProgramTest, WithoutForceItPrintsUsage)
-{
-    WriteSettings({TTaskProperties("Daily")});
-    const QByteArray before = ReadBytes(Settings());
-    EXPECT_EQ(Run({"Daily"}), 2);
-    EXPECT_TRUE(StdErr.contains("Usage: QvStarter GROUP... /force")) << StdErr.toStdString();
-    EXPECT_TRUE(QDir(Records).isEmpty());
-    EXPECT_EQ(ReadBytes(Settings()), before);
-}
-
 // A parallel group runs one main program per task file; the exit status says that one failed, the log says which,
 // and the settings file is left as it was.
 TEST_F(QvStarterProgramTest, UnattendedRunEndToEnd)

@@ -112,6 +112,27 @@ TEST_F(StarterSettingsTest, MissingFileGivesDefaults)
     EXPECT_FALSE(Settings.MailData.Enabled);
 }
 
+// A damaged group count reads no further than the last group section; a section missing before it still gives
+// a group named after it.
+TEST_F(StarterSettingsTest, GroupCountBeyondTheSections)
+{
+    struct Case
+    {
+        const char* Count;
+        int Groups;
+    };
+    const Case cases[] = {{"2000000000", 3}, {"3", 3}, {"2", 2}, {"-4", 0}, {"x", 0}};
+    for (const Case& c : cases) {
+        LoadFrom(QStringLiteral("[Config]\nTaskCount=%1\n[Task00]\nDescription=A\n[Task02]\nDescription=C\n")
+                     .arg(QString::fromLatin1(c.Count)));
+        ASSERT_EQ(Settings.Groups.size(), c.Groups) << c.Count;
+        if (c.Groups == 3) {
+            EXPECT_EQ(Settings.Groups.at(1).Desc, "Task01") << c.Count;
+            EXPECT_EQ(Settings.Groups.at(2).Desc, "C") << c.Count;
+        }
+    }
+}
+
 TEST_F(StarterSettingsTest, SaveWritesTheLayoutAndKeepsForeignSections)
 {
     LoadFrom("[Global]\nOld=1\n[Applications]\nFileManager=/usr/bin/mc\n"

@@ -115,8 +115,8 @@ TEST(ShortcutDialogTest, CaptionsComeFromTheCallerAndThePathFromTheCommandLine)
 {
     QvGlobals().SettingsDir = "/home/u/.config/Quorvane6/";
     TShortcutDialog dialog;
-    dialog.Setup("Edit Windows Scheduled Task", "Name of task:", false, Groups, "Nightly", "Daily", "Next");
-    EXPECT_EQ(dialog.windowTitle(), "Edit Windows Scheduled Task");
+    dialog.Setup("Edit Scheduled Task", "Name of task:", false, Groups, "Nightly", "Daily", "Next");
+    EXPECT_EQ(dialog.windowTitle(), "Edit Scheduled Task");
     EXPECT_EQ(dialog.lbName->text(), "Name of task:");
     EXPECT_EQ(dialog.edName->text(), "Nightly");
     EXPECT_EQ(dialog.OKBtn->text(), "Next");
