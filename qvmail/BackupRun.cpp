@@ -31,6 +31,11 @@ QString FailureText(const TPowerResult& Failure)
 
 } // namespace
 
+QString NoDestinationText()
+{
+    return Tr("Destination") + QStringLiteral(": ") + Tr("No directory specified!");
+}
+
 bool WriteBackupProfileInfo(const QString& Folder, const QString& Profile, const QString& ProfileDir, QString& Error)
 {
     try {
@@ -102,20 +107,9 @@ int TBackupRun::StartBackup(const QString& JobFile, bool Unattended)
     if (FRunning)
         return -1;
 
-    QString dest = Unattended && !Options.BuDir.isEmpty() ? ResolveVolumePath(Options.BuDir, true) : RealDir;
-    dest = ReplaceDatePlaceholders(dest, Job.BackupCount);
-    if (dest.isEmpty()) {
-        ReportError(Tr("Destination") + QStringLiteral(": ") + Tr("No directory specified!"));
-        return usNoDestination;
-    }
-    // A volume that was not found keeps its name (":LABEL:/..."): here that would be a folder relative to the
-    // current one, and the backup would land there instead of on the medium.
-    if (dest.startsWith(u':') || !QDir().mkpath(dest)) {
-        ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), dest));
-        return usNoDestination;
-    }
-    if (!WriteBackupJob(JobFile, Job, Unattended, Options, [this](const QString& Text) { ReportError(Text); }))
-        return Job.DamagedPassword ? usDamagedPassword : usJobNotWritten;
+    QString dest;
+    if (const int failure = PrepareJob(JobFile, Unattended, dest))
+        return failure;
     QString error;
     if (!WriteBackupProfileInfo(dest, MailProfile, Job.ProfileDir, error))
         ReportError(error);
@@ -123,6 +117,25 @@ int TBackupRun::StartBackup(const QString& JobFile, bool Unattended)
     const QString options =
         MakeStrOption(QStringLiteral("startapp"), QStringLiteral("qvmail")) + BuildStatusOptions(Unattended);
     return RunQuorvane(QStringList{QvPath, JobFile} + SplitCommandLine(options));
+}
+
+int TBackupRun::PrepareJob(const QString& JobFile, bool Unattended, QString& Dest)
+{
+    Dest = Unattended && !Options.BuDir.isEmpty() ? ResolveVolumePath(Options.BuDir, true) : RealDir;
+    Dest = ReplaceDatePlaceholders(Dest, Job.BackupCount);
+    if (Dest.isEmpty()) {
+        ReportError(NoDestinationText());
+        return usNoDestination;
+    }
+    // A volume that was not found keeps its name (":LABEL:/..."): here that would be a folder relative to the
+    // current one, and the backup would land there instead of on the medium.
+    if (Dest.startsWith(u':') || !QDir().mkpath(Dest)) {
+        ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), Dest));
+        return usNoDestination;
+    }
+    if (!WriteBackupJob(JobFile, Job, Unattended, Options, [this](const QString& Text) { ReportError(Text); }))
+        return Job.DamagedPassword ? usDamagedPassword : usJobNotWritten;
+    return usDone;
 }
 
 QString TBackupRun::BuildStatusOptions(bool Unattended) const

@@ -27,6 +27,9 @@ struct TStatusWindowSettings
 // The number of entries of that list.
 constexpr int StatusPromptCount = 5;
 
+// "Destination: No directory specified!", for a backup folder left empty.
+QString NoDestinationText();
+
 // Writes [Profile] Path = ProfileDir into Folder's "bu-profiles.ini" (kept otherwise), so that a restore finds
 // where the profile lay. Returns false with Error set to the write error's text when the file cannot be written.
 bool WriteBackupProfileInfo(const QString& Folder, const QString& Profile, const QString& ProfileDir, QString& Error);
@@ -94,6 +97,12 @@ public:
     // the result of RunQuorvane, usNoDestination, usJobNotWritten or usDamagedPassword when the run stopped
     // before (its error was shown), or -1 when another run is still being waited for (nothing is shown then).
     int StartBackup(const QString& JobFile, bool Unattended);
+
+    // What a backup needs before the main program can run it, also for a shortcut or a scheduled task that runs it
+    // later: the destination (RealDir, or /backupdir: of an unattended run, with its placeholders replaced) is
+    // created with its parents into Dest and the job JobFile is written. Returns usDone, or usNoDestination,
+    // usJobNotWritten or usDamagedPassword after the error was shown.
+    int PrepareJob(const QString& JobFile, bool Unattended, QString& Dest);
 
     // The status options of the main program's command line: /prompt:, /wait: for "delay" and "error",
     // /status:, /hide and /force. An unattended run takes the prompt and seconds of the command line, a run from

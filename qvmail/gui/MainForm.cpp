@@ -13,6 +13,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/ProgramInfo.h"
+#include "foundation/ProgramPaths.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
 #include "foundation/ShowMessageDlg.h"
@@ -23,8 +24,12 @@
 #include "mail/Mailer.h"
 #include "mail/gui/MailDialog.h"
 #include "qvmail/MailFolderMove.h"
+#include "qvmail/QvMailShortcut.h"
 #include "qvmail/RestoreRun.h"
+#include "qvmail/gui/DesktopIconDialog.h"
 #include "qvmail/gui/SelectProfileDialog.h"
+#include "scheduler/WinTaskScheduler.h"
+#include "scheduler/gui/TaskScheduleDialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -102,6 +107,8 @@ std::unique_ptr<TMainForm> StartQvMail(const QStringList& Args, int* ExitStatus)
     return std::make_unique<TMainForm>(std::move(settings), std::move(run));
 }
 
+TMainForm::~TMainForm() = default;
+
 TMainForm::TMainForm(TQvMailSettings Settings, TBackupRun Run, QWidget* Parent)
     : QWidget(Parent), FSettings(std::move(Settings)), FRun(std::move(Run))
 {
@@ -134,7 +141,7 @@ void TMainForm::BuildControls()
     btDest = Button(QStringLiteral("btDest"), QStringLiteral("..."), Tr("Select backup directory"));
     cbCalendar = CheckBox(QStringLiteral("cbCalendar"), Tr("Include calendar data"));
     bbShowLog = Button(QStringLiteral("bbShowLog"), Tr("Show backup log file"));
-    bbWinTask = Button(QStringLiteral("bbWinTask"), Tr("Create Windows Scheduled Task"));
+    bbWinTask = Button(QStringLiteral("bbWinTask"), Tr("Create scheduled task"));
     bbBackupShortcut = Button(QStringLiteral("bbBackupShortcut"), Tr("Create Desktop shortcut to start backup"));
     bbBackup = Button(QStringLiteral("bbBackup"), Tr("Start backup"));
     top->addWidget(EditLabel(Tr("Mail profile"), leProfile), 0, 0);
@@ -276,9 +283,10 @@ void TMainForm::BuildControls()
     connect(btnVolume, &QPushButton::clicked, this, [this] { btnVolumeClick(); });
     connect(bbRestore, &QPushButton::clicked, this, [this] { bbRestoreClick(); });
     connect(bbMove, &QPushButton::clicked, this, [this] { bbMoveClick(); });
-    // Their work is not built yet: a button that does nothing would look broken.
-    for (QPushButton* b : {bbWinTask, bbBackupShortcut})
-        b->setEnabled(false);
+    connect(bbBackupShortcut, &QPushButton::clicked, this, [this] { bbBackupShortcutClick(); });
+    connect(bbWinTask, &QPushButton::clicked, this, [this] { bbWinTaskClick(); });
+    TaskWizard = new TTaskScheduleDialog(this);
+    ExecDialog = [](QDialog& Dialog) { return Dialog.exec() == QDialog::Accepted; };
 
     MailDialogs.SelectFolder = [](const QString& Title, const QString& HomeDir, QString& Dir) {
         return SelectDirectory(Title, false, false, HomeDir, Dir);
@@ -560,6 +568,58 @@ void TMainForm::bbMoveClick()
         leMailDir->setText(FRun.Profiles.GetPathName(FRun.MailProfile));
         FChanged = true;
     }
+}
+
+void TMainForm::bbBackupShortcutClick()
+{
+    if (FBusy || FRun.IsRunning() || FRun.MailProfile.isEmpty())
+        return;
+    ControlsToJob();
+    FRun.RealDir = ResolveVolumePath(FSettings.Config.BackupDirectory, true);
+    if (FRun.RealDir.isEmpty()) {
+        FRun.ReportError(NoDestinationText());
+        return;
+    }
+    TDesktopIconDialog dialog(this);
+    dialog.Setup(bbBackupShortcut->text(), leProfile->text(), DefaultBackupShortcut(FRun));
+    if (!ExecDialog(dialog))
+        return;
+    CreateBackupShortcut(FRun, dialog.Collect(), ShortcutProgram.isEmpty() ? ProgramExePath() : ShortcutProgram);
+}
+
+void TMainForm::bbWinTaskClick()
+{
+    if (FBusy || FRun.IsRunning() || FRun.MailProfile.isEmpty())
+        return;
+    ControlsToJob();
+    FRun.RealDir = ResolveVolumePath(FSettings.Config.BackupDirectory, true);
+    if (!FTaskScheduler) {
+        FTaskSchedStatus = CreateTaskScheduler(FTaskScheduler);
+        // Without a running scheduler the tasks are still kept, and run once it is there.
+        if (FTaskSchedStatus >= 0 || FTaskSchedStatus == SchedServiceNotRunning)
+            TaskWizard->InitTaskScheduler(FTaskScheduler.get());
+    }
+    TQvMailTaskWizard wizard;
+    wizard.FindTask = [this](const QString& Profile) {
+        FTaskScheduler->Refresh();
+        return TaskWizard->GetUserTask(TQvAction::paQvMail, Profile);
+    };
+    wizard.TaskStatus = [this](int Task) { return TaskWizard->GetStatus(Task); };
+    wizard.RunTask = [this](int Task) { TaskWizard->RunTask(Task); };
+    wizard.DeleteTask = [this](int Task) { TaskWizard->DeleteTask(Task); };
+    bool retry = false;
+    wizard.Execute = [this, &retry](int Task, const QString& Profile, const QString& Options) {
+        int taskNr = 0;
+        int triggerNr = 0;
+        int result =
+            TaskWizard->Setup(Task, 0, TQvAction::paQvMail, QString(), Profile, Options, taskNr, triggerNr, retry);
+        if (result == 0)
+            result = TaskWizard->Finish(ExecDialog(*TaskWizard), taskNr, triggerNr);
+        retry = result == WizardLogonError;
+        return retry;
+    };
+    ScheduleBackupTask(FRun, MailDialogs, wizard,
+                       TaskWizard->IsAvailable() ? QString() : TaskSchedulerErrorText(FTaskSchedStatus));
 }
 
 void TMainForm::ShowFocusedControlHint()

@@ -14,9 +14,11 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
+class QDialog;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -26,6 +28,8 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class TTaskScheduleDialog;
+class TWinTaskScheduler;
 class TmMailer;
 
 class TMainForm : public QWidget
@@ -35,6 +39,7 @@ class TMainForm : public QWidget
 public:
     // Builds the window on the loaded Settings and Run and runs FormCreate.
     TMainForm(TQvMailSettings Settings, TBackupRun Run, QWidget* Parent = nullptr);
+    ~TMainForm() override;
 
     // The run and its state (profiles, paths, command line, job).
     TBackupRun& Run() { return FRun; }
@@ -89,6 +94,13 @@ public:
 
     // The folder picker and the choice box that a restore and a move ask through; tests put their own answers.
     TMailDialogs MailDialogs;
+    // The scheduled-task wizard; it receives the scheduler when a task is made the first time.
+    TTaskScheduleDialog* TaskWizard;
+    // Shows a dialog modally; true for OK. Tests put their own, which set the dialog's controls.
+    std::function<bool(QDialog& Dialog)> ExecDialog;
+    // The program that a shortcut starts; empty: this program.
+    QString ShortcutProgram;
+
     // Whether a restore or a move is under way (the window then refuses to start another or to close).
     bool Busy() const { return FBusy; }
 
@@ -119,6 +131,11 @@ public:
     void btnVolumeClick();
     void bbRestoreClick();
     void bbMoveClick();
+    // The desktop shortcut that starts the unattended backup of the profile, through the shortcut dialog.
+    void bbBackupShortcutClick();
+    // The scheduled task that runs the unattended backup of the profile: run, edit or remove the profile's task,
+    // or make one with the wizard.
+    void bbWinTaskClick();
     // F11: the hint of the focused control, the label of an edit without one, or the caption of the group of
     // a radio button, in the box that closes by itself.
     void ShowFocusedControlHint();
@@ -155,7 +172,9 @@ private:
     TPrinterSettings FPrtSettings;
     // "Use fixed password" was set by a left click or by turning encryption on: checking it asks for a password.
     bool FPwdPrompt = false;
-    int FTaskSchedStatus = -1; // the scheduler is not connected
+    // Connected when a task is made the first time, so that the window opens without waiting for the scheduler.
+    std::unique_ptr<TWinTaskScheduler> FTaskScheduler;
+    qint32 FTaskSchedStatus = 0;
     bool FChanged = false;
     bool FShownOnce = false;
     bool FBusy = false;

@@ -1,5 +1,12 @@
 #include "qvmail/gui/MainForm.h"
 
+#include "foundation/CommandLine.h"
+#include "foundation/WinShell.h"
+#include "platform/KnownFolders.h"
+#include "qvmail/gui/DesktopIconDialog.h"
+#include "scheduler/TaskStore.h"
+#include "scheduler/gui/TaskScheduleDialog.h"
+
 #include "dialogs/ShowMemo.h"
 #include "dialogs/StatusWindow.h"
 #include "foundation/ProgramInfo.h"
@@ -14,6 +21,7 @@
 #include "tests/fakes/UnconnectedControls.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -466,6 +475,114 @@ TEST_F(MainFormTest, RestoreAndMoveFromTheWindow)
     EXPECT_TRUE(form->findChildren<TStatusWindow*>().isEmpty() ||
                 !form->findChildren<TStatusWindow*>().first()->isVisible());
     EXPECT_TRUE(form->bbMove->isEnabled());
+}
+
+// The desktop shortcut from the window, through its dialog: the dialog shows the defaults, its choice reaches the
+// shortcut, and Cancel writes nothing.
+TEST_F(MainFormTest, DesktopShortcutFromTheWindow)
+{
+    TThunderbirdFolder tb;
+    const auto form = Start({});
+    tb.FillRun(form->Run());
+    form->leBackupDir->setText(form->Run().RealDir);
+    form->leBackupDir->textEdited(form->Run().RealDir);
+    form->ShortcutProgram = "/opt/qv/QvMail";
+    bool accept = false;
+    QStringList shown;
+    form->ExecDialog = [&](QDialog& Dialog) {
+        auto* dialog = qobject_cast<TDesktopIconDialog*>(&Dialog);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return false;
+        shown << dialog->edShortcut->text() << dialog->edDescription->text()
+              << dialog->FStatusGroup->checkedButton()->text() << QString::number(dialog->rbNone->isChecked())
+              << QString::number(dialog->cbSplash->isChecked());
+        dialog->rbShutdown->setChecked(true);
+        dialog->FStatusGroup->button(4)->setChecked(true);
+        return accept;
+    };
+    MessageBoxScript boxes;
+    const QString link = SpecialFolderPath(Csidl::DesktopDirectory) + "/Backup tb-work mail.lnk";
+    form->bbBackupShortcut->click();
+    EXPECT_EQ(shown, (QStringList{"Backup tb-work mail", "Thunderbird mail backup: Default user", "Close automatically",
+                                  "1", "1"}));
+    EXPECT_FALSE(QFileInfo::exists(ShellLinkFileName(link)));
+    EXPECT_FALSE(QFileInfo::exists(form->Run().JobFileName()));
+
+    accept = true;
+    form->bbBackupShortcut->click();
+    QString target, args, workDir, description;
+    ASSERT_TRUE(ReadShellLink(link, target, args, workDir, description));
+    EXPECT_EQ(target, "/opt/qv/QvMail");
+    EXPECT_EQ(SplitCommandLine(args), (QStringList{"work mail", "/prompt:silent", "/hide", "/end:shutdown", "/wait:5",
+                                                   "/status:normal", "/force"}));
+    EXPECT_TRUE(QFileInfo(form->Run().JobFileName()).isFile());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+// The scheduled task from the window: the wizard stores a task that runs QvMail's unattended backup of the
+// profile through the run helper; the next click finds the task and removes it.
+TEST_F(MainFormTest, ScheduledTaskFromTheWindowRunsTheBackup)
+{
+    const QString home = Dir.filePath("home");
+    const QString profileDir = home + "/.thunderbird/x1.my-mails";
+    ASSERT_TRUE(QDir().mkpath(profileDir));
+    WriteText(home + "/.thunderbird/profiles.ini", "[Profile0]\nName=My Mails\nIsRelative=1\nPath=x1.my-mails\n");
+    WriteText(Dir.filePath("registry/machine.ini"), "[Software\\Quorvane6]\nProgram=" + FakeMainProgramPath() + "\n");
+    const QString dest = Dir.filePath("backup target");
+    // The window's settings, and those of QvMail that the task starts.
+    for (const QString& program : {ProgramName(), QStringLiteral("QvMail")})
+        WriteText(SettingsDir + program + ".ini", "[Config]\nBackupDirectory=" + dest + "\nMailProfile=My Mails\n");
+    TScopedEnvVar backend("QV_TASK_BACKEND", QStringLiteral("null"));
+    MessageBoxScript boxes;
+    const auto form = Start({});
+    ASSERT_TRUE(form->FormShow());
+    form->TaskWizard->ProgramFile = QStringLiteral(QV_TEST_BIN_DIR "/../qvmail/QvMail");
+    form->TaskWizard->AskName = [](const QString&, const QString&, QString&) { return true; };
+    form->ExecDialog = [](QDialog&) { return true; };
+    form->bbWinTask->click();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+
+    std::vector<TStoredTask> tasks;
+    QStringList problems;
+    QString error;
+    ASSERT_EQ(TTaskStore().List("\\", tasks, problems, error), 0) << error.toStdString();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].Name, "QvMail-My Mails");
+    ASSERT_EQ(tasks[0].Definition.Actions.size(), 1u);
+    EXPECT_EQ(tasks[0].Definition.Actions[0]->Arguments,
+              "\"My Mails\" /prompt:delay /wait:5 /status:normal /hide /force");
+
+    // The run helper starts QvMail as the system's timer would: without a display.
+    const QString record = Dir.filePath("record.txt");
+    TFakeMainProgramEnv fake(0, 0, 0, record);
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "TRIGGER_UNIT"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("QV_LOGIND_BUS_ADDRESS", "unix:path=" + Dir.filePath("no-bus"));
+    helper.setProcessEnvironment(env);
+    helper.start(QStringLiteral(QV_TASK_RUN_PATH), {QStringLiteral("run"), tasks[0].Id});
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    const auto run = ReadFakeMainProgramRecord(record);
+    ASSERT_TRUE(run) << helper.readAllStandardError().toStdString();
+    EXPECT_EQ(run->Args, (QStringList{form->Run().JobFileName(), "/startapp:qvmail", "/prompt:delay", "/wait:5",
+                                      "/status:normal", "/hide", "/force"}));
+    EXPECT_TRUE(run->Job.contains("Source=" + profileDir)) << run->Job.toStdString();
+
+    QList<TMailChoice> choices;
+    form->MailDialogs.Choose = [&](const TMailChoice& Choice) {
+        choices << Choice;
+        return 2; // "Remove"
+    };
+    form->bbWinTask->click();
+    ASSERT_EQ(choices.size(), 1);
+    EXPECT_EQ(choices[0].Title, "Scheduled task for mail profile: My Mails");
+    EXPECT_TRUE(choices[0].Text.startsWith("Status: ")) << choices[0].Text.toStdString();
+    tasks.clear();
+    ASSERT_EQ(TTaskStore().List("\\", tasks, problems, error), 0) << error.toStdString();
+    EXPECT_TRUE(tasks.empty());
 }
 
 } // namespace
