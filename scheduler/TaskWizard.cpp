@@ -91,7 +91,12 @@ TWizardSchedule DefaultWizardSchedule(const QDateTime& Start, const QString& Use
 {
     TWizardSchedule v;
     v.Start = Start;
+    v.Advanced.PowerOnly = true;
+    v.Advanced.StopBattery = true;
     v.Advanced.EndDate = Start;
+    v.Advanced.MinutesLimit = 4320;
+    v.Advanced.MinutesInterval = 60;
+    v.Advanced.MinutesDuration = 480;
     v.Query = DefaultWakeQuery();
     v.User = User;
     return v;
@@ -105,7 +110,7 @@ bool LoadWizardSchedule(TWinTask& Task, int TriggerIndex, const QDateTime& Now, 
     if (!Task.UserId().isEmpty())
         Values.User = Task.UserId();
     Values.HighestRunLevel = Task.HighestRunLevel();
-    TWizardAdvanced& adv = Values.Advanced;
+    TAdvancedSettings& adv = Values.Advanced;
     const TWinTaskSettings& settings = Task.Settings();
     adv.ReRun = settings.RunIfMissed();
     adv.PowerOnly = settings.DisallowOnBatteries();
@@ -210,7 +215,7 @@ bool StoreWizardSchedule(const TWizardSchedule& Values, TWinTask& Task, int& Tri
     else if (Task.LogonType() == TLogonType::ltToken)
         Task.SetLogonType(TLogonType::ltPassword);
     Task.SetHighestRunLevel(Values.HighestRunLevel);
-    const TWizardAdvanced& adv = Values.Advanced;
+    const TAdvancedSettings& adv = Values.Advanced;
     TWinTaskSettings& settings = Task.Settings();
     settings.SetRunIfMissed(adv.ReRun);
     settings.SetDisallowOnBatteries(adv.PowerOnly);

@@ -9,6 +9,7 @@
 // (no event log to watch); the wizard marks it and refuses to register it. "As any user with password" and
 // "Run with highest privileges" cannot run here either.
 
+#include "scheduler/AdvancedSettings.h"
 #include "scheduler/WinTask.h"
 
 #include <QDateTime>
@@ -42,24 +43,6 @@ int SundayFirstDays(int MondayFirst);
 // Value on the whole minute, rounded (half a minute to the even minute).
 QDateTime RoundToMinute(const QDateTime& Value);
 
-// The advanced settings of the trigger and the task that the advanced-settings dialog edits.
-struct TWizardAdvanced
-{
-    bool UseEndDate = false;
-    QDateTime EndDate;
-    bool RepeatTask = false;
-    int MinutesInterval = 60;
-    int MinutesDuration = 480;
-    bool StopEndDuration = false;
-    bool UseLimit = false;
-    int MinutesLimit = 4320;
-    bool ReRun = false;
-    bool PowerOnly = true;
-    bool StopBattery = true;
-    bool WakeUp = false;
-    bool NetworkOnly = false;
-};
-
 struct TWizardSchedule
 {
     TWizardCycle Cycle = wcDaily;
@@ -86,7 +69,7 @@ struct TWizardSchedule
     TDelayValue EventDelay;
     QString Query; // the wake-up event query
     QString LogonUser;
-    TWizardAdvanced Advanced;
+    TAdvancedSettings Advanced;
     // User page.
     QString Description;
     bool LoggedOnUser = true;
@@ -97,7 +80,9 @@ struct TWizardSchedule
 // The event query of waking up the computer that a new wake-up trigger gets.
 QString DefaultWakeQuery();
 
-// The values of a new schedule starting at Start (the wizard's defaults); User is the logged-on user.
+// The values of a new schedule starting at Start (the wizard's defaults); User is the logged-on user. The
+// advanced settings start on AC power only, stopping on batteries, with a repetition of every hour for eight
+// hours and a limit of three days, each unchecked, so that checking one in the dialog proposes these values.
 TWizardSchedule DefaultWizardSchedule(const QDateTime& Start, const QString& User);
 
 // Fills Values from trigger TriggerIndex of Task (-1: a new trigger, defaults only) and from the task's user

@@ -16,6 +16,9 @@
 #include "foundation/WinApiUtils.h"
 #include "scheduler/TaskTime.h"
 #include "scheduler/WinTaskScheduler.h"
+#include "scheduler/gui/AdvancedScheduleDialog.h"
+#include "scheduler/gui/ErrorActionDialog.h"
+#include "scheduler/gui/SelectSchedTaskDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -97,6 +100,35 @@ TTaskScheduleDialog::TTaskScheduleDialog(QWidget* Parent) : QDialog(Parent), wut
     setObjectName(QStringLiteral("TaskScheduleDialog"));
     AskName = [this](const QString& Title, const QString& Prompt, QString& Name) {
         return InputLine(mapToGlobal(rect().center()), Title, Prompt, Name);
+    };
+    EditAdvancedSettings = ::EditAdvancedSettings;
+    EditErrorActions = [this](const QString& Caption, qint64& Mask) {
+        // The dialog keeps the bits it has boxes for; the mask changes only on OK.
+        int mask = static_cast<int>(Mask);
+        if (!::EditErrorActions(bbErrorAction->mapToGlobal(QPoint(bbErrorAction->width(), bbErrorAction->height())),
+                                Caption, mask))
+            return false;
+        Mask = mask;
+        return true;
+    };
+    SelectTask = [this](const QString& ActionText, int& TaskNr, int& TriggerIndex) {
+        // The list gives a task's position in the folder, from 0; the wizard's task numbers count from 1.
+        int index = -1;
+        int trigger = -1;
+        const QString filter = QFileInfo(ProgramFile.isEmpty() ? ProgramExePath() : ProgramFile).fileName();
+        switch (SelectSchedTask(ActionText, *TaskSchedule, filter, index, trigger)) {
+        case mrOK:
+            TaskNr = index + 1;
+            TriggerIndex = trigger;
+            return WizardRegistered;
+        case mrCancel:
+            TaskNr = index;
+            return WizardCancelled;
+        case mrNo:
+            return WizardNoStarterTask;
+        default:
+            return WizardNothingToEdit;
+        }
     };
     auto* main = new QVBoxLayout(this);
     auto* top = new QFormLayout;
@@ -856,6 +888,10 @@ int TTaskScheduleDialog::Setup(int AIndex, int ATrgIndex, TQvAction AQvAction, c
             AIndex = nr;
             ATrgIndex = trg;
         }
+        // The pick list reads the folder again, which replaces the folder object.
+        folder = TaskSchedule->TaskFolder();
+        if (!folder)
+            return WizardCancelled;
     }
     const auto editTask = [&](int Index, int TriggerIndex) {
         TWinRegisteredTask* t = folder->GetTask(Index);

@@ -9,9 +9,9 @@
 // Finish without a modal loop. The values behind the pages are scheduler/TaskOptions.h and
 // scheduler/TaskWizard.h.
 //
-// The dialogs of other units that the wizard opens are reached through callbacks the caller supplies: the
-// advanced trigger settings, the error actions, the pick list of the program's tasks and the starter's
-// shortcut dialog. A button whose callback is missing stays disabled.
+// The dialogs the wizard opens are reached through callbacks. The advanced trigger settings, the error actions
+// and the pick list of the program's tasks are the dialogs of this library unless the caller replaces them; the
+// starter's shortcut dialog is the caller's. A button whose callback is missing stays disabled.
 
 #include "scheduler/TaskOptions.h"
 #include "scheduler/TaskWizard.h"
@@ -92,12 +92,14 @@ public:
 
     // Asks for the name of a new task (default: the one-line text input).
     std::function<bool(const QString& Title, const QString& Prompt, QString& Name)> AskName;
-    // The advanced trigger settings dialog; true on OK.
-    std::function<bool(TWizardAdvanced& Settings)> EditAdvancedSettings;
-    // The error-action dialog for the action Caption after the run; true on OK with the new mask.
+    // The advanced trigger settings dialog; true on OK. Default: "Advanced Schedule Options".
+    std::function<bool(TAdvancedSettings& Settings)> EditAdvancedSettings;
+    // The error-action dialog for the action Caption after the run; true on OK with the new mask. Default:
+    // "Subsequent action" below the error-handling button.
     std::function<bool(const QString& Caption, qint64& Mask)> EditErrorActions;
     // The pick list of the program's tasks: WizardRegistered with the task's number (from 1) and trigger,
-    // WizardCancelled (TaskNr: the list's task, from 0), WizardNothingToEdit, WizardNoStarterTask.
+    // WizardCancelled (TaskNr: the list's task, from 0), WizardNothingToEdit, WizardNoStarterTask. Default:
+    // "Select Scheduled Task" on the tasks that start the running program (ProgramFile).
     std::function<int(const QString& ActionText, int& TaskNr, int& TriggerIndex)> SelectTask;
     // The starter's shortcut dialog on a task's name and arguments; true on OK.
     std::function<bool(QString& Name, QString& Arguments)> EditStarterArguments;
@@ -200,7 +202,7 @@ private:
     bool FNew = false;
     int FTrigger = -1;
     qint64 ActErr = 0;
-    TWizardAdvanced FAdvanced;
+    TAdvancedSettings FAdvanced;
     QString wut;
     QString FLogonUser;
     std::unique_ptr<TWinTask> FNewTask;

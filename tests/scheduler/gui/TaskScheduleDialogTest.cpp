@@ -4,12 +4,17 @@
 #include "qvmail/QvMailCommandLine.h"
 #include "scheduler/StarterOptions.h"
 #include "scheduler/WinTaskScheduler.h"
+#include "scheduler/gui/AdvancedScheduleDialog.h"
+#include "scheduler/gui/ErrorActionDialog.h"
+#include "scheduler/gui/SelectSchedTaskDialog.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/UnconnectedControls.h"
+#include "tests/scheduler/SchedulerTestUtils.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +23,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -25,6 +31,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,6 +116,21 @@ void WriteFile(const QString& Path)
 {
     QFile f(Path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+// Runs Action on the next modal dialog of kind T as soon as it is shown, as the user would answer it.
+template <class T> void WhenShown(QObject* Context, std::function<void(T&)> Action)
+{
+    auto* poll = new QTimer(Context);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            Action(*dialog);
+        }
+    });
+    poll->start();
 }
 
 } // namespace
@@ -274,8 +297,6 @@ TEST_F(TaskScheduleDialogTest, ATypedNameOfAnotherTaskIsNotReplacedUnasked)
 TEST_F(TaskScheduleDialogTest, EveryPageIsConnectedUnclippedAndShotAt1xAnd2x)
 {
     MessageBoxScript boxes;
-    FDialog.EditAdvancedSettings = [](TWizardAdvanced&) { return false; };
-    FDialog.EditErrorActions = [](const QString&, qint64&) { return false; };
     const QString job = FTaskDir + QStringLiteral("/a.buj");
     WriteFile(job);
     FNames << QStringLiteral("Shots");
@@ -289,6 +310,9 @@ TEST_F(TaskScheduleDialogTest, EveryPageIsConnectedUnclippedAndShotAt1xAnd2x)
     const auto check = [&](const QString& Name) {
         SCOPED_TRACE(Name.toStdString());
         QCoreApplication::processEvents();
+        // The buttons of the wizard's own dialogs are enabled and answer.
+        EXPECT_TRUE(FDialog.CurrentPage() != 0 || FDialog.bbErrorAction->isEnabled());
+        EXPECT_TRUE(FDialog.CurrentPage() != 1 || FDialog.btnAdvanced->isEnabled());
         EXPECT_EQ(UnconnectedControls(FDialog).join(u' ').toStdString(), "");
         EXPECT_EQ(MisplacedControls(FDialog).join(u' ').toStdString(), "");
         EXPECT_TRUE(FDialog.grab().save(dir + QStringLiteral("/wizard-") + Name + QStringLiteral("-1x.png")));
@@ -313,4 +337,209 @@ TEST_F(TaskScheduleDialogTest, EveryPageIsConnectedUnclippedAndShotAt1xAnd2x)
     check(QStringLiteral("user"));
     FDialog.hide();
     FDialog.Finish(false, taskNr, trgNr);
+}
+
+TEST_F(TaskScheduleDialogTest, ErrorHandlingOpensTheErrorActionDialogAndKeepsItsMaskOnlyOnOk)
+{
+    const QString job = FTaskDir + QStringLiteral("/a.buj");
+    WriteFile(job);
+    MessageBoxScript boxes;
+    int taskNr = 0;
+    int trgNr = 0;
+    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QStringLiteral("/end:shutdown /erractions:37"),
+                            taskNr, trgNr, false),
+              0);
+    ASSERT_TRUE(FDialog.bbErrorAction->isEnabled());
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        bool shown = false;
+        WhenShown<TErrorActionDialog>(&FDialog, [&](TErrorActionDialog& Dialog) {
+            shown = true;
+            EXPECT_EQ(Dialog.gbSettings->title(), "No Shutdown on these errors");
+            EXPECT_EQ(Dialog.Collect(), 1 | 4);
+            Dialog.cbErr[4]->setChecked(true);
+            (ok ? Dialog.OKBtn : Dialog.CancelBtn)->click();
+        });
+        FDialog.bbErrorAction->click();
+        EXPECT_TRUE(shown);
+        // OK keeps only the bits the dialog has boxes for.
+        EXPECT_TRUE(FDialog.edOptions->text().contains(ok ? "/erractions:21 " : "/erractions:37 "))
+            << FDialog.edOptions->text().toStdString();
+    }
+    ASSERT_EQ(Complete(), WizardRegistered);
+    EXPECT_TRUE(Arguments(Stored(QStringLiteral("Backup-a"))).contains("/erractions:21 /end:shutdown"));
+}
+
+TEST_F(TaskScheduleDialogTest, AdvancedSettingsOpenTheirDialogWithTheWizardsProposalsAndAreStored)
+{
+    MessageBoxScript boxes;
+    int taskNr = 0;
+    int trgNr = 0;
+    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paQvMail, QString(), QStringLiteral("p"), QStringLiteral("p"), taskNr,
+                            trgNr, false),
+              0);
+    ASSERT_TRUE(FDialog.btnAdvanced->isEnabled());
+    bool shown = false;
+    WhenShown<TAdvancedScheduleDialog>(&FDialog, [&](TAdvancedScheduleDialog& Dialog) {
+        shown = true;
+        // A new schedule runs on AC power only and proposes a repetition every hour for eight hours and a
+        // limit of three days.
+        EXPECT_TRUE(Dialog.cbPower->isChecked());
+        EXPECT_TRUE(Dialog.cbOnBatteries->isChecked());
+        EXPECT_FALSE(Dialog.cbRepeat->isChecked());
+        EXPECT_EQ(Dialog.cbRepUnit->currentIndex(), TAdvancedScheduleDialog::ruHours);
+        EXPECT_EQ(Dialog.edInterval->value(), 1);
+        EXPECT_EQ(Dialog.cbDurUnit->currentIndex(), TAdvancedScheduleDialog::ruHours);
+        EXPECT_EQ(Dialog.edDuration->value(), 8);
+        EXPECT_FALSE(Dialog.cbLimit->isChecked());
+        EXPECT_EQ(Dialog.cbLimitUnit->currentIndex(), TAdvancedScheduleDialog::luDays);
+        EXPECT_EQ(Dialog.edLimit->value(), 3);
+        Dialog.cbRepeat->click();
+        Dialog.cbLimit->click();
+        Dialog.cbNetwork->click();
+        Dialog.OKBtn->click();
+    });
+    FDialog.btnAdvanced->click();
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(Complete(), WizardRegistered);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+
+    // Opened again, the task shows what the dialog set.
+    const int index = FScheduler.TaskFolder()->IndexOfTask(QStringLiteral("QvMail-p"));
+    ASSERT_EQ(FDialog.Setup(index + 1, 0, TQvAction::paQvMail, QString(), QStringLiteral("p"), QString(), taskNr, trgNr,
+                            false),
+              0);
+    const TAdvancedSettings read = FDialog.CollectSchedule().Advanced;
+    EXPECT_TRUE(read.RepeatTask);
+    EXPECT_EQ(read.MinutesInterval, 60);
+    EXPECT_EQ(read.MinutesDuration, 480);
+    EXPECT_TRUE(read.UseLimit);
+    EXPECT_EQ(read.MinutesLimit, 4320);
+    EXPECT_TRUE(read.NetworkOnly);
+    EXPECT_TRUE(read.PowerOnly);
+    EXPECT_TRUE(read.StopBattery);
+    FDialog.Finish(false, taskNr, trgNr);
+}
+
+TEST_F(TaskScheduleDialogTest, ThePickListGivesTheTaskToEditOrWhyNot)
+{
+    // Two tasks of the program, the second with a daily and a one-time trigger, and one of another program.
+    const auto store = [&](const QString& Name, const QString& Program, std::vector<int> Kinds) {
+        TTaskData data = MakeTask(Program, QStringLiteral("p"), nullptr);
+        for (const int kind : Kinds)
+            data.Triggers.push_back(MakeTrigger(kind, "2024-03-04T08:30:00"));
+        TStoredTask saved;
+        QString error;
+        ASSERT_EQ(FScheduler.Store().Save(QStringLiteral("\\"), Name, data, saved, error), 0) << error.toStdString();
+    };
+    store(QStringLiteral("QvMail-A"), FakeMainProgramPath(), {2});
+    store(QStringLiteral("QvMail-B"), FakeMainProgramPath(), {2, 1});
+    store(QStringLiteral("Other"), QStringLiteral("/usr/bin/other"), {2});
+    const auto indexOf = [&](const char* Name) {
+        FScheduler.Refresh();
+        return FScheduler.TaskFolder()->IndexOfTask(QString::fromLatin1(Name));
+    };
+    const auto select = [](TSelectSchedTaskDialog& Dialog, const char* Name) {
+        const QList<QTreeWidgetItem*> items = Dialog.lvTasks->findItems(QString::fromLatin1(Name), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << Name;
+        Dialog.lvTasks->setCurrentItem(items[0]);
+    };
+    struct Case
+    {
+        const char* Name;
+        std::function<void(TSelectSchedTaskDialog&)> Answer;
+        QList<TModalResult> Boxes;
+        int Result;
+        const char* Task; // the task edited, or the one whose number a closed list gives
+        int Trigger;
+    };
+    const Case cases[] = {
+        {"second trigger of the second task",
+         [&](TSelectSchedTaskDialog& d) {
+             select(d, "QvMail-B");
+             d.lbTriggers->setCurrentRow(1);
+             d.btbEdit->click();
+         },
+         {},
+         0,
+         "QvMail-B",
+         1},
+        {"closed",
+         [&](TSelectSchedTaskDialog& d) {
+             select(d, "QvMail-B");
+             d.btbCancel->click();
+         },
+         {},
+         WizardCancelled,
+         "QvMail-B",
+         0},
+        {"a task deleted",
+         [&](TSelectSchedTaskDialog& d) {
+             select(d, "QvMail-A");
+             d.btnDelete->click();
+             d.btbEdit->click();
+         },
+         {mrYes},
+         WizardNothingToEdit,
+         nullptr,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MessageBoxScript boxes(c.Boxes);
+        bool shown = false;
+        WhenShown<TSelectSchedTaskDialog>(&FDialog, [&](TSelectSchedTaskDialog& Dialog) {
+            shown = true;
+            EXPECT_EQ(Dialog.windowTitle(), "Select Scheduled Task (Thunderbird mail backup)");
+            EXPECT_EQ(Dialog.lvTasks->topLevelItemCount(), 2);
+            c.Answer(Dialog);
+        });
+        int taskNr = -9;
+        int trgNr = -9;
+        EXPECT_EQ(
+            FDialog.Setup(0, 0, TQvAction::paQvMail, QString(), QStringLiteral("p"), QString(), taskNr, trgNr, false),
+            c.Result);
+        EXPECT_TRUE(shown);
+        if (c.Task) {
+            EXPECT_EQ(taskNr, indexOf(c.Task));
+            EXPECT_EQ(trgNr, c.Trigger);
+        }
+        if (c.Result == 0) {
+            EXPECT_EQ(FDialog.edJobName->text(), c.Task);
+            EXPECT_EQ(FDialog.CollectSchedule().Cycle, wcOneTime);
+            FDialog.Finish(false, taskNr, trgNr);
+        }
+    }
+    EXPECT_EQ(indexOf("QvMail-A"), -1);
+}
+
+TEST_F(TaskScheduleDialogTest, WithoutTasksOfTheProgramThePickListIsNotShown)
+{
+    FDialog.ProgramFile = FDir.filePath(QStringLiteral("QvNothing"));
+    struct Case
+    {
+        TQvAction Action;
+        QList<TModalResult> Boxes;
+        int Result;
+        const char* Box;
+    };
+    const Case cases[] = {
+        {TQvAction::paStarter, {}, WizardNoStarterTask, "No scheduled tasks using QvStarter found!"},
+        {TQvAction::paQvMail, {mrNo}, WizardCancelled, "No scheduled tasks using QvMail found!\r\nCreate new task?"},
+        {TQvAction::paQvMail, {mrYes}, 0, "No scheduled tasks using QvMail found!\r\nCreate new task?"},
+    };
+    for (const Case& c : cases) {
+        MessageBoxScript boxes(c.Boxes);
+        int taskNr = -9;
+        int trgNr = -9;
+        EXPECT_EQ(
+            FDialog.Setup(0, 0, c.Action, QString(), QStringLiteral("p"), QStringLiteral("p"), taskNr, trgNr, false),
+            c.Result);
+        EXPECT_EQ(boxes.Texts(), QStringList{QString::fromLatin1(c.Box)});
+        if (c.Result == 0) {
+            EXPECT_EQ(taskNr, -1);
+            EXPECT_EQ(FDialog.edJobName->text(), "QvMail-p");
+            FDialog.Finish(false, taskNr, trgNr);
+        }
+    }
 }
