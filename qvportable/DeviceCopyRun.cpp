@@ -10,6 +10,7 @@
 #include "foundation/Translate.h"
 #include "platform/WinErrors.h"
 #include "transfer/FileErrors.h"
+#include "transfer/HandleStream.h"
 #include "transfer/XlFileUtils.h"
 
 #include <QCoreApplication>
@@ -46,8 +47,9 @@ int64_t SteadyMilliseconds()
 }
 
 // A device file's stream as the copy thread reads it, which tells how long the read in progress has waited for
-// the device.
-class TWatchedStream : public QIODevice
+// the device. A device that keeps its files in a folder hands them to the copy inside the kernel; each such
+// call counts as a read.
+class TWatchedStream : public QIODevice, public TKernelCopySource
 {
 public:
     explicit TWatchedStream(std::shared_ptr<QIODevice> Source) : FSource(std::move(Source))
@@ -62,6 +64,14 @@ public:
     {
         const int64_t since = FReadSince.load();
         return since == 0 ? 0 : SteadyMilliseconds() - since;
+    }
+
+    int CopyTo(int Dest, int64_t Count, int64_t& Copied) override
+    {
+        FReadSince.store(SteadyMilliseconds());
+        const int rc = CopyInKernel(FSource.get(), Dest, Count, Copied);
+        FReadSince.store(0);
+        return rc;
     }
 
 protected:

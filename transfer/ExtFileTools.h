@@ -27,7 +27,9 @@
 //
 // Source streams: a device source is a QIODevice open for reading (TFileStreamData::FileStream). The copy
 // reads it until a read returns 0 bytes; a read that returns -1 fails with its errorString(). The device
-// layer implements it; a THandleStream on a file serves as one in tests.
+// layer implements it; a THandleStream on a file serves as one in tests. A plain copy without verification
+// of a source with an open file behind it (a file by name, a QFileDevice, a TKernelCopySource of
+// transfer/HandleStream.h) is made inside the kernel instead, in chunks of 8 MiB.
 
 #include "foundation/FileEvents.h"
 #include "foundation/ManualResetEvent.h"
