@@ -55,16 +55,27 @@ int WriteFailure(const EWriteFileStreamError& Error)
 
 } // namespace
 
-std::unique_ptr<QIODevice> TCopyDestination::OpenImpl(const QString& FileName) const
+int TCopyDestination::Create(const QString& FileName, std::unique_ptr<QIODevice>& Device)
 {
-    return std::make_unique<THandleStream>(FileName, fmOpenReadWrite);
-}
-
-const TCopyDestination& TCopyDestination::Instance()
-{
-    static const TCopyDestination files;
-    const TCopyDestination* installed = s_instance.load();
-    return installed != nullptr ? *installed : files;
+    const TCopyDestination* opener = s_instance.load();
+    try {
+        if (opener == nullptr) {
+            // The file stays open from its creation on, so it is never looked up by name a second time.
+            Device = std::make_unique<THandleStream>(FileName, fmCreateNew);
+            return WinError::Success;
+        }
+    } catch (const EExtFileStreamError& e) {
+        return e.ErrorCode();
+    }
+    if (const int rc = FileHandles::CreateNew(FileName); rc != WinError::Success)
+        return rc;
+    try {
+        Device = opener->OpenImpl(FileName);
+        return WinError::Success;
+    } catch (const EExtFileStreamError& e) {
+        DeleteFileXL(FileName, true);
+        return e.ErrorCode();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -334,17 +345,11 @@ int TCopyThread::OpenStreams()
         name = folder + QStringLiteral(".qvcopy-") +
                QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0') +
                QStringLiteral(".tmp");
-        rc = FileHandles::CreateNew(name);
+        rc = TCopyDestination::Create(name, sDest);
     }
     if (CheckSysError(rc))
         return CopyError::Create;
     FTempDestName = name;
-    try {
-        sDest = TCopyDestination::Open(FTempDestName);
-    } catch (const EQvError& e) {
-        FSysErrMsg = e.Message();
-        return CopyError::Create;
-    }
     return 0;
 }
 

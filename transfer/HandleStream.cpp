@@ -14,7 +14,7 @@ EWriteFileStreamError::EWriteFileStreamError(int32_t ACode) : EQvError(SystemErr
 THandleStream::THandleStream(const QString& AFileName, uint16_t Mode, uint32_t Rights) : FFile(AFileName, Mode, Rights)
 {
     OpenMode mode = ReadWrite;
-    if ((Mode & 0xFF00) != fmCreate)
+    if ((Mode & 0xFF00) != fmCreate && (Mode & 0xFF00) != fmCreateNew)
         mode = (Mode & 3) == fmOpenWrite ? WriteOnly : (Mode & 3) == fmOpenReadWrite ? ReadWrite : ReadOnly;
     QIODevice::open(mode | Unbuffered);
 }

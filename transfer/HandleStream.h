@@ -48,7 +48,7 @@ class THandleStream : public QIODevice, public TKernelCopySource
 {
 public:
     // Opens or creates AFileName as TExtFileStream does (raising EExtFileStreamError) and opens the device,
-    // unbuffered, for what Mode allows: fmCreate and fmOpenReadWrite read and write, fmOpenWrite writes,
+    // unbuffered, for what Mode allows: fmCreate, fmCreateNew and fmOpenReadWrite read and write, fmOpenWrite writes,
     // fmOpenRead reads.
     THandleStream(const QString& AFileName, uint16_t Mode, uint32_t Rights = 0);
     ~THandleStream() override;
