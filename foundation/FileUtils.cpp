@@ -168,11 +168,12 @@ EExtFileStreamError::EExtFileStreamError(const char* ResText, const QList<TForma
 TExtFileStream::TExtFileStream(const QString& AFileName, uint16_t Mode, uint32_t Rights) : FFileName(AFileName)
 {
     const QByteArray path = QFile::encodeName(AFileName);
-    const bool create = (Mode & 0xFF00) == fmCreate;
+    const bool create = (Mode & 0xFF00) == fmCreate || (Mode & 0xFF00) == fmCreateNew;
     if (create) {
         // Rights are the new file's permissions; none given means read and write for all, less the umask.
         const mode_t permissions = Rights != 0 ? static_cast<mode_t>(Rights & 07777) : 0666;
-        FHandle = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
+        const int replace = (Mode & 0xFF00) == fmCreate ? O_TRUNC : O_EXCL;
+        FHandle = ::open(path.constData(), O_RDWR | O_CREAT | replace | O_CLOEXEC, permissions);
     } else {
         const int access = (Mode & 3) == fmOpenWrite ? O_WRONLY : (Mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
         FHandle = ::open(path.constData(), access | O_CLOEXEC);

@@ -23,6 +23,9 @@ constexpr uint16_t fmShareDenyWrite = 0x0020;
 constexpr uint16_t fmShareDenyNone = 0x0040;
 // High byte 0xFF: create the file, replacing one that exists; the low byte is then the share mode.
 constexpr uint16_t fmCreate = 0xFF00;
+// High byte 0xFE: create a new file; an existing entry of that name is never touched (error 183, already
+// exists).
+constexpr uint16_t fmCreateNew = 0xFE00;
 
 // A failure of a file stream, with the suite's error code.
 class EExtFileStreamError : public EQvError
@@ -51,7 +54,8 @@ class TExtFileStream
 {
 public:
     // Mode fmCreate (with a share mode in the low byte) creates the file, replacing an existing one, with the
-    // permissions Rights (0: read and write for everybody, less the umask); any other Mode opens an existing
+    // permissions Rights (0: read and write for everybody, less the umask), fmCreateNew only a file that does not
+    // exist yet; both open it for reading and writing. Any other Mode opens an existing
     // file for reading (fmOpenRead), writing (fmOpenWrite) or both (fmOpenReadWrite).
     TExtFileStream(const QString& AFileName, uint16_t Mode, uint32_t Rights = 0);
     ~TExtFileStream();

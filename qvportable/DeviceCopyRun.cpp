@@ -10,6 +10,7 @@
 #include "foundation/Translate.h"
 #include "platform/WinErrors.h"
 #include "transfer/FileErrors.h"
+#include "transfer/HandleStream.h"
 #include "transfer/XlFileUtils.h"
 
 #include <QCoreApplication>
@@ -18,8 +19,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThread>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -45,68 +44,73 @@ int64_t SteadyMilliseconds()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// A device file's stream as the copy thread reads it, which tells how long the read in progress has waited for
-// the device.
-class TWatchedStream : public QIODevice
+// A device file's stream as the copy thread reads it. It opens the file at its first use, in the copy's worker, so
+// that a file costs the run one hand-over to a worker and back, and tells how long the open or read in progress
+// has waited for the device. A device that keeps its files in a folder hands them to the copy inside the kernel;
+// each such call counts as a read.
+class TWatchedStream : public QIODevice, public TKernelCopySource
 {
 public:
-    explicit TWatchedStream(std::shared_ptr<QIODevice> Source) : FSource(std::move(Source))
+    explicit TWatchedStream(const TPortableDeviceObject& Object) : FObject(Object)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
     bool isSequential() const override { return true; }
 
-    // Milliseconds that the read in progress has waited; 0 between reads.
+    // Milliseconds that the open or read in progress has waited; 0 between them.
     int64_t Waiting() const
     {
         const int64_t since = FReadSince.load();
         return since == 0 ? 0 : SteadyMilliseconds() - since;
     }
 
+    int CopyTo(int Dest, int64_t Count, int64_t& Copied) override
+    {
+        Copied = 0;
+        FReadSince.store(SteadyMilliseconds());
+        // A file that cannot be opened has nothing to copy this way; the read that follows fails with the reason.
+        const int rc = OpenSource() ? CopyInKernel(FSource.get(), Dest, Count, Copied) : WinError::NotSupported;
+        FReadSince.store(0);
+        return rc;
+    }
+
 protected:
     qint64 readData(char* Data, qint64 MaxSize) override
     {
         FReadSince.store(SteadyMilliseconds());
-        const qint64 got = FSource->read(Data, MaxSize);
+        const qint64 got = OpenSource() ? FSource->read(Data, MaxSize) : -1;
         FReadSince.store(0);
         if (got < 0)
-            setErrorString(FSource->errorString());
+            setErrorString(FSource != nullptr ? FSource->errorString() : SystemErrorText(FOpenCode));
         return got;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    // Opens the device file once; false when it could not be opened (FOpenCode tells why).
+    bool OpenSource()
+    {
+        if (FSource == nullptr && FOpenCode == HResult::Ok) {
+            TFileStreamData data;
+            try {
+                FOpenCode = FObject.GetFileStream(data);
+            } catch (...) {
+                FOpenCode = HResult::Fail;
+            }
+            if (!HResult::Failed(FOpenCode) && data.FileStream == nullptr)
+                FOpenCode = HResult::Fail;
+            if (!HResult::Failed(FOpenCode))
+                FSource = std::move(data.FileStream);
+        }
+        return FSource != nullptr;
+    }
+
+    const TPortableDeviceObject& FObject;
     std::shared_ptr<QIODevice> FSource;
+    int32_t FOpenCode = HResult::Ok;
     std::atomic<int64_t> FReadSince{0};
 };
-
-// Runs a local event loop until Thread has finished, or until Stalled holds at one of its checks. True when the
-// thread has finished.
-bool WaitWithEvents(QThread& Thread, const std::function<bool()>& Stalled)
-{
-    QEventLoop loop;
-    bool finished = false;
-    const auto finish = [&finished, &loop] {
-        finished = true;
-        loop.quit();
-    };
-    QObject::connect(&Thread, &QThread::finished, &loop, finish);
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (Thread.isFinished())
-            finish();
-        else if (Stalled())
-            loop.quit();
-    });
-    if (Thread.isFinished())
-        return true;
-    timer.start(StallCheckInterval);
-    loop.exec();
-    if (finished)
-        Thread.wait();
-    return finished;
-}
 
 // Lets the event loop run until the copy job has ended, or until Stalled holds at one of its checks. True when
 // the job has ended. The job is waited for in short steps, so that it is noticed at once when it ends.
@@ -123,14 +127,6 @@ bool WaitWithEvents(TWinCopyThread& Thread, const std::function<bool()>& Stalled
         }
     }
     return true;
-}
-
-// Leaves Thread, blocked in a call to the device, to delete itself once that call returns.
-void Abandon(QThread* Thread)
-{
-    QObject::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
-    if (Thread->isFinished())
-        Thread->deleteLater();
 }
 
 // Copy jobs given up on while blocked in a call to the device. Each is deleted once that call has returned (looked
@@ -334,38 +330,9 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
 
 bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options)
 {
-    // Opening may wait for the device as long as reading, so it runs beside the event loop as well.
-    struct TOpened
-    {
-        TFileData Data;
-        int32_t Code = HResult::Fail;
-    };
-    auto opened = std::make_shared<TOpened>();
-    const TPortableDeviceObject* object = &Object;
-    std::unique_ptr<QThread> opener(QThread::create([opened, object] {
-        try {
-            opened->Code = object->GetFileData(opened->Data, true);
-        } catch (...) {
-            opened->Code = HResult::Fail;
-        }
-    }));
-    opener->start();
-    const QDeadlineTimer openDeadline(DeviceTimeout);
-    if (!WaitWithEvents(*opener, [&openDeadline] { return openDeadline.hasExpired(); })) {
-        Abandon(opener.release());
-        AddLogLine(QStringLiteral("  *** ") + NoAnswerText(DeviceTimeout), 0);
-        FDeviceGone = true;
-        return false;
-    }
-    opener.reset();
-    if (HResult::Failed(opened->Code) || opened->Data.StreamData.FileStream == nullptr) {
-        AddLogLine(QStringLiteral("  *** ") + SystemErrorText(opened->Code), 0);
-        return false;
-    }
-
-    TFileData source = std::move(opened->Data);
-    opened.reset();
-    auto stream = std::make_shared<TWatchedStream>(std::move(source.StreamData.FileStream));
+    TFileData source;
+    Object.GetFileData(source, false);
+    auto stream = std::make_shared<TWatchedStream>(Object);
     source.StreamData.FileStream = stream;
     SweepAbandonedCopies();
     auto thread = std::make_unique<TWinCopyThread>(source, Target, nullptr, Options, true);
@@ -373,7 +340,7 @@ bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString
     thread->start();
     const int timeout = DeviceTimeout;
     if (!WaitWithEvents(*thread, [&stream, timeout] { return stream->Waiting() > timeout; })) {
-        // The read does not return: the copy ends with the read (and deletes what it wrote) whenever it does.
+        // The open or read does not return: the copy ends with it (and deletes what it wrote) whenever it does.
         thread->CancelThread();
         const QDeadlineTimer grace(CancelGrace);
         if (!WaitWithEvents(*thread, [&grace] { return grace.hasExpired(); }))

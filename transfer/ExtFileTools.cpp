@@ -29,6 +29,9 @@ namespace {
 
 constexpr int DefaultBufSize = 0x80000;
 constexpr int VerifyAttempts = 26;
+// The bytes of one in-kernel copy call: large enough that a call costs nothing beside its data, small enough
+// that pause, cancel and progress come several times a second.
+constexpr int64_t KernelCopyChunk = 8 << 20;
 
 // The attributes that a file's name, type or our temporary name decide, not its attribute set.
 constexpr uint32_t DerivedAttributes =
@@ -52,16 +55,27 @@ int WriteFailure(const EWriteFileStreamError& Error)
 
 } // namespace
 
-std::unique_ptr<QIODevice> TCopyDestination::OpenImpl(const QString& FileName) const
+int TCopyDestination::Create(const QString& FileName, std::unique_ptr<QIODevice>& Device)
 {
-    return std::make_unique<THandleStream>(FileName, fmOpenReadWrite);
-}
-
-const TCopyDestination& TCopyDestination::Instance()
-{
-    static const TCopyDestination files;
-    const TCopyDestination* installed = s_instance.load();
-    return installed != nullptr ? *installed : files;
+    const TCopyDestination* opener = s_instance.load();
+    try {
+        if (opener == nullptr) {
+            // The file stays open from its creation on, so it is never looked up by name a second time.
+            Device = std::make_unique<THandleStream>(FileName, fmCreateNew);
+            return WinError::Success;
+        }
+    } catch (const EExtFileStreamError& e) {
+        return e.ErrorCode();
+    }
+    if (const int rc = FileHandles::CreateNew(FileName); rc != WinError::Success)
+        return rc;
+    try {
+        Device = opener->OpenImpl(FileName);
+        return WinError::Success;
+    } catch (const EExtFileStreamError& e) {
+        DeleteFileXL(FileName, true);
+        return e.ErrorCode();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -331,17 +345,11 @@ int TCopyThread::OpenStreams()
         name = folder + QStringLiteral(".qvcopy-") +
                QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0') +
                QStringLiteral(".tmp");
-        rc = FileHandles::CreateNew(name);
+        rc = TCopyDestination::Create(name, sDest);
     }
     if (CheckSysError(rc))
         return CopyError::Create;
     FTempDestName = name;
-    try {
-        sDest = TCopyDestination::Open(FTempDestName);
-    } catch (const EQvError& e) {
-        FSysErrMsg = e.Message();
-        return CopyError::Create;
-    }
     return 0;
 }
 
@@ -570,18 +578,19 @@ int TCopyThread::PlainCopy()
     int code = OpenStreams();
     if (code == 0) {
         DoProgress(acCopy, false, -SrcSize);
-        const auto* source = dynamic_cast<const THandleStream*>(sSource.get());
         const auto* dest = dynamic_cast<const THandleStream*>(sDest.get());
-        // Without a verification nothing needs the CRC: two files are then copied inside the kernel.
+        // Without a verification nothing needs the CRC: a source with an open file behind it (a file, or a
+        // device that keeps its files in one) is then copied inside the kernel, in chunks, so that a pause, a
+        // cancel and the progress are seen between them and a source that stops answering shows in one call.
         int rc = WinError::NotSupported;
-        if (!FVerify && source != nullptr && dest != nullptr) {
+        if (!FVerify && dest != nullptr) {
             for (;;) {
                 if (WaitAndCheckBreak()) {
                     code = CopyError::UserBreak;
                     break;
                 }
                 int64_t copied = 0;
-                rc = FileHandles::CopyRange(source->Handle(), dest->Handle(), FBufSize, copied);
+                rc = CopyInKernel(sSource.get(), dest->Handle(), KernelCopyChunk, copied);
                 if (rc != 0 || copied == 0)
                     break;
                 UTotal += copied;

@@ -27,7 +27,9 @@
 //
 // Source streams: a device source is a QIODevice open for reading (TFileStreamData::FileStream). The copy
 // reads it until a read returns 0 bytes; a read that returns -1 fails with its errorString(). The device
-// layer implements it; a THandleStream on a file serves as one in tests.
+// layer implements it; a THandleStream on a file serves as one in tests. A plain copy without verification
+// of a source with an open file behind it (a file by name, a QFileDevice, a TKernelCopySource of
+// transfer/HandleStream.h) is made inside the kernel instead, in chunks of 8 MiB.
 
 #include "foundation/FileEvents.h"
 #include "foundation/ManualResetEvent.h"
@@ -333,22 +335,24 @@ private:
     void SetOptions(TCopyOptions AOptions, bool AllOptions);
 };
 
-// How a copy thread opens the file it writes. The default opens it as a THandleStream, so a failed write keeps
-// the system's code; a test installs an opener whose device fails the way a full disk does.
+// How a copy thread creates the file it writes. By default it is created and kept open as a THandleStream, so a
+// failed write keeps the system's code; a test installs an opener whose device fails the way a full disk does.
 class TCopyDestination
 {
 public:
     virtual ~TCopyDestination() = default;
 
-    // Opens the existing file FileName for reading and writing. Raises EExtFileStreamError.
-    static std::unique_ptr<QIODevice> Open(const QString& FileName) { return Instance().OpenImpl(FileName); }
-    // Opener answers until the returned one is installed again; nullptr stands for the default.
+    // Creates the new file FileName, open for reading and writing in Device: 0, 183 (already exists) when the
+    // name is taken, whose entry is then left alone, or the error code.
+    static int Create(const QString& FileName, std::unique_ptr<QIODevice>& Device);
+    // Opener opens the files that Create made until the returned one is installed again; nullptr stands for the
+    // default.
     static const TCopyDestination* Install(const TCopyDestination* Opener) { return s_instance.exchange(Opener); }
 
 protected:
-    virtual std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const;
+    // Opens the existing file FileName for reading and writing. Raises EExtFileStreamError.
+    virtual std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const = 0;
 
 private:
-    static const TCopyDestination& Instance();
     static inline std::atomic<const TCopyDestination*> s_instance{nullptr};
 };

@@ -1,7 +1,10 @@
 #include "transfer/HandleStream.h"
 
+#include "platform/FileHandles.h"
 #include "platform/WinErrors.h"
 #include "transfer/FileErrors.h"
+
+#include <QFileDevice>
 
 #include <algorithm>
 #include <climits>
@@ -11,7 +14,7 @@ EWriteFileStreamError::EWriteFileStreamError(int32_t ACode) : EQvError(SystemErr
 THandleStream::THandleStream(const QString& AFileName, uint16_t Mode, uint32_t Rights) : FFile(AFileName, Mode, Rights)
 {
     OpenMode mode = ReadWrite;
-    if ((Mode & 0xFF00) != fmCreate)
+    if ((Mode & 0xFF00) != fmCreate && (Mode & 0xFF00) != fmCreateNew)
         mode = (Mode & 3) == fmOpenWrite ? WriteOnly : (Mode & 3) == fmOpenReadWrite ? ReadWrite : ReadOnly;
     QIODevice::open(mode | Unbuffered);
 }
@@ -31,6 +34,11 @@ bool THandleStream::seek(qint64 pos)
 qint64 THandleStream::size() const
 {
     return FFile.Size();
+}
+
+int THandleStream::CopyTo(int Dest, int64_t Count, int64_t& Copied)
+{
+    return FileHandles::CopyRange(Handle(), Dest, Count, Copied);
 }
 
 qint64 THandleStream::readData(char* data, qint64 maxSize)
@@ -64,4 +72,16 @@ void WriteToDevice(QIODevice* Dest, const char* Data, qint64 Count)
         throw EWriteFileStreamError(WinError::DiskFull);
     throw EWriteFileStreamError(handle != nullptr && handle->ErrorCode() != 0 ? handle->ErrorCode()
                                                                               : WinError::WriteFault);
+}
+
+int CopyInKernel(QIODevice* Source, int Dest, int64_t Count, int64_t& Copied)
+{
+    Copied = 0;
+    if (auto* source = dynamic_cast<TKernelCopySource*>(Source); source != nullptr)
+        return source->CopyTo(Dest, Count, Copied);
+    if (const auto* file = dynamic_cast<const QFileDevice*>(Source);
+        file != nullptr && file->handle() >= 0 &&
+        (file->openMode().testFlag(QIODevice::Unbuffered) || file->pos() == 0))
+        return FileHandles::CopyRange(file->handle(), Dest, Count, Copied);
+    return WinError::NotSupported;
 }

@@ -26,11 +26,29 @@ private:
 // that knows it, 112 (disk full) when Dest took fewer bytes than given, else 29 (write fault).
 void WriteToDevice(QIODevice* Dest, const char* Data, qint64 Count);
 
-class THandleStream : public QIODevice
+// A source stream whose data lies in an open file, so that a copy into another file can be made inside the
+// kernel without passing through the program. A stream that wraps another one passes the call on
+// (CopyInKernel) and can watch it as it watches its reads.
+class TKernelCopySource
+{
+public:
+    virtual ~TKernelCopySource() = default;
+    // Copies up to Count bytes from the stream's position to the position of the open file Dest and moves both
+    // on, as FileHandles::CopyRange: 0 with Copied set (0 at the end of the source), 50 (not supported) when
+    // these two cannot be copied this way (the caller then reads and writes on from the same positions), else
+    // the error code.
+    virtual int CopyTo(int Dest, int64_t Count, int64_t& Copied) = 0;
+};
+
+// CopyTo of any source stream: a TKernelCopySource's own, the descriptor's of a QFileDevice whose reads are not
+// buffered or that has not been read yet (a buffer would hold its position behind the descriptor's), else 50.
+int CopyInKernel(QIODevice* Source, int Dest, int64_t Count, int64_t& Copied);
+
+class THandleStream : public QIODevice, public TKernelCopySource
 {
 public:
     // Opens or creates AFileName as TExtFileStream does (raising EExtFileStreamError) and opens the device,
-    // unbuffered, for what Mode allows: fmCreate and fmOpenReadWrite read and write, fmOpenWrite writes,
+    // unbuffered, for what Mode allows: fmCreate, fmCreateNew and fmOpenReadWrite read and write, fmOpenWrite writes,
     // fmOpenRead reads.
     THandleStream(const QString& AFileName, uint16_t Mode, uint32_t Rights = 0);
     ~THandleStream() override;
@@ -43,6 +61,7 @@ public:
     bool isSequential() const override { return false; }
     bool seek(qint64 pos) override;
     qint64 size() const override;
+    int CopyTo(int Dest, int64_t Count, int64_t& Copied) override;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

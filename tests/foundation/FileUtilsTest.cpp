@@ -292,10 +292,13 @@ TEST_F(FileUtilsTest, StreamConstructorRaisesWithFullPathAndSystemText)
         int code;
     };
     const QString full = QDir(dir.path()).absoluteFilePath("missing.txt");
+    const QString present = MakeFile("present.txt", "kept");
     const Case cases[] = {
         {"missing.txt", fmOpenRead, "Cannot open file \"" + full + "\". " + SystemErrorMsg(2), WinError::FileNotFound},
         {"missing.txt/x", fmCreate, "Cannot create file \"" + full + "/x\". " + SystemErrorMsg(2),
          WinError::FileNotFound},
+        {"present.txt", fmCreateNew,
+         "Cannot create file \"" + present + "\". " + SystemErrorMsg(WinError::AlreadyExists), WinError::AlreadyExists},
     };
     for (const Case& c : cases) {
         try {
@@ -306,6 +309,7 @@ TEST_F(FileUtilsTest, StreamConstructorRaisesWithFullPathAndSystemText)
             EXPECT_EQ(e.Message(), c.message);
         }
     }
+    EXPECT_EQ(Contents(present), "kept");
     QDir::setCurrent(saved);
 }
 

@@ -353,7 +353,10 @@ TEST_F(ExtFileToolsTest, CopiesDataTimesRightsAndStreamsInEveryCopyWay)
 
 TEST_F(ExtFileToolsTest, DeviceSourceIsReadUntilItEndsAndMustHaveItsSize)
 {
-    const QByteArray data = RandomBytes(50'000);
+    // More than one chunk of the in-kernel copy, which a device that keeps its files in a folder gets.
+    const QByteArray data = RandomBytes((8 << 20) + 50'000);
+    const int64_t size = data.size();
+    WriteBytes(Path("on-device"), data);
     struct Case
     {
         const char* name;
@@ -361,23 +364,30 @@ TEST_F(ExtFileToolsTest, DeviceSourceIsReadUntilItEndsAndMustHaveItsSize)
         int code;
     };
     const Case cases[] = {
-        {"whole", 50'000, 0},
-        {"shrank", 50'100, CopyError::Read | Flag},
-        {"grew", 49'900, CopyError::Read | Flag},
+        {"whole", size, 0},
+        {"shrank", size + 100, CopyError::Read | Flag},
+        {"grew", size - 100, CopyError::Read | Flag},
     };
-    for (const Case& c : cases) {
-        const QString dest = Path(QString::fromLatin1(c.name));
-        TWinCopyThread thread(DeviceSource("dev/x", std::make_shared<TPiecewiseDevice>(data), c.announced), dest,
-                              nullptr, {coTimeStamp}, true);
-        RunToEnd(thread);
-        EXPECT_EQ(thread.ErrorCode(), c.code) << c.name;
-        EXPECT_EQ(QFile::exists(dest), c.code == 0) << c.name;
-        if (c.code == 0) {
-            EXPECT_TRUE(ReadBytes(dest) == data);
-            EXPECT_EQ(ModTimeSec(dest), (133000000000000000LL - 116444736000000000LL) / 10000000);
+    for (const bool inFile : {false, true}) {
+        for (const Case& c : cases) {
+            const QString name = QString::fromLatin1(c.name) + (inFile ? "-file" : "-piecewise");
+            std::shared_ptr<QIODevice> stream = std::make_shared<TPiecewiseDevice>(data);
+            if (inFile) {
+                stream = std::make_shared<QFile>(Path("on-device"));
+                ASSERT_TRUE(stream->open(QIODevice::ReadOnly));
+            }
+            const QString dest = Path(name);
+            TWinCopyThread thread(DeviceSource("dev/x", stream, c.announced), dest, nullptr, {coTimeStamp}, true);
+            RunToEnd(thread);
+            EXPECT_EQ(thread.ErrorCode(), c.code) << qPrintable(name);
+            EXPECT_EQ(QFile::exists(dest), c.code == 0) << qPrintable(name);
+            if (c.code == 0) {
+                EXPECT_TRUE(ReadBytes(dest) == data) << qPrintable(name);
+                EXPECT_EQ(ModTimeSec(dest), (133000000000000000LL - 116444736000000000LL) / 10000000);
+            }
         }
     }
-    EXPECT_EQ(Entries(FDir.path()), QStringList{QStringLiteral("whole")});
+    EXPECT_EQ(Entries(FDir.path()), (QStringList{"on-device", "whole-file", "whole-piecewise"}));
 }
 
 TEST_F(ExtFileToolsTest, FailuresGiveTheirCodeAndTextAndKeepWhatWasThere)
