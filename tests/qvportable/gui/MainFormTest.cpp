@@ -5,6 +5,7 @@
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/gui/HistoryCombo.h"
 #include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/UnconnectedControls.h"
@@ -87,10 +88,15 @@ protected:
     MessageBoxScript Boxes;
 };
 
-TEST_F(MainFormTest, EveryEnabledButtonAnswers)
+// Every enabled button answers and every visible control lies whole inside its parent. With QV_SCREENSHOT_DIR
+// set, the window is saved there.
+TEST_F(MainFormTest, EveryEnabledButtonAnswersAndEveryControlFits)
 {
     const auto form = Shown();
     EXPECT_EQ(UnconnectedControls(*form).join(u' ').toStdString(), "");
+    EXPECT_EQ(MisplacedControls(*form).join(u' ').toStdString(), "");
+    if (const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !shots.isEmpty())
+        form->grab().save(shots + QStringLiteral("/QvPortable.png"));
 }
 
 TEST_F(MainFormTest, StartBackupCopiesTheSelectedFolders)
