@@ -425,6 +425,7 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
                    GetVersionText(3, QStringLiteral("0.0.0.0")) + u')');
     setWindowIcon(StatusIcon(tbsWait));
     QvPath = GetMainProgramPath();
+    pmiQuorvane->setEnabled(!QvPath.isEmpty());
 
     const QString iniName = AddPathDelimiter(SettingsDir) + ProgName + QStringLiteral(".ini");
     if (!QFileInfo::exists(iniName) && !CopyFromSuiteFolder(iniName))
@@ -440,7 +441,8 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
         ini->ReadInteger(ConfigSect, QStringLiteral("Width"), FDesignSize.width()),
         std::max(ini->ReadInteger(ConfigSect, QStringLiteral("Height"), FDesignSize.height()), FDesignSize.height()));
     resize(geometry.size().expandedTo(minimumSizeHint()));
-    if (geometry.left() >= 0 && geometry.top() >= 0)
+    FPlaced = geometry.left() >= 0 && geometry.top() >= 0;
+    if (FPlaced)
         move(geometry.topLeft());
     JobDir = ini->ReadString(ConfigSect, QStringLiteral("JobDir"), JobDir);
     cbSysTray->setChecked(ini->ReadBool(ConfigSect, QStringLiteral("SysTray"), false));
@@ -498,8 +500,11 @@ bool TMainForm::SaveSettings(bool Interactive)
         try {
             const auto ini = TUnicodeIniFile::CreateForWrite(FController.IniName, false);
             const QRect frame = geometry();
-            ini->WriteInteger(ConfigSect, QStringLiteral("Top"), frame.top());
-            ini->WriteInteger(ConfigSect, QStringLiteral("Left"), frame.left());
+            // A window that was never on the screen has no place of its own yet.
+            if (FPlaced) {
+                ini->WriteInteger(ConfigSect, QStringLiteral("Top"), frame.top());
+                ini->WriteInteger(ConfigSect, QStringLiteral("Left"), frame.left());
+            }
             ini->WriteInteger(ConfigSect, QStringLiteral("Height"), frame.height());
             ini->WriteInteger(ConfigSect, QStringLiteral("Width"), frame.width());
             ini->WriteString(ConfigSect, QStringLiteral("JobDir"), JobDir);
@@ -866,8 +871,13 @@ void TMainForm::pmiStartupClick()
 
 void TMainForm::pmiQuorvaneClick()
 {
-    if (!QvPath.isEmpty())
+    if (QvPath.isEmpty())
+        return;
+    try {
         StartProcess(QvPath, {}, QString());
+    } catch (const EQvError& e) {
+        ErrorDialog(SafeFormat(Tr("Error on executing Quorvane: %s"), e.Message()));
+    }
 }
 
 void TMainForm::UpdateQuitButton()
@@ -938,6 +948,7 @@ void TMainForm::closeEvent(QCloseEvent* Event)
 void TMainForm::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
+    FPlaced = true;
     if (!Monitoring() && FBlocked == 0)
         CheckTasks();
     meLog->moveCursor(QTextCursor::End);

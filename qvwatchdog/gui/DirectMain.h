@@ -307,6 +307,7 @@ private:
     bool FInBackground = false;
     bool FPopupOpen = false;
     bool FUpdatingList = false;
+    bool FPlaced = false; // the window has a position: read from the settings, or it was shown
 };
 
 // The program's start: the settings folder (the registry's IniPath, relative to the application-data folder, with

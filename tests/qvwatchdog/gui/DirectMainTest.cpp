@@ -5,6 +5,7 @@
 #include "foundation/gui/WinShellTray.h"
 #include "platform/DesktopEntry.h"
 #include "tests/fakes/ControlsOutsideParent.h"
+#include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/TestFiles.h"
@@ -190,6 +191,15 @@ TEST_F(DirectMainTest, WindowShowsWholeAnsweredControlsAtBothScales)
         EXPECT_TRUE(picture.save(name)) << qPrintable(name);
     }
     EXPECT_FALSE(form.grab().isNull());
+
+    // Monitoring shows the countdown and the count in place of "Not scheduled".
+    ASSERT_TRUE(form.StartMonitoring());
+    form.tmBackupTimer();
+    EXPECT_TRUE(form.laCount->isVisible());
+    EXPECT_FALSE(form.laNoSched->isVisible());
+    EXPECT_TRUE(form.cpWait->isVisible());
+    EXPECT_EQ(ControlsOutsideParent(form).join(u' ').toStdString(), "");
+    EXPECT_TRUE(form.grab().save(QStringLiteral(QV_TEST_BIN_DIR "/qvwatchdog-main-monitoring.png")));
 }
 
 TEST_F(DirectMainTest, SettingsAndPendingNamesSurviveAndBadValuesAreMended)
@@ -357,6 +367,51 @@ TEST_F(DirectMainTest, HideStartsMonitoringUnseenAndEndsWhereNothingCanBeMonitor
     TMainForm& none = Open({QStringLiteral("/hide")});
     EXPECT_FALSE(none.CheckForce());
     EXPECT_FALSE(none.isVisible());
+}
+
+TEST_F(DirectMainTest, EditWaitsForTheMainProgramWithTheWindowBlockedAndKeepsTheTick)
+{
+    WriteSettings(1800, {}, false);
+    TMainForm& form = Open();
+    form.show();
+    form.QvPath = FakeMainProgramPath();
+    form.lbDirs->setCurrentRow(0);
+    const QString record = FRoot + QStringLiteral("/record.txt");
+    TFakeMainProgramEnv fake(0, 800, 0, record);
+    // While the main program runs the user removes the entry and quits: neither may act under the wait.
+    bool enabledDuringWait = true;
+    int entriesDuringWait = -1;
+    QTimer::singleShot(300, &form, [&] {
+        enabledDuringWait = form.isEnabled();
+        form.btnRemoveClick();
+        entriesDuringWait = form.lbDirs->count();
+        form.QuitProgram(false);
+    });
+    form.bbEditClick();
+    EXPECT_FALSE(enabledDuringWait);
+    EXPECT_EQ(entriesDuringWait, 1);
+    EXPECT_TRUE(FBoxes.Texts().isEmpty()) << qPrintable(FBoxes.Texts().join(u'|'));
+    const auto run = ReadFakeMainProgramRecord(record);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->Args, (QStringList{TaskFile(), QStringLiteral("/edit")}));
+    // Editing the task does not tick the folder the user had unticked; the quit came once the edit was over.
+    EXPECT_EQ(form.Controller().Monitors().Task(0).MonStatus, mtDisabled);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("Enabled")), QStringLiteral("0"));
+}
+
+TEST_F(DirectMainTest, FailedEditIsReportedWithTheExitCode)
+{
+    WriteSettings(1800);
+    TMainForm& form = Open();
+    form.QvPath = FakeMainProgramPath();
+    form.lbDirs->setCurrentRow(0);
+    TFakeMainProgramEnv fake(3);
+    form.bbEditClick();
+    ASSERT_EQ(FBoxes.Texts().size(), 1);
+    EXPECT_TRUE(FBoxes.Texts().first().startsWith(QStringLiteral("Error on executing Quorvane: ")));
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(form.Controller().Monitors().Task(0).MonStatus, mtEnabled);
 }
 
 TEST_F(DirectMainTest, StartOnLogonWritesAndRemovesTheAutostartEntry)
