@@ -336,8 +336,8 @@ QString TMainForm::GetMonitorListText() const
         if (task.MonStatus == mtEnabled && task.DirWatch)
             lines << GetOrdinalText(i + 1) + Tr("Directory") + QStringLiteral(": ") + task.Dir;
     }
-    return Tr("Directories to be monitored") + u'\n' +
-           (lines.isEmpty() ? Tr("The monitoring is not active!") : lines.join(u'\n'));
+    return Tr("Directories to be monitored") + QStringLiteral("\r\n") +
+           (lines.isEmpty() ? Tr("The monitoring is not active!") : lines.join(QStringLiteral("\r\n")));
 }
 
 QStringList TMainForm::GetPendingFileList() const

@@ -4,9 +4,9 @@
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/gui/WinShellTray.h"
 #include "platform/DesktopEntry.h"
-#include "tests/fakes/ControlsOutsideParent.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/UnconnectedControls.h"
@@ -177,7 +177,7 @@ TEST_F(DirectMainTest, WindowShowsWholeAnsweredControlsAtBothScales)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_EQ(UnconnectedControls(form).join(u' ').toStdString(), "");
-    EXPECT_EQ(ControlsOutsideParent(form).join(u' ').toStdString(), "");
+    EXPECT_EQ(MisplacedControls(form).join(u' ').toStdString(), "");
     EXPECT_EQ(form.lbDirs->count(), 1);
     EXPECT_EQ(form.lbDirs->item(0)->text(), QStringLiteral("01: ") + FData);
     EXPECT_EQ(form.laBuMethod->text(), QStringLiteral("Method:  Full original directory structure"));
@@ -198,7 +198,7 @@ TEST_F(DirectMainTest, WindowShowsWholeAnsweredControlsAtBothScales)
     EXPECT_TRUE(form.laCount->isVisible());
     EXPECT_FALSE(form.laNoSched->isVisible());
     EXPECT_TRUE(form.cpWait->isVisible());
-    EXPECT_EQ(ControlsOutsideParent(form).join(u' ').toStdString(), "");
+    EXPECT_EQ(MisplacedControls(form).join(u' ').toStdString(), "");
     EXPECT_TRUE(form.grab().save(QStringLiteral(QV_TEST_BIN_DIR "/qvwatchdog-main-monitoring.png")));
 }
 
@@ -248,7 +248,7 @@ TEST_F(DirectMainTest, MonitoringCopiesOnRequestAndTheTimerShowsTheState)
     EXPECT_FALSE(form.cbPeriodic->isEnabled());
     EXPECT_TRUE(form.tmBackup->isActive());
     EXPECT_EQ(form.TbStatus(), tbsWait);
-    EXPECT_EQ(form.GetMonitorListText(), QStringLiteral("Directories to be monitored\n1st Directory: ") + FData);
+    EXPECT_EQ(form.GetMonitorListText(), QStringLiteral("Directories to be monitored\r\n1st Directory: ") + FData);
 
     // Unticking a folder while monitoring runs is undone.
     form.lbDirs->item(0)->setCheckState(Qt::Unchecked);
@@ -273,7 +273,8 @@ TEST_F(DirectMainTest, MonitoringCopiesOnRequestAndTheTimerShowsTheState)
     EXPECT_FALSE(form.tmBackup->isActive());
     EXPECT_EQ(form.TbStatus(), tbsOff);
     EXPECT_TRUE(form.btnRemove->isEnabled());
-    EXPECT_EQ(form.GetMonitorListText(), QStringLiteral("Directories to be monitored\nThe monitoring is not active!"));
+    EXPECT_EQ(form.GetMonitorListText(),
+              QStringLiteral("Directories to be monitored\r\nThe monitoring is not active!"));
 }
 
 TEST_F(DirectMainTest, QuitDuringTheLastRunWaitsForItAndSavesAfterwards)
