@@ -34,6 +34,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace {
 
@@ -154,9 +156,16 @@ TMainForm::TMainForm(const TWatchdogWindows& Windows, QWidget* Parent) : QWidget
 {
     if (!FWindows.OpenFile)
         FWindows.OpenFile = OpenFileDialog;
-    FController.OnLog = [this](const QString& Line) { meLog->appendPlainText(Line); };
+    FController.OnLog = [this](const QString& Line) {
+        meLog->appendPlainText(Line);
+        if (EchoToStdErr)
+            std::fprintf(stderr, "%s\n", Line.toLocal8Bit().constData());
+    };
     FController.OnHint = [this](const QString& Text) {
-        if (FWindows.ShowHint)
+        if (EchoToStdErr)
+            std::fprintf(stderr, "%s\n",
+                         QString(Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toLocal8Bit().constData());
+        else if (FWindows.ShowHint)
             FWindows.ShowHint(windowTitle(), Text);
     };
     BuildControls();
@@ -483,6 +492,8 @@ std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatch
     if (!QDir().mkpath(settingsDir))
         settingsDir = AddPathDelimiter(ProgramDir());
     auto form = std::make_unique<TMainForm>(Windows);
+    // Without a display the log pane and the hints go to standard error, where a service's journal keeps them.
+    form->EchoToStdErr = QGuiApplication::platformName() == QLatin1String("offscreen");
     form->FormCreate(settingsDir, Args);
     ApplyStartupStyle(form->Options().Dark);
     return form;

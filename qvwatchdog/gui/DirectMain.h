@@ -270,6 +270,8 @@ public:
     QString QvPath;
     QString JobDir;
     bool GoStandby = false;
+    // Log lines and hints also go to standard error (set by the program when there is no display).
+    bool EchoToStdErr = false;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
