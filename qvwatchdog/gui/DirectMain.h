@@ -37,7 +37,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 class TListSelectDialog;

@@ -415,6 +415,48 @@ TEST_F(DirectMainTest, FailedEditIsReportedWithTheExitCode)
     EXPECT_EQ(form.Controller().Monitors().Task(0).MonStatus, mtEnabled);
 }
 
+TEST_F(DirectMainTest, AddingOffersTheSourcesAndRefusesATwinOrABadTask)
+{
+    ASSERT_TRUE(QDir().mkpath(FRoot + QStringLiteral("/Data2")));
+    const QString twoSources = FRoot + QStringLiteral("/two.buj");
+    WriteTaskFile(
+        twoSources,
+        QStringLiteral("[Global]\nDestination=@ROOT@/Backup\nDestMode=1\nCompress=1\nCompressAsZip=1\nDirCount=2\n"
+                       "[Dir000]\nSource=@ROOT@/Data\n[Dir001]\nSource=@ROOT@/Data2\n"),
+        FRoot);
+    QStringList offered;
+    int choice = -1;
+    FWindows.SelectItem = [&](const QPoint&, const QString&, const QString& Description, const QStringList& Items) {
+        offered = Items;
+        offered.prepend(Description);
+        return choice;
+    };
+    TMainForm& form = Open();
+    FOpenFile = twoSources;
+    form.btnAddClick(); // the choice cancelled: nothing added
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Source directories found in the backup task \"two.buj\""), FData,
+                                    FRoot + QStringLiteral("/Data2")}));
+    EXPECT_EQ(form.lbDirs->count(), 0);
+
+    choice = 1;
+    form.edBakCount->setValue(2);
+    form.btnAddClick();
+    ASSERT_EQ(form.lbDirs->count(), 1);
+    EXPECT_EQ(form.lbDirs->item(0)->text(), QStringLiteral("01: ") + FRoot + QStringLiteral("/Data2"));
+    EXPECT_EQ(form.Controller().Monitors().Task(0).RetainBak, 2);
+    EXPECT_EQ(form.laCompress->text(), QStringLiteral("Compress files as zip"));
+    form.btnAddClick(); // the same folder of the same task again: the entry is only selected
+    EXPECT_EQ(form.lbDirs->count(), 1);
+
+    // A task the watchdog cannot carry out is refused with the reason.
+    WriteTaskFile(twoSources, QStringLiteral("[Global]\nDestination=@ROOT@/Backup\nEncrypt=1\nDirCount=1\n"), FRoot);
+    form.btnAddClick();
+    ASSERT_EQ(FBoxes.Texts().size(), 1);
+    EXPECT_TRUE(FBoxes.Texts().first().startsWith(QStringLiteral("The backup task \"")))
+        << qPrintable(FBoxes.Texts().first());
+    EXPECT_EQ(form.lbDirs->count(), 1);
+}
+
 TEST_F(DirectMainTest, StartOnLogonWritesAndRemovesTheAutostartEntry)
 {
     TMainForm& form = Open();
