@@ -7,6 +7,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 
 #include <unistd.h>
@@ -166,4 +167,53 @@ TPowerResult RequestPowerAction(TPowerAction Action)
     }
     // interactive = false: never wait for a password prompt of the policy agent.
     return ResultOf(bus.Call(ManagerPath, ManagerInterface, method, {QVariant(false)}));
+}
+
+struct TShutdownWatch::TData
+{
+    TLogindBus Bus;
+    QDBusUnixFileDescriptor Inhibitor;
+    QString Who;
+    QString Why;
+};
+
+TShutdownWatch::TShutdownWatch(const QString& Who, const QString& Why, QObject* Parent)
+    : QObject(Parent), FData(std::make_unique<TData>())
+{
+    FData->Who = Who;
+    FData->Why = Why;
+    QDBusConnection& bus = FData->Bus.Connection();
+    if (!bus.isConnected())
+        return;
+    bus.connect(LogindService, ManagerPath, ManagerInterface, QStringLiteral("PrepareForShutdown"), this,
+                SLOT(PrepareForShutdown(bool)));
+    TakeInhibitor();
+}
+
+TShutdownWatch::~TShutdownWatch() = default;
+
+bool TShutdownWatch::Active() const
+{
+    return FData->Inhibitor.isValid();
+}
+
+void TShutdownWatch::TakeInhibitor()
+{
+    const QDBusMessage reply =
+        FData->Bus.Call(ManagerPath, ManagerInterface, QStringLiteral("Inhibit"),
+                        {QStringLiteral("shutdown"), FData->Who, FData->Why, QStringLiteral("delay")});
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        FData->Inhibitor = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
+}
+
+void TShutdownWatch::PrepareForShutdown(bool Start)
+{
+    if (!Start) {
+        if (!Active())
+            TakeInhibitor();
+        return;
+    }
+    Q_EMIT ShutdownPending();
+    // Closing the descriptor tells logind that this program is ready.
+    FData->Inhibitor = QDBusUnixFileDescriptor();
 }

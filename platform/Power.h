@@ -8,7 +8,9 @@
 // The bus is the system bus, or the bus whose address environment variable QV_LOGIND_BUS_ADDRESS holds
 // (tests run a mock logind on a private bus there).
 
+#include <QObject>
 #include <QString>
+#include <memory>
 
 enum class TPowerAction { PowerOff, Reboot, Suspend, Hibernate, HybridSleep, TerminateSession, LockSession };
 
@@ -26,3 +28,35 @@ struct TPowerResult
 // Asks logind for Action. The session actions apply to this process's session: the one logind finds for
 // the process id, else the one named by XDG_SESSION_ID.
 TPowerResult RequestPowerAction(TPowerAction Action);
+
+// The end of the computer's run as logind announces it: while the watch exists it holds a delay inhibitor for
+// "shutdown", so that logind waits (up to its InhibitDelayMaxSec) until the program has saved its state; when logind
+// then announces the shutdown, ShutdownPending is emitted and the inhibitor is let go once the connected slots have
+// returned. A cancelled shutdown takes a new inhibitor. Where logind does not answer (no system bus, a container),
+// the watch is inactive and says nothing.
+class TShutdownWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Who and Why name the inhibitor in logind's list (the program's name and what it saves).
+    TShutdownWatch(const QString& Who, const QString& Why, QObject* Parent = nullptr);
+    ~TShutdownWatch() override;
+    TShutdownWatch(const TShutdownWatch&) = delete;
+    TShutdownWatch& operator=(const TShutdownWatch&) = delete;
+
+    // Whether the inhibitor is held.
+    bool Active() const;
+
+Q_SIGNALS:
+    void ShutdownPending();
+
+private Q_SLOTS:
+    void PrepareForShutdown(bool Start);
+
+private:
+    void TakeInhibitor();
+
+    struct TData;
+    std::unique_ptr<TData> FData;
+};

@@ -1,5 +1,6 @@
 #include "tests/fakes/LogindMock.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
@@ -103,6 +104,34 @@ bool TLogindMock::AddMethod(const QString& Name, const QString& InSignature, con
     CallMock(QStringLiteral("AddMethod"),
              {QStringLiteral("org.freedesktop.login1.Manager"), Name, InSignature, OutSignature, Code}, &error);
     return error.isEmpty();
+}
+
+bool TLogindMock::EmitSignal(const QString& Name, const QString& Signature, const QVariantList& Args)
+{
+    QString error;
+    CallMock(QStringLiteral("EmitSignal"), {QStringLiteral("org.freedesktop.login1.Manager"), Name, Signature, Args},
+             &error);
+    return error.isEmpty();
+}
+
+QStringList TLogindMock::Inhibitors()
+{
+    QDBusMessage msg = QDBusMessage::createMethodCall(
+        LogindService, ManagerPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+    const QDBusMessage reply = FBus.Connection().call(msg);
+    QStringList lines;
+    const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QString what, who, why, mode;
+        quint32 uid = 0, pid = 0;
+        arg.beginStructure();
+        arg >> what >> who >> why >> mode >> uid >> pid;
+        arg.endStructure();
+        lines << what + u' ' + who + u' ' + mode;
+    }
+    arg.endArray();
+    return lines;
 }
 
 QString TLogindMock::AddSession(const QString& Id, quint32 Uid, const QString& User)

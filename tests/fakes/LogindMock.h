@@ -36,6 +36,11 @@ public:
     // Adds a session object (dbusmock's AddSession) and returns its object path.
     QString AddSession(const QString& Id, quint32 Uid, const QString& User);
 
+    // Emits a signal of the logind manager object (dbusmock's EmitSignal), e.g. PrepareForShutdown "b" true.
+    bool EmitSignal(const QString& Name, const QString& Signature, const QVariantList& Args);
+    // The inhibitors held, one "<what> <who> <mode>" line each.
+    QStringList Inhibitors();
+
 private:
     QVariantList CallMock(const QString& Method, const QVariantList& Args, QString* Error = nullptr);
     void Stop();

@@ -66,7 +66,9 @@ TEST(WinApiUtils, IsProcessRunningFindsAScriptByItsOwnName)
     const QString script = dir.filePath(name);
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nwhile :; do sleep 1; done\n");
+    // It waits on its input (kept open by QProcess) without starting a child that would carry its name for a
+    // moment after it was killed.
+    f.write("#!/bin/sh\nread line\n");
     f.close();
     f.setPermissions(f.permissions() | QFile::ExeOwner);
     QProcess p;

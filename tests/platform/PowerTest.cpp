@@ -3,6 +3,8 @@
 #include "tests/fakes/LogindMock.h"
 #include "tests/fakes/ScopedEnv.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -107,6 +109,38 @@ TEST_F(PowerTest, RefusalGivesErrorCodeAndSystemText)
         EXPECT_EQ(r.Error, c.Code) << c.DBusError;
         EXPECT_EQ(r.Text, QStringLiteral("Refused here")) << c.DBusError;
     }
+}
+
+TEST_F(PowerTest, ShutdownWatchHoldsDelayInhibitorUntilItsOwnerHasSaved)
+{
+    TShutdownWatch watch(QStringLiteral("QvTest"), QStringLiteral("Saving settings"));
+    ASSERT_TRUE(watch.Active());
+    EXPECT_EQ(Logind.Inhibitors().join(u'|').toStdString(), "shutdown QvTest delay");
+
+    // The inhibitor must still be held while the owner saves, and be gone once it has.
+    QStringList heldWhileSaving;
+    int saves = 0;
+    QObject::connect(&watch, &TShutdownWatch::ShutdownPending, [&] {
+        ++saves;
+        heldWhileSaving = Logind.Inhibitors();
+    });
+    ASSERT_TRUE(Logind.EmitSignal(QStringLiteral("PrepareForShutdown"), QStringLiteral("b"), {true}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }));
+    EXPECT_EQ(heldWhileSaving.size(), 1);
+    EXPECT_FALSE(watch.Active());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Logind.Inhibitors().isEmpty(); }));
+
+    // A cancelled shutdown: the watch holds a new inhibitor for the next one.
+    ASSERT_TRUE(Logind.EmitSignal(QStringLiteral("PrepareForShutdown"), QStringLiteral("b"), {false}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.Active(); }));
+    EXPECT_EQ(saves, 1);
+}
+
+TEST(PowerNoLogind, ShutdownWatchWithoutLogindIsInactive)
+{
+    TScopedEnvVar bus("QV_LOGIND_BUS_ADDRESS", QStringLiteral("unix:path=/nonexistent/qv-test-bus"));
+    TShutdownWatch watch(QStringLiteral("QvTest"), QStringLiteral("Saving settings"));
+    EXPECT_FALSE(watch.Active());
 }
 
 TEST(PowerNoLogind, UnreachableBusIsReportedNotSuccess)

@@ -1,0 +1,36 @@
+// QvWatchdog: watches folders of backup tasks and copies every changed file to the task's destination.
+
+#include "foundation/Translate.h"
+#include "foundation/gui/ProgramStartup.h"
+#include "platform/Power.h"
+#include "platform/TermSignals.h"
+#include "qvwatchdog/gui/DirectMain.h"
+#include "qvwatchdog/gui/WatchdogWindows.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    StartProgram({QStringLiteral("QvWatchdog"),
+                  QStringLiteral(QV_VERSION),
+                  QStringLiteral("Quorvane"),
+                  {QString::fromLatin1(ToolkitTextDomain), QStringLiteral("Units")}},
+                 argc, argv);
+    QApplication app(argc, argv);
+    // The window goes to the notification area and comes back; only quitting ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<TMainForm> mainForm = StartQvWatchdog(QApplication::arguments().mid(1), WatchdogWindows());
+
+    // The settings and the pending files are saved before the session or the computer ends, and on SIGTERM and
+    // SIGINT the program quits as from its menu: a last backup, waited for, and the settings.
+    TTermSignalWatch termSignals;
+    QObject::connect(&termSignals, &TTermSignalWatch::Terminated, mainForm.get(),
+                     [&] { mainForm->QuitProgram(false); });
+    TShutdownWatch shutdown(QStringLiteral("QvWatchdog"), QStringLiteral("Saving the files waiting for backup"));
+    QObject::connect(&shutdown, &TShutdownWatch::ShutdownPending, mainForm.get(), [&] { mainForm->SessionEnding(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, mainForm.get(), [&] { mainForm->SessionEnding(); });
+
+    if (!mainForm->CheckForce())
+        return 1;
+    return app.exec();
+}

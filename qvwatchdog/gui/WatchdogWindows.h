@@ -1,0 +1,8 @@
+#pragma once
+
+// The watchdog's small windows and its countdown clock behind the main window's seams (TWatchdogWindows). The
+// program passes them to StartQvWatchdog; tests put their own answers instead.
+
+#include "qvwatchdog/gui/DirectMain.h"
+
+TWatchdogWindows WatchdogWindows();
