@@ -52,3 +52,14 @@ function(qv_test target folder)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANGUAGE=;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
                    TIMEOUT 120)
 endfunction()
+
+# qv_program_icon(<target> <svg file>)
+# The program's icon, which its desktop entries show: copied beside the program in the build tree, and
+# installed into the icon theme's folder, where foundation/ProgramPaths.h looks for it.
+function(qv_program_icon target icon)
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${icon}" "$<TARGET_FILE_DIR:${target}>/"
+                       VERBATIM)
+    install(FILES "${icon}" DESTINATION "${QV_INSTALL_ICON_DIR}")
+    set_property(GLOBAL APPEND PROPERTY QV_PROGRAM_ICONS ${target})
+endfunction()

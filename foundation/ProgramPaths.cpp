@@ -48,3 +48,13 @@ QString ProgramName()
 {
     return Paths().Name;
 }
+
+QString ProgramIconFile(const QString& Name)
+{
+    const QString file = Name + QStringLiteral(".svg");
+    const QString beside = ProgramDir() + file;
+    if (QFileInfo::exists(beside))
+        return beside;
+    // The build defines the installation's icon folder.
+    return QStringLiteral(QV_INSTALL_ICON_DIR "/") + file;
+}

@@ -13,3 +13,7 @@ QString ProgramExePath();
 QString ProgramDir();
 // The executable's file name without folder and extension ("QvMail").
 QString ProgramName();
+
+// The icon of the suite's program Name ("QvMail"), which its desktop entries show: "<Name>.svg" beside the
+// running program when it is there (the build tree), else in the installation's icon folder.
+QString ProgramIconFile(const QString& Name);

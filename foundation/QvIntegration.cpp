@@ -414,8 +414,9 @@ QString GetBackupResultText(int Code)
 
 QString GetHelpFileName()
 {
+    // The build defines the build tree's and the installation's help folders.
     const QStringList candidates = {QDir::cleanPath(ProgramDir() + QStringLiteral("../share/quorvane/help")),
-                                    QStringLiteral(QV_INSTALL_PREFIX "/share/quorvane/help")};
+                                    QStringLiteral(QV_BUILD_HELP_DIR), QStringLiteral(QV_INSTALL_HELP_DIR)};
     QString folder = ProgramDir();
     for (const QString& candidate : candidates) {
         if (QFileInfo(candidate).isDir()) {

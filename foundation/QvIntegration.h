@@ -131,8 +131,9 @@ QString GetBackupResultText(int Code);
 // --- Help, captions and texts ---
 
 // The help's start page: the translated "qve-help.chm" as an HTML page ("qve-help.html") in the suite's help
-// folder (<prefix>/share/quorvane/help/ beside or above the program, else the program folder); when that
-// page does not exist, the untranslated one.
+// folder; when that page does not exist, the untranslated one. The help folder is the first that exists of: the
+// program folder's "../share/quorvane/help" (an installed program), the build tree's "share/quorvane/help" and
+// the installation's; else the program folder.
 QString GetHelpFileName();
 
 // The translated "no " for 0, "1st ", "2nd ", "3rd ", and N followed by the translated "th " otherwise, with

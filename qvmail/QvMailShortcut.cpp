@@ -3,6 +3,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramPaths.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/StringUtils.h"
@@ -129,9 +130,10 @@ bool CreateBackupShortcut(TBackupRun& Run, const TBackupShortcut& Shortcut, cons
     QString dest;
     if (Run.PrepareJob(Run.JobFileName(), false, dest) != usDone)
         return false;
-    const int32_t result = CreateShellLink(
-        link, Program, QvMailBackupArguments(Run.Profiles.ListedName(Run.MailProfile), Shortcut.Options), Run.JobDir,
-        Shortcut.Description, false);
+    const int32_t result =
+        CreateShellLinkWithIcon(link, Program, ProgramIconFile(QStringLiteral("QvMail")),
+                                QvMailBackupArguments(Run.Profiles.ListedName(Run.MailProfile), Shortcut.Options),
+                                Run.JobDir, Shortcut.Description, 0, false);
     if (HResult::Failed(result)) {
         Run.ReportError(Tr("Error creating desktop shortcut!") + LB + SystemErrorMsg(result));
         return false;

@@ -9,12 +9,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-const QString IconName = QStringLiteral("QvPortable.svg");
-
-} // namespace
-
 QString TaskShortcutName(const QString& TaskFile)
 {
     return QStringLiteral("Qv-Portable-") + QFileInfo(TaskFile).completeBaseName();
@@ -26,17 +20,10 @@ QString TaskShortcutLink(const QString& TaskFile)
            QStringLiteral(".lnk");
 }
 
-QString QvPortableIconFile()
-{
-    const QString beside = ProgramDir() + IconName;
-    if (QFileInfo::exists(beside))
-        return beside;
-    return QStringLiteral(QV_INSTALL_PREFIX "/share/icons/hicolor/scalable/apps/") + IconName;
-}
-
 int32_t CreateTaskShortcut(const QString& TaskFile, const QString& Program, const QString& JobDir)
 {
     const QString arguments = JoinCommandLine({TaskFile, QStringLiteral("/force"), QStringLiteral("/close")});
-    return CreateShellLinkWithIcon(TaskShortcutLink(TaskFile), Program, QvPortableIconFile(), arguments, JobDir,
-                                   Tr("Device backup: ") + QFileInfo(TaskFile).completeBaseName(), 4, false);
+    return CreateShellLinkWithIcon(TaskShortcutLink(TaskFile), Program, ProgramIconFile(QStringLiteral("QvPortable")),
+                                   arguments, JobDir, Tr("Device backup: ") + QFileInfo(TaskFile).completeBaseName(), 4,
+                                   false);
 }

@@ -11,8 +11,6 @@
 QString TaskShortcutName(const QString& TaskFile);
 // The link file of the shortcut in the desktop folder ("....lnk"; the file written is ShellLinkFileName of it).
 QString TaskShortcutLink(const QString& TaskFile);
-// QvPortable's icon: beside the program when it runs from the build tree, else where the installation put it.
-QString QvPortableIconFile();
 
 // Writes the shortcut for TaskFile that starts Program in JobDir. HResult::Ok or the failing code.
 int32_t CreateTaskShortcut(const QString& TaskFile, const QString& Program, const QString& JobDir);

@@ -45,7 +45,9 @@ QString DesktopShortcutLink(const QString& Name)
 
 QString CreateDesktopShortcut(const QString& LinkFile, const QString& Name, const QString& Arguments)
 {
-    const int32_t result = CreateShellLink(LinkFile, ProgramExePath(), Arguments, ProgramDir(), Name, false);
+    const int32_t result =
+        CreateShellLinkWithIcon(LinkFile, ProgramExePath(), ProgramIconFile(QStringLiteral("QvStarter")), Arguments,
+                                ProgramDir(), Name, 0, false);
     if (!HResult::Failed(result))
         return QString();
     return Tr("Error creating desktop shortcut!") + QStringLiteral("\r\n") + SystemErrorMsg(result);

@@ -38,8 +38,13 @@ THintBlocker& HintBlocker()
 void ShowHelp(const QString& Topic)
 {
     const QString startPage = GetHelpFileName();
-    const QString page = Topic.isEmpty() ? startPage : AddPath(QFileInfo(startPage).path(), Topic);
-    if (!QFileInfo(page).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+    // A topic may name a place in its page ("qv-options.html#mail"): the file is the part before the "#".
+    const qsizetype hash = Topic.indexOf(u'#');
+    const QString page = Topic.isEmpty() ? startPage : AddPath(QFileInfo(startPage).path(), Topic.left(hash));
+    QUrl url = QUrl::fromLocalFile(page);
+    if (hash >= 0)
+        url.setFragment(Topic.mid(hash + 1));
+    if (!QFileInfo(page).isFile() || !QDesktopServices::openUrl(url))
         ErrorDialog(Tr("Help is not available on this system!"));
 }
 

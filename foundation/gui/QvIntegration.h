@@ -9,9 +9,9 @@
 class QComboBox;
 class QWidget;
 
-// Opens the help in the desktop's browser: the page Topic ("qv-starter.html") in the folder of the help's
-// start page (GetHelpFileName), or the start page when Topic is empty. When the page is missing or cannot be
-// opened, the error box "Help is not available on this system!".
+// Opens the help in the desktop's browser: the page Topic ("qv-starter.html", or "qv-options.html#mail" for a
+// place in the page) in the folder of the help's start page (GetHelpFileName), or the start page when Topic is
+// empty. When the page is missing or cannot be opened, the error box "Help is not available on this system!".
 void ShowHelp(const QString& Topic);
 
 // The other form of Path: a volume-name path becomes the path below its volume's mount point (asking for the

@@ -3,6 +3,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/WinShell.h"
+#include "platform/DesktopEntry.h"
 #include "platform/KnownFolders.h"
 #include "platform/WinErrors.h"
 #include "tests/fakes/MessageBoxScript.h"
@@ -125,6 +126,9 @@ TEST_F(QvMailShortcutTest, ShortcutStartsQvMailForTheProfile)
     EXPECT_EQ(QDir(workDir), QDir(Run.JobDir));
     EXPECT_EQ(description, defaults.Description);
     EXPECT_FALSE(runAs);
+    TShellLinkData data;
+    ASSERT_EQ(ReadDesktopEntry(link, data), 0);
+    EXPECT_TRUE(data.IconFile.endsWith("/QvMail.svg")) << data.IconFile.toStdString();
     // The job and the destination are there for the runs from the shortcut.
     EXPECT_TRUE(QFileInfo(Run.JobDir + "tb-work mail.buj").isFile());
     EXPECT_TRUE(QFileInfo(Run.RealDir).isDir());

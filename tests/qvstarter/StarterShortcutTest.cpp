@@ -4,6 +4,7 @@
 
 #include "foundation/ProgramPaths.h"
 #include "foundation/WinShell.h"
+#include "platform/DesktopEntry.h"
 #include "qvstarter/StarterSettings.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/TestFiles.h"
@@ -68,6 +69,9 @@ TEST(StarterShortcutTest, DesktopShortcutStartsThisProgramWithTheGroups)
     EXPECT_EQ(args, arguments);
     EXPECT_EQ(workDir, ProgramDir());
     EXPECT_EQ(description, "Nightly");
+    TShellLinkData data;
+    ASSERT_EQ(ReadDesktopEntry(link, data), 0);
+    EXPECT_TRUE(data.IconFile.endsWith("/QvStarter.svg")) << data.IconFile.toStdString();
 
     WriteText(dir.filePath("file"), "x");
     EXPECT_TRUE(CreateDesktopShortcut(dir.filePath("file/Nightly.lnk"), "Nightly", arguments)

@@ -10,9 +10,12 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -73,19 +76,69 @@ TEST(QvIntegrationGui, ShowHelpOpensTheTopicPage)
     const QString help = dir.filePath("share/quorvane/help/");
     ASSERT_TRUE(Touch(help + "qve-help.html"));
     ASSERT_TRUE(Touch(help + "qv-starter.html"));
+    ASSERT_TRUE(Touch(help + "qv-options.html"));
     EXPECT_EQ(GetHelpFileName(), help + "qve-help.html");
 
     TUrlRecorder desktop;
     MessageBoxScript boxes;
     ShowHelp("qv-starter.html");
     ShowHelp("");
+    // A place in a page: the page's file is opened at that place.
+    ShowHelp("qv-options.html#mail");
+    QUrl mail = QUrl::fromLocalFile(help + "qv-options.html");
+    mail.setFragment("mail");
     EXPECT_EQ(desktop.Urls, QList<QUrl>({QUrl::fromLocalFile(help + "qv-starter.html"),
-                                         QUrl::fromLocalFile(help + "qve-help.html")}));
+                                         QUrl::fromLocalFile(help + "qve-help.html"), mail}));
     EXPECT_TRUE(boxes.Shown().isEmpty());
 
     ShowHelp("no-such-topic.html");
-    EXPECT_EQ(desktop.Urls.size(), 2);
-    EXPECT_EQ(boxes.Texts(), QStringList({"Help is not available on this system!"}));
+    ShowHelp("no-such-topic.html#mail");
+    EXPECT_EQ(desktop.Urls.size(), 3);
+    EXPECT_EQ(boxes.Texts(), QStringList(2, "Help is not available on this system!"));
+    InitProgramPaths();
+}
+
+// Every help topic that the programs' code opens has its page, and every place named in a topic its anchor,
+// in the build tree's help folder, which a program anywhere in the build tree finds.
+TEST(QvIntegrationGui, EveryHelpTopicOfTheProgramsHasItsPage)
+{
+    const QRegularExpression topicPattern(QStringLiteral(R"re("([a-z0-9-]+\.html)(?:#([a-z0-9-]+))?")re"));
+    QSet<QString> topics;
+    const QDir source(QStringLiteral(QV_SOURCE_DIR));
+    for (const QString& folder : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (folder == "tests" || !source.exists(folder + "/CMakeLists.txt"))
+            continue;
+        QDirIterator files(source.filePath(folder), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            const QString text = QString::fromUtf8(file.readAll());
+            for (const QRegularExpressionMatch& match : topicPattern.globalMatch(text))
+                topics.insert(match.captured(0).mid(1).chopped(1));
+        }
+    }
+    ASSERT_TRUE(topics.contains("qv-mailbu.html") && topics.contains("qv-starter.html") &&
+                topics.contains("qv-device.html") && topics.contains("qv-options.html#mail"))
+        << topics.values().join(u' ').toStdString();
+
+    QTemporaryDir dir;
+    InitProgramPaths(dir.filePath("bin/QvMail"));
+    const QString help = QFileInfo(GetHelpFileName()).path();
+    EXPECT_TRUE(QFileInfo(GetHelpFileName()).isFile()) << help.toStdString();
+    TUrlRecorder desktop;
+    MessageBoxScript boxes;
+    for (const QString& topic : topics) {
+        ShowHelp(topic);
+        const QString page = help + u'/' + topic.section(u'#', 0, 0);
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QString anchor = topic.section(u'#', 1);
+        if (!anchor.isEmpty()) {
+            EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains("id=\"" + anchor + u'"')) << topic.toStdString();
+        }
+    }
+    EXPECT_EQ(desktop.Urls.size(), topics.size());
+    EXPECT_TRUE(boxes.Shown().isEmpty()) << boxes.Texts().join(u' ').toStdString();
     InitProgramPaths();
 }
 
