@@ -16,6 +16,7 @@
 #include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/FakeProcessTable.h"
 #include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ThunderbirdFolder.h"
 #include "tests/fakes/UnconnectedControls.h"
@@ -537,6 +538,10 @@ TEST_F(MainFormTest, ScheduledTaskFromTheWindowRunsTheBackup)
     MessageBoxScript boxes;
     const auto form = Start({});
     ASSERT_TRUE(form->FormShow());
+    // The window with a profile, as the user sees it: every visible control lies whole inside its parent.
+    form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(MisplacedControls(*form).join(u' ').toStdString(), "");
     form->TaskWizard->ProgramFile = QStringLiteral(QV_TEST_BIN_DIR "/../qvmail/QvMail");
     form->TaskWizard->AskName = [](const QString&, const QString&, QString&) { return true; };
     form->ExecDialog = [](QDialog&) { return true; };
