@@ -2,6 +2,8 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/ShowMessageDlg.h"
+#include "foundation/Translate.h"
+#include "foundation/WinApiUtils.h"
 #include "platform/Power.h"
 
 #include <algorithm>
@@ -210,4 +212,27 @@ bool DecodeCodePage(const QByteArray& Bytes, unsigned CodePage, QString& Text)
     const qsizetype written = out.size() - static_cast<qsizetype>(outLeft);
     Text = QString(reinterpret_cast<const QChar*>(out.constData()), written / 2);
     return true;
+}
+
+QString PowerFailureText(const TPowerResult& Failure)
+{
+    return Failure.Text.isEmpty() ? SystemErrorMsg(Failure.Error) : Failure.Text;
+}
+
+QString PerformActionAfterRun(TDownMode Down, TSuspendMode Suspend)
+{
+    // The reason that the original platform records for a planned shutdown; logind keeps none.
+    constexpr unsigned PlannedShutdown = 0x80000000u;
+    TPowerResult failure;
+    if (Down != dmNone) {
+        const bool done = Down == dmLogOff ? DoExitWindows(QString(), ExitFlags::LogOff | ExitFlags::ForceIfHung,
+                                                           PlannedShutdown, &failure)
+                                           : DoShutdownSystem(QString(), Down == dmRestart, PlannedShutdown, &failure);
+        if (!done)
+            return SafeFormat(Tr("Error on shutting down or logging off!\r\n%s"), PowerFailureText(failure));
+    } else if (Suspend != smNone) {
+        if (!SuspendSystem(Suspend == smHibernate, false, false, &failure))
+            return SafeFormat(Tr("Error on suspending system!\r\n%s"), PowerFailureText(failure));
+    }
+    return QString();
 }

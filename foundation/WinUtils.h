@@ -8,6 +8,7 @@
 // numbers (margins, sizes) are used as they stand on every monitor.
 
 #include "foundation/DefaultMonitor.h"
+#include "foundation/QvSettings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -44,6 +45,14 @@ bool DoExitWindows(const QString& Prompt, unsigned Flags, unsigned Reason, TPowe
 // Shuts the computer down, or restarts it when Reboot is set, at once; with a Prompt only after the user
 // answered Yes. Reason has no counterpart here. Failure as with DoExitWindows.
 bool DoShutdownSystem(const QString& Prompt, bool Reboot, unsigned Reason, TPowerResult* Failure = nullptr);
+
+// The text of a refusal of logind: its own text, else the system's text of its error code.
+QString PowerFailureText(const TPowerResult& Failure);
+
+// Carries out the action after an unattended run: log off, shut down, restart or power off when Down asks for
+// one, else suspend or hibernate when Suspend does. Returns the error line of a refusal ("Error on shutting down
+// or logging off!" or "Error on suspending system!" with the system's text), empty when done or nothing asked.
+QString PerformActionAfterRun(TDownMode Down, TSuspendMode Suspend);
 
 namespace ExitFlags {
 constexpr unsigned LogOff = 0x00;

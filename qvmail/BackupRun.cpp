@@ -19,15 +19,8 @@
 
 namespace {
 
-// The reason that the original platform records for a planned shutdown; kept for the routines that take it.
-constexpr unsigned PlannedShutdown = 0x80000000u;
 // The main program's name in the message that it is missing: its Linux executable's name.
 const QString MainProgramName = QStringLiteral("Quorvane");
-
-QString FailureText(const TPowerResult& Failure)
-{
-    return Failure.Text.isEmpty() ? SystemErrorMsg(Failure.Error) : Failure.Text;
-}
 
 } // namespace
 
@@ -234,18 +227,6 @@ std::optional<int> TBackupRun::CheckForce()
 
 void TBackupRun::PerformActionAfterRun() const
 {
-    TPowerResult failure;
-    if (Options.LogOffMode != dmNone) {
-        const bool done =
-            Options.LogOffMode == dmLogOff
-                ? DoExitWindows(QString(), ExitFlags::LogOff | ExitFlags::ForceIfHung, PlannedShutdown, &failure)
-                : DoShutdownSystem(QString(), Options.LogOffMode == dmRestart, PlannedShutdown, &failure);
-        if (!done)
-            ReportError(QStringLiteral("  *** ") +
-                        SafeFormat(Tr("Error on shutting down or logging off!\r\n%s"), FailureText(failure)));
-    } else if (Options.SuspendMode != smNone) {
-        if (!SuspendSystem(Options.SuspendMode == smHibernate, false, false, &failure))
-            ReportError(QStringLiteral("  *** ") +
-                        SafeFormat(Tr("Error on suspending system!\r\n%s"), FailureText(failure)));
-    }
+    if (const QString failure = ::PerformActionAfterRun(Options.LogOffMode, Options.SuspendMode); !failure.isEmpty())
+        ReportError(QStringLiteral("  *** ") + failure);
 }

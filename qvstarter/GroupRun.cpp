@@ -29,8 +29,6 @@
 
 namespace {
 
-// The reason that the original platform records for a planned shutdown; kept for the routines that take it.
-constexpr unsigned PlannedShutdown = 0x80000000u;
 const QString ErrorMark = QStringLiteral("  *** ");
 const QString MilestoneMark = QStringLiteral("  ==> ");
 const QString TaskIndent = QStringLiteral("      ");
@@ -69,11 +67,6 @@ void WriteStdErr(const QString& Text)
     const QByteArray line = (Text + u'\n').toUtf8();
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
-}
-
-QString FailureText(const TPowerResult& Failure)
-{
-    return Failure.Text.isEmpty() ? SystemErrorMsg(Failure.Error) : Failure.Text;
 }
 
 // The result of a wait that ended: 0, the main program's error class, or EndUnknown; ErrText worded for an error.
@@ -376,7 +369,7 @@ std::optional<int> TGroupRun::CheckForce()
     if (Options.LockScreen) {
         const TPowerResult locked = RequestPowerAction(TPowerAction::LockSession);
         if (locked.Error != 0)
-            LogError(SafeFormat(Tr("Error on locking the screen: %s"), FailureText(locked)));
+            LogError(SafeFormat(Tr("Error on locking the screen: %s"), PowerFailureText(locked)));
     }
 
     bool canceled = false;
@@ -515,17 +508,10 @@ bool TGroupRun::SendErrorMail(QString& Error) const
 
 void TGroupRun::PerformActionAfterRun() const
 {
-    TPowerResult failure;
-    if (Options.End != TStarterEnd::None) {
-        const bool done =
-            Options.End == TStarterEnd::LogOff
-                ? DoExitWindows(QString(), ExitFlags::LogOff | ExitFlags::ForceIfHung, PlannedShutdown, &failure)
-                : DoShutdownSystem(QString(), Options.End == TStarterEnd::Restart, PlannedShutdown, &failure);
-        if (!done)
-            ReportError(ErrorMark +
-                        SafeFormat(Tr("Error on shutting down or logging off!\r\n%s"), FailureText(failure)));
-    } else if (Options.Suspend != TStarterSuspend::None) {
-        if (!SuspendSystem(Options.Suspend == TStarterSuspend::Hibernate, false, false, &failure))
-            ReportError(ErrorMark + SafeFormat(Tr("Error on suspending system!\r\n%s"), FailureText(failure)));
-    }
+    static constexpr TDownMode DownModes[] = {dmNone, dmPowerOff, dmShutdown, dmLogOff, dmRestart};
+    static constexpr TSuspendMode SuspendModes[] = {smNone, smStandby, smHibernate};
+    const QString failure = ::PerformActionAfterRun(DownModes[static_cast<int>(Options.End)],
+                                                    SuspendModes[static_cast<int>(Options.Suspend)]);
+    if (!failure.isEmpty())
+        ReportError(ErrorMark + failure);
 }
