@@ -64,6 +64,13 @@ QString GetIniPathFromRegistry(const QString& Default)
     return path.isEmpty() ? Default : path;
 }
 
+QString GetSettingsDirFromRegistry(const QString& Default)
+{
+    const QString appData = GetAppDataDir();
+    return AddPathDelimiter(
+        MakeAbsolutePath(appData.isEmpty() ? ProgramDir() : appData, GetIniPathFromRegistry(Default)));
+}
+
 void InitTranslation(const QString& Folder, const QString& CfgName, const QStringList& Domains, const QStringList& Args)
 {
     const QString name = CfgName.isEmpty() ? ProgramName() + QStringLiteral(".cfg") : CfgName;

@@ -19,6 +19,9 @@ inline constexpr char SuiteConfigFileName[] = "Quorvane.cfg";
 // Value IniPath of key Software\Quorvane6 of the current user, opened for reading only; Default when the
 // key or the value is missing or the value is empty.
 QString GetIniPathFromRegistry(const QString& Default);
+// The suite's settings folder with a trailing "/": GetIniPathFromRegistry(Default), a relative folder lying under
+// the application-data folder, or under the program folder when there is none.
+QString GetSettingsDirFromRegistry(const QString& Default);
 
 // The language start-up, with Args the program's command-line arguments (without the program itself):
 // 1. the configuration file's name is CfgName, or the program name + ".cfg" when CfgName is empty;

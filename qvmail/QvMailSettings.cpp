@@ -105,7 +105,7 @@ void TQvMailSettings::Load(const QStringList& Args, TBackupRun& Run)
     if (AppPath.isEmpty() || IsUsbDrive(ProgramDir()))
         SettingsDir = ProgramDir();
     else
-        SettingsDir = AddPathDelimiter(MakeAbsolutePath(GetAppDataDir(), GetIniPathFromRegistry(AppPath)));
+        SettingsDir = GetSettingsDirFromRegistry(AppPath);
 
     TQvGlobals& globals = QvGlobals();
     globals.UserName = GetCurrentUserName();

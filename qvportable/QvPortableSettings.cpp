@@ -59,7 +59,7 @@ void TQvPortableSettings::Load(const QStringList& Args)
     if (AppPath.isEmpty() || IsUsbDrive(ProgramDir()))
         SettingsDir = ProgramDir();
     else
-        SettingsDir = AddPathDelimiter(MakeAbsolutePath(GetAppDataDir(), GetIniPathFromRegistry(AppPath)));
+        SettingsDir = GetSettingsDirFromRegistry(AppPath);
     if (!QDir().mkpath(SettingsDir))
         SettingsDir = AppPath;
     TQvGlobals& globals = QvGlobals();

@@ -116,16 +116,14 @@ void TStarterSettings::Locate(const QString& IniValue)
     QvPath = GetMainProgramPath();
 
     // A relative IniPath lies in the application-data folder, whatever folder the program was started in.
-    const QString appData = GetAppDataDir();
-    SettingsDir =
-        AddPathDelimiter(MakeAbsolutePath(appData.isEmpty() ? ProgramDir() : appData, GetIniPathFromRegistry(AppPath)));
+    SettingsDir = GetSettingsDirFromRegistry(AppPath);
     if (!QDir().mkpath(SettingsDir))
         SettingsDir = AppPath;
 
     IniArg = IniValue;
     ResolveIniName(IniValue);
     if (IniValue.isEmpty() && !CopyFromSuiteFolder(IniName))
-        MigrateOldFile(appData, IniName);
+        MigrateOldFile(GetAppDataDir(), IniName);
     if (!AIniPath.isEmpty())
         SettingsDir = AIniPath;
 

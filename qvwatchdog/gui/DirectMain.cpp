@@ -487,8 +487,7 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
 std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows)
 {
     InitDateTimePatterns();
-    QString settingsDir = AddPathDelimiter(MakeAbsolutePath(GetAppDataDir().isEmpty() ? ProgramDir() : GetAppDataDir(),
-                                                            GetIniPathFromRegistry(ProgramDir())));
+    QString settingsDir = GetSettingsDirFromRegistry(ProgramDir());
     if (!QDir().mkpath(settingsDir))
         settingsDir = AddPathDelimiter(ProgramDir());
     auto form = std::make_unique<TMainForm>(Windows);
