@@ -399,7 +399,8 @@ int64_t TCopyThread::ReadBlock(int64_t Count, int& Code)
     return -1;
 }
 
-int TCopyThread::CopyData(QIODevice* Dest, bool SpeedLimit, int64_t Count)
+int TCopyThread::PumpSource(int64_t Limit, TFileAction Action, bool SpeedLimit,
+                            const std::function<void(const char* Data, int64_t Size)>& Sink)
 {
     for (;;) {
         if (WaitAndCheckBreak())
@@ -409,23 +410,32 @@ int TCopyThread::CopyData(QIODevice* Dest, bool SpeedLimit, int64_t Count)
         if (got < 0)
             return code;
         if (got == 0)
-            break;
+            return 0;
         UTotal += got;
         // A source that grew since its size was taken must not keep the copy going.
-        if (UTotal > Count)
+        if (UTotal > Limit)
             return CopyError::Read;
-        DoProgress(Dest != nullptr ? acCopy : acPrepare, SpeedLimit, UTotal);
+        DoProgress(Action, SpeedLimit, UTotal);
         FCrc = Crc32(FCrc, FBuffer.constData(), got);
-        if (Dest != nullptr) {
-            try {
-                WriteToDevice(Dest, FBuffer.constData(), got);
-            } catch (const EWriteFileStreamError& e) {
-                FSysErrMsg = e.Message();
-                return WriteFailure(e);
-            }
-        }
+        Sink(FBuffer.constData(), got);
         if (IsUserBreak())
             return CopyError::UserBreak;
+    }
+}
+
+int TCopyThread::CopyData(QIODevice* Dest, bool SpeedLimit, int64_t Count)
+{
+    try {
+        const int code =
+            PumpSource(Count, Dest != nullptr ? acCopy : acPrepare, SpeedLimit, [Dest](const char* Data, int64_t Size) {
+                if (Dest != nullptr)
+                    WriteToDevice(Dest, Data, Size);
+            });
+        if (code != 0)
+            return code;
+    } catch (const EWriteFileStreamError& e) {
+        FSysErrMsg = e.Message();
+        return WriteFailure(e);
     }
     CTotal = UTotal;
     return UTotal == Count ? 0 : CopyError::Read;
@@ -436,24 +446,11 @@ int TCopyThread::CompressData(QIODevice* Dest, bool SpeedLimit)
     const qint64 start = Dest->pos();
     try {
         TZCompressionStream zip(Dest, FCompLevel, -15);
-        for (;;) {
-            if (WaitAndCheckBreak())
-                return CopyError::UserBreak;
-            int code = 0;
-            const int64_t got = ReadBlock(FBufSize, code);
-            if (got < 0)
-                return code;
-            if (got == 0)
-                break;
-            UTotal += got;
-            if (UTotal > SrcSize)
-                return CopyError::Read;
-            DoProgress(acCompress, SpeedLimit, UTotal);
-            FCrc = Crc32(FCrc, FBuffer.constData(), got);
-            zip.Write(FBuffer.constData(), static_cast<int>(got));
-            if (IsUserBreak())
-                return CopyError::UserBreak;
-        }
+        const int code = PumpSource(SrcSize, acCompress, SpeedLimit, [&zip](const char* Data, int64_t Size) {
+            zip.Write(Data, static_cast<int>(Size));
+        });
+        if (code != 0)
+            return code;
         zip.Finish();
         CTotal = zip.OutputSize();
     } catch (const EWriteFileStreamError& e) {

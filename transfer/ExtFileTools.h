@@ -43,6 +43,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -192,6 +193,11 @@ protected:
     // Reads up to Count bytes of the source into the buffer: the count, 0 at its end, -1 with the code 260
     // stored in Code.
     int64_t ReadBlock(int64_t Count, int& Code);
+    // Reads the source block by block until a read returns 0 bytes, with the CRC-32 in FCrc and UTotal counted,
+    // and hands each block to Sink (which may raise a write error). A cancel gives 128, a failed read its code,
+    // more bytes than Limit 260; 0 at the source's end.
+    int PumpSource(int64_t Limit, TFileAction Action, bool SpeedLimit,
+                   const std::function<void(const char* Data, int64_t Size)>& Sink);
     // Copies the source to Dest (or only reads it without one) until a read returns 0 bytes, with the
     // CRC-32 in FCrc; more or fewer bytes than Count give 260.
     int CopyData(QIODevice* Dest, bool SpeedLimit, int64_t Count);
