@@ -4,6 +4,7 @@
 #include "platform/WinErrors.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeDeviceBackend.h"
+#include "tests/fakes/FullDisk.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/TestFiles.h"
 #include "transfer/FileErrors.h"
@@ -257,44 +258,6 @@ TEST_F(DeviceCopyRunTest, ReadOnlyDestinationKeepsItsFiles)
     EXPECT_EQ(ReadBytes(folder + "/IMG_0001.jpg"), "older copy");
     EXPECT_EQ(FileAgeUtc(folder + "/IMG_0001.jpg"), Local(1, 1, 1).toUTC());
 }
-
-// A destination file on a disk that takes Room bytes and then no more.
-class TFullDisk : public TCopyDestination
-{
-public:
-    explicit TFullDisk(qint64 Room) : FRoom(Room) {}
-
-protected:
-    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
-    {
-        return std::make_unique<TDevice>(FileName, FRoom);
-    }
-
-private:
-    class TDevice : public QIODevice
-    {
-    public:
-        TDevice(const QString& FileName, qint64 Room) : FFile(FileName), FRoom(Room)
-        {
-            FFile.open(QIODevice::ReadWrite);
-            open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-        }
-
-    protected:
-        qint64 readData(char* Data, qint64 MaxSize) override { return FFile.read(Data, MaxSize); }
-        qint64 writeData(const char* Data, qint64 Size) override
-        {
-            const qint64 taken = std::min(Size, FRoom);
-            FRoom -= taken;
-            return FFile.write(Data, taken);
-        }
-
-    private:
-        QFile FFile;
-        qint64 FRoom;
-    };
-    qint64 FRoom;
-};
 
 TEST_F(DeviceCopyRunTest, FullDiskKeepsTheOlderCopy)
 {

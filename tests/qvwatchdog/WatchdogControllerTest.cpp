@@ -4,6 +4,7 @@
 #include "qvwatchdog/BackupThread.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeMountTable.h"
+#include "tests/fakes/FullDisk.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/TestLists.h"
 #include "tests/qvwatchdog/TaskFiles.h"
@@ -27,32 +28,6 @@ bool WaitFor(const std::function<bool()>& Done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return Done();
 }
-
-// A destination file that takes nothing, as on a full disk.
-class TFullFile : public QIODevice
-{
-public:
-    explicit TFullFile(const QString& Name) : FFile(Name, fmOpenReadWrite) { open(ReadWrite | Unbuffered); }
-    bool isSequential() const override { return false; }
-    bool seek(qint64 pos) override { return FFile.seek(pos) && QIODevice::seek(pos); }
-    qint64 size() const override { return FFile.size(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override { return FFile.read(data, maxSize); }
-    qint64 writeData(const char*, qint64) override { return 0; }
-
-private:
-    THandleStream FFile;
-};
-
-class TFullDisk : public TCopyDestination
-{
-protected:
-    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
-    {
-        return std::make_unique<TFullFile>(FileName);
-    }
-};
 
 // One monitored folder "Data" of the task file "t.buj" in a test folder, the settings in "settings".
 class WatchdogControllerTest : public ::testing::Test
