@@ -259,6 +259,7 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
         LogRenamed(deviceName, deviceFolder, 2);
     const QString base = ReplaceDevicePlaceholders(Destination, deviceFolder);
     FDestination = CleanPath(base);
+    FTargets.clear();
     try {
         for (const int index : SelectedFolders) {
             const TPortableDeviceObject* object = Device->Content()->GetObject(index);
@@ -349,7 +350,7 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             target += QStringLiteral(".zip");
         else if (compress)
             target += QStringLiteral(".gz");
-        if (!InsideDestination(target, *child))
+        if (!InsideDestination(target, *child) || !ClaimTarget(target, *child))
             continue;
         TCopyOptions options{coOverwrite, coTimeStamp};
         if (AsZip)
@@ -409,6 +410,22 @@ bool TDeviceCopyRun::InsideDestination(const QString& Path, const TPortableDevic
         return true;
     AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: \"%s\" lies outside the destination \"%s\""),
                                     Object.Path(), Path, FDestination)),
+               0);
+    ++FResult.Failed;
+    return false;
+}
+
+bool TDeviceCopyRun::ClaimTarget(const QString& Target, const TPortableDeviceObject& Object)
+{
+    const QString key = CleanPath(Target);
+    const auto claimed = FTargets.constFind(key);
+    if (claimed == FTargets.constEnd() || *claimed == Object.Index()) {
+        FTargets.insert(key, Object.Index());
+        return true;
+    }
+    const TPortableDeviceObject* other = Device->Content()->GetObject(*claimed);
+    AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its copy \"%s\" would replace that of \"%s\""),
+                                    Object.Path(), Target, other != nullptr ? other->Path() : QString())),
                0);
     ++FResult.Failed;
     return false;

@@ -19,9 +19,10 @@
 //
 // Names from the device become file names one by one: a device, storage, folder or file name is always one name
 // below the destination. What in a name would lead elsewhere ("/", "\", control characters, the names "." and
-// "..") is replaced, with a line saying so, and every folder and file is checked to lie below the destination before
-// anything is made for it. A name that is no text cannot be read and is refused. Every refusal is an error line
-// and counts as failed.
+// "..") is replaced, with a line saying so; every folder and file is checked to lie below the destination before
+// anything is made for it; and no file's copy may replace the copy of another file of the same run (as
+// "report.txt" compressed to "report.txt.gz" would that of "report.txt.gz"): the later one is refused. A name that
+// is no text cannot be read and is refused too. Every refusal is an error line and counts as failed.
 //
 // Each file is read by one copy thread (transfer/ExtFileTools.h) at a time. A copy is written under a temporary
 // name and gets the device file's last-write time before it takes the target's name, so a failed or partial copy
@@ -35,6 +36,7 @@
 #include "transfer/TextFilter.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,7 +54,7 @@ struct TDeviceRunResult
 {
     int Copied = 0; // files copied completely ("+ Copied" or "+ Updated" without an error)
     // Files and folders with an error line: not opened, not copied or not finished, or refused (a name that is
-    // no text, a target outside the destination).
+    // no text, a target outside the destination or taken by another file of the run).
     int Failed = 0;
     int Skipped = 0; // files that the overwrite rule left alone, links and special files ("- Skipped")
     // The run ended before all selected folders were done: the device stopped answering, a device call failed,
@@ -135,6 +137,9 @@ private:
     void RefuseUnreadable(const TPortableDeviceObject& Object);
     // Whether Path lies below the destination; else an error line for Object, counted as failed.
     bool InsideDestination(const QString& Path, const TPortableDeviceObject& Object);
+    // Takes Target for the file Object; false with an error line, counted as failed, when another file of the
+    // run has taken it, whose copy this one would replace.
+    bool ClaimTarget(const QString& Target, const TPortableDeviceObject& Object);
 
     QStringList FLog;
     bool FRunning = false;
@@ -143,5 +148,6 @@ private:
     int FFileCount = 0;
     TDeviceRunResult FResult;
     QDateTime FStartTime;
-    QString FDestination; // the destination with its placeholders filled, cleaned and absolute
+    QString FDestination;         // the destination with its placeholders filled, cleaned and absolute
+    QHash<QString, int> FTargets; // the run's targets (cleaned and absolute), with each file's object index
 };

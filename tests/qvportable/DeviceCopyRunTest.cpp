@@ -311,6 +311,46 @@ TEST_F(DeviceCopyRunTest, LinksAreNeverFollowedEvenWhenPutInPlaceDuringTheRun)
     EXPECT_EQ(FilesBelow(Out), QStringList());
 }
 
+// In gzip mode "report.txt" is stored as "report.txt.gz", which is also the name of the copy of the file
+// "report.txt.gz" beside it; names changed to be file names can meet the same way. The first file keeps its copy,
+// the other is refused with a line that names both.
+TEST_F(DeviceCopyRunTest, FileWhoseCopyWouldReplaceAnothersIsRefused)
+{
+    const QString docs = Temp.path() + "/Phone/Internal storage/Docs/";
+    WriteBytes(docs + "report.txt", MixedBytes(3000));
+    WriteBytes(docs + "report.txt.gz", "not compressed");
+    WriteBytes(docs + "a\\b.txt", "first");
+    WriteBytes(docs + "a_b.txt", "second");
+    SetWriteTime(docs + "report.txt", Local(3, 1, 10));
+    SetWriteTime(docs + "report.txt.gz", Local(3, 2, 10));
+    ASSERT_TRUE(Run.Device->Content()->Refresh());
+    Select("Internal storage\\Docs");
+    Run.Compress = true;
+    const QString target = Out + "/Phone X/2024-03-05/Internal storage/Docs/";
+    const auto refused = [&](const QString& Name, const QString& Copy, const QString& Other) {
+        return "  *** \"Internal storage\\Docs\\" + Name + "\" is not copied: its copy \"" + target + Copy +
+               "\" would replace that of \"Internal storage\\Docs\\" + Other + "\"";
+    };
+    const QStringList expected = {"  Destination directory: " + target.chopped(1),
+                                  "  Subdirectory: Internal storage\\Docs",
+                                  "    * The name \"a\\b.txt\" is stored as \"a_b.txt\"",
+                                  "    + Copied: a\\b.txt",
+                                  refused("a_b.txt", "a_b.txt.gz", "a\\b.txt"),
+                                  "    + Copied: report.txt",
+                                  refused("report.txt.gz", "report.txt.gz", "report.txt"),
+                                  "  2 files copied"};
+    EXPECT_EQ(RunLog(), expected);
+    EXPECT_EQ(Result.Copied, 2);
+    EXPECT_EQ(Result.Failed, 2);
+    EXPECT_EQ(FilesBelow(target), QStringList({"a_b.txt.gz", "report.txt.gz"}));
+    EXPECT_EQ(ReadBytes(target + "report.txt.gz").left(2), QByteArray("\x1f\x8b", 2));
+    EXPECT_EQ(FileAgeUtc(target + "report.txt.gz"), Local(3, 1, 10).toUTC());
+
+    // The next run finds the same clashes, whatever the copies' times say.
+    EXPECT_EQ(RunLog().filter("***"), expected.filter("***"));
+    EXPECT_EQ(Result.Failed, 2);
+}
+
 // A file or folder whose name is no UTF-8 cannot be copied under its name: it gets an error line that shows the
 // name and counts as failed; the rest is copied.
 TEST_F(DeviceCopyRunTest, NamesThatAreNoUtf8AreReportedAsNotCopied)
