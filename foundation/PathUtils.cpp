@@ -229,6 +229,9 @@ bool IsValidFileName(const QString& Name)
 
 QString MakeValidFileName(const QString& Name, QChar Ch)
 {
+    // "." and ".." name a folder itself and its parent, never a file or folder of that name.
+    if (!IsNotDotDir(Name))
+        return QString(Name.size(), Ch);
     QString result = Name;
     for (QChar& c : result) {
         if (IsInvalidFileNameChar(c))

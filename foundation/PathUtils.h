@@ -67,7 +67,7 @@ QString ShortenPath(const QString& Path, int MaxLen);
 // program's platform, so that the files stay portable to it: control characters and " * / : < > ? \ |.
 
 bool IsValidFileName(const QString& Name);
-// Name with every invalid character replaced by Ch.
+// Name with every invalid character replaced by Ch; "." and ".." become one and two times Ch.
 QString MakeValidFileName(const QString& Name, QChar Ch);
 // True when Name is neither "." nor ".." and does not start with any character of Chars.
 bool IsNotDotDirEx(const QString& Name, const QString& Chars);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,12 +199,91 @@ QList<TFoundDevice> FindDevices(const QString& SysRoot)
     return GvfsDevices(SysRoot) + RemovableMedia();
 }
 
-// What the listing needs to know of one folder entry; false when it is gone.
-bool ReadEntry(const QString& Path, TDeviceObjectRecord& Record)
+// A descriptor that is closed when it goes.
+class TDescriptor
+{
+public:
+    explicit TDescriptor(int Fd = -1) : FFd(Fd) {}
+    ~TDescriptor() { Reset(-1); }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+
+    int Get() const { return FFd; }
+    int Release() { return std::exchange(FFd, -1); }
+    void Reset(int Fd)
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = Fd;
+    }
+
+private:
+    int FFd;
+};
+
+// The error of a failed openat of Name in the folder Dir: 5 (access denied) when Name is a symbolic link, which
+// is never followed below a device's root; else the system's.
+int OpenAtError(int Dir, const QByteArray& Name)
+{
+    const int error = LastWinError();
+    struct stat st
+    {
+    };
+    if (::fstatat(Dir, Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return WinError::AccessDenied;
+    return error;
+}
+
+// Opens the entry Parts below the folder Root with Flags; without Parts, Root itself. No symbolic link below Root
+// is followed, whatever changes on the device meanwhile: each folder on the way is opened from its parent's
+// descriptor, and neither a folder nor the entry is taken when it is a link. Root itself may be one. 0 with Fd
+// set, or the error code.
+int OpenBelow(const QString& Root, const QList<QByteArray>& Parts, int Flags, TDescriptor& Fd)
+{
+    constexpr int folderFlags = O_PATH | O_DIRECTORY;
+    TDescriptor current(::open(NativePath(Root).constData(), (Parts.isEmpty() ? Flags : folderFlags) | O_CLOEXEC));
+    if (current.Get() < 0)
+        return LastWinError();
+    for (qsizetype i = 0; i < Parts.size(); ++i) {
+        const int flags = i + 1 < Parts.size() ? folderFlags : Flags;
+        const int fd = ::openat(current.Get(), Parts[i].constData(), flags | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return OpenAtError(current.Get(), Parts[i]);
+        current.Reset(fd);
+    }
+    Fd.Reset(current.Release());
+    return WinError::Success;
+}
+
+// The file name Name as a text: itself when it is valid UTF-8, else its valid sequences with every other byte
+// written as "\xNN".
+QString NameText(const QByteArray& Name)
+{
+    QString text;
+    for (qsizetype i = 0; i < Name.size();) {
+        // The sequence that the lead byte announces; one that does not decode shows its lead byte only.
+        const auto lead = static_cast<uchar>(Name[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const QByteArray sequence = Name.mid(i, length);
+        const QString decoded = QString::fromUtf8(sequence);
+        if (decoded.toUtf8() == sequence) {
+            text += decoded;
+            i += sequence.size();
+        } else {
+            text += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        }
+    }
+    return text;
+}
+
+// What the listing needs to know of the entry Name of the folder Dir (AT_FDCWD: Name is a path); false when it is
+// gone.
+bool ReadEntry(int Dir, const QByteArray& Name, TDeviceObjectRecord& Record)
 {
     struct statx st;
-    if (statx(AT_FDCWD, NativePath(Path).constData(), AT_SYMLINK_NOFOLLOW,
-              STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
+    if (statx(Dir, Name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) !=
+        0)
         return false;
     if (S_ISDIR(st.stx_mode))
         Record.Kind = TDeviceObjectKind::Folder;
@@ -221,6 +301,43 @@ bool ReadEntry(const QString& Path, TDeviceObjectRecord& Record)
     return true;
 }
 
+// The entries of the open folder Folder (closed when done) as objects below ParentId, sorted by name; with
+// Storages only its sub-folders, as storages. 0 or the error code of the listing.
+int ReadFolder(TDescriptor& Folder, const QString& ParentId, bool Storages, QList<TDeviceObjectRecord>& Records)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(Folder.Get()), ::closedir);
+    if (dir == nullptr)
+        return LastWinError();
+    Folder.Release();
+    for (errno = 0; const dirent* entry = ::readdir(dir.get()); errno = 0) {
+        const QByteArray name(entry->d_name);
+        TDeviceObjectRecord record;
+        // An entry removed since the folder was read is no longer an object.
+        if (name == "." || name == ".." || !ReadEntry(::dirfd(dir.get()), name, record))
+            continue;
+        if (Storages) {
+            // Only the device folder's sub-folders are storages; its description file is none.
+            if (record.Kind != TDeviceObjectKind::Folder)
+                continue;
+            record.Kind = TDeviceObjectKind::Storage;
+        }
+        record.Name = record.OriginalName = NameText(name);
+        // Such a name leads nowhere when it is turned back into the file's name.
+        record.UnreadableName = record.Name.toUtf8() != name;
+        record.Id = ParentId == DeviceObjectId ? record.Name : ParentId + u'/' + record.Name;
+        record.ParentId = ParentId;
+        Records.append(record);
+    }
+    if (errno != 0) {
+        const int error = LastWinError();
+        Records.clear();
+        return error;
+    }
+    std::sort(Records.begin(), Records.end(),
+              [](const TDeviceObjectRecord& A, const TDeviceObjectRecord& B) { return A.Name < B.Name; });
+    return WinError::Success;
+}
+
 class TFolderDeviceSession : public TDeviceSession
 {
 public:
@@ -229,10 +346,9 @@ public:
     int Children(const QString& ObjectId, QList<TDeviceObjectRecord>& Records) override
     {
         Records.clear();
-        QString path;
         if (ObjectId == DeviceObjectId && !FDevice.StorageName.isEmpty()) {
             TDeviceObjectRecord storage;
-            if (!ReadEntry(Folder(FDevice), storage))
+            if (!ReadEntry(AT_FDCWD, NativePath(Folder(FDevice)), storage))
                 return WinError::DeviceNotConnected;
             storage.Id = storage.Name = storage.OriginalName = FDevice.StorageName;
             storage.ParentId = DeviceObjectId;
@@ -240,85 +356,63 @@ public:
             Records.append(storage);
             return WinError::Success;
         }
-        if (!PathOf(ObjectId, path))
+        QList<QByteArray> parts;
+        if (!PartsOf(ObjectId, parts))
             return WinError::FileNotFound;
-        QStringList names;
-        if (const int error = FolderListing::ReadNames(path, names); error != WinError::Success)
+        TDescriptor folder;
+        if (const int error = OpenBelow(Folder(FDevice), parts, O_RDONLY | O_DIRECTORY, folder);
+            error != WinError::Success)
             return ObjectId == DeviceObjectId && error == WinError::FileNotFound ? WinError::DeviceNotConnected : error;
-        names.sort();
-        for (const QString& name : names) {
-            TDeviceObjectRecord record;
-            // An entry removed since the folder was read is no longer an object.
-            if (!ReadEntry(path + u'/' + name, record))
-                continue;
-            if (ObjectId == DeviceObjectId) {
-                // Only the device folder's sub-folders are storages; its description file is none.
-                if (record.Kind != TDeviceObjectKind::Folder)
-                    continue;
-                record.Kind = TDeviceObjectKind::Storage;
-                record.Id = name;
-            } else {
-                record.Id = ObjectId + u'/' + name;
-            }
-            record.ParentId = ObjectId;
-            record.Name = record.OriginalName = name;
-            Records.append(record);
-        }
-        return WinError::Success;
+        return ReadFolder(folder, ObjectId, ObjectId == DeviceObjectId, Records);
     }
 
     int OpenRead(const QString& ObjectId, std::shared_ptr<QIODevice>& Stream, uint32_t& BufferSize) override
     {
         Stream.reset();
         BufferSize = ReadBufferSize;
-        QString path;
-        if (ObjectId == DeviceObjectId || !PathOf(ObjectId, path))
+        QList<QByteArray> parts;
+        if (ObjectId == DeviceObjectId || !PartsOf(ObjectId, parts))
             return WinError::FileNotFound;
         // Without O_NONBLOCK a FIFO put in a file's place would hold the reader until a writer comes.
-        const int fd = ::open(NativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return LastWinError();
+        TDescriptor fd;
+        if (const int error = OpenBelow(Folder(FDevice), parts, O_RDONLY | O_NONBLOCK, fd); error != WinError::Success)
+            return error;
         struct stat st
         {
         };
-        if (::fstat(fd, &st) != 0) {
-            const int error = LastWinError();
-            ::close(fd);
-            return error;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            ::close(fd);
+        if (::fstat(fd.Get(), &st) != 0)
+            return LastWinError();
+        if (!S_ISREG(st.st_mode))
             return WinError::AccessDenied;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
         auto file = std::make_shared<QFile>();
-        if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
+        if (!file->open(fd.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             return WinError::OpenFailed;
-        }
+        fd.Release();
         Stream = std::move(file);
         return WinError::Success;
     }
 
 private:
-    // The file-system path of the object ObjectId; false for an id that names no place below the device.
-    bool PathOf(const QString& ObjectId, QString& Path) const
+    // The file names of the object ObjectId below the device's folder; false for an id that names no place
+    // below the device.
+    bool PartsOf(const QString& ObjectId, QList<QByteArray>& Parts) const
     {
-        if (ObjectId == DeviceObjectId) {
-            Path = Folder(FDevice);
+        Parts.clear();
+        if (ObjectId == DeviceObjectId)
             return true;
-        }
-        QStringList parts = ObjectId.split(u'/');
-        for (const QString& part : parts) {
-            if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+        QStringList names = ObjectId.split(u'/');
+        for (const QString& name : names) {
+            if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
                 return false;
         }
         if (!FDevice.StorageName.isEmpty()) {
-            if (parts.first() != FDevice.StorageName)
+            if (names.first() != FDevice.StorageName)
                 return false;
-            parts.removeFirst();
+            names.removeFirst();
         }
-        Path = parts.isEmpty() ? Folder(FDevice) : Folder(FDevice) + u'/' + parts.join(u'/');
+        for (const QString& name : names)
+            Parts.append(NativePath(name));
         return true;
     }
 

@@ -20,9 +20,14 @@
 //
 // A device's id is its folder. Its objects are the folders and files below it: the object "DEVICE" stands for
 // the device itself, a storage's id is its name, and the id of any other object is its parent's id, "/" and its
-// own name (exact case). Listing follows no symbolic link: a link is an object of kind Other, as are FIFOs,
-// sockets and device nodes, which are never read. Children are listed sorted by name, so that runs over the
-// same device log in the same order.
+// own name (exact case). Children are listed sorted by name, so that runs over the same device log in the same
+// order. A file name that is not valid UTF-8 is listed with its other bytes written as "\xNN" and marked
+// UnreadableName: such an object cannot be listed or read.
+//
+// Nothing below a device's folder is reached through a symbolic link, even when the device changes while it
+// is read: a link is listed as an object of kind Other, as are FIFOs, sockets and device nodes, which are never
+// read; and listing or opening an object whose path holds a link, at any level below the device's folder, gives
+// 5 (access denied).
 //
 // Error codes are the suite's (platform/WinErrors.h). Tests install a backend of their own through
 // PortableDevices::Install, or name test devices in QV_TEST_DEVICES.
@@ -64,6 +69,9 @@ struct TDeviceObjectRecord
     uint64_t Size = 0;           // bytes of a file
     TFileTime LastWriteTime = 0; // 0 when the device does not tell
     TFileTime CreationTime = 0;  // 0 when the device does not tell
+    // The device's name for the object is no text: Name shows it as well as it can, and the object can neither
+    // be listed nor read.
+    bool UnreadableName = false;
 };
 
 // The id of the object that stands for the device itself; its children are the storages.

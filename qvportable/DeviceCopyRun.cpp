@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -170,6 +171,32 @@ QString NoAnswerText(int Timeout)
     return SafeFormat(Tr("The portable device did not answer within %u seconds"), (Timeout + 999) / 1000);
 }
 
+// Name as the name of one file or folder: "/", "\" and control characters become "_", and "." and ".." (the
+// folder itself and its parent) as many "_". Everything else stays as the device names it, so that copies keep
+// the names they had.
+QString OneFileName(const QString& Name)
+{
+    if (!IsNotDotDir(Name))
+        return QString(Name.size(), u'_');
+    QString result = Name;
+    for (QChar& c : result) {
+        if (c.unicode() < 32 || c == u'/' || c == u'\\')
+            c = u'_';
+    }
+    return result;
+}
+
+// Path cleaned and made absolute, for comparing where it leads.
+QString CleanPath(const QString& Path)
+{
+    return QDir::cleanPath(ExpandFilePath(Path));
+}
+
+QString ErrorLine(const QString& Text)
+{
+    return QStringLiteral("  *** ") + Text;
+}
+
 } // namespace
 
 TDeviceCopyRun::TDeviceCopyRun()
@@ -226,14 +253,27 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
     }
     FRunning = true;
     // The device's name is one folder name, whatever characters the device gives it.
-    const QString base = ReplaceDevicePlaceholders(Destination, MakeValidFileName(Device->DeviceName(), u'_'));
+    const QString deviceName = Device->DeviceName();
+    const QString deviceFolder = MakeValidFileName(deviceName, u'_');
+    if (deviceFolder != deviceName && Destination.contains(QLatin1String(DevicePlaceholders[0]), Qt::CaseInsensitive))
+        LogRenamed(deviceName, deviceFolder, 2);
+    const QString base = ReplaceDevicePlaceholders(Destination, deviceFolder);
+    FDestination = CleanPath(base);
+    FTargets.clear();
     try {
         for (const int index : SelectedFolders) {
             const TPortableDeviceObject* object = Device->Content()->GetObject(index);
             if (object == nullptr)
                 continue;
+            if (object->UnreadableName()) {
+                RefuseUnreadable(*object);
+                continue;
+            }
             FFileCount = 0;
-            const QString dest = AddPath(base, QString(object->Path()).replace(u'\\', PathDelim));
+            // The device's folders are mirrored name by name: no name can stand for more than one folder.
+            QString dest = base;
+            for (const QString& name : object->PathNames())
+                dest = AddPath(dest, TargetName(name, 2));
             AddLogLine(Tr("Destination directory") + QStringLiteral(": ") + dest, 2);
             CopyFolder(index, dest, QString());
             AddLogLine(
@@ -248,8 +288,7 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
     } catch (const std::exception& e) {
         // A failing device call ends the run with its message in the log, never in a box.
         const auto* error = dynamic_cast<const EQvError*>(&e);
-        AddLogLine(QStringLiteral("  *** ") + (error != nullptr ? error->Message() : QString::fromLocal8Bit(e.what())),
-                   0);
+        AddLogLine(ErrorLine(error != nullptr ? error->Message() : QString::fromLocal8Bit(e.what())), 0);
         FResult.Stopped = true;
     }
     FRunning = false;
@@ -259,19 +298,23 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
 void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString& SubDir)
 {
     const QString targetDir = AddPath(BaseDir, SubDir);
+    const TPortableDeviceObject* object = Device->Content()->GetObject(Index);
+    if (object == nullptr || !InsideDestination(targetDir, *object))
+        return;
     // A folder that cannot be created shows in the errors of the copies into it.
     ForceDirectoriesXL(targetDir);
     FToday = Clock::currentDateTime().date();
-    const TPortableDeviceObject* object = Device->Content()->GetObject(Index);
-    if (object == nullptr)
-        return;
 
     // Storages below the device node are folders too, so that selecting the device copies all of it.
     for (int i = 0; i < object->ChildCount(); ++i) {
         const TPortableDeviceObject* child = object->GetChild(i);
         if (child == nullptr || (child->ObjectType() != otFolder && child->ObjectType() != otRoot))
             continue;
-        CopyFolder(child->Index(), BaseDir, AddPath(SubDir, child->DisplayName()));
+        if (child->UnreadableName()) {
+            RefuseUnreadable(*child);
+            continue;
+        }
+        CopyFolder(child->Index(), BaseDir, AddPath(SubDir, TargetName(child->DisplayName(), 2)));
         if (FDeviceGone)
             return;
     }
@@ -282,19 +325,33 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
 
     for (int i = 0; i < object->ChildCount(); ++i) {
         const TPortableDeviceObject* child = object->GetChild(i);
-        if (child == nullptr || child->ObjectType() != otFile)
+        if (child == nullptr || (child->ObjectType() != otFile && child->ObjectType() != otUnknown))
             continue;
         const QString name = child->DisplayName();
         const QDateTime written = child->LastWriteTime();
         if (!FileSelected(name, written))
             continue;
+        // Links and special files are never read from a device.
+        if (child->ObjectType() == otUnknown) {
+            AddLogLine(QStringLiteral("- ") + Tr("Skipped") + QStringLiteral(": ") + name + QStringLiteral(" (") +
+                           Tr("no regular file") + u')',
+                       4);
+            ++FResult.Skipped;
+            continue;
+        }
+        if (child->UnreadableName()) {
+            RefuseUnreadable(*child);
+            continue;
+        }
 
-        QString target = AddPath(targetDir, name);
+        QString target = AddPath(targetDir, TargetName(name, 4));
         const bool compress = Compress && !NoCompress.contains(GetExtension(name), Qt::CaseInsensitive);
         if (AsZip)
             target += QStringLiteral(".zip");
         else if (compress)
             target += QStringLiteral(".gz");
+        if (!InsideDestination(target, *child) || !ClaimTarget(target, *child))
+            continue;
         TCopyOptions options{coOverwrite, coTimeStamp};
         if (AsZip)
             options += coZipCompress;
@@ -328,6 +385,52 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
     }
 }
 
+QString TDeviceCopyRun::TargetName(const QString& Name, int Indent)
+{
+    const QString fileName = OneFileName(Name);
+    if (fileName != Name)
+        LogRenamed(Name, fileName, Indent);
+    return fileName;
+}
+
+void TDeviceCopyRun::LogRenamed(const QString& Name, const QString& FileName, int Indent)
+{
+    AddLogLine(QStringLiteral("* ") + SafeFormat(Tr("The name \"%s\" is stored as \"%s\""), Name, FileName), Indent);
+}
+
+void TDeviceCopyRun::RefuseUnreadable(const TPortableDeviceObject& Object)
+{
+    AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its name is not valid UTF-8"), Object.Path())), 0);
+    ++FResult.Failed;
+}
+
+bool TDeviceCopyRun::InsideDestination(const QString& Path, const TPortableDeviceObject& Object)
+{
+    if (IsSubPath(FDestination, CleanPath(Path)))
+        return true;
+    AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: \"%s\" lies outside the destination \"%s\""),
+                                    Object.Path(), Path, FDestination)),
+               0);
+    ++FResult.Failed;
+    return false;
+}
+
+bool TDeviceCopyRun::ClaimTarget(const QString& Target, const TPortableDeviceObject& Object)
+{
+    const QString key = CleanPath(Target);
+    const auto claimed = FTargets.constFind(key);
+    if (claimed == FTargets.constEnd() || *claimed == Object.Index()) {
+        FTargets.insert(key, Object.Index());
+        return true;
+    }
+    const TPortableDeviceObject* other = Device->Content()->GetObject(*claimed);
+    AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its copy \"%s\" would replace that of \"%s\""),
+                                    Object.Path(), Target, other != nullptr ? other->Path() : QString())),
+               0);
+    ++FResult.Failed;
+    return false;
+}
+
 bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options)
 {
     TFileData source;
@@ -345,12 +448,12 @@ bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString
         const QDeadlineTimer grace(CancelGrace);
         if (!WaitWithEvents(*thread, [&grace] { return grace.hasExpired(); }))
             Abandon(thread.release());
-        AddLogLine(QStringLiteral("  *** ") + NoAnswerText(DeviceTimeout), 0);
+        AddLogLine(ErrorLine(NoAnswerText(DeviceTimeout)), 0);
         FDeviceGone = true;
         return false;
     }
     if (thread->ErrorCode() != 0) {
-        AddLogLine(QStringLiteral("  *** ") + CopyFailureText(*thread), 0);
+        AddLogLine(ErrorLine(CopyFailureText(*thread)), 0);
         return false;
     }
     return true;

@@ -17,6 +17,13 @@
 //   BeginUnattended, BackupSelectedFolders and EndUnattended, and with /close SaveLogFile. Its exit status comes
 //   from the result of BackupSelectedFolders. Nothing of the run shows a box.
 //
+// Names from the device become file names one by one: a device, storage, folder or file name is always one name
+// below the destination. What in a name would lead elsewhere ("/", "\", control characters, the names "." and
+// "..") is replaced, with a line saying so; every folder and file is checked to lie below the destination before
+// anything is made for it; and no file's copy may replace the copy of another file of the same run (as
+// "report.txt" compressed to "report.txt.gz" would that of "report.txt.gz"): the later one is refused. A name that
+// is no text cannot be read and is refused too. Every refusal is an error line and counts as failed.
+//
 // Each file is read by one copy thread (transfer/ExtFileTools.h) at a time. A copy is written under a temporary
 // name and gets the device file's last-write time before it takes the target's name, so a failed or partial copy
 // never replaces a target nor looks complete: the next run copies the file again. A device that does not answer
@@ -29,6 +36,7 @@
 #include "transfer/TextFilter.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -44,9 +52,11 @@ extern const char* const DefaultNoCompressTypes;
 // The outcome of a run, for the caller's exit status.
 struct TDeviceRunResult
 {
-    int Copied = 0;  // files copied completely ("+ Copied" or "+ Updated" without an error)
-    int Failed = 0;  // files with an error line: not opened, not copied, or not finished
-    int Skipped = 0; // files that the overwrite rule left alone ("- Skipped")
+    int Copied = 0; // files copied completely ("+ Copied" or "+ Updated" without an error)
+    // Files and folders with an error line: not opened, not copied or not finished, or refused (a name that is
+    // no text, a target outside the destination or taken by another file of the run).
+    int Failed = 0;
+    int Skipped = 0; // files that the overwrite rule left alone, links and special files ("- Skipped")
     // The run ended before all selected folders were done: the device stopped answering, a device call failed,
     // the filter or the destination could not be used, or no folder was selected.
     bool Stopped = false;
@@ -119,6 +129,17 @@ private:
     void CopyFolder(int Index, const QString& BaseDir, const QString& SubDir);
     // Copies the device file Object to Target; false after an error line.
     bool CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options);
+    // Name as the name of one file or folder below the destination, with a line (after Indent blanks) when it
+    // had to change.
+    QString TargetName(const QString& Name, int Indent);
+    void LogRenamed(const QString& Name, const QString& FileName, int Indent);
+    // The error line for an object whose name is no text, counted as failed.
+    void RefuseUnreadable(const TPortableDeviceObject& Object);
+    // Whether Path lies below the destination; else an error line for Object, counted as failed.
+    bool InsideDestination(const QString& Path, const TPortableDeviceObject& Object);
+    // Takes Target for the file Object; false with an error line, counted as failed, when another file of the
+    // run has taken it, whose copy this one would replace.
+    bool ClaimTarget(const QString& Target, const TPortableDeviceObject& Object);
 
     QStringList FLog;
     bool FRunning = false;
@@ -127,4 +148,6 @@ private:
     int FFileCount = 0;
     TDeviceRunResult FResult;
     QDateTime FStartTime;
+    QString FDestination;         // the destination with its placeholders filled, cleaned and absolute
+    QHash<QString, int> FTargets; // the run's targets (cleaned and absolute), with each file's object index
 };

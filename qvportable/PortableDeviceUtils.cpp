@@ -213,14 +213,19 @@ QString TPortableDeviceObject::DisplayName() const
     return ObjectID();
 }
 
-QString TPortableDeviceObject::Path() const
+QStringList TPortableDeviceObject::PathNames() const
 {
     // Parents come before their children in the list, so the walk up ends at the device object.
-    QString path = DisplayName();
+    QStringList names(DisplayName());
     for (const TPortableDeviceObject* parent = FContent->GetObject(FParentIndex);
          parent != nullptr && parent->ObjectType() != otDevice; parent = FContent->GetObject(parent->ParentIndex()))
-        path = parent->DisplayName() + PathSeparator + path;
-    return path;
+        names.prepend(parent->DisplayName());
+    return names;
+}
+
+QString TPortableDeviceObject::Path() const
+{
+    return PathNames().join(PathSeparator);
 }
 
 QDateTime TPortableDeviceObject::CreationTime() const
@@ -349,8 +354,8 @@ bool TPortableDeviceContent::AddObjectTree(const TDeviceObjectRecord& Record, TP
     if (Parent != nullptr)
         Parent->AddChild(index);
 
-    // Only folders have children to list.
-    if (object->ObjectType() == otFile || object->ObjectType() == otUnknown)
+    // Only folders have children to list, and only those whose names lead to them.
+    if (object->ObjectType() == otFile || object->ObjectType() == otUnknown || object->UnreadableName())
         return true;
     QList<TDeviceObjectRecord> children;
     if (const int error = FDevice->Session()->Children(object->ObjectID(), children); error != WinError::Success) {

@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -182,6 +183,9 @@ public:
     const QString& ParentID() const { return FRecord.ParentId; }
     const QString& ObjectName() const { return FRecord.Name; }
     const QString& OriginalName() const { return FRecord.OriginalName; }
+    // The device's name for the object is no text (the names show it as well as they can): it cannot be read,
+    // and a folder's children are not listed.
+    bool UnreadableName() const { return FRecord.UnreadableName; }
 
     // Storages and the device object are functional objects, folders folders; a file has the content type of
     // its format, else generic file; anything else (links, special files) is unknown.
@@ -194,7 +198,9 @@ public:
     // A file: its original name, else its name, else its id followed by ".data". Any other object: its name,
     // else its original name, else its id.
     QString DisplayName() const;
-    // The display names from the storage down to this object, joined by "\"; never holds the device.
+    // The display names from the storage down to this object (the device object: its own name).
+    QStringList PathNames() const;
+    // PathNames joined by "\".
     QString Path() const;
 
     // Local date-times; the current time where the device does not tell (such a file looks brand new).

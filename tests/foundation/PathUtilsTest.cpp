@@ -286,6 +286,11 @@ TEST(PathUtils, FileNameCharacters)
     }
     EXPECT_EQ(MakeValidFileName("a:b?c", '_'), "a_b_c");
     EXPECT_EQ(MakeValidFileName(u"日本/€"_qs, '-'), u"日本-€"_qs);
+    // Names that stand for a folder itself or its parent are no file names; other names of dots are.
+    const std::pair<const char*, const char*> dotNames[] = {
+        {".", "_"}, {"..", "__"}, {"...", "..."}, {".hidden", ".hidden"}, {"..\\..", ".._.."}, {"", ""}};
+    for (const auto& [name, valid] : dotNames)
+        EXPECT_EQ(MakeValidFileName(name, '_'), valid) << name;
 
     EXPECT_FALSE(IsNotDotDir("."));
     EXPECT_FALSE(IsNotDotDir(".."));

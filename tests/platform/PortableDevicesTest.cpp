@@ -4,6 +4,7 @@
 #include "platform/WinErrors.h"
 #include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestDevices.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QDir>
@@ -218,6 +219,90 @@ TEST_F(FolderDeviceTest, SpecialEntriesAreNeitherWalkedNorRead)
         EXPECT_EQ(session->OpenRead(id, stream, bufferSize), WinError::FileNotFound) << id;
         EXPECT_EQ(session->Children(id, records), WinError::FileNotFound) << id;
     }
+}
+
+// Links put in place of a file or a folder after the tree was read lead nowhere: neither the entry nor any
+// folder on its way below the device is taken when it is a link. The device's own folder may be one.
+TEST_F(FolderDeviceTest, LinksBelowTheDeviceAreNeverFollowed)
+{
+    const QString outside = Temp.path() + "/outside";
+    WriteBytes(outside + "/b.jpg", "secret");
+    const QString linkedDevice = Temp.path() + "/linked";
+    ASSERT_TRUE(QFile::link(Device, linkedDevice));
+    const TScopedEnvVar testDevices("QV_TEST_DEVICES", linkedDevice);
+    const auto session = Open(linkedDevice);
+    ASSERT_NE(session, nullptr);
+
+    const QString dcim = Device + "/Internal/DCIM";
+    ASSERT_TRUE(QFile::remove(dcim + "/b.jpg"));
+    ASSERT_TRUE(QFile::link(outside + "/b.jpg", dcim + "/b.jpg"));
+    ASSERT_TRUE(QFile::link(outside, Device + "/Card/Sub"));
+    ASSERT_TRUE(QFile::link(outside, Device + "/Storage"));
+    struct Case
+    {
+        const char* id;
+        bool folder; // the id names a folder, which is listed too
+    };
+    const Case cases[] = {{"Internal/DCIM/b.jpg", false},
+                          {"Card/Sub/b.jpg", false},
+                          {"Card/Sub", true},
+                          {"Storage/b.jpg", false},
+                          {"Storage", true}};
+    QList<TDeviceObjectRecord> records;
+    std::shared_ptr<QIODevice> stream;
+    uint32_t bufferSize = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(session->OpenRead(c.id, stream, bufferSize), WinError::AccessDenied) << c.id;
+        EXPECT_EQ(stream, nullptr) << c.id;
+        if (c.folder) {
+            EXPECT_EQ(session->Children(c.id, records), WinError::AccessDenied) << c.id;
+            EXPECT_TRUE(records.isEmpty()) << c.id;
+        }
+    }
+    ASSERT_EQ(session->Children("Internal/DCIM", records), WinError::Success);
+    EXPECT_EQ(Names(records).join(u',').toStdString(), "a.txt,b.jpg");
+    EXPECT_EQ(records[1].Kind, TDeviceObjectKind::Other);
+}
+
+// Names that are no UTF-8 are listed, shown as well as they can be and marked, never passed over.
+TEST_F(FolderDeviceTest, NamesThatAreNoUtf8AreListedAndMarked)
+{
+    const TScopedEnvVar testDevices("QV_TEST_DEVICES", Device);
+    const QString dcim = Device + "/Internal/DCIM";
+    struct Case
+    {
+        QByteArray raw;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"caf\xE9.txt", "caf\\xE9.txt"},
+        {"\xE2\x82x", "\\xE2\\x82x"},          // a sequence cut short
+        {"ok\xC3\xA9\xFF", "ok\xC3\xA9\\xFF"}, // valid UTF-8 before the byte that is not
+        {"\xC0\xAF", "\\xC0\\xAF"},            // an overlong "/"
+    };
+    TRawNamedEntries entries;
+    for (const Case& c : cases)
+        entries.WriteFile(dcim, c.raw, "data");
+    entries.MakeFolder(dcim, "dir\xFF");
+    const auto session = Open(Device);
+    ASSERT_NE(session, nullptr);
+
+    QList<TDeviceObjectRecord> records;
+    ASSERT_EQ(session->Children("Internal/DCIM", records), WinError::Success);
+    QStringList shown, marked;
+    for (const TDeviceObjectRecord& record : records) {
+        shown << record.Name;
+        if (record.UnreadableName)
+            marked << record.Name;
+        EXPECT_EQ(record.Id, "Internal/DCIM/" + record.Name);
+    }
+    for (const Case& c : cases) {
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.shown))) << c.shown;
+        EXPECT_TRUE(marked.contains(QString::fromUtf8(c.shown))) << c.shown;
+    }
+    EXPECT_TRUE(marked.contains("dir\\xFF"));
+    EXPECT_EQ(marked.size(), static_cast<qsizetype>(std::size(cases)) + 1);
+    EXPECT_EQ(records.size(), marked.size() + 2); // a.txt and b.jpg
 }
 
 TEST_F(FolderDeviceTest, MissingAndUnreadableObjectsGiveTheirErrors)

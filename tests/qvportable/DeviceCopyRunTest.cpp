@@ -6,6 +6,7 @@
 #include "tests/fakes/FakeDeviceBackend.h"
 #include "tests/fakes/FullDisk.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestDevices.h"
 #include "tests/fakes/TestFiles.h"
 #include "transfer/FileErrors.h"
 #include "transfer/XlFileUtils.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -280,6 +282,107 @@ TEST_F(DeviceCopyRunTest, FullDiskKeepsTheOlderCopy)
     EXPECT_EQ(FileAgeUtc(target), Local(1, 1, 1).toUTC());
 }
 
+// A link that the tree shows is passed over with a line. Files and folders put in place of the device's after its
+// tree was read are links to what lies outside it: they are refused, and nothing from outside reaches the
+// destination.
+TEST_F(DeviceCopyRunTest, LinksAreNeverFollowedEvenWhenPutInPlaceDuringTheRun)
+{
+    const QString outside = Temp.path() + "/outside";
+    WriteBytes(outside + "/notes.txt", "secret");
+    WriteBytes(outside + "/Camera/IMG_0001.jpg", "secret");
+    WriteBytes(outside + "/Camera/IMG_0002.jpg", "secret");
+    ASSERT_TRUE(QFile::link(outside + "/notes.txt", Source("link.txt")));
+    ASSERT_TRUE(Run.Device->Content()->Refresh());
+    Select("Internal storage\\DCIM");
+    ASSERT_TRUE(QFile::remove(Source("notes.txt")));
+    ASSERT_TRUE(QFile::link(outside + "/notes.txt", Source("notes.txt")));
+    ASSERT_TRUE(QDir(Source("Camera")).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside + "/Camera", Source("Camera")));
+
+    const QString denied = "  *** " + SystemErrorText(HResult::FromWin32(WinError::AccessDenied));
+    EXPECT_EQ(RunLog().mid(1),
+              QStringList({"  Subdirectory: Internal storage\\DCIM\\Camera", "    + Copied: IMG_0001.jpg", denied,
+                           "    + Copied: IMG_0002.jpg", denied, "  Subdirectory: Internal storage\\DCIM",
+                           "    - Skipped: link.txt (no regular file)", "    + Copied: notes.txt", denied,
+                           "  No files copied"}));
+    EXPECT_EQ(Result.Skipped, 1);
+    EXPECT_EQ(Result.Failed, 3);
+    EXPECT_FALSE(Result.Succeeded());
+    EXPECT_EQ(FilesBelow(Out), QStringList());
+}
+
+// In gzip mode "report.txt" is stored as "report.txt.gz", which is also the name of the copy of the file
+// "report.txt.gz" beside it; names changed to be file names can meet the same way. The first file keeps its copy,
+// the other is refused with a line that names both.
+TEST_F(DeviceCopyRunTest, FileWhoseCopyWouldReplaceAnothersIsRefused)
+{
+    const QString docs = Temp.path() + "/Phone/Internal storage/Docs/";
+    WriteBytes(docs + "report.txt", MixedBytes(3000));
+    WriteBytes(docs + "report.txt.gz", "not compressed");
+    WriteBytes(docs + "a\\b.txt", "first");
+    WriteBytes(docs + "a_b.txt", "second");
+    SetWriteTime(docs + "report.txt", Local(3, 1, 10));
+    SetWriteTime(docs + "report.txt.gz", Local(3, 2, 10));
+    ASSERT_TRUE(Run.Device->Content()->Refresh());
+    Select("Internal storage\\Docs");
+    Run.Compress = true;
+    const QString target = Out + "/Phone X/2024-03-05/Internal storage/Docs/";
+    const auto refused = [&](const QString& Name, const QString& Copy, const QString& Other) {
+        return "  *** \"Internal storage\\Docs\\" + Name + "\" is not copied: its copy \"" + target + Copy +
+               "\" would replace that of \"Internal storage\\Docs\\" + Other + "\"";
+    };
+    const QStringList expected = {"  Destination directory: " + target.chopped(1),
+                                  "  Subdirectory: Internal storage\\Docs",
+                                  "    * The name \"a\\b.txt\" is stored as \"a_b.txt\"",
+                                  "    + Copied: a\\b.txt",
+                                  refused("a_b.txt", "a_b.txt.gz", "a\\b.txt"),
+                                  "    + Copied: report.txt",
+                                  refused("report.txt.gz", "report.txt.gz", "report.txt"),
+                                  "  2 files copied"};
+    EXPECT_EQ(RunLog(), expected);
+    EXPECT_EQ(Result.Copied, 2);
+    EXPECT_EQ(Result.Failed, 2);
+    EXPECT_EQ(FilesBelow(target), QStringList({"a_b.txt.gz", "report.txt.gz"}));
+    EXPECT_EQ(ReadBytes(target + "report.txt.gz").left(2), QByteArray("\x1f\x8b", 2));
+    EXPECT_EQ(FileAgeUtc(target + "report.txt.gz"), Local(3, 1, 10).toUTC());
+
+    // The next run finds the same clashes, whatever the copies' times say.
+    EXPECT_EQ(RunLog().filter("***"), expected.filter("***"));
+    EXPECT_EQ(Result.Failed, 2);
+}
+
+// A file or folder whose name is no UTF-8 cannot be copied under its name: it gets an error line that shows the
+// name and counts as failed; the rest is copied.
+TEST_F(DeviceCopyRunTest, NamesThatAreNoUtf8AreReportedAsNotCopied)
+{
+    const QString dcim = Temp.path() + "/Phone/Internal storage/DCIM";
+    TRawNamedEntries entries;
+    entries.WriteFile(dcim, "caf\xE9.txt", "data");
+    entries.MakeFolder(dcim, "old\xFF");
+    WriteBytes(dcim + "/old\xC3\xBF" + "/inside.txt", "other folder");
+    ASSERT_TRUE(Run.Device->Content()->Refresh());
+    Select("Internal storage\\DCIM");
+    const QStringList log = RunLog();
+    EXPECT_EQ(
+        log.filter("***"),
+        QStringList({"  *** \"Internal storage\\DCIM\\old\\xFF\" is not copied: its name is not valid UTF-8",
+                     "  *** \"Internal storage\\DCIM\\caf\\xE9.txt\" is not copied: its name is not valid UTF-8"}));
+    EXPECT_EQ(Result.Copied, 4);
+    EXPECT_EQ(Result.Failed, 2);
+    EXPECT_FALSE(Result.Succeeded());
+    EXPECT_EQ(FilesBelow(Target("")),
+              QStringList({"Camera/IMG_0001.jpg", "Camera/IMG_0002.jpg", "notes.txt", u"oldÿ/inside.txt"_qs}));
+
+    // Selected in the tree, such a folder is refused too.
+    const TPortableDeviceObject* dcimObject = Run.Device->Content()->GetObjectByPath("Internal storage\\DCIM");
+    ASSERT_NE(dcimObject, nullptr);
+    const TPortableDeviceObject* old = dcimObject->GetChildByName("old\\xFF");
+    ASSERT_NE(old, nullptr);
+    Run.SelectedFolders = {old->Index()};
+    EXPECT_EQ(RunLog(), log.filter("***").mid(0, 1));
+    EXPECT_EQ(Result.Failed, 1);
+}
+
 TEST_F(DeviceCopyRunTest, UnattendedRunLogsItsStartAndEndAndSavesTheLog)
 {
     {
@@ -310,6 +413,53 @@ TEST_F(DeviceCopyRunTest, UnattendedRunLogsItsStartAndEndAndSavesTheLog)
 
     EXPECT_FALSE(Run.SaveLogFile(Temp.path() + "/no such folder", "x.pvj", error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A device's names, whatever they hold, are one name each below the destination: the device's name in its
+// placeholder and in the path of the device node, storages', folders' and files' names.
+TEST(DeviceCopyRunNames, EveryNameFromTheDeviceIsOneNameBelowTheDestination)
+{
+    struct Case
+    {
+        const char* device;  // the device's name
+        const char* file;    // a file below the device's folder: storage/.../name
+        bool deviceNode;     // the device node is selected, else the storage
+        const char* copy;    // where the file's copy lies below the destination
+        const char* renamed; // a line that tells how a name changed
+    };
+    const Case cases[] = {
+        {"..", "S/f.txt", false, "__/S/f.txt", "  * The name \"..\" is stored as \"__\""},
+        {".", "S/f.txt", false, "_/S/f.txt", "  * The name \".\" is stored as \"_\""},
+        {"..\\..\\..\\victim", "S/f.txt", true, ".._.._.._victim/.._.._.._victim/S/f.txt",
+         "  * The name \"..\\..\\..\\victim\" is stored as \".._.._.._victim\""},
+        {"Stick", "..\\../f.txt", false, "Stick/.._../f.txt", "  * The name \"..\\..\" is stored as \".._..\""},
+        {"Stick", "S/x\ny/..\\f.txt", false, "Stick/S/x_y/.._f.txt",
+         "    * The name \"..\\f.txt\" is stored as \".._f.txt\""},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        // Deep enough that a copy that got out of the destination still lands in the test's folder.
+        const QString out = temp.path() + "/a/b/c/out";
+        WriteText(temp.path() + "/device/device.ini", QString("[Device]\nName=") + c.device + "\n");
+        WriteBytes(temp.path() + "/device/" + c.file, "data");
+        const TScopedEnvVar devices("QV_TEST_DEVICES", temp.path() + "/device");
+        TPortableDeviceManager manager;
+        TPortableDevice* device = manager.GetDevice(0);
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->Content()->Refresh());
+        TDeviceCopyRun run;
+        run.Device = device;
+        run.Destination = out + "/%device%";
+        run.SelectedFolders = {c.deviceNode ? 0 : device->Content()->GetRootObject(0)->Index()};
+        const TDeviceRunResult result = run.BackupSelectedFolders();
+
+        QStringList copies = FilesBelow(temp.path()).filter(QRegularExpression("^(?!device/)"));
+        EXPECT_EQ(copies, QStringList(QString("a/b/c/out/") + c.copy)) << c.device << " " << c.file;
+        EXPECT_TRUE(run.Log().contains(c.renamed)) << run.Log().join('\n').toStdString();
+        EXPECT_EQ(result.Copied, 1) << c.device << " " << c.file;
+        EXPECT_TRUE(result.Succeeded()) << c.device << " " << c.file;
+    }
 }
 
 // A device file's stream that hands out Good bytes and then fails, or waits until it is let go.

@@ -2,6 +2,7 @@
 // answer, against a folder-backed test device.
 
 #include "qvportable/DeviceTask.h"
+#include "tests/fakes/TestDevices.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QProcess>
@@ -82,6 +83,40 @@ TEST_F(QvPortableProgramTest, UnattendedRunCopiesTheTaskAndLeavesTheSettings)
     EXPECT_EQ(Run({Task, "/force", "/close"}), 1);
     EXPECT_TRUE(ReadText(SettingsDir + "pv-Photos.log").contains("  *** "))
         << ReadText(SettingsDir + "pv-Photos.log").toStdString();
+}
+
+// A device named ".." with the destination the window offers, "<home>/Backup/%device%": its files stay below
+// that folder, and nothing reaches the home folder's own settings.
+TEST_F(QvPortableProgramTest, DeviceNamedDotDotStaysBelowTheDestination)
+{
+    WriteText(Phone + "/device.ini", "[Device]\nName=..\n");
+    WriteBytes(Phone + "/.config/autostart/evil.desktop", "[Desktop Entry]\n");
+    TDeviceTask task;
+    task.DeviceName = "..";
+    task.Destination = Home + "/Backup/%device%";
+    task.Folders = {".config"};
+    QString error;
+    ASSERT_TRUE(WriteDeviceTask(Task, task, error)) << error.toStdString();
+
+    EXPECT_EQ(Run({Task, "/force", "/close"}), 0) << StdErr.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Home + "/.config/autostart/evil.desktop"));
+    EXPECT_EQ(ReadBytes(Home + "/Backup/__/.config/autostart/evil.desktop"), "[Desktop Entry]\n");
+    const QString log = ReadText(SettingsDir + "pv-Photos.log");
+    EXPECT_TRUE(log.contains("  * The name \"..\" is stored as \"__\"\r\n")) << log.toStdString();
+}
+
+// A file that cannot be copied under its name is not passed over: the log names it and the run fails.
+TEST_F(QvPortableProgramTest, FileNameThatIsNoUtf8FailsTheRun)
+{
+    WriteTask("Test Phone");
+    TRawNamedEntries entries;
+    entries.WriteFile(Phone + "/Internal storage/DCIM", "IMG_\xE9.JPG", "image");
+    EXPECT_EQ(Run({Task, "/force", "/close"}), 1) << StdErr.toStdString();
+    EXPECT_EQ(ReadBytes(Dir.filePath("backup/Internal storage/DCIM/IMG_0001.JPG")), "image");
+    const QString log = ReadText(SettingsDir + "pv-Photos.log");
+    EXPECT_TRUE(
+        log.contains("  *** \"Internal storage\\DCIM\\IMG_\\xE9.JPG\" is not copied: its name is not valid UTF-8"))
+        << log.toStdString();
 }
 
 // A task that cannot run says why on standard error and in its log, and the exit status tells it.
