@@ -1,11 +1,13 @@
 #include "qvwatchdog/MonitorList.h"
 
 #include "foundation/PathUtils.h"
+#include "foundation/ResolvedPath.h"
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
 #include "platform/MemIniFile.h"
 #include "transfer/XlFileUtils.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -130,8 +132,11 @@ void TMonitorList::ChangeNotified(int ChgNotId, int Action, const QString& FileN
 bool TMonitorList::IsOwnOutput(const TMonTask& Task, const QString& FullName) const
 {
     // The copies of a destination inside the watched folder, and the log, would otherwise be backed up again
-    // after every run, each time one level deeper.
-    return IsSubPath(Task.DestDir, FullName) || IsSubPath(LogDir, FullName);
+    // after every run, each time one level deeper. Both sides are compared resolved, since the task may name
+    // either folder through a link or with "./" inside. The entry itself is not resolved: a link's place is
+    // where it lies, not where it points.
+    const QString name = AddPath(ResolvedPath(GetParentDir(FullName)), QFileInfo(FullName).fileName());
+    return IsSubPath(ResolvedPath(Task.DestDir), name) || IsSubPath(ResolvedPath(LogDir), name);
 }
 
 void TMonitorList::CollectFile(TMonTask& Task, const QString& FileName) const

@@ -197,6 +197,38 @@ TEST_F(MonitorListTest, DestinationAndLogInsideTheWatchedFolderAreNotCollected)
               L({"Backups/a.txt", "logsheet.ods"}));
 }
 
+TEST_F(MonitorListTest, TheDestinationInsideIsFoundUnderAnySpelling)
+{
+    // The watched folder named through a link, the destination and the log folder through another one or with
+    // "./" inside: the watchdog's own output is still recognised, whether it exists yet or not.
+    const QString real = QDir(FWatched).canonicalPath();
+    const QString linked = FDir.path() + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(real, linked));
+    MakeFolder(QStringLiteral("Backup/old"));
+    struct Case
+    {
+        QString Dir, Dest, Log;
+    };
+    const Case cases[] = {
+        {linked, real + QStringLiteral("/Backup/"), real + QStringLiteral("/logs")},
+        {real, linked + QStringLiteral("/Backup/"), linked + QStringLiteral("/logs")},
+        {real, real + QStringLiteral("/./Backup/"), real + QStringLiteral("/./logs/")},
+        {linked, linked + QStringLiteral("/Sub/../Backup/"), linked + QStringLiteral("/logs/.")},
+    };
+    for (const Case& c : cases) {
+        FList.Task(0).Dir = c.Dir;
+        FList.Task(0).DestDir = c.Dest;
+        FList.LogDir = c.Log;
+        FList.Task(0).FileList.Clear();
+        EXPECT_EQ(Collect({{Added, "Backup/old/a.txt"},
+                           {Added, "Backup/new/b.txt"},
+                           {Added, "logs/QvWatchdog 2024-05-01.log"},
+                           {Added, "c.txt"}}),
+                  L({"c.txt"}))
+            << qPrintable(c.Dir + u' ' + c.Dest + u' ' + c.Log);
+    }
+}
+
 TEST_F(MonitorListTest, ChangesOfTasksThatAreNotThereAreIgnored)
 {
     for (int id : {0, 2, -1})
