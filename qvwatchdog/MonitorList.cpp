@@ -98,6 +98,7 @@ void TMonitorList::SetEnabled(int Index, bool Enabled)
     if (!Enabled) {
         task.ErrCount = 0;
         task.FileList.Clear();
+        task.InFlight.Clear();
     }
 }
 
@@ -204,7 +205,11 @@ void TMonitorList::Save(TMemIniFile& Ini) const
         Ini.WriteString(section, QStringLiteral("Directory"), task.Dir);
         Ini.WriteInteger(section, QStringLiteral("RetainBak"), task.RetainBak);
         Ini.WriteBool(section, QStringLiteral("Enabled"), task.UserEnabled);
-        const QStringList& files = task.FileList.Items();
+        // A file being copied is still pending until its copy is reported.
+        TMatchList pending = task.FileList;
+        for (const QString& name : task.InFlight.Items())
+            pending.Add(name);
+        const QStringList& files = pending.Items();
         Ini.WriteInteger(section, QStringLiteral("Count"), int(files.size()));
         for (int j = 0; j < files.size(); ++j)
             Ini.WriteString(section, FileKey(j), files[j]);

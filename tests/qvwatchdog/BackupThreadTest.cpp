@@ -39,7 +39,7 @@ protected:
         FJob.Files = Files;
         QStringList lines;
         TBackupThread thread(
-            FJob, [&lines](const QString& Line) { lines << Line; }, nullptr);
+            FJob, [&lines](const TFileReport& Report) { lines << Report.Line; }, nullptr);
         QDeadlineTimer deadline(std::chrono::seconds(30));
         while (!thread.Finished() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -263,6 +263,8 @@ TEST(MonitorListSettings, TasksEnabledStateAndPendingFilesSurviveARestart)
         list.Add(std::make_unique<TMonTask>(QStringLiteral("/tasks/t.buj"), QString::fromUtf8(folder)));
     list.Task(0).FileList.Add(QStringLiteral("Sub/x.txt"));
     list.Task(0).FileList.Add(QStringLiteral("a.txt"));
+    // Handed to a backup thread and not reported yet: still pending.
+    list.Task(0).InFlight.Add(QStringLiteral("copying.txt"));
     list.Task(0).RetainBak = 2;
     list.SetEnabled(1, false);
     // Found invalid (its disk is away): still enabled by the user, with its pending file.
@@ -271,8 +273,8 @@ TEST(MonitorListSettings, TasksEnabledStateAndPendingFilesSurviveARestart)
     list.Save(ini);
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("Monitor03")));
     EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("Monitor00")),
-              L({"BackupTask=/tasks/t.buj", "Directory=/data/a", "RetainBak=2", "Enabled=1", "Count=2", "File000=a.txt",
-                 "File001=Sub/x.txt"}));
+              L({"BackupTask=/tasks/t.buj", "Directory=/data/a", "RetainBak=2", "Enabled=1", "Count=3", "File000=a.txt",
+                 "File001=copying.txt", "File002=Sub/x.txt"}));
     ASSERT_EQ(ini.UpdateFile(), 0);
 
     TMonitorList loaded;
@@ -280,12 +282,12 @@ TEST(MonitorListSettings, TasksEnabledStateAndPendingFilesSurviveARestart)
     ASSERT_EQ(loaded.Count(), 3);
     EXPECT_EQ(loaded.Task(0).Dir, "/data/a");
     EXPECT_EQ(loaded.Task(0).RetainBak, 2);
-    EXPECT_EQ(loaded.Task(0).FileList.Items(), L({"a.txt", "Sub/x.txt"}));
+    EXPECT_EQ(loaded.Task(0).FileList.Items(), L({"a.txt", "copying.txt", "Sub/x.txt"}));
     EXPECT_EQ(loaded.Task(1).MonStatus, mtDisabled);
     // The task file is missing here, yet the task and its pending file stay.
     EXPECT_EQ(loaded.Task(2).MonStatus, mtEnabled);
     EXPECT_EQ(loaded.Task(2).FileList.Items(), L({"b.txt"}));
-    EXPECT_EQ(loaded.FileCount(), 3);
+    EXPECT_EQ(loaded.FileCount(), 4);
 }
 
 TEST(MonitorListSettings, LoadKeepsAtMostTheStoredMaximum)
