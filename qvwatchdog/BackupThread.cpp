@@ -3,6 +3,8 @@
 #include "foundation/Clock.h"
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
+#include "foundation/Translate.h"
+#include "platform/EntryKind.h"
 #include "platform/FileHandles.h"
 #include "qvwatchdog/MonTask.h"
 #include "transfer/ExtFileTools.h"
@@ -29,10 +31,20 @@ struct TFileResult
     int Code = 0;
     int Versions = 0; // renames of the version rotation that were done
     QString Detail;   // the system's text behind a failure
+    QString Refusal;  // why the file was not copied at all; empty when it was tried
 };
+
+TFileResult Refused(const QString& Why)
+{
+    TFileResult result;
+    result.Refusal = Why;
+    return result;
+}
 
 TFileOutcome OutcomeOf(const TFileResult& Result)
 {
+    if (!Result.Refusal.isEmpty())
+        return foRefused;
     return Result.Code == 0 || IsWarningCode(Result.Code) ? foCopied : foFailed;
 }
 
@@ -65,7 +77,9 @@ QString ResultLine(const TBackupJob& Job, const QString& Source, const TFileResu
                    QStringLiteral(": ") + Source + QStringLiteral(" => ") + Job.Dest;
     if (Result.Versions > 0)
         line += QStringLiteral(" (+%1)").arg(Result.Versions);
-    if (Result.Code != 0) {
+    if (!Result.Refusal.isEmpty()) {
+        line += QStringLiteral("\r\n  *** ") + Result.Refusal;
+    } else if (Result.Code != 0) {
         line += QStringLiteral("\r\n  *** ") + CopyErrorText(static_cast<uint32_t>(Result.Code));
         if (!Result.Detail.isEmpty())
             line += QStringLiteral(" (") + Result.Detail + u')';
@@ -137,9 +151,16 @@ struct TBackupThread::TShared
         return result;
     }
 
-    // Copies one file of the job and moves its versions up.
+    // Copies one file of the job and moves its versions up; refuses what is not a regular file of its own.
     TFileResult BackupFile(const TBackupJob& Job, const TMatchList& NoComp, const QString& Source)
     {
+        TEntryKind kind;
+        QueryEntryKind(Source, kind);
+        if (kind == TEntryKind::Link)
+            return Refused(Tr("Not copied - a symbolic link, which is not followed"));
+        if (kind == TEntryKind::Directory || kind == TEntryKind::Special)
+            return Refused(Tr("Not copied - not a regular file"));
+
         const QString target = BackupTargetName(Job, Source);
         const TStorage storage = StorageOf(Job, NoComp, Source);
         const QString& suffix = storage.Suffix;

@@ -15,6 +15,11 @@
 // waiting for it: a worker stuck in a system call ends on its own once the call returns, and from the deletion
 // on it reports nothing and touches nothing but its own state.
 //
+// Only regular files are copied. The entry is looked at before its copy without following a link: a link, a
+// folder or a special file (a FIFO, a socket, a device) is refused with a report line; the copy thread opens the
+// source without following links and refuses anything but a regular file, which closes the gap between the
+// look and the copy.
+//
 // A copy that replaces nothing, or one without kept versions, is written straight under its final name: the copy
 // thread writes it under a temporary name and replaces the old copy only once it is complete. With versions the
 // new copy is first completed under the final name + ".tmp"; only then are the versions moved up one by one and
@@ -54,7 +59,8 @@ QString BackupVersionName(const QString& Target, int Number, const QString& Suff
 // What became of one file of the job.
 enum TFileOutcome {
     foCopied, // copied, a warning of the finishing steps included
-    foFailed  // not copied; worth another try while the file exists
+    foFailed, // not copied; worth another try while the file exists
+    foRefused // not copied, and not worth another try before the file changes
 };
 
 // The report of one file.
@@ -81,7 +87,7 @@ public:
     void Cancel();
     // True once OnDone has been called.
     bool Finished() const { return FFinished; }
-    // The names (relative to Job().Base) whose copy failed, in list order so far.
+    // The names (relative to Job().Base) that were not copied, failed or refused, in list order so far.
     const QStringList& Failed() const { return FFailed; }
     // Grows with every sign of life of the worker: progress of the copy, a file done. An owner that waits and
     // sees it stand still knows that the copy is stuck.

@@ -11,7 +11,7 @@
 //
 // A run (RunBackup) starts at most one backup thread per task: a task whose thread of an earlier run still copies
 // keeps its files pending for the next run. A file leaves its task's pending files only once its copy is
-// reported done, or once it no longer exists: the files handed to a thread stay in the settings
+// reported done, or refused, or once it no longer exists: the files handed to a thread stay in the settings
 // until then, so a run that never ends (a crash, a kill) leaves them to the next one. A failed copy goes back to
 // the files waiting for the next run.
 //

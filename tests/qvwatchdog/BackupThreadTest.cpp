@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -163,6 +164,28 @@ TEST_F(BackupThreadTest, AFullDestinationFailsWithItsTextAndKeepsTheCopy)
         << qPrintable(lines[0]);
     EXPECT_TRUE(lines[1].contains(QStringLiteral("*** Error - File not found (-> Copy)"))) << qPrintable(lines[1]);
     EXPECT_EQ(ReadBytes(Copy(name)), "old");
+}
+
+TEST_F(BackupThreadTest, LinksAndSpecialFilesAreRefusedNotFollowed)
+{
+    // A link to a file and one to a folder outside the watched folder, one that leads nowhere, and a FIFO that
+    // no one writes to: none is opened, each gets its line and counts.
+    WriteBytes(FSource + QStringLiteral("/a.txt"), "alpha");
+    WriteBytes(FRoot + QStringLiteral("/outside/secret.txt"), "secret");
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/outside/secret.txt"), FSource + QStringLiteral("/link.txt")));
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/outside"), FSource + QStringLiteral("/folder")));
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/gone"), FSource + QStringLiteral("/dangling")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(FSource + QStringLiteral("/pipe")).constData(), 0600), 0);
+    QStringList failed;
+    const QStringList lines = Run(L({"a.txt", "link.txt", "folder", "dangling", "pipe"}), &failed);
+    const QString link = QStringLiteral("\r\n  *** Not copied - a symbolic link, which is not followed");
+    EXPECT_EQ(lines, QStringList({Head(QStringLiteral("a.txt")), Head(QStringLiteral("link.txt")) + link,
+                                  Head(QStringLiteral("folder")) + link, Head(QStringLiteral("dangling")) + link,
+                                  Head(QStringLiteral("pipe")) + QStringLiteral("\r\n  *** Not copied - not a "
+                                                                                "regular file")}));
+    EXPECT_EQ(failed, L({"link.txt", "folder", "dangling", "pipe"}));
+    EXPECT_EQ(QDir(QFileInfo(Copy(QStringLiteral("a.txt"))).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              L({"a.txt"}));
 }
 
 } // namespace
