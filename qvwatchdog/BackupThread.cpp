@@ -6,6 +6,7 @@
 #include "foundation/Translate.h"
 #include "platform/EntryKind.h"
 #include "platform/FileHandles.h"
+#include "platform/FolderListing.h"
 #include "qvwatchdog/MonTask.h"
 #include "transfer/ExtFileTools.h"
 #include "transfer/FileErrors.h"
@@ -69,6 +70,20 @@ TStorage StorageOf(const TBackupJob& Job, const TMatchList& NoComp, const QStrin
         storage.Suffix = QStringLiteral(".zip");
     }
     return storage;
+}
+
+// Whether the missing Path is the name under which its folder lists an entry whose name on the disk is not valid
+// UTF-8: such a name comes with replacement characters, and its bytes name no entry. A folder on the way may be
+// the one whose name is not valid.
+bool IsUndecodableName(const QString& Path)
+{
+    if (!Path.contains(QChar::ReplacementCharacter))
+        return false;
+    const QString folder = GetParentDir(Path);
+    QStringList names;
+    if (FolderListing::ReadNames(folder, names) != 0)
+        return folder != Path && IsUndecodableName(folder);
+    return names.contains(QFileInfo(Path).fileName());
 }
 
 QString ResultLine(const TBackupJob& Job, const QString& Source, const TFileResult& Result)
@@ -160,6 +175,8 @@ struct TBackupThread::TShared
             return Refused(Tr("Not copied - a symbolic link, which is not followed"));
         if (kind == TEntryKind::Directory || kind == TEntryKind::Special)
             return Refused(Tr("Not copied - not a regular file"));
+        if (kind == TEntryKind::Missing && IsUndecodableName(Source))
+            return Refused(Tr("Not copied - the file name is not valid UTF-8"));
 
         const QString target = BackupTargetName(Job, Source);
         const TStorage storage = StorageOf(Job, NoComp, Source);

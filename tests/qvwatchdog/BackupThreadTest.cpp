@@ -13,9 +13,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +189,28 @@ TEST_F(BackupThreadTest, LinksAndSpecialFilesAreRefusedNotFollowed)
     EXPECT_EQ(failed, L({"link.txt", "folder", "dangling", "pipe"}));
     EXPECT_EQ(QDir(QFileInfo(Copy(QStringLiteral("a.txt"))).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               L({"a.txt"}));
+}
+
+TEST_F(BackupThreadTest, ANameThatIsNotValidUtf8IsReportedNotCopied)
+{
+    // The watcher hands such a name on with replacement characters, which no file on the disk bears.
+    const QByteArray raw = QFile::encodeName(FSource) + "/bad\xff.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // The folder's removal goes by decoded names and could not take this one.
+    const auto remove = qScopeGuard([&raw] { ::unlink(raw.constData()); });
+    const QString bad = QFileInfo(QFile::decodeName(raw)).fileName();
+    ASSERT_TRUE(bad.contains(QChar::ReplacementCharacter));
+    // A name with a replacement character of its own that is gone is just gone.
+    const QString gone = QStringLiteral("gone\uFFFD.txt");
+    QStringList failed;
+    const QStringList lines = Run(QStringList{bad, gone}, &failed);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], Head(bad) + QStringLiteral("\r\n  *** Not copied - the file name is not valid UTF-8"));
+    EXPECT_TRUE(lines[1].startsWith(Head(gone) + QStringLiteral("\r\n  *** Error - File not found (-> Copy)")))
+        << qPrintable(lines[1]);
+    EXPECT_EQ(failed, (QStringList{bad, gone}));
 }
 
 } // namespace

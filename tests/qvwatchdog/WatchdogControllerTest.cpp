@@ -16,10 +16,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -333,6 +336,26 @@ TEST_F(WatchdogControllerTest, ASlowCopyThatMovesIsWaitedFor)
     FCtl.StopMonitoring();
     EXPECT_EQ(FLog.size(), 1) << qPrintable(FLog.join(u'|'));
     EXPECT_EQ(ReadBytes(Copy(FRoot + QStringLiteral("/Backup/"), QStringLiteral("big.bin"))), bytes);
+}
+
+TEST_F(WatchdogControllerTest, ANameThatIsNotValidUtf8IsLoggedAsSuchAndCountsAsFailed)
+{
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
+    const QByteArray raw = QFile::encodeName(FData) + "/bad\xff.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto remove = qScopeGuard([&raw] { ::unlink(raw.constData()); });
+    ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 1; }));
+    FCtl.StopMonitoring();
+    ASSERT_EQ(FLog.size(), 1);
+    EXPECT_EQ(FLog[0], QStringLiteral("2024-03-05 14:07:09 - 01: ") + QFile::decodeName(raw) + QStringLiteral(" => ") +
+                           FRoot +
+                           QStringLiteral("/Backup/\r\n  *** Not copied - the file "
+                                          "name is not valid UTF-8"));
+    // Not tried again before it changes: nothing would be different.
+    EXPECT_EQ(FCtl.FileCount(), 0);
 }
 
 TEST_F(WatchdogControllerTest, RemainingTimeTexts)
