@@ -1,6 +1,7 @@
 #include "qvwatchdog/BackupThread.h"
 
 #include "foundation/Clock.h"
+#include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/Translate.h"
@@ -70,6 +71,36 @@ TStorage StorageOf(const TBackupJob& Job, const TMatchList& NoComp, const QStrin
         storage.Suffix = QStringLiteral(".zip");
     }
     return storage;
+}
+
+// The file beside Source whose backup the backup of Source would replace, or an empty text: a regular file of
+// the same folder whose copy has the name of Source's copy or of one of its versions. A file stored under its
+// own name keeps that name against one that gets it through a suffix: in gzip mode "a.txt.gz", stored as it is,
+// keeps "a.txt.gz" against "a.txt", and the backup of "a.txt" is the one refused.
+QString ClashingFile(const TBackupJob& Job, const TMatchList& NoComp, const QString& Source)
+{
+    const QString folder = GetParentDir(Source);
+    const QString name = QFileInfo(Source).fileName();
+    const QString suffix = StorageOf(Job, NoComp, name).Suffix;
+    QStringList written{name + suffix};
+    for (int j = 1; j <= Job.Retain; ++j)
+        written << BackupVersionName(name, j, suffix);
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const QString& target = written[i];
+        // The names whose copy can be Target: Target stored as it is, or Target without the suffix it got.
+        QStringList owners{target};
+        for (const QString& packed : {QStringLiteral(".gz"), QStringLiteral(".zip")})
+            if (target.endsWith(packed))
+                owners << target.chopped(packed.size());
+        for (const QString& owner : std::as_const(owners)) {
+            if (owner == name || owner + StorageOf(Job, NoComp, owner).Suffix != target || (i == 0 && owner != target))
+                continue;
+            TEntryKind kind;
+            if (QueryEntryKind(AddPath(folder, owner), kind) == 0 && kind == TEntryKind::Regular)
+                return AddPath(folder, owner);
+        }
+    }
+    return QString();
 }
 
 // Whether the missing Path is the name under which its folder lists an entry whose name on the disk is not valid
@@ -177,6 +208,9 @@ struct TBackupThread::TShared
             return Refused(Tr("Not copied - not a regular file"));
         if (kind == TEntryKind::Missing && IsUndecodableName(Source))
             return Refused(Tr("Not copied - the file name is not valid UTF-8"));
+        const QString other = ClashingFile(Job, NoComp, Source);
+        if (!other.isEmpty())
+            return Refused(SafeFormat(Tr("Not copied - its backup would replace the backup of \"%s\""), other));
 
         const QString target = BackupTargetName(Job, Source);
         const TStorage storage = StorageOf(Job, NoComp, Source);

@@ -18,8 +18,9 @@
 // Only regular files are copied. The entry is looked at before its copy without following a link: a link, a
 // folder or a special file (a FIFO, a socket, a device) is refused with a report line; the copy thread opens the
 // source without following links and refuses anything but a regular file, which closes the gap between the
-// look and the copy. A name that reaches no file since it is not valid UTF-8 on the disk is refused with a
-// line that says so.
+// look and the copy. A name that reaches no file since it is not valid UTF-8 on the disk, and a file whose
+// backup would replace the backup of another file of its folder (in gzip mode "a.txt" packed into "a.txt.gz"
+// beside an "a.txt.gz" stored as it is), are refused with a line that says so.
 //
 // A copy that replaces nothing, or one without kept versions, is written straight under its final name: the copy
 // thread writes it under a temporary name and replaces the old copy only once it is complete. With versions the

@@ -191,6 +191,62 @@ TEST_F(BackupThreadTest, LinksAndSpecialFilesAreRefusedNotFollowed)
               L({"a.txt"}));
 }
 
+TEST_F(BackupThreadTest, ABackupNeverReplacesTheBackupOfAnotherFile)
+{
+    // The file whose copy would take the name of another file's copy, or whose versions would, is refused and
+    // named with the other; a file stored under its own name keeps it.
+    struct Case
+    {
+        int compress;
+        int retain;
+        const char* noComp;
+        QStringList files;
+        QStringList refused;  // with the file whose backup it would replace
+        QStringList expected; // what the copies' folder holds after two runs
+    };
+    const Case cases[] = {
+        {CompressGzip, 0, "gz", L({"report.txt", "report.txt.gz"}), L({"report.txt", "report.txt.gz"}),
+         L({"report.txt.gz"})},
+        {CompressGzip, 2, "gz", L({"report.txt.gz", "report.txt"}), L({"report.txt", "report.txt.gz"}),
+         L({"report.txt.bak-1.gz", "report.txt.gz"})},
+        {CompressNone, 1, "", L({"a.txt", "a.bak-1.txt"}), L({"a.txt", "a.bak-1.txt"}),
+         L({"a.bak-1.bak-1.txt", "a.bak-1.txt"})},
+        // Names that only look alike.
+        {CompressGzip, 1, "", L({"report.txt", "report.txt.gz"}), L({}),
+         L({"report.bak-1.txt.gz", "report.txt.bak-1.gz.gz", "report.txt.gz", "report.txt.gz.gz"})},
+        {CompressZip, 1, "zip", L({"a", "a.zip"}), L({}), L({"a.bak-1.zip", "a.bak-1.zip.zip", "a.zip", "a.zip.zip"})},
+        {CompressNone, 0, "", L({"a.txt", "a.bak-1.txt"}), L({}), L({"a.bak-1.txt", "a.txt"})},
+    };
+    for (const Case& c : cases) {
+        const QString info = QStringLiteral("%1/%2: ").arg(c.compress).arg(c.retain) + c.files.join(u' ');
+        QDir(FJob.Dest).removeRecursively();
+        QDir(FSource).removeRecursively();
+        for (const QString& file : c.files)
+            WriteBytes(FSource + u'/' + file, file.toUtf8());
+        FJob.Compress = c.compress;
+        FJob.Retain = c.retain;
+        FJob.NoComp = QString::fromUtf8(c.noComp);
+        QStringList failed;
+        // Twice, so that versions would be made.
+        Run(c.files);
+        const QStringList lines = Run(c.files, &failed);
+        const QString folder = QFileInfo(Copy(c.files[0])).path();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name).join(u' '), c.expected.join(u' '))
+            << qPrintable(info);
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(failed.join(u' '), QString()) << qPrintable(info);
+            continue;
+        }
+        EXPECT_EQ(failed.join(u' '), c.refused[0]) << qPrintable(info);
+        const QString line = Head(c.refused[0]) + QStringLiteral("\r\n  *** Not copied - its backup would replace "
+                                                                 "the backup of \"%1/%2\"")
+                                                      .arg(FSource, c.refused[1]);
+        EXPECT_TRUE(lines.contains(line)) << qPrintable(info + u'\n' + lines.join(u'\n'));
+        // The copy that stays is the other file's own.
+        EXPECT_EQ(ReadBytes(folder + u'/' + c.refused[1]), c.refused[1].toUtf8()) << qPrintable(info);
+    }
+}
+
 TEST_F(BackupThreadTest, ANameThatIsNotValidUtf8IsReportedNotCopied)
 {
     // The watcher hands such a name on with replacement characters, which no file on the disk bears.
