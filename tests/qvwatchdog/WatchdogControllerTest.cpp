@@ -307,6 +307,9 @@ TEST_F(WatchdogControllerTest, AStuckCopyHoldsUpTheStopOnlyUntilItIsCancelledAnd
     WriteBytes(FData + QStringLiteral("/a.txt"), "one");
     ASSERT_TRUE(FCtl.StartMonitoring());
     Pending(QStringLiteral("a.txt"));
+    FCtl.RequestBackup();
+    FCtl.Tick();
+    ASSERT_TRUE(WaitFor([&] { return stuck.Stuck() == 1; }));
     QElapsedTimer elapsed;
     elapsed.start();
     FCtl.StopMonitoring();

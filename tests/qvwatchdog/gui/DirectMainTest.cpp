@@ -318,7 +318,10 @@ TEST_F(DirectMainTest, AQuitEndsTheProgramEvenWhenACopyIsStuck)
     form.Controller().CancelWait = std::chrono::milliseconds(300);
     form.show();
     ASSERT_TRUE(form.StartMonitoring());
-    // A signal: the last run hangs in its copy, yet the program ends with the file pending in its settings.
+    form.Controller().RequestBackup();
+    form.tmBackupTimer();
+    ASSERT_TRUE(WaitFor([&] { return stuck.Stuck() == 1; }));
+    // A signal: the run hangs in its copy, yet the program ends with the file pending in its settings.
     form.QuitProgram(false);
     EXPECT_EQ(stuck.Stuck(), 1);
     EXPECT_FALSE(form.Monitoring());
