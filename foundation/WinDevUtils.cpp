@@ -1,6 +1,7 @@
 #include "foundation/WinDevUtils.h"
 
 #include "foundation/PathUtils.h"
+#include "foundation/ResolvedPath.h"
 #include "foundation/Translate.h"
 #include "platform/MountTable.h"
 
@@ -21,22 +22,11 @@ bool IsFileSystemPath(const QString& Path)
     return Path.startsWith(PathDelim) && !IsNetworkPath(Path);
 }
 
-// The absolute path Path as the mount table lists it: the links of its existing part resolved (a linked
-// home folder belongs to the file system the link leads to), the part that does not exist yet as written.
-QString MountTablePath(const QString& Path)
-{
-    const QString path = QDir::cleanPath(Path);
-    const QString dir = GetExistingDir(path, QString());
-    const QString canonicalDir = dir.isEmpty() ? QString() : QFileInfo(dir).canonicalFilePath();
-    if (canonicalDir.isEmpty())
-        return path;
-    return QDir::cleanPath(canonicalDir + PathDelim + path.sliced(dir.size()));
-}
-
-// The mount of the file system that holds the absolute file-system path Path.
+// The mount of the file system that holds the absolute file-system path Path. The mount table lists resolved
+// paths: a linked home folder belongs to the file system the link leads to.
 bool FindMount(const QString& Path, TMountEntry& Entry)
 {
-    return IsFileSystemPath(Path) && MountTable::MountOf(MountTablePath(Path), Entry);
+    return IsFileSystemPath(Path) && MountTable::MountOf(ResolvedPath(Path), Entry);
 }
 
 int DriveTypeOf(const TMountEntry& Entry)

@@ -1,9 +1,13 @@
 #include "qvwatchdog/BackupThread.h"
 
 #include "foundation/Clock.h"
+#include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
+#include "foundation/Translate.h"
+#include "platform/EntryKind.h"
 #include "platform/FileHandles.h"
+#include "platform/FolderListing.h"
 #include "qvwatchdog/MonTask.h"
 #include "transfer/ExtFileTools.h"
 #include "transfer/FileErrors.h"
@@ -13,7 +17,6 @@
 #include <QLocale>
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -30,7 +33,105 @@ struct TFileResult
     int Code = 0;
     int Versions = 0; // renames of the version rotation that were done
     QString Detail;   // the system's text behind a failure
+    QString Refusal;  // why the file was not copied at all; empty when it was tried
 };
+
+TFileResult Refused(const QString& Why)
+{
+    TFileResult result;
+    result.Refusal = Why;
+    return result;
+}
+
+TFileOutcome OutcomeOf(const TFileResult& Result)
+{
+    if (!Result.Refusal.isEmpty())
+        return foRefused;
+    return Result.Code == 0 || IsWarningCode(Result.Code) ? foCopied : foFailed;
+}
+
+// How the file Name is stored: the copy thread's options and the suffix of the copy.
+struct TStorage
+{
+    TCopyOptions Options;
+    QString Suffix;
+};
+
+TStorage StorageOf(const TBackupJob& Job, const TMatchList& NoComp, const QString& Name)
+{
+    TStorage storage{{coOverwrite, coAttributes, coTimeStamp}, QString()};
+    const bool exempt = NoComp.Contains(GetExtension(Name));
+    if (Job.Compress == CompressGzip && !exempt) {
+        storage.Options += coCompress;
+        storage.Suffix = QStringLiteral(".gz");
+    } else if (Job.Compress == CompressZip) {
+        storage.Options += coZipCompress;
+        if (!exempt)
+            storage.Options += coCompress;
+        storage.Suffix = QStringLiteral(".zip");
+    }
+    return storage;
+}
+
+// The file beside Source whose backup the backup of Source would replace, or an empty text: a regular file of
+// the same folder whose copy has the name of Source's copy or of one of its versions. A file stored under its
+// own name keeps that name against one that gets it through a suffix: in gzip mode "a.txt.gz", stored as it is,
+// keeps "a.txt.gz" against "a.txt", and the backup of "a.txt" is the one refused.
+QString ClashingFile(const TBackupJob& Job, const TMatchList& NoComp, const QString& Source)
+{
+    const QString folder = GetParentDir(Source);
+    const QString name = QFileInfo(Source).fileName();
+    const QString suffix = StorageOf(Job, NoComp, name).Suffix;
+    QStringList written{name + suffix};
+    for (int j = 1; j <= Job.Retain; ++j)
+        written << BackupVersionName(name, j, suffix);
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const QString& target = written[i];
+        // The names whose copy can be Target: Target stored as it is, or Target without the suffix it got.
+        QStringList owners{target};
+        for (const QString& packed : {QStringLiteral(".gz"), QStringLiteral(".zip")})
+            if (target.endsWith(packed))
+                owners << target.chopped(packed.size());
+        for (const QString& owner : std::as_const(owners)) {
+            if (owner == name || owner + StorageOf(Job, NoComp, owner).Suffix != target || (i == 0 && owner != target))
+                continue;
+            TEntryKind kind;
+            if (QueryEntryKind(AddPath(folder, owner), kind) == 0 && kind == TEntryKind::Regular)
+                return AddPath(folder, owner);
+        }
+    }
+    return QString();
+}
+
+// Whether the missing Path is the name under which its folder lists an entry whose name on the disk is not valid
+// UTF-8: such a name comes with replacement characters, and its bytes name no entry. A folder on the way may be
+// the one whose name is not valid.
+bool IsUndecodableName(const QString& Path)
+{
+    if (!Path.contains(QChar::ReplacementCharacter))
+        return false;
+    const QString folder = GetParentDir(Path);
+    QStringList names;
+    if (FolderListing::ReadNames(folder, names) != 0)
+        return folder != Path && IsUndecodableName(folder);
+    return names.contains(QFileInfo(Path).fileName());
+}
+
+QString ResultLine(const TBackupJob& Job, const QString& Source, const TFileResult& Result)
+{
+    QString line = LogDateTimeText() + QStringLiteral(" - ") + QStringLiteral("%1").arg(Job.Id, 2, 10, QChar(u'0')) +
+                   QStringLiteral(": ") + Source + QStringLiteral(" => ") + Job.Dest;
+    if (Result.Versions > 0)
+        line += QStringLiteral(" (+%1)").arg(Result.Versions);
+    if (!Result.Refusal.isEmpty()) {
+        line += QStringLiteral("\r\n  *** ") + Result.Refusal;
+    } else if (Result.Code != 0) {
+        line += QStringLiteral("\r\n  *** ") + CopyErrorText(static_cast<uint32_t>(Result.Code));
+        if (!Result.Detail.isEmpty())
+            line += QStringLiteral(" (") + Result.Detail + u')';
+    }
+    return line;
+}
 
 } // namespace
 
@@ -50,12 +151,23 @@ QString BackupVersionName(const QString& Target, int Number, const QString& Suff
     return InsertBeforeExtension(Target, QStringLiteral(".bak-%1").arg(Number)) + Suffix;
 }
 
-struct TBackupThread::TWorker
+// What the worker and the object share. It outlives both, so that a worker let go by the object ends safely.
+struct TBackupThread::TShared
 {
-    std::thread Thread;
-    std::atomic<bool> Cancelled{false};
     std::mutex Mutex;
-    TWinCopyThread* Copy = nullptr; // the copy in progress, guarded by Mutex
+    TBackupThread* Receiver = nullptr; // guarded by Mutex; null once the object has let the worker go
+    TWinCopyThread* Copy = nullptr;    // the copy in progress, guarded by Mutex
+    bool Ended = false;                // guarded by Mutex: the worker has returned from its last step
+    std::atomic<bool> Cancelled{false};
+    std::atomic<quint64> Activity{0};
+
+    void Cancel()
+    {
+        Cancelled = true;
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (Copy != nullptr)
+            Copy->CancelThread();
+    }
 
     // Copies Source to Write with a copy thread and waits for it.
     TFileResult RunCopy(const QString& Source, const QString& Write, TCopyOptions Options)
@@ -66,6 +178,8 @@ struct TBackupThread::TWorker
             return result;
         }
         TWinCopyThread copy(Source, Write, nullptr, Options, true, CopyBufferSize);
+        // Every block that moves shows that the copy is alive; the count is all the handler does.
+        copy.SetOnProgress([this](TFileAction, int64_t, bool) { ++Activity; });
         {
             std::lock_guard<std::mutex> lock(Mutex);
             Copy = &copy;
@@ -83,36 +197,30 @@ struct TBackupThread::TWorker
         return result;
     }
 
-    void Cancel()
-    {
-        Cancelled = true;
-        std::lock_guard<std::mutex> lock(Mutex);
-        if (Copy != nullptr)
-            Copy->CancelThread();
-    }
-
-    // Copies one file of the job and moves its versions up.
+    // Copies one file of the job and moves its versions up; refuses what is not a regular file of its own.
     TFileResult BackupFile(const TBackupJob& Job, const TMatchList& NoComp, const QString& Source)
     {
+        TEntryKind kind;
+        QueryEntryKind(Source, kind);
+        if (kind == TEntryKind::Link)
+            return Refused(Tr("Not copied - a symbolic link, which is not followed"));
+        if (kind == TEntryKind::Directory || kind == TEntryKind::Special)
+            return Refused(Tr("Not copied - not a regular file"));
+        if (kind == TEntryKind::Missing && IsUndecodableName(Source))
+            return Refused(Tr("Not copied - the file name is not valid UTF-8"));
+        const QString other = ClashingFile(Job, NoComp, Source);
+        if (!other.isEmpty())
+            return Refused(SafeFormat(Tr("Not copied - its backup would replace the backup of \"%s\""), other));
+
         const QString target = BackupTargetName(Job, Source);
-        TCopyOptions options{coOverwrite, coAttributes, coTimeStamp};
-        const bool exempt = NoComp.Contains(GetExtension(Source));
-        QString suffix;
-        if (Job.Compress == CompressGzip && !exempt) {
-            options += coCompress;
-            suffix = QStringLiteral(".gz");
-        } else if (Job.Compress == CompressZip) {
-            options += coZipCompress;
-            if (!exempt)
-                options += coCompress;
-            suffix = QStringLiteral(".zip");
-        }
+        const TStorage storage = StorageOf(Job, NoComp, Source);
+        const QString& suffix = storage.Suffix;
         ForceDirectoriesXL(QFileInfo(target).path());
         const QString final = target + suffix;
         // Without versions the copy thread replaces the old copy in one step itself.
         const bool rotate = Job.Retain > 0 && FileExistsXL(final, false);
         const QString write = rotate ? final + QStringLiteral(".tmp") : final;
-        TFileResult result = RunCopy(Source, write, options);
+        TFileResult result = RunCopy(Source, write, storage.Options);
         if (!rotate || (result.Code != 0 && !IsWarningCode(result.Code)))
             return result;
 
@@ -145,58 +253,81 @@ struct TBackupThread::TWorker
     }
 };
 
-TBackupThread::TBackupThread(TBackupJob Job, TLineEvent OnLine, TDoneEvent OnDone)
-    : FJob(std::move(Job)), FOnLine(std::move(OnLine)), FOnDone(std::move(OnDone)), FWorker(std::make_unique<TWorker>())
+TBackupThread::TBackupThread(TBackupJob Job, TFileEvent OnFile, TDoneEvent OnDone)
+    : FJob(std::move(Job)), FOnFile(std::move(OnFile)), FOnDone(std::move(OnDone)), FShared(std::make_shared<TShared>())
 {
-    FWorker->Thread = std::thread([this, worker = FWorker.get(), job = FJob] {
-        TMatchList noComp;
-        noComp.SetCommaText(job.NoComp);
-        QStringList failed;
-        for (const QString& name : job.Files) {
-            const QString source = AddPath(job.Base, name);
-            TFileResult result;
-            try {
-                result = worker->BackupFile(job, noComp, source);
-            } catch (...) {
-                result.Code = CopyError::Write | CopyError::OpCopy;
-            }
-            const bool ok = result.Code == 0 || IsWarningCode(result.Code);
-            if (!ok)
-                failed.append(name);
-            QString line = LogDateTimeText() + QStringLiteral(" - ") +
-                           QStringLiteral("%1").arg(job.Id, 2, 10, QChar(u'0')) + QStringLiteral(": ") + source +
-                           QStringLiteral(" => ") + job.Dest;
-            if (result.Versions > 0)
-                line += QStringLiteral(" (+%1)").arg(result.Versions);
-            if (result.Code != 0) {
-                line += QStringLiteral("\r\n  *** ") + CopyErrorText(static_cast<uint32_t>(result.Code));
-                if (!result.Detail.isEmpty())
-                    line += QStringLiteral(" (") + result.Detail + u')';
-            }
-            QMetaObject::invokeMethod(
-                this, [this, line] { Deliver(line); }, Qt::QueuedConnection);
-        }
-        QMetaObject::invokeMethod(
-            this, [this, failed] { Finish(failed); }, Qt::QueuedConnection);
-    });
+    FShared->Receiver = this;
+    FThread = std::thread(&TBackupThread::Execute, FShared, FJob);
 }
 
 TBackupThread::~TBackupThread()
 {
-    FWorker->Cancel();
-    if (FWorker->Thread.joinable())
-        FWorker->Thread.join();
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> lock(FShared->Mutex);
+        FShared->Receiver = nullptr;
+        ended = FShared->Ended;
+    }
+    FShared->Cancel();
+    // A worker still busy is not waited for: it may hang in a system call for good.
+    if (ended)
+        FThread.join();
+    else
+        FThread.detach();
 }
 
-void TBackupThread::Deliver(const QString& Line)
+void TBackupThread::Execute(std::shared_ptr<TShared> Shared, TBackupJob Job)
 {
-    if (FOnLine)
-        FOnLine(Line);
+    TMatchList noComp;
+    noComp.SetCommaText(Job.NoComp);
+    for (const QString& name : std::as_const(Job.Files)) {
+        if (Shared->Cancelled.load())
+            break;
+        const QString source = AddPath(Job.Base, name);
+        TFileResult result;
+        try {
+            result = Shared->BackupFile(Job, noComp, source);
+        } catch (...) {
+            result.Code = CopyError::Write | CopyError::OpCopy;
+        }
+        ++Shared->Activity;
+        // The line is made under the lock: once the object has let the worker go, nothing of the program's
+        // (the clock, the texts) is touched any more.
+        std::lock_guard<std::mutex> lock(Shared->Mutex);
+        TBackupThread* receiver = Shared->Receiver;
+        if (receiver == nullptr)
+            break;
+        const TFileReport report{name, ResultLine(Job, source, result), OutcomeOf(result)};
+        QMetaObject::invokeMethod(
+            receiver, [receiver, report] { receiver->Deliver(report); }, Qt::QueuedConnection);
+    }
+    std::lock_guard<std::mutex> lock(Shared->Mutex);
+    if (TBackupThread* receiver = Shared->Receiver)
+        QMetaObject::invokeMethod(
+            receiver, [receiver] { receiver->Finish(); }, Qt::QueuedConnection);
+    Shared->Ended = true;
 }
 
-void TBackupThread::Finish(const QStringList& Failed)
+void TBackupThread::Cancel()
 {
-    FFailed = Failed;
+    FShared->Cancel();
+}
+
+quint64 TBackupThread::Activity() const
+{
+    return FShared->Activity.load();
+}
+
+void TBackupThread::Deliver(const TFileReport& Report)
+{
+    if (Report.Outcome != foCopied)
+        FFailed.append(Report.Name);
+    if (FOnFile)
+        FOnFile(Report);
+}
+
+void TBackupThread::Finish()
+{
     FFinished = true;
     if (FOnDone)
         FOnDone(*this);

@@ -2,14 +2,25 @@
 
 // The backup thread of one monitor task and one backup run: it copies the task's changed files one after the
 // other to the task's destination, each with a copy thread of the toolkit (transfer/ExtFileTools.h), as it is or
-// packed into ".gz" or ".zip", keeps up to three older versions beside each copy, and hands one result line per
-// file to the main thread.
+// packed into ".gz" or ".zip", keeps up to three older versions beside each copy, and hands one report per file
+// to the main thread.
 //
 // The controller (qvwatchdog/WatchdogController.h) creates one per task and run in the main thread; the thread
-// starts at once and works on its own copy of the job. OnLine and OnDone run in the main thread as queued calls
-// of this object, so the worker never waits for the main thread and the main thread may wait for it; OnDone
-// comes last, after every line, and the object may be deleted once Finished() holds (never inside OnDone).
-// Deleting it earlier cancels the copy in progress and waits for the worker; lines not yet delivered are dropped.
+// starts at once and works on its own copy of the job. OnFile and OnDone run in the main thread as queued calls
+// of this object, so the worker never waits for them; OnDone comes last, after every report, and the object may
+// be deleted once Finished() holds (never inside OnDone). The copy in progress hands each block's progress to
+// the main thread, where it is only counted (Activity), so the main thread keeps its event loop running while
+// copies go on, as it does anyway. Cancel stops the job after the current block of the copy in progress; the
+// files not tried by then get no report. Deleting the object cancels the job and lets the worker go without
+// waiting for it: a worker stuck in a system call ends on its own once the call returns, and from the deletion
+// on it reports nothing and touches nothing but its own state.
+//
+// Only regular files are copied. The entry is looked at before its copy without following a link: a link, a
+// folder or a special file (a FIFO, a socket, a device) is refused with a report line; the copy thread opens the
+// source without following links and refuses anything but a regular file, which closes the gap between the
+// look and the copy. A name that reaches no file since it is not valid UTF-8 on the disk, and a file whose
+// backup would replace the backup of another file of its folder (in gzip mode "a.txt" packed into "a.txt.gz"
+// beside an "a.txt.gz" stored as it is), are refused with a line that says so.
 //
 // A copy that replaces nothing, or one without kept versions, is written straight under its final name: the copy
 // thread writes it under a temporary name and replaces the old copy only once it is complete. With versions the
@@ -23,6 +34,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // The date and time at the head of the watchdog's log lines, from the clock (foundation/Clock.h).
 QString LogDateTimeText();
@@ -46,32 +58,54 @@ QString BackupTargetName(const TBackupJob& Job, const QString& Source);
 // The name of version Number (1..3) of the copy Target: "report.bak-1.docx" + Suffix.
 QString BackupVersionName(const QString& Target, int Number, const QString& Suffix);
 
+// What became of one file of the job.
+enum TFileOutcome {
+    foCopied, // copied, a warning of the finishing steps included
+    foFailed, // not copied; worth another try while the file exists
+    foRefused // not copied, and not worth another try before the file changes
+};
+
+// The report of one file.
+struct TFileReport
+{
+    QString Name; // relative to the job's Base
+    QString Line; // the result line for the log
+    TFileOutcome Outcome = foCopied;
+};
+
 class TBackupThread : public QObject
 {
 public:
-    using TLineEvent = std::function<void(const QString& Line)>;
+    using TFileEvent = std::function<void(const TFileReport& Report)>;
     using TDoneEvent = std::function<void(TBackupThread& Sender)>;
 
-    TBackupThread(TBackupJob Job, TLineEvent OnLine, TDoneEvent OnDone);
+    TBackupThread(TBackupJob Job, TFileEvent OnFile, TDoneEvent OnDone);
     ~TBackupThread() override;
     TBackupThread(const TBackupThread&) = delete;
     TBackupThread& operator=(const TBackupThread&) = delete;
 
     const TBackupJob& Job() const { return FJob; }
+    // Stops the copy in progress after its current block and the job before its next file.
+    void Cancel();
     // True once OnDone has been called.
     bool Finished() const { return FFinished; }
-    // The names (relative to Job().Base) whose copy failed, in list order; valid once Finished() holds.
+    // The names (relative to Job().Base) that were not copied, failed or refused, in list order so far.
     const QStringList& Failed() const { return FFailed; }
+    // Grows with every sign of life of the worker: progress of the copy, a file done. An owner that waits and
+    // sees it stand still knows that the copy is stuck.
+    quint64 Activity() const;
 
 private:
-    struct TWorker;
-    void Deliver(const QString& Line);
-    void Finish(const QStringList& Failed);
+    struct TShared;
+    static void Execute(std::shared_ptr<TShared> Shared, TBackupJob Job);
+    void Deliver(const TFileReport& Report);
+    void Finish();
 
     TBackupJob FJob;
-    TLineEvent FOnLine;
+    TFileEvent FOnFile;
     TDoneEvent FOnDone;
     bool FFinished = false;
     QStringList FFailed;
-    std::unique_ptr<TWorker> FWorker;
+    std::shared_ptr<TShared> FShared;
+    std::thread FThread;
 };

@@ -103,6 +103,9 @@ public:
     TMonFilter MonFilter;
     // Changed files waiting for the next backup run, relative to Dir as the watcher reports them.
     TMatchList FileList{Qt::CaseSensitive};
+    // The files handed to the backup thread whose copy has not been reported yet. They count as pending in the
+    // settings, so that a run that never ends (a crash, a kill) leaves them to the next one.
+    TMatchList InFlight{Qt::CaseSensitive};
     // The kinds of change that are watched: names, size, content and creation, not access or attributes.
     TWatchOptions Watches = TWatchOptions(woFileName | woDirName | woSize | woLastWrite | woCreation);
     // The watcher of Dir while monitoring runs.

@@ -1,11 +1,13 @@
 #include "qvwatchdog/MonitorList.h"
 
 #include "foundation/PathUtils.h"
+#include "foundation/ResolvedPath.h"
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
 #include "platform/MemIniFile.h"
 #include "transfer/XlFileUtils.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -96,6 +98,7 @@ void TMonitorList::SetEnabled(int Index, bool Enabled)
     if (!Enabled) {
         task.ErrCount = 0;
         task.FileList.Clear();
+        task.InFlight.Clear();
     }
 }
 
@@ -130,8 +133,11 @@ void TMonitorList::ChangeNotified(int ChgNotId, int Action, const QString& FileN
 bool TMonitorList::IsOwnOutput(const TMonTask& Task, const QString& FullName) const
 {
     // The copies of a destination inside the watched folder, and the log, would otherwise be backed up again
-    // after every run, each time one level deeper.
-    return IsSubPath(Task.DestDir, FullName) || IsSubPath(LogDir, FullName);
+    // after every run, each time one level deeper. Both sides are compared resolved, since the task may name
+    // either folder through a link or with "./" inside. The entry itself is not resolved: a link's place is
+    // where it lies, not where it points.
+    const QString name = AddPath(ResolvedPath(GetParentDir(FullName)), QFileInfo(FullName).fileName());
+    return IsSubPath(ResolvedPath(Task.DestDir), name) || IsSubPath(ResolvedPath(LogDir), name);
 }
 
 void TMonitorList::CollectFile(TMonTask& Task, const QString& FileName) const
@@ -199,7 +205,11 @@ void TMonitorList::Save(TMemIniFile& Ini) const
         Ini.WriteString(section, QStringLiteral("Directory"), task.Dir);
         Ini.WriteInteger(section, QStringLiteral("RetainBak"), task.RetainBak);
         Ini.WriteBool(section, QStringLiteral("Enabled"), task.UserEnabled);
-        const QStringList& files = task.FileList.Items();
+        // A file being copied is still pending until its copy is reported.
+        TMatchList pending = task.FileList;
+        for (const QString& name : task.InFlight.Items())
+            pending.Add(name);
+        const QStringList& files = pending.Items();
         Ini.WriteInteger(section, QStringLiteral("Count"), int(files.size()));
         for (int j = 0; j < files.size(); ++j)
             Ini.WriteString(section, FileKey(j), files[j]);

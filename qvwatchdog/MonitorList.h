@@ -55,8 +55,9 @@ public:
     // a task whose file is missing now stays, so that neither it nor its pending files are lost while a disk is
     // away (the check when the window is shown marks it invalid).
     void Load(const TMemIniFile& Ini);
-    // Writes the first MaxMonitors tasks into those sections and erases the other ones. A task that was found
-    // invalid keeps the enabled state the user gave it.
+    // Writes the first MaxMonitors tasks into those sections and erases the other ones; the pending files are
+    // those waiting and those being copied. A task that was found invalid keeps the enabled state the user gave
+    // it.
     void Save(TMemIniFile& Ini) const;
 
 private:

@@ -249,55 +249,132 @@ void TWatchdogController::RunBackup(bool Wait)
             job.Base = task.Dir;
             job.Drv = task.DrvId;
             job.NoComp = task.NoCompCommaText;
-            job.Files = task.FileList.Items();
             job.Compress = task.Compress;
             job.Retain = task.RetainBak;
-            TMonTask* owner = &task;
-            auto thread = std::make_unique<TBackupThread>(
-                std::move(job), [this](const QString& Line) { AddToLog(Line); },
-                [this, owner](TBackupThread& Thread) { ThreadDone(*owner, Thread); });
-            task.BuThread = thread.get();
-            FThreads.push_back(std::move(thread));
+            // The files stay pending, in flight, until the thread reports each one.
+            for (const QString& name : task.FileList.Items())
+                task.InFlight.Add(name);
             task.FileList.Clear();
+            job.Files = task.InFlight.Items();
+            TMonTask* owner = &task;
+            TRunningThread running;
+            running.Thread = std::make_unique<TBackupThread>(
+                std::move(job), [this, owner](const TFileReport& Report) { FileReported(*owner, Report); },
+                [this, owner](TBackupThread&) { ThreadDone(*owner); });
+            running.Task = owner;
+            task.BuThread = running.Thread.get();
+            FThreads.push_back(std::move(running));
             task.ErrCount = 0;
         }
     }
-    if (Wait) {
-        QEventLoop loop;
-        while (std::any_of(FThreads.cbegin(), FThreads.cend(), [](const auto& t) { return !t->Finished(); })) {
-            QTimer::singleShot(100, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        FreeFinishedThreads();
-    }
+    if (Wait)
+        WaitForThreads();
     FInRun = false;
     QString error;
     if (!SaveSettings(error))
         AddToLog(error);
 }
 
-void TWatchdogController::ThreadDone(TMonTask& Task, TBackupThread& Thread)
+void TWatchdogController::FileReported(TMonTask& Task, const TFileReport& Report)
 {
-    // Failed copies wait for the next run, unless the file has gone meanwhile: there is nothing left to save.
-    for (const QString& name : Thread.Failed())
-        if (FileExistsXL(AddPath(Task.Dir, name), false))
-            Task.FileList.Add(name);
+    Task.InFlight.Remove(Report.Name);
+    // A failed copy waits for the next run, unless the file has gone meanwhile: there is nothing left to save.
+    if (Report.Outcome == foFailed && FileExistsXL(AddPath(Task.Dir, Report.Name), false))
+        Task.FileList.Add(Report.Name);
+    AddToLog(Report.Line);
+}
+
+void TWatchdogController::ThreadDone(TMonTask& Task)
+{
+    ReturnInFlight(Task);
+    // The files copied leave the pending ones on disk too.
+    QString error;
+    if (!SaveSettings(error))
+        AddToLog(error);
+}
+
+void TWatchdogController::ReturnInFlight(TMonTask& Task)
+{
+    for (const QString& name : Task.InFlight.Items())
+        Task.FileList.Add(name);
+    Task.InFlight.Clear();
+}
+
+void TWatchdogController::WaitForThreads()
+{
+    for (TRunningThread& running : FThreads) {
+        running.Activity = running.Thread->Activity();
+        running.Quiet.setRemainingTime(StallLimit);
+    }
+    QEventLoop loop;
+    for (;;) {
+        bool waiting = false;
+        for (size_t i = 0; i < FThreads.size();) {
+            if (FThreads[i].Thread->Finished()) {
+                ++i;
+            } else if (!CheckStall(i)) {
+                waiting = true;
+                ++i;
+            }
+        }
+        if (!waiting)
+            break;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    FreeFinishedThreads();
+}
+
+bool TWatchdogController::CheckStall(size_t Index)
+{
+    TRunningThread& running = FThreads[Index];
+    const int task = TaskIndex(*running.Task);
+    if (!running.Cancelled) {
+        const quint64 activity = running.Thread->Activity();
+        if (activity != running.Activity) {
+            running.Activity = activity;
+            running.Quiet.setRemainingTime(StallLimit);
+            return false;
+        }
+        if (!running.Quiet.hasExpired())
+            return false;
+        running.Cancelled = true;
+        running.CancelEnds.setRemainingTime(CancelWait);
+        running.Thread->Cancel();
+        AddToLog(FaultLine(task, Tr("The copy has stopped moving; the backup is cancelled.")));
+        return false;
+    }
+    if (!running.CancelEnds.hasExpired())
+        return false;
+    // The worker is let go: it ends on its own if its system call ever returns, and reports nothing more.
+    TMonTask& owner = *running.Task;
+    owner.BuThread = nullptr;
+    FThreads.erase(FThreads.begin() + static_cast<std::ptrdiff_t>(Index));
+    ReturnInFlight(owner);
+    AddToLog(FaultLine(task, Tr("The cancelled backup did not end; its files stay pending.")));
+    return true;
 }
 
 void TWatchdogController::FreeFinishedThreads()
 {
     for (auto it = FThreads.begin(); it != FThreads.end();) {
-        if (!(*it)->Finished()) {
+        if (!it->Thread->Finished()) {
             ++it;
             continue;
         }
-        for (int i = 0; i < FMonitors.Count(); ++i)
-            if (FMonitors.Task(i).BuThread == it->get())
-                FMonitors.Task(i).BuThread = nullptr;
+        it->Task->BuThread = nullptr;
         it = FThreads.erase(it);
     }
     if (FThreads.empty())
         CloseDayLog();
+}
+
+int TWatchdogController::TaskIndex(const TMonTask& Task) const
+{
+    for (int i = 0; i < FMonitors.Count(); ++i)
+        if (&FMonitors.Task(i) == &Task)
+            return i;
+    return -1;
 }
 
 void TWatchdogController::CheckDestinationWarning(int Limit)

@@ -10,18 +10,28 @@
 // watchers and the backup threads reach the controller through queued calls.
 //
 // A run (RunBackup) starts at most one backup thread per task: a task whose thread of an earlier run still copies
-// keeps its files pending for the next run. Files whose copy failed go back to their task's pending list when
-// their thread ends, unless they no longer exist. Stopping waits for every thread, whatever its task's state.
-// While a run waits, Tick does nothing, so no run can start inside another.
+// keeps its files pending for the next run. A file leaves its task's pending files only once its copy is
+// reported done, or refused, or once it no longer exists: the files handed to a thread stay in the settings
+// until then, so a run that never ends (a crash, a kill) leaves them to the next one. A failed copy goes back to
+// the files waiting for the next run.
+//
+// Stopping waits for every thread, whatever its task's state, for as long as its copies move. A thread whose
+// copy has not moved for StallLimit is stuck (a file system that stopped answering): it is cancelled, and if it
+// has not come back CancelWait later it is let go to end on its own, its files pending. So a stop, and the
+// program's end behind it, never waits for a stuck copy for good. While a run waits, Tick does nothing, so no
+// run can start inside another.
 
 #include "qvwatchdog/BackupTaskFile.h"
 #include "qvwatchdog/MonitorList.h"
 
+#include <QDeadlineTimer>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class TBackupThread;
+struct TFileReport;
 class QFile;
 
 // Section [Config] of the settings file as far as monitoring uses it; the window keeps its own keys there.
@@ -52,6 +62,10 @@ public:
     // --- Settings ---
 
     TWatchdogConfig Config;
+    // How long a waiting run lets a backup thread go without any progress before it cancels it, and how long it
+    // then waits for the thread to come back before letting it go.
+    std::chrono::milliseconds StallLimit{5000};
+    std::chrono::milliseconds CancelWait{2000};
     QString SettingsDir;    // with a trailing delimiter
     QString IniName;        // SettingsDir + "QvWatchdog.ini"
     QString LogDir;         // the folder of the day's log
@@ -77,7 +91,8 @@ public:
     // Checks and reads every task the user ticked, then watches the folder of each usable one. False when no
     // task is usable; nothing is watched then.
     bool StartMonitoring();
-    // Stops every watcher, runs a last backup of the pending files and waits for every backup thread.
+    // Stops every watcher, runs a last backup of the pending files and waits for every backup thread (a stuck
+    // one at most StallLimit + CancelWait).
     void StopMonitoring();
     bool Monitoring() const { return FMonitoring; }
 
@@ -99,7 +114,8 @@ public:
     void Tick();
 
     // A backup run of every enabled task with pending files; with Wait it also waits for every backup thread
-    // while the event loop runs. The settings are saved at its end.
+    // while the event loop runs, as stopping does. The settings are saved at its end, and again whenever a
+    // thread ends.
     void RunBackup(bool Wait);
     // Shows the hint about an unavailable destination when the highest count of runs in a row that found an
     // enabled task's destination unavailable is above Limit.
@@ -113,15 +129,36 @@ public:
     bool BackupRunning() const;
 
 private:
+    // A backup thread of a run, with what the waiting of a run watches of it.
+    struct TRunningThread
+    {
+        std::unique_ptr<TBackupThread> Thread;
+        TMonTask* Task = nullptr;
+        quint64 Activity = 0;      // the thread's activity when it was last seen to move
+        QDeadlineTimer Quiet;      // ends when the thread has not moved for StallLimit
+        bool Cancelled = false;    // cancelled as stuck
+        QDeadlineTimer CancelEnds; // ends CancelWait after the cancel
+    };
+
     void StartWatch(int Index);
-    void ThreadDone(TMonTask& Task, TBackupThread& Thread);
+    void FileReported(TMonTask& Task, const TFileReport& Report);
+    void ThreadDone(TMonTask& Task);
+    // Waits for every backup thread while the event loop runs; cancels stuck ones and lets go of those that do
+    // not come back.
+    void WaitForThreads();
+    // Cancels the thread at Index of the running ones when it has not moved for StallLimit, and lets it go when
+    // it has not come back CancelWait after that. True when it was let go.
+    bool CheckStall(size_t Index);
+    // Puts the files that Task's thread has not reported back among the waiting ones.
+    static void ReturnInFlight(TMonTask& Task);
     // Frees the threads that have ended; closes the day's log when no thread is left.
     void FreeFinishedThreads();
     void OpenDayLog();
     void CloseDayLog();
+    int TaskIndex(const TMonTask& Task) const;
 
     TMonitorList FMonitors;
-    std::vector<std::unique_ptr<TBackupThread>> FThreads;
+    std::vector<TRunningThread> FThreads;
     std::unique_ptr<QFile> FLog;
     bool FMonitoring = false;
     bool FInstantBackup = false;

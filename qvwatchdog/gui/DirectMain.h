@@ -159,8 +159,9 @@ public:
     bool SaveSettings(bool Interactive);
     // The end of the session: the settings and the pending files are saved; nothing waits.
     void SessionEnding();
-    // Ends the program: monitoring stops (a last backup of the pending files, waited for), the settings are saved
-    // and the event loop quits. Asked for while a run or an edit waits, it happens when that wait is over.
+    // Ends the program: monitoring stops (a last backup of the pending files, waited for while its copies move; a
+    // stuck one is cancelled and let go, its file pending), the settings are saved and the event loop quits. Asked
+    // for while a run or an edit waits, it happens when that wait is over.
     void QuitProgram(bool Interactive);
     bool QuitPending() const { return FQuitPending; }
 

@@ -13,8 +13,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +43,7 @@ protected:
         FJob.Files = Files;
         QStringList lines;
         TBackupThread thread(
-            FJob, [&lines](const QString& Line) { lines << Line; }, nullptr);
+            FJob, [&lines](const TFileReport& Report) { lines << Report.Line; }, nullptr);
         QDeadlineTimer deadline(std::chrono::seconds(30));
         while (!thread.Finished() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -163,6 +167,106 @@ TEST_F(BackupThreadTest, AFullDestinationFailsWithItsTextAndKeepsTheCopy)
         << qPrintable(lines[0]);
     EXPECT_TRUE(lines[1].contains(QStringLiteral("*** Error - File not found (-> Copy)"))) << qPrintable(lines[1]);
     EXPECT_EQ(ReadBytes(Copy(name)), "old");
+}
+
+TEST_F(BackupThreadTest, LinksAndSpecialFilesAreRefusedNotFollowed)
+{
+    // A link to a file and one to a folder outside the watched folder, one that leads nowhere, and a FIFO that
+    // no one writes to: none is opened, each gets its line and counts.
+    WriteBytes(FSource + QStringLiteral("/a.txt"), "alpha");
+    WriteBytes(FRoot + QStringLiteral("/outside/secret.txt"), "secret");
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/outside/secret.txt"), FSource + QStringLiteral("/link.txt")));
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/outside"), FSource + QStringLiteral("/folder")));
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/gone"), FSource + QStringLiteral("/dangling")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(FSource + QStringLiteral("/pipe")).constData(), 0600), 0);
+    QStringList failed;
+    const QStringList lines = Run(L({"a.txt", "link.txt", "folder", "dangling", "pipe"}), &failed);
+    const QString link = QStringLiteral("\r\n  *** Not copied - a symbolic link, which is not followed");
+    EXPECT_EQ(lines, QStringList({Head(QStringLiteral("a.txt")), Head(QStringLiteral("link.txt")) + link,
+                                  Head(QStringLiteral("folder")) + link, Head(QStringLiteral("dangling")) + link,
+                                  Head(QStringLiteral("pipe")) + QStringLiteral("\r\n  *** Not copied - not a "
+                                                                                "regular file")}));
+    EXPECT_EQ(failed, L({"link.txt", "folder", "dangling", "pipe"}));
+    EXPECT_EQ(QDir(QFileInfo(Copy(QStringLiteral("a.txt"))).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              L({"a.txt"}));
+}
+
+TEST_F(BackupThreadTest, ABackupNeverReplacesTheBackupOfAnotherFile)
+{
+    // The file whose copy would take the name of another file's copy, or whose versions would, is refused and
+    // named with the other; a file stored under its own name keeps it.
+    struct Case
+    {
+        int compress;
+        int retain;
+        const char* noComp;
+        QStringList files;
+        QStringList refused;  // with the file whose backup it would replace
+        QStringList expected; // what the copies' folder holds after two runs
+    };
+    const Case cases[] = {
+        {CompressGzip, 0, "gz", L({"report.txt", "report.txt.gz"}), L({"report.txt", "report.txt.gz"}),
+         L({"report.txt.gz"})},
+        {CompressGzip, 2, "gz", L({"report.txt.gz", "report.txt"}), L({"report.txt", "report.txt.gz"}),
+         L({"report.txt.bak-1.gz", "report.txt.gz"})},
+        {CompressNone, 1, "", L({"a.txt", "a.bak-1.txt"}), L({"a.txt", "a.bak-1.txt"}),
+         L({"a.bak-1.bak-1.txt", "a.bak-1.txt"})},
+        // Names that only look alike.
+        {CompressGzip, 1, "", L({"report.txt", "report.txt.gz"}), L({}),
+         L({"report.bak-1.txt.gz", "report.txt.bak-1.gz.gz", "report.txt.gz", "report.txt.gz.gz"})},
+        {CompressZip, 1, "zip", L({"a", "a.zip"}), L({}), L({"a.bak-1.zip", "a.bak-1.zip.zip", "a.zip", "a.zip.zip"})},
+        {CompressNone, 0, "", L({"a.txt", "a.bak-1.txt"}), L({}), L({"a.bak-1.txt", "a.txt"})},
+    };
+    for (const Case& c : cases) {
+        const QString info = QStringLiteral("%1/%2: ").arg(c.compress).arg(c.retain) + c.files.join(u' ');
+        QDir(FJob.Dest).removeRecursively();
+        QDir(FSource).removeRecursively();
+        for (const QString& file : c.files)
+            WriteBytes(FSource + u'/' + file, file.toUtf8());
+        FJob.Compress = c.compress;
+        FJob.Retain = c.retain;
+        FJob.NoComp = QString::fromUtf8(c.noComp);
+        QStringList failed;
+        // Twice, so that versions would be made.
+        Run(c.files);
+        const QStringList lines = Run(c.files, &failed);
+        const QString folder = QFileInfo(Copy(c.files[0])).path();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name).join(u' '), c.expected.join(u' '))
+            << qPrintable(info);
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(failed.join(u' '), QString()) << qPrintable(info);
+            continue;
+        }
+        EXPECT_EQ(failed.join(u' '), c.refused[0]) << qPrintable(info);
+        const QString line = Head(c.refused[0]) + QStringLiteral("\r\n  *** Not copied - its backup would replace "
+                                                                 "the backup of \"%1/%2\"")
+                                                      .arg(FSource, c.refused[1]);
+        EXPECT_TRUE(lines.contains(line)) << qPrintable(info + u'\n' + lines.join(u'\n'));
+        // The copy that stays is the other file's own.
+        EXPECT_EQ(ReadBytes(folder + u'/' + c.refused[1]), c.refused[1].toUtf8()) << qPrintable(info);
+    }
+}
+
+TEST_F(BackupThreadTest, ANameThatIsNotValidUtf8IsReportedNotCopied)
+{
+    // The watcher hands such a name on with replacement characters, which no file on the disk bears.
+    const QByteArray raw = QFile::encodeName(FSource) + "/bad\xff.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // The folder's removal goes by decoded names and could not take this one.
+    const auto remove = qScopeGuard([&raw] { ::unlink(raw.constData()); });
+    const QString bad = QFileInfo(QFile::decodeName(raw)).fileName();
+    ASSERT_TRUE(bad.contains(QChar::ReplacementCharacter));
+    // A name with a replacement character of its own that is gone is just gone.
+    const QString gone = QStringLiteral("gone\uFFFD.txt");
+    QStringList failed;
+    const QStringList lines = Run(QStringList{bad, gone}, &failed);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], Head(bad) + QStringLiteral("\r\n  *** Not copied - the file name is not valid UTF-8"));
+    EXPECT_TRUE(lines[1].startsWith(Head(gone) + QStringLiteral("\r\n  *** Error - File not found (-> Copy)")))
+        << qPrintable(lines[1]);
+    EXPECT_EQ(failed, (QStringList{bad, gone}));
 }
 
 } // namespace

@@ -197,6 +197,38 @@ TEST_F(MonitorListTest, DestinationAndLogInsideTheWatchedFolderAreNotCollected)
               L({"Backups/a.txt", "logsheet.ods"}));
 }
 
+TEST_F(MonitorListTest, TheDestinationInsideIsFoundUnderAnySpelling)
+{
+    // The watched folder named through a link, the destination and the log folder through another one or with
+    // "./" inside: the watchdog's own output is still recognised, whether it exists yet or not.
+    const QString real = QDir(FWatched).canonicalPath();
+    const QString linked = FDir.path() + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(real, linked));
+    MakeFolder(QStringLiteral("Backup/old"));
+    struct Case
+    {
+        QString Dir, Dest, Log;
+    };
+    const Case cases[] = {
+        {linked, real + QStringLiteral("/Backup/"), real + QStringLiteral("/logs")},
+        {real, linked + QStringLiteral("/Backup/"), linked + QStringLiteral("/logs")},
+        {real, real + QStringLiteral("/./Backup/"), real + QStringLiteral("/./logs/")},
+        {linked, linked + QStringLiteral("/Sub/../Backup/"), linked + QStringLiteral("/logs/.")},
+    };
+    for (const Case& c : cases) {
+        FList.Task(0).Dir = c.Dir;
+        FList.Task(0).DestDir = c.Dest;
+        FList.LogDir = c.Log;
+        FList.Task(0).FileList.Clear();
+        EXPECT_EQ(Collect({{Added, "Backup/old/a.txt"},
+                           {Added, "Backup/new/b.txt"},
+                           {Added, "logs/QvWatchdog 2024-05-01.log"},
+                           {Added, "c.txt"}}),
+                  L({"c.txt"}))
+            << qPrintable(c.Dir + u' ' + c.Dest + u' ' + c.Log);
+    }
+}
+
 TEST_F(MonitorListTest, ChangesOfTasksThatAreNotThereAreIgnored)
 {
     for (int id : {0, 2, -1})
@@ -231,6 +263,8 @@ TEST(MonitorListSettings, TasksEnabledStateAndPendingFilesSurviveARestart)
         list.Add(std::make_unique<TMonTask>(QStringLiteral("/tasks/t.buj"), QString::fromUtf8(folder)));
     list.Task(0).FileList.Add(QStringLiteral("Sub/x.txt"));
     list.Task(0).FileList.Add(QStringLiteral("a.txt"));
+    // Handed to a backup thread and not reported yet: still pending.
+    list.Task(0).InFlight.Add(QStringLiteral("copying.txt"));
     list.Task(0).RetainBak = 2;
     list.SetEnabled(1, false);
     // Found invalid (its disk is away): still enabled by the user, with its pending file.
@@ -239,8 +273,8 @@ TEST(MonitorListSettings, TasksEnabledStateAndPendingFilesSurviveARestart)
     list.Save(ini);
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("Monitor03")));
     EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("Monitor00")),
-              L({"BackupTask=/tasks/t.buj", "Directory=/data/a", "RetainBak=2", "Enabled=1", "Count=2", "File000=a.txt",
-                 "File001=Sub/x.txt"}));
+              L({"BackupTask=/tasks/t.buj", "Directory=/data/a", "RetainBak=2", "Enabled=1", "Count=3", "File000=a.txt",
+                 "File001=copying.txt", "File002=Sub/x.txt"}));
     ASSERT_EQ(ini.UpdateFile(), 0);
 
     TMonitorList loaded;
@@ -248,12 +282,12 @@ TEST(MonitorListSettings, TasksEnabledStateAndPendingFilesSurviveARestart)
     ASSERT_EQ(loaded.Count(), 3);
     EXPECT_EQ(loaded.Task(0).Dir, "/data/a");
     EXPECT_EQ(loaded.Task(0).RetainBak, 2);
-    EXPECT_EQ(loaded.Task(0).FileList.Items(), L({"a.txt", "Sub/x.txt"}));
+    EXPECT_EQ(loaded.Task(0).FileList.Items(), L({"a.txt", "copying.txt", "Sub/x.txt"}));
     EXPECT_EQ(loaded.Task(1).MonStatus, mtDisabled);
     // The task file is missing here, yet the task and its pending file stay.
     EXPECT_EQ(loaded.Task(2).MonStatus, mtEnabled);
     EXPECT_EQ(loaded.Task(2).FileList.Items(), L({"b.txt"}));
-    EXPECT_EQ(loaded.FileCount(), 3);
+    EXPECT_EQ(loaded.FileCount(), 4);
 }
 
 TEST(MonitorListSettings, LoadKeepsAtMostTheStoredMaximum)

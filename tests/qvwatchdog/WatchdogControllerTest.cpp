@@ -7,6 +7,7 @@
 #include "tests/fakes/FullDisk.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/TestLists.h"
+#include "tests/qvwatchdog/BlockingDestinations.h"
 #include "tests/qvwatchdog/TaskFiles.h"
 #include "transfer/ExtFileTools.h"
 #include "transfer/HandleStream.h"
@@ -14,10 +15,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -262,6 +267,98 @@ TEST_F(WatchdogControllerTest, AVanishedFolderIsLoggedAndTheTaskStays)
                                     .arg(FData)});
     EXPECT_EQ(FCtl.Monitors().Count(), 1);
     EXPECT_EQ(Task().MonStatus, mtEnabled);
+}
+
+TEST_F(WatchdogControllerTest, FilesBeingCopiedStayPendingUntilTheirCopyIsDone)
+{
+    TStuckDestination stuck(FRoot + QStringLiteral("/fifo"));
+    ASSERT_TRUE(stuck.Made());
+    TScopedInstall<TCopyDestination> install(&stuck);
+    // Written before the watch starts, so that no change of it can come in during the run.
+    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    Pending(QStringLiteral("a.txt"));
+    FCtl.RequestBackup();
+    FCtl.Tick();
+    ASSERT_TRUE(WaitFor([&] { return stuck.Stuck() == 1; }));
+    EXPECT_EQ(FCtl.FileCount(), 0); // nothing waits for the next run
+
+    // Killed now, the program would find the file pending at its next start.
+    const auto pendingAtRestart = [this] {
+        TWatchdogController restarted;
+        restarted.LoadSettings(FRoot + QStringLiteral("/settings"));
+        return restarted.Monitors().Task(0).FileList.Items();
+    };
+    EXPECT_EQ(pendingAtRestart(), L({"a.txt"}));
+    stuck.Release();
+    Settle();
+    EXPECT_EQ(ReadBytes(Copy(FRoot + QStringLiteral("/Backup/"), QStringLiteral("a.txt"))), "one");
+    EXPECT_EQ(pendingAtRestart(), L({}));
+}
+
+TEST_F(WatchdogControllerTest, AStuckCopyHoldsUpTheStopOnlyUntilItIsCancelledAndLetGo)
+{
+    FCtl.StallLimit = std::chrono::milliseconds(300);
+    FCtl.CancelWait = std::chrono::milliseconds(300);
+    TStuckDestination stuck(FRoot + QStringLiteral("/fifo"));
+    ASSERT_TRUE(stuck.Made());
+    TScopedInstall<TCopyDestination> install(&stuck);
+    // Written before the watch starts, so that no change of it can come in during the run.
+    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    Pending(QStringLiteral("a.txt"));
+    FCtl.RequestBackup();
+    FCtl.Tick();
+    ASSERT_TRUE(WaitFor([&] { return stuck.Stuck() == 1; }));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    FCtl.StopMonitoring();
+    EXPECT_LT(elapsed.elapsed(), 20000);
+    EXPECT_EQ(stuck.Stuck(), 1); // the copy still hangs, without anyone waiting for it
+    EXPECT_FALSE(FCtl.Monitoring());
+    EXPECT_FALSE(FCtl.BackupRunning());
+    const QString head = QStringLiteral(" *** 2024-03-05 14:07:09 - 01: ");
+    EXPECT_EQ(FLog, QStringList({head + QStringLiteral("The copy has stopped moving; the backup is cancelled."),
+                                 head + QStringLiteral("The cancelled backup did not end; its files stay pending.")}));
+    EXPECT_EQ(Task().FileList.Items(), L({"a.txt"}));
+    TWatchdogController restarted;
+    restarted.LoadSettings(FRoot + QStringLiteral("/settings"));
+    EXPECT_EQ(restarted.Monitors().Task(0).FileList.Items(), L({"a.txt"}));
+}
+
+TEST_F(WatchdogControllerTest, ASlowCopyThatMovesIsWaitedFor)
+{
+    // Each block comes well within the limit, the whole copy takes longer than it.
+    FCtl.StallLimit = std::chrono::seconds(2);
+    TSlowDestination slow(std::chrono::milliseconds(400));
+    TScopedInstall<TCopyDestination> install(&slow);
+    const QByteArray bytes = MixedBytes(8 * 0x80000);
+    WriteBytes(FData + QStringLiteral("/big.bin"), bytes);
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    Pending(QStringLiteral("big.bin"));
+    FCtl.StopMonitoring();
+    EXPECT_EQ(FLog.size(), 1) << qPrintable(FLog.join(u'|'));
+    EXPECT_EQ(ReadBytes(Copy(FRoot + QStringLiteral("/Backup/"), QStringLiteral("big.bin"))), bytes);
+}
+
+TEST_F(WatchdogControllerTest, ANameThatIsNotValidUtf8IsLoggedAsSuchAndCountsAsFailed)
+{
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
+    const QByteArray raw = QFile::encodeName(FData) + "/bad\xff.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto remove = qScopeGuard([&raw] { ::unlink(raw.constData()); });
+    ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 1; }));
+    FCtl.StopMonitoring();
+    ASSERT_EQ(FLog.size(), 1);
+    EXPECT_EQ(FLog[0], QStringLiteral("2024-03-05 14:07:09 - 01: ") + QFile::decodeName(raw) + QStringLiteral(" => ") +
+                           FRoot +
+                           QStringLiteral("/Backup/\r\n  *** Not copied - the file "
+                                          "name is not valid UTF-8"));
+    // Not tried again before it changes: nothing would be different.
+    EXPECT_EQ(FCtl.FileCount(), 0);
 }
 
 TEST_F(WatchdogControllerTest, RemainingTimeTexts)

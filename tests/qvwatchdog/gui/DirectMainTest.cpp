@@ -8,8 +8,10 @@
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/UnconnectedControls.h"
+#include "tests/qvwatchdog/BlockingDestinations.h"
 #include "tests/qvwatchdog/TaskFiles.h"
 
 #include <QApplication>
@@ -302,6 +304,30 @@ TEST_F(DirectMainTest, QuitDuringTheLastRunWaitsForItAndSavesAfterwards)
     EXPECT_FALSE(form.Controller().BackupRunning());
     EXPECT_EQ(ReadBytes(FRoot + QStringLiteral("/Backup") + FData + "/a.txt"), "one");
     EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("Count")), QStringLiteral("0"));
+}
+
+TEST_F(DirectMainTest, AQuitEndsTheProgramEvenWhenACopyIsStuck)
+{
+    WriteSettings(1800, {QStringLiteral("a.txt")});
+    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+    TStuckDestination stuck(FRoot + QStringLiteral("/fifo"));
+    ASSERT_TRUE(stuck.Made());
+    TScopedInstall<TCopyDestination> install(&stuck);
+    TMainForm& form = Open();
+    form.Controller().StallLimit = std::chrono::milliseconds(300);
+    form.Controller().CancelWait = std::chrono::milliseconds(300);
+    form.show();
+    ASSERT_TRUE(form.StartMonitoring());
+    form.Controller().RequestBackup();
+    form.tmBackupTimer();
+    ASSERT_TRUE(WaitFor([&] { return stuck.Stuck() == 1; }));
+    // A signal: the run hangs in its copy, yet the program ends with the file pending in its settings.
+    form.QuitProgram(false);
+    EXPECT_EQ(stuck.Stuck(), 1);
+    EXPECT_FALSE(form.Monitoring());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("Count")), QStringLiteral("1"));
+    EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("File000")), QStringLiteral("a.txt"));
 }
 
 TEST_F(DirectMainTest, NoBoxOpenedFromTheTimerLetsAnotherStepIn)
