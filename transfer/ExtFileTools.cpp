@@ -467,16 +467,20 @@ int TCopyThread::CompressData(QIODevice* Dest, bool SpeedLimit)
     return 0;
 }
 
-int TCopyThread::DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length, uint32_t& Crc, int64_t& Size)
+int TCopyThread::DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length, int64_t Limit, uint32_t& Crc,
+                                int64_t& Size)
 {
     Crc = 0;
     Size = 0;
     try {
         TZDecompressionStream unzip(Source, Length, -15);
         for (;;) {
+            // A byte more than the limit is a difference already: the rest is not inflated.
+            if (Size > Limit)
+                return CopyError::Verify;
             if (WaitAndCheckBreak())
                 return CopyError::UserBreak;
-            const int got = unzip.Read(FBuffer.data(), static_cast<int>(FBufSize));
+            const int got = unzip.Read(FBuffer.data(), static_cast<int>(std::min(FBufSize, Limit + 1 - Size)));
             if (got < 0) {
                 CheckSysError(WinError::ReadFault);
                 return CopyError::Read;

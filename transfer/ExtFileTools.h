@@ -204,8 +204,8 @@ protected:
     // Deflates the source into Dest as raw deflate data, with the CRC-32; CTotal gets the bytes written.
     int CompressData(QIODevice* Dest, bool SpeedLimit);
     // Inflates Length bytes of raw deflate data from Source; Crc and Size receive CRC-32 and length of the
-    // result. A damaged stream gives 268.
-    int DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length, uint32_t& Crc, int64_t& Size);
+    // result. A damaged stream gives 268, and so does more data than Limit bytes, found after Limit + 1 bytes.
+    int DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length, int64_t Limit, uint32_t& Crc, int64_t& Size);
     // Opens Name for reading, trying 26 times VerifyDelay / 25 seconds apart; 278 when it never opens.
     int OpenForVerify(const QString& Name, std::unique_ptr<QIODevice>& Stream);
     // The finishing steps on the closed destination: data streams, document properties, access rights,

@@ -569,6 +569,34 @@ TEST_F(ExtFileToolsTest, VerificationReadsWhatGzipWritesAndFindsDamage)
     }
 }
 
+// A member that inflates to far more than its header declares is found one byte beyond the declared size: the
+// verification does not inflate the rest.
+TEST_F(ExtFileToolsTest, GzipVerificationStopsOneByteBeyondTheDeclaredSize)
+{
+    const QByteArray zeros(1 << 20, '\0');
+    {
+        THandleStream member(Path("bomb.gz"), fmCreate);
+        QString message;
+        ASSERT_EQ(WriteGzipHeader(&member, QStringLiteral("bomb"), 0, 0, message), 0);
+        const int64_t start = member.pos();
+        TZCompressionStream deflater(&member, zcDefault, -15);
+        for (int i = 0; i < 32; ++i)
+            deflater.Write(zeros.constData(), static_cast<int>(zeros.size()));
+        deflater.Finish();
+        const QByteArray declared(10, '\0');
+        const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(declared.constData()), 10));
+        ASSERT_EQ(PatchGzipSizes(&member, 0, crc, member.pos() - start, 10, message), 0);
+    }
+    TGzipVerifier verifier(Path("bomb.gz"), QByteArray(10, '\0'));
+    int64_t inflated = 0;
+    verifier.SetOnProgress([&inflated](TFileAction Action, int64_t Count, bool) {
+        if (Action == acUnCompress)
+            inflated = std::max(inflated, Count);
+    });
+    EXPECT_EQ(verifier.Verify(), CopyError::Verify);
+    EXPECT_EQ(inflated, 11);
+}
+
 TEST_F(ExtFileToolsTest, ZipCopiesPassUnzip7zAndPythonAndTheVerification)
 {
     for (const char* tool : {"unzip", "7z"}) {
