@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
+#include "platform/FileHandles.h"
 #include "platform/FolderListing.h"
 #include "platform/WinErrors.h"
 
@@ -169,17 +170,21 @@ TExtFileStream::TExtFileStream(const QString& AFileName, uint16_t Mode, uint32_t
 {
     const QByteArray path = QFile::encodeName(AFileName);
     const bool create = (Mode & 0xFF00) == fmCreate || (Mode & 0xFF00) == fmCreateNew;
+    int code = WinError::Success;
     if (create) {
         // Rights are the new file's permissions; none given means read and write for all, less the umask.
         const mode_t permissions = Rights != 0 ? static_cast<mode_t>(Rights & 07777) : 0666;
         const int replace = (Mode & 0xFF00) == fmCreate ? O_TRUNC : O_EXCL;
         FHandle = ::open(path.constData(), O_RDWR | O_CREAT | replace | O_CLOEXEC, permissions);
+    } else if ((Mode & fmRegularNoLink) != 0) {
+        code = FileHandles::OpenRegular(AFileName, false, FHandle);
     } else {
         const int access = (Mode & 3) == fmOpenWrite ? O_WRONLY : (Mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
         FHandle = ::open(path.constData(), access | O_CLOEXEC);
     }
     if (FHandle < 0) {
-        const int code = LastWinError();
+        if (code == WinError::Success)
+            code = LastWinError();
         throw EExtFileStreamError(create ? QV_TR_NOOP("Cannot create file \"%s\". %s")
                                          : QV_TR_NOOP("Cannot open file \"%s\". %s"),
                                   {ExpandFilePath(AFileName), SystemErrorMsg(code)}, code);

@@ -1,13 +1,24 @@
 #pragma once
 
-// Calls on open files that the copy threads need beyond reading and writing: creating a file that must not
-// exist yet, replacing a file by another in one step, copying data inside the kernel, and flushing a file to
-// the disk. All return 0 or the suite's error code (platform/WinErrors.h).
+// Calls on open files that the copy threads need beyond reading and writing: opening a source that must be a
+// regular file, creating a file that must not exist yet, replacing a file by another in one step, copying data
+// inside the kernel, and flushing a file to the disk. All return 0 or the suite's error code
+// (platform/WinErrors.h).
 
 #include <QString>
 #include <cstdint>
 
 namespace FileHandles {
+
+// Opens the existing regular file Path for reading into Handle; the caller closes it (Close). Without
+// FollowLink a symbolic link in the last part of the name is refused with 681 (stopped on a link). A folder is
+// refused with 5 (access denied), anything else that is no regular file (a FIFO, a socket, a device) with 222
+// (bad file type). A name that shows up as such is not even opened, since opening a device can act on it, and
+// a FIFO put in its place meanwhile does not hold the caller until a writer comes.
+int OpenRegular(const QString& Path, bool FollowLink, int& Handle);
+
+// Closes Handle; -1 does nothing.
+void Close(int Handle);
 
 // Creates the empty file Path with read and write permission for everybody, less the umask. An existing
 // entry of that name is never touched: 183 (already exists).

@@ -307,23 +307,12 @@ int TCopyThread::OpenStreams()
             return CopyError::NotFound;
         }
         SourceFileData.FullPath = SourceNameXL;
-        if ((SourceFileData.FileAttr & FileAttribute::Directory) != 0) {
-            CheckSysError(WinError::AccessDenied);
-            return CopyError::Open;
-        }
     }
     if (DestName.isEmpty())
         return CopyError::Create;
     if (!FIStreamSource) {
-        try {
-            auto source = std::make_shared<THandleStream>(SourceNameXL, fmOpenRead | fmShareDenyNone);
-            FileHandles::AdviseSequential(source->Handle());
-            SrcSize = source->size();
-            sSource = std::move(source);
-        } catch (const EQvError& e) {
-            FSysErrMsg = e.Message();
-            return CopyError::Open;
-        }
+        if (const int code = OpenSourceFile(); code != 0)
+            return code;
     }
 
     // The destination's name must be free or, with Overwrite, hold a file that the finished copy replaces.
@@ -351,6 +340,27 @@ int TCopyThread::OpenStreams()
         return CopyError::Create;
     FTempDestName = name;
     return 0;
+}
+
+int TCopyThread::OpenSourceFile()
+{
+    try {
+        auto source = std::make_shared<THandleStream>(SourceNameXL, fmOpenRead | fmShareDenyNone | fmRegularNoLink);
+        FileHandles::AdviseSequential(source->Handle());
+        SrcSize = source->size();
+        sSource = std::move(source);
+        return 0;
+    } catch (const EExtFileStreamError& e) {
+        FSysErrMsg = e.Message();
+        switch (e.ErrorCode()) {
+        case WinError::StoppedOnSymlink:
+            return CopyError::SourceLink;
+        case WinError::BadFileType:
+            return CopyError::NotRegular;
+        default:
+            return CopyError::Open;
+        }
+    }
 }
 
 void TCopyThread::ReleaseStreams()

@@ -14,6 +14,10 @@
 // file under the final name, and a file already there is never damaged. Warnings of the finishing steps
 // (streams, properties, rights, timestamps, attributes not carried over) keep the complete copy.
 //
+// A file source is opened as a regular file only, not through a symbolic link and without waiting on a FIFO: a
+// link or a special file is refused with a code of its own (transfer/FileErrors.h) that the caller logs as
+// skipped.
+//
 // Who calls what: the device copy run creates one TWinCopyThread per device file with the file's TFileData;
 // the watchdog's backup run one per changed file by name. Both start it, poll Done() (or wait() for it), then
 // read ErrorCode(), SysErrorMsg() and Ratio() and delete it. Between start and Done() the owner's thread only
@@ -188,6 +192,10 @@ protected:
 
     // Fills the source's data, opens the source and creates the destination under its temporary name.
     int OpenStreams();
+    // Opens the file source: only a regular file, never through a symbolic link (a link in a watched folder
+    // would copy a file from elsewhere), and without waiting on a FIFO. A link gives 40, anything else that is
+    // no regular file 41 (both for the caller to log as skipped), other failures 258.
+    int OpenSourceFile();
     // Closes both streams; never raises.
     void ReleaseStreams();
     // Reads up to Count bytes of the source into the buffer: the count, 0 at its end, -1 with the code 260

@@ -293,12 +293,20 @@ TEST_F(FileUtilsTest, StreamConstructorRaisesWithFullPathAndSystemText)
     };
     const QString full = QDir(dir.path()).absoluteFilePath("missing.txt");
     const QString present = MakeFile("present.txt", "kept");
+    ASSERT_EQ(symlink("present.txt", Encoded(Path("link.txt")).constData()), 0);
+    ASSERT_EQ(mkfifo(Encoded(Path("fifo")).constData(), 0600), 0);
     const Case cases[] = {
         {"missing.txt", fmOpenRead, "Cannot open file \"" + full + "\". " + SystemErrorMsg(2), WinError::FileNotFound},
         {"missing.txt/x", fmCreate, "Cannot create file \"" + full + "/x\". " + SystemErrorMsg(2),
          WinError::FileNotFound},
         {"present.txt", fmCreateNew,
          "Cannot create file \"" + present + "\". " + SystemErrorMsg(WinError::AlreadyExists), WinError::AlreadyExists},
+        // A copy's source: a link is not followed, a FIFO not waited on.
+        {"link.txt", fmOpenRead | fmRegularNoLink,
+         "Cannot open file \"" + Path("link.txt") + "\". " + SystemErrorMsg(WinError::StoppedOnSymlink),
+         WinError::StoppedOnSymlink},
+        {"fifo", fmOpenRead | fmRegularNoLink,
+         "Cannot open file \"" + Path("fifo") + "\". " + SystemErrorMsg(WinError::BadFileType), WinError::BadFileType},
     };
     for (const Case& c : cases) {
         try {
@@ -310,6 +318,12 @@ TEST_F(FileUtilsTest, StreamConstructorRaisesWithFullPathAndSystemText)
         }
     }
     EXPECT_EQ(Contents(present), "kept");
+    // Every other reader follows the link.
+    TExtFileStream reader("link.txt", fmOpenRead);
+    char buffer[8];
+    int count = 0;
+    EXPECT_EQ(reader.Read(buffer, sizeof(buffer), count), WinError::Success);
+    EXPECT_EQ(QByteArray(buffer, count), "kept");
     QDir::setCurrent(saved);
 }
 

@@ -458,6 +458,69 @@ TEST_F(ExtFileToolsTest, FailuresGiveTheirCodeAndTextAndKeepWhatWasThere)
     ::chmod(QFile::encodeName(Path("locked")).constData(), 0755);
 }
 
+// A link (to a file elsewhere, or to nothing) is not followed and a FIFO or device not read: each is skipped
+// with a code of its own in every way, and nothing reaches the destination.
+TEST_F(ExtFileToolsTest, LinksAndSpecialFilesAreSkippedWithACodeOfTheirOwn)
+{
+    QTemporaryDir outside;
+    const QByteArray secret = "private " + RandomBytes(1000, true);
+    WriteBytes(outside.filePath(QStringLiteral("secret")), secret);
+    ASSERT_EQ(::chmod(QFile::encodeName(outside.filePath(QStringLiteral("secret"))).constData(), 0600), 0);
+    QDir().mkpath(Path("watched"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.filePath(QStringLiteral("secret"))).constData(),
+                        QFile::encodeName(Path("watched/link")).constData()),
+              0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(Path("watched/dangling")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("watched/fifo")).constData(), 0600), 0);
+
+    struct Source
+    {
+        QString path;
+        int code;
+        const char* text;
+    };
+    const Source sources[] = {
+        {Path("watched/link"), CopyError::SourceLink, "Skipped: the source is a symbolic link"},
+        {Path("watched/dangling"), CopyError::SourceLink, "Skipped: the source is a symbolic link"},
+        {Path("watched/fifo"), CopyError::NotRegular, "Skipped: the source is not a regular file"},
+        {QStringLiteral("/dev/null"), CopyError::NotRegular, "Skipped: the source is not a regular file"},
+    };
+    struct Way
+    {
+        const char* name;
+        TCopyOptions options;
+        bool encrypted;
+        int flag;
+        const char* operation;
+    };
+    const Way ways[] = {
+        {"copy", {coOverwrite}, false, Flag, "Copy"},
+        {"gzip", {coCompress}, false, GzipFlag, "gzip"},
+        {"zip", {coZipCompress}, false, ZipFlag, "Zip"},
+        {"encrypted", {}, true, EncryptFlag, "Encrypt"},
+    };
+    QDir().mkpath(Path("out"));
+    for (const Source& source : sources) {
+        for (const Way& w : ways) {
+            TEncryption crypt(Password, 1, 65536);
+            TWinCopyThread thread(source.path, Path("out/dest"), w.encrypted ? &crypt : nullptr, w.options, true);
+            thread.start();
+            if (!thread.wait(10000)) {
+                // A copy that waits for a writer of the FIFO: one comes, so that the test ends.
+                ::close(::open(QFile::encodeName(Path("watched/fifo")).constData(), O_WRONLY | O_NONBLOCK));
+                ADD_FAILURE() << "the copy waits on " << qPrintable(source.path);
+                thread.wait();
+            }
+            EXPECT_EQ(thread.ErrorCode(), source.code | w.flag) << qPrintable(source.path) << ' ' << w.name;
+            EXPECT_EQ(CopyErrorText(static_cast<uint32_t>(thread.ErrorCode())),
+                      QString::fromLatin1(source.text) + QStringLiteral(" (-> ") + QLatin1String(w.operation) + u')')
+                << qPrintable(source.path) << ' ' << w.name;
+            EXPECT_EQ(Entries(Path("out")), QStringList()) << qPrintable(source.path) << ' ' << w.name;
+        }
+    }
+    EXPECT_EQ(ReadBytes(outside.filePath(QStringLiteral("secret"))), secret);
+}
+
 TEST_F(ExtFileToolsTest, FullDiskOrWriteErrorLeavesTheOldFileAlone)
 {
     const QByteArray data = RandomBytes(300'000);
