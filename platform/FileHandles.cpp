@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,13 +62,41 @@ void FileHandles::Close(int Handle)
         ::close(Handle);
 }
 
-int FileHandles::CreateNew(const QString& Path)
+int FileHandles::CreateLocked(const QString& Path, int& Handle)
 {
-    const int handle = ::open(QFile::encodeName(Path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle < 0)
+    Handle = ::open(NativePath(Path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (Handle < 0)
         return LastWinError();
-    ::close(handle);
+    // Only a look for leftovers can hold the lock of the new file, and only for a moment. On a file system that
+    // keeps no locks the file stays unlocked; there no look for leftovers finds a file unlocked either.
+    while (::flock(Handle, LOCK_EX) != 0 && errno == EINTR) {
+    }
     return WinError::Success;
+}
+
+int FileHandles::DeleteIfUnlocked(const QString& Path, int64_t MinAgeSeconds)
+{
+    int handle = -1;
+    if (const int rc = OpenRegular(Path, false, handle); rc != WinError::Success)
+        return rc;
+    const QByteArray path = NativePath(Path);
+    int rc = WinError::Success;
+    struct stat opened;
+    struct stat named;
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0 || ::fstat(handle, &opened) != 0) {
+        rc = LastWinError();
+    } else if (::time(nullptr) - opened.st_mtime < MinAgeSeconds) {
+        rc = WinError::Busy;
+    } else if (::lstat(path.constData(), &named) != 0) {
+        rc = LastWinError();
+    } else if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+        // Another file took the name meanwhile: it is not the one that was found unlocked.
+        rc = WinError::SharingViolation;
+    } else if (::unlink(path.constData()) != 0) {
+        rc = LastWinError();
+    }
+    Close(handle);
+    return rc;
 }
 
 int FileHandles::ReplaceFile(const QString& OldName, const QString& NewName)

@@ -1,9 +1,9 @@
 #pragma once
 
 // Calls on open files that the copy threads need beyond reading and writing: opening a source that must be a
-// regular file, creating a file that must not exist yet, replacing a file by another in one step, copying data
-// inside the kernel, and flushing a file to the disk. All return 0 or the suite's error code
-// (platform/WinErrors.h).
+// regular file, creating a locked file that must not exist yet, removing such files that nobody holds any more,
+// replacing a file by another in one step, copying data inside the kernel, and flushing a file to the disk. All
+// return 0 or the suite's error code (platform/WinErrors.h).
 
 #include <QString>
 #include <cstdint>
@@ -17,12 +17,21 @@ namespace FileHandles {
 // a FIFO put in its place meanwhile does not hold the caller until a writer comes.
 int OpenRegular(const QString& Path, bool FollowLink, int& Handle);
 
+// Creates the empty file Path with read and write permission for everybody, less the umask, and opens it into
+// Handle, which holds an exclusive lock (flock) on it until the caller closes it (Close): a file that is still
+// being written is told by its lock from one that a run which ended left behind (DeleteIfUnlocked). A file
+// system that keeps no locks gives a file without one. An existing entry of that name is never touched: 183
+// (already exists).
+int CreateLocked(const QString& Path, int& Handle);
+
+// Deletes the regular file Path unless an open file holds a lock on it (33, lock violation) or it was written
+// less than MinAgeSeconds ago (170, busy): a file is created a moment before it is locked. A link, a folder or
+// a special file of that name is left alone with OpenRegular's code, and so is a file that cannot be opened for
+// reading.
+int DeleteIfUnlocked(const QString& Path, int64_t MinAgeSeconds);
+
 // Closes Handle; -1 does nothing.
 void Close(int Handle);
-
-// Creates the empty file Path with read and write permission for everybody, less the umask. An existing
-// entry of that name is never touched: 183 (already exists).
-int CreateNew(const QString& Path);
 
 // Gives the file OldName the name NewName, replacing an existing file NewName in one step: there is no
 // moment without a complete NewName. Both names must lie on one file system.

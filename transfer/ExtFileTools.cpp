@@ -6,6 +6,7 @@
 #include "platform/FileHandles.h"
 #include "platform/FileOperations.h"
 #include "platform/WinErrors.h"
+#include "transfer/CopyTempFiles.h"
 #include "transfer/FileErrors.h"
 #include "transfer/HandleStream.h"
 #include "transfer/XlFileUtils.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -55,25 +55,19 @@ int WriteFailure(const EWriteFileStreamError& Error)
 
 } // namespace
 
-int TCopyDestination::Create(const QString& FileName, std::unique_ptr<QIODevice>& Device)
+int TCopyDestination::Create(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device)
 {
+    if (const int rc = FileHandles::CreateLocked(FileName, Handle); rc != WinError::Success)
+        return rc;
     const TCopyDestination* opener = s_instance.load();
     try {
-        if (opener == nullptr) {
-            // The file stays open from its creation on, so it is never looked up by name a second time.
-            Device = std::make_unique<THandleStream>(FileName, fmCreateNew);
-            return WinError::Success;
-        }
-    } catch (const EExtFileStreamError& e) {
-        return e.ErrorCode();
-    }
-    if (const int rc = FileHandles::CreateNew(FileName); rc != WinError::Success)
-        return rc;
-    try {
-        Device = opener->OpenImpl(FileName);
+        Device =
+            opener != nullptr ? opener->OpenImpl(FileName) : std::make_unique<THandleStream>(FileName, fmOpenReadWrite);
         return WinError::Success;
     } catch (const EExtFileStreamError& e) {
         DeleteFileXL(FileName, true);
+        FileHandles::Close(Handle);
+        Handle = -1;
         return e.ErrorCode();
     }
 }
@@ -243,10 +237,7 @@ void TCopyThread::run()
         return;
     // Whatever a step left behind: an incomplete destination never stays.
     ReleaseStreams();
-    if (code != 0 && !IsWarning(code) && !FTempDestName.isEmpty()) {
-        DeleteFileXL(FTempDestName, true);
-        FTempDestName.clear();
-    }
+    ReleaseTempDest(code != 0 && !IsWarning(code));
     Finish(code);
 }
 
@@ -328,13 +319,12 @@ int TCopyThread::OpenStreams()
         }
     }
     const QString folder = QFileInfo(DestNameXL).path() + u'/';
+    RemoveLeftoverCopyTemps(folder);
     int rc = WinError::AlreadyExists;
     QString name;
     while (rc == WinError::AlreadyExists) {
-        name = folder + QStringLiteral(".qvcopy-") +
-               QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0') +
-               QStringLiteral(".tmp");
-        rc = TCopyDestination::Create(name, sDest);
+        name = NewCopyTempName(folder);
+        rc = TCopyDestination::Create(name, FTempHandle, sDest);
     }
     if (CheckSysError(rc))
         return CopyError::Create;
@@ -375,22 +365,30 @@ void TCopyThread::ReleaseStreams()
     }
 }
 
+void TCopyThread::ReleaseTempDest(bool Delete)
+{
+    if (Delete && !FTempDestName.isEmpty())
+        DeleteFileXL(FTempDestName, true);
+    FTempDestName.clear();
+    FileHandles::Close(FTempHandle);
+    FTempHandle = -1;
+}
+
 int TCopyThread::CommitDest(int Code)
 {
     ReleaseStreams();
     if (FTempDestName.isEmpty())
         return Code;
-    const QString temp = FTempDestName;
-    FTempDestName.clear();
     if (Code != 0 && !IsWarning(Code)) {
-        DeleteFileXL(temp, true);
+        ReleaseTempDest(true);
         return Code;
     }
-    const int rc =
-        FOverwrite ? FileHandles::ReplaceFile(temp, DestNameXL) : FileOperations::RenameNoReplace(temp, DestNameXL);
+    const int rc = FOverwrite ? FileHandles::ReplaceFile(FTempDestName, DestNameXL)
+                              : FileOperations::RenameNoReplace(FTempDestName, DestNameXL);
+    // The lock goes only now: under its temporary name the file must not pass for a leftover.
+    ReleaseTempDest(rc != 0);
     if (rc == 0)
         return Code;
-    DeleteFileXL(temp, true);
     CheckSysError(rc);
     // Someone else created the destination while it was written.
     return rc == WinError::AlreadyExists ? CopyError::Create : CopyError::RenameTemp;

@@ -190,12 +190,15 @@ protected:
     void Finish(int Code);
     void DoProgress(TFileAction Action, bool SpeedLimit, int64_t Count);
 
-    // Fills the source's data, opens the source and creates the destination under its temporary name.
+    // Fills the source's data, opens the source and creates the destination under its temporary name, locked
+    // (transfer/CopyTempFiles.h); the first copy of the process into a folder removes the leftovers there.
     int OpenStreams();
     // Opens the file source: only a regular file, never through a symbolic link (a link in a watched folder
     // would copy a file from elsewhere), and without waiting on a FIFO. A link gives 40, anything else that is
     // no regular file 41 (both for the caller to log as skipped), other failures 258.
     int OpenSourceFile();
+    // Deletes the temporary destination with Delete, then lets go of its lock.
+    void ReleaseTempDest(bool Delete);
     // Closes both streams; never raises.
     void ReleaseStreams();
     // Reads up to Count bytes of the source into the buffer: the count, 0 at its end, -1 with the code 260
@@ -257,8 +260,10 @@ protected:
     QString SourceNameXL;
     QString DestNameXL;
     QString FTmpDir;
-    // The name the destination is written under until it is complete.
+    // The name the destination is written under until it is complete, and the descriptor that holds its lock
+    // until then.
     QString FTempDestName;
+    int FTempHandle = -1;
     TFileData SourceFileData;
     QByteArray FBuffer;
     std::shared_ptr<QIODevice> sSource;
@@ -356,9 +361,10 @@ class TCopyDestination
 public:
     virtual ~TCopyDestination() = default;
 
-    // Creates the new file FileName, open for reading and writing in Device: 0, 183 (already exists) when the
-    // name is taken, whose entry is then left alone, or the error code.
-    static int Create(const QString& FileName, std::unique_ptr<QIODevice>& Device);
+    // Creates the new file FileName, open for reading and writing in Device, and Handle, which holds a lock on it
+    // (FileHandles::CreateLocked) until the caller closes it: 0, 183 (already exists) when the name is taken,
+    // whose entry is then left alone, or the error code.
+    static int Create(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device);
     // Opener opens the files that Create made until the returned one is installed again; nullptr stands for the
     // default.
     static const TCopyDestination* Install(const TCopyDestination* Opener) { return s_instance.exchange(Opener); }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,23 @@ namespace {
 QByteArray Native(const QString& Path)
 {
     return QFile::encodeName(Path);
+}
+
+// Sets the last-write time of Path an hour back, as a file left by an earlier run has it.
+void MakeOld(const QString& Path)
+{
+    const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Native(Path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// True when a lock on Path can be taken now, through a file description of its own.
+bool Lockable(const QString& Path)
+{
+    const int handle = ::open(Native(Path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool free = handle >= 0 && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    if (handle >= 0)
+        ::close(handle);
+    return free;
 }
 
 class FileHandlesTest : public ::testing::Test
@@ -71,6 +89,54 @@ TEST_F(FileHandlesTest, OpenRegularRefusesLinksFoldersAndSpecialFiles)
         EXPECT_EQ(::read(handle, buffer, sizeof(buffer)), 4);
         FileHandles::Close(handle);
     }
+}
+
+TEST_F(FileHandlesTest, CreateLockedHoldsItsNewFileUntilClosed)
+{
+    int handle = -1;
+    ASSERT_EQ(FileHandles::CreateLocked(Path("new"), handle), WinError::Success);
+    EXPECT_FALSE(Lockable(Path("new")));
+    EXPECT_EQ(::write(handle, "abc", 3), 3);
+
+    int second = -1;
+    EXPECT_EQ(FileHandles::CreateLocked(Path("new"), second), WinError::AlreadyExists);
+    EXPECT_EQ(FileHandles::CreateLocked(Path("link to nothing"), second), WinError::AlreadyExists);
+    EXPECT_EQ(second, -1);
+    EXPECT_FALSE(QFile::exists(Path("nothing")));
+    EXPECT_EQ(ReadBytes(Path("new")), "abc");
+
+    FileHandles::Close(handle);
+    EXPECT_TRUE(Lockable(Path("new")));
+}
+
+// Only an old, unlocked regular file goes; nothing a name leads to through a link is touched.
+TEST_F(FileHandlesTest, DeleteIfUnlockedTakesOnlyOldFilesNobodyHolds)
+{
+    WriteBytes(Path("old"), "left");
+    WriteBytes(Path("young"), "new");
+    int held = -1;
+    ASSERT_EQ(FileHandles::CreateLocked(Path("held"), held), WinError::Success);
+    for (const char* name : {"old", "held", "file", "link to file"})
+        MakeOld(Path(name));
+
+    struct Case
+    {
+        const char* name;
+        int code;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"old", WinError::Success, true},          {"young", WinError::Busy, false},
+        {"held", WinError::LockViolation, false},  {"link to file", WinError::StoppedOnSymlink, false},
+        {"folder", WinError::AccessDenied, false}, {"fifo", WinError::BadFileType, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileHandles::DeleteIfUnlocked(Path(c.name), 60), c.code) << c.name;
+        EXPECT_EQ(!QFileInfo(Path(c.name)).exists() && !QFileInfo(Path(c.name)).isSymLink(), c.gone) << c.name;
+    }
+    EXPECT_EQ(ReadBytes(Path("file")), "data");
+    FileHandles::Close(held);
+    EXPECT_EQ(FileHandles::DeleteIfUnlocked(Path("held"), 60), WinError::Success);
 }
 
 } // namespace

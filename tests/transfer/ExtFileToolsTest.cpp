@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -67,6 +68,23 @@ mode_t Mode(const QString& Name)
 {
     struct stat st;
     return ::stat(QFile::encodeName(Name).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the last-write time of Name (a link itself) an hour back, as a file left by an earlier run has it.
+void MakeOld(const QString& Name)
+{
+    const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Name).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// True when a lock on Name can be taken now, as another process's look for leftovers would take it.
+bool Lockable(const QString& Name)
+{
+    const int handle = ::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC);
+    const bool free = handle >= 0 && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    if (handle >= 0)
+        ::close(handle);
+    return free;
 }
 
 // What /usr/bin/python3's gzip module unpacks from Name, or an empty result on any failure.
@@ -456,6 +474,75 @@ TEST_F(ExtFileToolsTest, FailuresGiveTheirCodeAndTextAndKeepWhatWasThere)
     EXPECT_EQ(Entries(FDir.path()), (QStringList{"folder", "locked", "old.txt", "src.txt"}));
     EXPECT_EQ(Entries(Path("locked")), QStringList());
     ::chmod(QFile::encodeName(Path("locked")).constData(), 0755);
+}
+
+// While a copy writes, its temporary file is locked, so that no other process takes it for a leftover.
+TEST_F(ExtFileToolsTest, ATemporaryFileInProgressIsLocked)
+{
+    WriteBytes(Path("src"), RandomBytes(100'000));
+    QDir().mkpath(Path("out"));
+    TWinCopyThread thread(Path("src"), Path("out/dest"), nullptr, {coCompress}, true, 4096);
+    thread.SetPaused(true);
+    thread.start();
+    QStringList temps;
+    for (int i = 0; i < 1000 && temps.isEmpty(); ++i) {
+        QThread::msleep(5);
+        temps = Entries(Path("out"));
+    }
+    ASSERT_EQ(temps.size(), 1);
+    const QString temp = Path("out/") + temps.first();
+    EXPECT_TRUE(temp.endsWith(QStringLiteral(".tmp"))) << qPrintable(temp);
+    EXPECT_FALSE(Lockable(temp));
+    thread.SetPaused(false);
+    ASSERT_TRUE(thread.wait(60000));
+    EXPECT_EQ(thread.ErrorCode(), 0);
+    EXPECT_EQ(Entries(Path("out")), QStringList{"dest"});
+}
+
+// The first copy of the process into a folder removes the temporary files of copies that were killed there,
+// and nothing else: not what a running copy holds, not a file that may only just have been created, no link,
+// folder, special file or other name.
+TEST_F(ExtFileToolsTest, FirstCopyIntoAFolderRemovesLeftoversNobodyHolds)
+{
+    WriteBytes(Path("src"), RandomBytes(10'000));
+    WriteBytes(Path("elsewhere"), "not ours");
+    const QString out = Path("out") + u'/';
+    const auto name = [&out](const char* Name) { return out + QLatin1String(Name); };
+    for (const char* leftover :
+         {".qvcopy-0123456789abcdef.tmp", ".qvcopy-00000000000000aa.tmp", ".qvcopy-00000000000000bb.tmp",
+          ".qvcopy-short.tmp", ".qvcopy-0123456789ABCDEF.tmp", "notes.tmp"})
+        WriteBytes(name(leftover), "left over");
+    ASSERT_EQ(::symlink(QFile::encodeName(Path("elsewhere")).constData(),
+                        QFile::encodeName(name(".qvcopy-00000000000000cc.tmp")).constData()),
+              0);
+    QDir().mkpath(name(".qvcopy-00000000000000dd.tmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(name(".qvcopy-00000000000000ee.tmp")).constData(), 0600), 0);
+    for (const char* leftover :
+         {".qvcopy-0123456789abcdef.tmp", ".qvcopy-00000000000000aa.tmp", ".qvcopy-00000000000000cc.tmp",
+          ".qvcopy-short.tmp", ".qvcopy-0123456789ABCDEF.tmp", "notes.tmp"})
+        MakeOld(name(leftover));
+    MakeOld(Path("elsewhere"));
+    // Another process's copy that still writes its file.
+    const int held = ::open(QFile::encodeName(name(".qvcopy-00000000000000aa.tmp")).constData(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    TWinCopyThread first(Path("src"), name("first"), nullptr, {}, true);
+    RunToEnd(first);
+    EXPECT_EQ(first.ErrorCode(), 0);
+    EXPECT_EQ(Entries(out).join(u' ').toStdString(),
+              ".qvcopy-00000000000000aa.tmp .qvcopy-00000000000000bb.tmp .qvcopy-00000000000000cc.tmp "
+              ".qvcopy-00000000000000dd.tmp .qvcopy-00000000000000ee.tmp .qvcopy-0123456789ABCDEF.tmp "
+              ".qvcopy-short.tmp first notes.tmp");
+    EXPECT_EQ(ReadBytes(Path("elsewhere")), "not ours");
+    ::close(held);
+
+    // Once per folder: what is left there later waits for the next run.
+    WriteBytes(name(".qvcopy-1111111111111111.tmp"), "left over");
+    MakeOld(name(".qvcopy-1111111111111111.tmp"));
+    TWinCopyThread second(Path("src"), name("second"), nullptr, {}, true);
+    RunToEnd(second);
+    EXPECT_EQ(second.ErrorCode(), 0);
+    EXPECT_TRUE(QFile::exists(name(".qvcopy-1111111111111111.tmp")));
 }
 
 // A link (to a file elsewhere, or to nothing) is not followed and a FIFO or device not read: each is skipped
