@@ -89,8 +89,8 @@ public:
             ::unlink(QFile::encodeName(FTempName).constData());
     }
 
-    // Existing is the status of the target when it exists, else null.
-    int Open(const QString& Dest, const struct stat* Existing)
+    // Existing is the status of the target when it exists, else null; SourceBits are the source's permission bits.
+    int Open(const QString& Dest, const struct stat* Existing, uint32_t SourceBits)
     {
         if (Existing != nullptr && !S_ISREG(Existing->st_mode)) {
             FHandle = ::open(QFile::encodeName(Dest).constData(), O_WRONLY | O_CLOEXEC);
@@ -108,7 +108,7 @@ public:
             const QString name =
                 folder +
                 QStringLiteral(".~qv%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
-            FHandle = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            FHandle = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (FHandle >= 0) {
                 FTempName = name;
                 break;
@@ -116,11 +116,10 @@ public:
             if (errno != EEXIST)
                 return LastWinError();
         }
-        // The new file keeps the permissions of the one it replaces.
-        if (Existing != nullptr) {
-            (void)::fchmod(FHandle, Existing->st_mode & 07777);
-            FReplacesExisting = true;
-        }
+        // The new file keeps the permissions of the one it replaces, else it gets those of its source: never more
+        // readers than the data had. Where the file system keeps no permissions of its own, its mount decides.
+        (void)FileHandles::SetPermissionBits(FHandle, Existing != nullptr ? Existing->st_mode : SourceBits);
+        FReplacesExisting = Existing != nullptr;
         return WinError::Success;
     }
 
@@ -253,9 +252,11 @@ void CopyFileBuffered(const QString& Source, const QString& Dest, int Attr, int 
     if (destExists && ::fstat(source->Handle(), &sourceStatus) == 0 && destStatus.st_dev == sourceStatus.st_dev &&
         destStatus.st_ino == sourceStatus.st_ino)
         RaiseCopyError(QV_TR_NOOP("Error creating \"%s\""), Dest, WinError::SharingViolation);
+    uint32_t sourceBits = 0600;
+    (void)FileHandles::PermissionBits(source->Handle(), sourceBits);
 
     TCopyTarget target;
-    if (const int rc = target.Open(Dest, destExists ? &destStatus : nullptr); rc != WinError::Success)
+    if (const int rc = target.Open(Dest, destExists ? &destStatus : nullptr, sourceBits); rc != WinError::Success)
         RaiseCopyError(QV_TR_NOOP("Error creating \"%s\""), Dest, rc);
 
     // Only a read of nothing ends the copy: a short read says nothing about the end of the data.

@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr mode_t PermissionMask = 0777;
+
 // 0 for a regular file, else the code that refuses what Mode describes.
 int RegularFileCode(mode_t Mode)
 {
@@ -64,7 +66,7 @@ void FileHandles::Close(int Handle)
 
 int FileHandles::CreateLocked(const QString& Path, int& Handle)
 {
-    Handle = ::open(NativePath(Path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    Handle = ::open(NativePath(Path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (Handle < 0)
         return LastWinError();
     // Only a look for leftovers can hold the lock of the new file, and only for a moment. On a file system that
@@ -97,6 +99,38 @@ int FileHandles::DeleteIfUnlocked(const QString& Path, int64_t MinAgeSeconds)
     }
     Close(handle);
     return rc;
+}
+
+int FileHandles::PermissionBits(int Handle, uint32_t& Bits)
+{
+    struct stat status;
+    if (::fstat(Handle, &status) != 0)
+        return LastWinError();
+    Bits = status.st_mode & PermissionMask;
+    return WinError::Success;
+}
+
+int FileHandles::SetPermissionBits(int Handle, uint32_t Bits)
+{
+    if (::fchmod(Handle, static_cast<mode_t>(Bits) & PermissionMask) != 0)
+        return LastWinError();
+    return WinError::Success;
+}
+
+uint32_t FileHandles::DefaultPermissionBits()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return 0666 & ~mask;
+        }
+    }
+    return 0600;
 }
 
 int FileHandles::ReplaceFile(const QString& OldName, const QString& NewName)

@@ -353,6 +353,15 @@ int TCopyThread::OpenSourceFile()
     }
 }
 
+uint32_t TCopyThread::SourcePermissionBits() const
+{
+    uint32_t bits = 0;
+    const int handle = OpenFileHandle(sSource.get());
+    if (handle >= 0 && FileHandles::PermissionBits(handle, bits) == WinError::Success)
+        return bits;
+    return FileHandles::DefaultPermissionBits();
+}
+
 void TCopyThread::ReleaseStreams()
 {
     try {
@@ -540,6 +549,8 @@ int TCopyThread::CompleteDest(bool Storage, bool AltStreams, bool Attributes, bo
                 code = CopyError::Write;
         }
     }
+    // Taken while the source is still open.
+    const uint32_t permissions = SourcePermissionBits();
     ReleaseStreams();
     if (code != 0)
         return code;
@@ -561,6 +572,10 @@ int TCopyThread::CompleteDest(bool Storage, bool AltStreams, bool Attributes, bo
         if (code == 0 && Permissions && CheckSysError(CopyFilePermissions(SourceNameXL, dest)))
             code = CopyError::Permissions;
     }
+    // The copy was created readable by its owner only and gets the source's permission bits after its data streams
+    // and access list are written: never more readers than the data had, and no set-id bit. Where the file system
+    // keeps no permissions of its own (FAT), its mount decides and the change is refused; no fault of the copy.
+    (void)FileHandles::SetPermissionBits(FTempHandle, permissions);
     // The data is complete: a warning above still leaves the copy its times and attributes.
     if (TimeStamps && CheckSysError(SetFileTimestamps(dest, Times, FCheckTime, false, FCopyCrTm)) && code == 0)
         code = CopyError::SetTime;

@@ -126,6 +126,31 @@ TEST_F(FileUtilsTest, CopyReplacesReadOnlyTargetAndTakesSourceAttributes)
     EXPECT_EQ(Entries(), QStringList({"dest.txt", "source.txt"}));
 }
 
+// A new target has the permissions of its source, never those of any new file; a replaced one keeps its own.
+TEST_F(FileUtilsTest, CopyGivesANewTargetTheSourcesPermissions)
+{
+    const QString kept = MakeFile("kept.txt", "old");
+    ASSERT_EQ(chmod(Encoded(kept).constData(), 0640), 0);
+    struct Case
+    {
+        mode_t source;
+        const char* dest;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {0600, "new 600", 0600}, {0751, "new 751", 0751}, {04755, "new set-id", 0755}, {0600, "kept.txt", 0640}};
+    for (const Case& c : cases) {
+        const QString source = MakeFile("source", "data");
+        ASSERT_EQ(chmod(Encoded(source).constData(), c.source), 0);
+        CopyFileBuffered(source, Path(c.dest), -1, 4096);
+        struct stat st;
+        ASSERT_EQ(stat(Encoded(Path(c.dest)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.dest;
+        EXPECT_EQ(Contents(Path(c.dest)), "data") << c.dest;
+        ASSERT_EQ(chmod(Encoded(source).constData(), 0600), 0);
+    }
+}
+
 TEST_F(FileUtilsTest, CopyThroughLinkWritesLinkTarget)
 {
     const QString source = MakeFile("source.txt", "new");

@@ -1,6 +1,7 @@
 #include "platform/FileHandles.h"
 
 #include "platform/WinErrors.h"
+#include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QFile>
@@ -17,6 +18,12 @@ namespace {
 QByteArray Native(const QString& Path)
 {
     return QFile::encodeName(Path);
+}
+
+mode_t ModeOf(const QString& Path)
+{
+    struct stat status;
+    return ::lstat(Native(Path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 // Sets the last-write time of Path an hour back, as a file left by an earlier run has it.
@@ -93,8 +100,10 @@ TEST_F(FileHandlesTest, OpenRegularRefusesLinksFoldersAndSpecialFiles)
 
 TEST_F(FileHandlesTest, CreateLockedHoldsItsNewFileUntilClosed)
 {
+    const TScopedUmask umask(0);
     int handle = -1;
     ASSERT_EQ(FileHandles::CreateLocked(Path("new"), handle), WinError::Success);
+    EXPECT_EQ(ModeOf(Path("new")), 0600u);
     EXPECT_FALSE(Lockable(Path("new")));
     EXPECT_EQ(::write(handle, "abc", 3), 3);
 
@@ -137,6 +146,25 @@ TEST_F(FileHandlesTest, DeleteIfUnlockedTakesOnlyOldFilesNobodyHolds)
     EXPECT_EQ(ReadBytes(Path("file")), "data");
     FileHandles::Close(held);
     EXPECT_EQ(FileHandles::DeleteIfUnlocked(Path("held"), 60), WinError::Success);
+}
+
+TEST_F(FileHandlesTest, PermissionBitsNeverCarrySetIdBits)
+{
+    int handle = -1;
+    ASSERT_EQ(FileHandles::OpenRegular(Path("file"), false, handle), WinError::Success);
+    EXPECT_EQ(FileHandles::SetPermissionBits(handle, 06755), WinError::Success);
+    EXPECT_EQ(ModeOf(Path("file")), 0755u);
+    ASSERT_EQ(::chmod(Native(Path("file")).constData(), 04640), 0);
+    uint32_t bits = 0;
+    EXPECT_EQ(FileHandles::PermissionBits(handle, bits), WinError::Success);
+    EXPECT_EQ(bits, 0640u);
+    FileHandles::Close(handle);
+    EXPECT_EQ(FileHandles::PermissionBits(-1, bits), WinError::InvalidHandle);
+
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(0)}) {
+        const TScopedUmask umask(mask);
+        EXPECT_EQ(FileHandles::DefaultPermissionBits(), 0666u & ~mask) << mask;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "crypto/AesLib.h"
 #include "tests/fakes/ScopedInstall.h"
+#include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/TestFiles.h"
 #include "transfer/EncryptedFormat.h"
 #include "transfer/FileErrors.h"
@@ -68,6 +69,13 @@ mode_t Mode(const QString& Name)
 {
     struct stat st;
     return ::stat(QFile::encodeName(Name).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The mode of Name itself, a link not followed.
+mode_t OwnMode(const QString& Name)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(Name).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 // Sets the last-write time of Name (a link itself) an hour back, as a file left by an earlier run has it.
@@ -476,10 +484,71 @@ TEST_F(ExtFileToolsTest, FailuresGiveTheirCodeAndTextAndKeepWhatWasThere)
     ::chmod(QFile::encodeName(Path("locked")).constData(), 0755);
 }
 
-// While a copy writes, its temporary file is locked, so that no other process takes it for a leftover.
-TEST_F(ExtFileToolsTest, ATemporaryFileInProgressIsLocked)
+// A copy has the read, write and execute bits of its source in every way, however the process's umask reads,
+// and never a set-id bit. A device's stream gives those of the file behind it, else those of any new file.
+TEST_F(ExtFileToolsTest, CopiesHaveTheSourcesPermissionBitsInEveryWay)
+{
+    const TScopedUmask umask(022);
+    const QByteArray data = RandomBytes(200'000, true);
+    struct Way
+    {
+        const char* name;
+        TCopyOptions options;
+        bool encrypted;
+        TShellCopyModes shell;
+    };
+    const Way ways[] = {
+        {"copy", {}, false, {}},
+        {"verified copy", {coVerify}, false, {}},
+        {"shell copy", {}, false, {scmCopy}},
+        {"gzip", {coCompress, coVerify}, false, {}},
+        {"zip", {coZipCompress, coCompress, coVerify}, false, {}},
+        {"encrypted", {coVerify}, true, {}},
+        {"with rights and attributes", {coPermissions, coAttributes, coTimeStamp}, false, {}},
+    };
+    QDir().mkpath(Path("out"));
+    for (const mode_t mode : {mode_t(0600), mode_t(0751), mode_t(04755), mode_t(0444)}) {
+        const QString source = Path(QStringLiteral("source %1").arg(mode, 0, 8));
+        WriteBytes(source, data);
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), mode), 0);
+        for (const Way& w : ways) {
+            const QString dest = Path(QStringLiteral("out/%1 %2").arg(QLatin1String(w.name)).arg(mode, 0, 8));
+            TEncryption crypt(Password, 1, 65536);
+            TWinCopyThread thread(source, dest, w.encrypted ? &crypt : nullptr, w.options, true, 65536);
+            thread.SetShellCopy(w.shell);
+            RunToEnd(thread);
+            EXPECT_EQ(thread.ErrorCode(), 0) << qPrintable(dest) << ": " << qPrintable(thread.SysErrorMsg());
+            EXPECT_EQ(OwnMode(dest), mode & 0777) << qPrintable(dest);
+        }
+    }
+
+    WriteBytes(Path("on-device"), data);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("on-device")).constData(), 0640), 0);
+    auto file = std::make_shared<QFile>(Path("on-device"));
+    ASSERT_TRUE(file->open(QIODevice::ReadOnly));
+    struct Stream
+    {
+        const char* dest;
+        std::shared_ptr<QIODevice> stream;
+        mode_t expected;
+    };
+    const Stream streams[] = {{"from a file", file, 0640},
+                              {"from a device", std::make_shared<TPiecewiseDevice>(data), 0644}};
+    for (const Stream& st : streams) {
+        TWinCopyThread thread(DeviceSource("dev/x", st.stream, data.size()), Path(st.dest), nullptr, {coCompress},
+                              true);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), 0) << st.dest;
+        EXPECT_EQ(OwnMode(Path(st.dest)), st.expected) << st.dest;
+    }
+}
+
+// While a copy writes, its temporary file is readable by its owner only and locked, so that no other process
+// takes it for a leftover.
+TEST_F(ExtFileToolsTest, ATemporaryFileInProgressIsPrivateAndLocked)
 {
     WriteBytes(Path("src"), RandomBytes(100'000));
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("src")).constData(), 0644), 0);
     QDir().mkpath(Path("out"));
     TWinCopyThread thread(Path("src"), Path("out/dest"), nullptr, {coCompress}, true, 4096);
     thread.SetPaused(true);
@@ -492,11 +561,13 @@ TEST_F(ExtFileToolsTest, ATemporaryFileInProgressIsLocked)
     ASSERT_EQ(temps.size(), 1);
     const QString temp = Path("out/") + temps.first();
     EXPECT_TRUE(temp.endsWith(QStringLiteral(".tmp"))) << qPrintable(temp);
+    EXPECT_EQ(OwnMode(temp), 0600u);
     EXPECT_FALSE(Lockable(temp));
     thread.SetPaused(false);
     ASSERT_TRUE(thread.wait(60000));
     EXPECT_EQ(thread.ErrorCode(), 0);
     EXPECT_EQ(Entries(Path("out")), QStringList{"dest"});
+    EXPECT_EQ(OwnMode(Path("out/dest")), 0644u);
 }
 
 // The first copy of the process into a folder removes the temporary files of copies that were killed there,
