@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
+#include "platform/FileHandles.h"
 #include "platform/FolderListing.h"
 #include "platform/WinErrors.h"
 
@@ -88,8 +89,8 @@ public:
             ::unlink(QFile::encodeName(FTempName).constData());
     }
 
-    // Existing is the status of the target when it exists, else null.
-    int Open(const QString& Dest, const struct stat* Existing)
+    // Existing is the status of the target when it exists, else null; SourceBits are the source's permission bits.
+    int Open(const QString& Dest, const struct stat* Existing, uint32_t SourceBits)
     {
         if (Existing != nullptr && !S_ISREG(Existing->st_mode)) {
             FHandle = ::open(QFile::encodeName(Dest).constData(), O_WRONLY | O_CLOEXEC);
@@ -107,7 +108,7 @@ public:
             const QString name =
                 folder +
                 QStringLiteral(".~qv%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
-            FHandle = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            FHandle = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (FHandle >= 0) {
                 FTempName = name;
                 break;
@@ -115,11 +116,10 @@ public:
             if (errno != EEXIST)
                 return LastWinError();
         }
-        // The new file keeps the permissions of the one it replaces.
-        if (Existing != nullptr) {
-            (void)::fchmod(FHandle, Existing->st_mode & 07777);
-            FReplacesExisting = true;
-        }
+        // The new file keeps the permissions of the one it replaces, else it gets those of its source: never more
+        // readers than the data had. Where the file system keeps no permissions of its own, its mount decides.
+        (void)FileHandles::SetPermissionBits(FHandle, Existing != nullptr ? Existing->st_mode : SourceBits);
+        FReplacesExisting = Existing != nullptr;
         return WinError::Success;
     }
 
@@ -169,17 +169,21 @@ TExtFileStream::TExtFileStream(const QString& AFileName, uint16_t Mode, uint32_t
 {
     const QByteArray path = QFile::encodeName(AFileName);
     const bool create = (Mode & 0xFF00) == fmCreate || (Mode & 0xFF00) == fmCreateNew;
+    int code = WinError::Success;
     if (create) {
         // Rights are the new file's permissions; none given means read and write for all, less the umask.
         const mode_t permissions = Rights != 0 ? static_cast<mode_t>(Rights & 07777) : 0666;
         const int replace = (Mode & 0xFF00) == fmCreate ? O_TRUNC : O_EXCL;
         FHandle = ::open(path.constData(), O_RDWR | O_CREAT | replace | O_CLOEXEC, permissions);
+    } else if ((Mode & fmRegularNoLink) != 0) {
+        code = FileHandles::OpenRegular(AFileName, false, FHandle);
     } else {
         const int access = (Mode & 3) == fmOpenWrite ? O_WRONLY : (Mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
         FHandle = ::open(path.constData(), access | O_CLOEXEC);
     }
     if (FHandle < 0) {
-        const int code = LastWinError();
+        if (code == WinError::Success)
+            code = LastWinError();
         throw EExtFileStreamError(create ? QV_TR_NOOP("Cannot create file \"%s\". %s")
                                          : QV_TR_NOOP("Cannot open file \"%s\". %s"),
                                   {ExpandFilePath(AFileName), SystemErrorMsg(code)}, code);
@@ -248,9 +252,11 @@ void CopyFileBuffered(const QString& Source, const QString& Dest, int Attr, int 
     if (destExists && ::fstat(source->Handle(), &sourceStatus) == 0 && destStatus.st_dev == sourceStatus.st_dev &&
         destStatus.st_ino == sourceStatus.st_ino)
         RaiseCopyError(QV_TR_NOOP("Error creating \"%s\""), Dest, WinError::SharingViolation);
+    uint32_t sourceBits = 0600;
+    (void)FileHandles::PermissionBits(source->Handle(), sourceBits);
 
     TCopyTarget target;
-    if (const int rc = target.Open(Dest, destExists ? &destStatus : nullptr); rc != WinError::Success)
+    if (const int rc = target.Open(Dest, destExists ? &destStatus : nullptr, sourceBits); rc != WinError::Success)
         RaiseCopyError(QV_TR_NOOP("Error creating \"%s\""), Dest, rc);
 
     // Only a read of nothing ends the copy: a short read says nothing about the end of the data.

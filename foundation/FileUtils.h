@@ -21,6 +21,9 @@ constexpr uint16_t fmOpenReadWrite = 0x0002;
 constexpr uint16_t fmShareExclusive = 0x0010;
 constexpr uint16_t fmShareDenyWrite = 0x0020;
 constexpr uint16_t fmShareDenyNone = 0x0040;
+// Added to fmOpenRead: only a regular file is opened, and not through a symbolic link in the last part of its
+// name (platform/FileHandles.h, OpenRegular, tells the codes); the copy threads read their sources so.
+constexpr uint16_t fmRegularNoLink = 0x0100;
 // High byte 0xFF: create the file, replacing one that exists; the low byte is then the share mode.
 constexpr uint16_t fmCreate = 0xFF00;
 // High byte 0xFE: create a new file; an existing entry of that name is never touched (error 183, already
@@ -56,7 +59,8 @@ public:
     // Mode fmCreate (with a share mode in the low byte) creates the file, replacing an existing one, with the
     // permissions Rights (0: read and write for everybody, less the umask), fmCreateNew only a file that does not
     // exist yet; both open it for reading and writing. Any other Mode opens an existing
-    // file for reading (fmOpenRead), writing (fmOpenWrite) or both (fmOpenReadWrite).
+    // file for reading (fmOpenRead, with fmRegularNoLink only a regular file), writing (fmOpenWrite) or both
+    // (fmOpenReadWrite).
     TExtFileStream(const QString& AFileName, uint16_t Mode, uint32_t Rights = 0);
     ~TExtFileStream();
     TExtFileStream(const TExtFileStream&) = delete;

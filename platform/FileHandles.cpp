@@ -1,5 +1,6 @@
 #include "platform/FileHandles.h"
 
+#include "platform/NativePath.h"
 #include "platform/WinErrors.h"
 
 #include <QByteArray>
@@ -7,16 +8,129 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-int FileHandles::CreateNew(const QString& Path)
+namespace {
+
+constexpr mode_t PermissionMask = 0777;
+
+// 0 for a regular file, else the code that refuses what Mode describes.
+int RegularFileCode(mode_t Mode)
 {
-    const int handle = ::open(QFile::encodeName(Path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle < 0)
+    if (S_ISREG(Mode))
+        return WinError::Success;
+    if (S_ISLNK(Mode))
+        return WinError::StoppedOnSymlink;
+    return S_ISDIR(Mode) ? WinError::AccessDenied : WinError::BadFileType;
+}
+
+} // namespace
+
+int FileHandles::OpenRegular(const QString& Path, bool FollowLink, int& Handle)
+{
+    Handle = -1;
+    const QByteArray path = NativePath(Path);
+    struct stat status;
+    if ((FollowLink ? ::stat(path.constData(), &status) : ::lstat(path.constData(), &status)) != 0)
         return LastWinError();
-    ::close(handle);
+    if (const int rc = RegularFileCode(status.st_mode); rc != WinError::Success)
+        return rc;
+    const int handle =
+        ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (FollowLink ? 0 : O_NOFOLLOW));
+    if (handle < 0) {
+        const int err = errno;
+        // The name became a link since it was looked at.
+        return err == ELOOP && !FollowLink ? WinError::StoppedOnSymlink : WinErrorFromErrno(err);
+    }
+    // What was opened counts, not what the name showed a moment before.
+    int rc = ::fstat(handle, &status) == 0 ? RegularFileCode(status.st_mode) : LastWinError();
+    if (rc == WinError::Success && ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0)
+        rc = LastWinError();
+    if (rc != WinError::Success) {
+        ::close(handle);
+        return rc;
+    }
+    Handle = handle;
     return WinError::Success;
+}
+
+void FileHandles::Close(int Handle)
+{
+    if (Handle >= 0)
+        ::close(Handle);
+}
+
+int FileHandles::CreateLocked(const QString& Path, int& Handle)
+{
+    Handle = ::open(NativePath(Path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (Handle < 0)
+        return LastWinError();
+    // Only a look for leftovers can hold the lock of the new file, and only for a moment. On a file system that
+    // keeps no locks the file stays unlocked; there no look for leftovers finds a file unlocked either.
+    while (::flock(Handle, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    return WinError::Success;
+}
+
+int FileHandles::DeleteIfUnlocked(const QString& Path, int64_t MinAgeSeconds)
+{
+    int handle = -1;
+    if (const int rc = OpenRegular(Path, false, handle); rc != WinError::Success)
+        return rc;
+    const QByteArray path = NativePath(Path);
+    int rc = WinError::Success;
+    struct stat opened;
+    struct stat named;
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0 || ::fstat(handle, &opened) != 0) {
+        rc = LastWinError();
+    } else if (::time(nullptr) - opened.st_mtime < MinAgeSeconds) {
+        rc = WinError::Busy;
+    } else if (::lstat(path.constData(), &named) != 0) {
+        rc = LastWinError();
+    } else if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+        // Another file took the name meanwhile: it is not the one that was found unlocked.
+        rc = WinError::SharingViolation;
+    } else if (::unlink(path.constData()) != 0) {
+        rc = LastWinError();
+    }
+    Close(handle);
+    return rc;
+}
+
+int FileHandles::PermissionBits(int Handle, uint32_t& Bits)
+{
+    struct stat status;
+    if (::fstat(Handle, &status) != 0)
+        return LastWinError();
+    Bits = status.st_mode & PermissionMask;
+    return WinError::Success;
+}
+
+int FileHandles::SetPermissionBits(int Handle, uint32_t Bits)
+{
+    if (::fchmod(Handle, static_cast<mode_t>(Bits) & PermissionMask) != 0)
+        return LastWinError();
+    return WinError::Success;
+}
+
+uint32_t FileHandles::DefaultPermissionBits()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return 0666 & ~mask;
+        }
+    }
+    return 0600;
 }
 
 int FileHandles::ReplaceFile(const QString& OldName, const QString& NewName)

@@ -1,17 +1,48 @@
 #pragma once
 
-// Calls on open files that the copy threads need beyond reading and writing: creating a file that must not
-// exist yet, replacing a file by another in one step, copying data inside the kernel, and flushing a file to
-// the disk. All return 0 or the suite's error code (platform/WinErrors.h).
+// Calls on open files that the copy threads need beyond reading and writing: opening a source that must be a
+// regular file, creating a locked file that must not exist yet, removing such files that nobody holds any more,
+// the permission bits of open files, replacing a file by another in one step, copying data inside the kernel,
+// and flushing a file to the disk. All return 0 or the suite's error code (platform/WinErrors.h).
 
 #include <QString>
 #include <cstdint>
 
 namespace FileHandles {
 
-// Creates the empty file Path with read and write permission for everybody, less the umask. An existing
-// entry of that name is never touched: 183 (already exists).
-int CreateNew(const QString& Path);
+// Opens the existing regular file Path for reading into Handle; the caller closes it (Close). Without
+// FollowLink a symbolic link in the last part of the name is refused with 681 (stopped on a link). A folder is
+// refused with 5 (access denied), anything else that is no regular file (a FIFO, a socket, a device) with 222
+// (bad file type). A name that shows up as such is not even opened, since opening a device can act on it, and
+// a FIFO put in its place meanwhile does not hold the caller until a writer comes.
+int OpenRegular(const QString& Path, bool FollowLink, int& Handle);
+
+// Creates the empty file Path, readable and writable by its owner only, and opens it into Handle, which holds
+// an exclusive lock (flock) on it until the caller closes it (Close): a file that is still being written is
+// told by its lock from one that a run which ended left behind (DeleteIfUnlocked). A file system that keeps no
+// locks gives a file without one. An existing entry of that name is never touched: 183 (already exists).
+int CreateLocked(const QString& Path, int& Handle);
+
+// Deletes the regular file Path unless an open file holds a lock on it (33, lock violation) or it was written
+// less than MinAgeSeconds ago (170, busy): a file is created a moment before it is locked. A link, a folder or
+// a special file of that name is left alone with OpenRegular's code, and so is a file that cannot be opened for
+// reading.
+int DeleteIfUnlocked(const QString& Path, int64_t MinAgeSeconds);
+
+// Closes Handle; -1 does nothing.
+void Close(int Handle);
+
+// The read, write and execute bits of owner, group and others of the open file Handle.
+int PermissionBits(int Handle, uint32_t& Bits);
+
+// Gives the open file Handle the read, write and execute bits of Bits; set-user-id, set-group-id and sticky
+// bits are never set.
+int SetPermissionBits(int Handle, uint32_t Bits);
+
+// The bits a file gets that is created with read and write permission for everybody: 0666 less the process's
+// umask. The umask is read from /proc/self/status, since asking the system for it changes it for a moment for
+// every thread; 0600 where it cannot be read.
+uint32_t DefaultPermissionBits();
 
 // Gives the file OldName the name NewName, replacing an existing file NewName in one step: there is no
 // moment without a complete NewName. Both names must lie on one file system.

@@ -6,6 +6,7 @@
 #include "platform/FileHandles.h"
 #include "platform/FileOperations.h"
 #include "platform/WinErrors.h"
+#include "transfer/CopyTempFiles.h"
 #include "transfer/FileErrors.h"
 #include "transfer/HandleStream.h"
 #include "transfer/XlFileUtils.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -55,25 +55,19 @@ int WriteFailure(const EWriteFileStreamError& Error)
 
 } // namespace
 
-int TCopyDestination::Create(const QString& FileName, std::unique_ptr<QIODevice>& Device)
+int TCopyDestination::Create(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device)
 {
+    if (const int rc = FileHandles::CreateLocked(FileName, Handle); rc != WinError::Success)
+        return rc;
     const TCopyDestination* opener = s_instance.load();
     try {
-        if (opener == nullptr) {
-            // The file stays open from its creation on, so it is never looked up by name a second time.
-            Device = std::make_unique<THandleStream>(FileName, fmCreateNew);
-            return WinError::Success;
-        }
-    } catch (const EExtFileStreamError& e) {
-        return e.ErrorCode();
-    }
-    if (const int rc = FileHandles::CreateNew(FileName); rc != WinError::Success)
-        return rc;
-    try {
-        Device = opener->OpenImpl(FileName);
+        Device =
+            opener != nullptr ? opener->OpenImpl(FileName) : std::make_unique<THandleStream>(FileName, fmOpenReadWrite);
         return WinError::Success;
     } catch (const EExtFileStreamError& e) {
         DeleteFileXL(FileName, true);
+        FileHandles::Close(Handle);
+        Handle = -1;
         return e.ErrorCode();
     }
 }
@@ -243,10 +237,7 @@ void TCopyThread::run()
         return;
     // Whatever a step left behind: an incomplete destination never stays.
     ReleaseStreams();
-    if (code != 0 && !IsWarning(code) && !FTempDestName.isEmpty()) {
-        DeleteFileXL(FTempDestName, true);
-        FTempDestName.clear();
-    }
+    ReleaseTempDest(code != 0 && !IsWarning(code));
     Finish(code);
 }
 
@@ -307,23 +298,12 @@ int TCopyThread::OpenStreams()
             return CopyError::NotFound;
         }
         SourceFileData.FullPath = SourceNameXL;
-        if ((SourceFileData.FileAttr & FileAttribute::Directory) != 0) {
-            CheckSysError(WinError::AccessDenied);
-            return CopyError::Open;
-        }
     }
     if (DestName.isEmpty())
         return CopyError::Create;
     if (!FIStreamSource) {
-        try {
-            auto source = std::make_shared<THandleStream>(SourceNameXL, fmOpenRead | fmShareDenyNone);
-            FileHandles::AdviseSequential(source->Handle());
-            SrcSize = source->size();
-            sSource = std::move(source);
-        } catch (const EQvError& e) {
-            FSysErrMsg = e.Message();
-            return CopyError::Open;
-        }
+        if (const int code = OpenSourceFile(); code != 0)
+            return code;
     }
 
     // The destination's name must be free or, with Overwrite, hold a file that the finished copy replaces.
@@ -339,18 +319,47 @@ int TCopyThread::OpenStreams()
         }
     }
     const QString folder = QFileInfo(DestNameXL).path() + u'/';
+    RemoveLeftoverCopyTemps(folder);
     int rc = WinError::AlreadyExists;
     QString name;
     while (rc == WinError::AlreadyExists) {
-        name = folder + QStringLiteral(".qvcopy-") +
-               QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0') +
-               QStringLiteral(".tmp");
-        rc = TCopyDestination::Create(name, sDest);
+        name = NewCopyTempName(folder);
+        rc = TCopyDestination::Create(name, FTempHandle, sDest);
     }
     if (CheckSysError(rc))
         return CopyError::Create;
     FTempDestName = name;
     return 0;
+}
+
+int TCopyThread::OpenSourceFile()
+{
+    try {
+        auto source = std::make_shared<THandleStream>(SourceNameXL, fmOpenRead | fmShareDenyNone | fmRegularNoLink);
+        FileHandles::AdviseSequential(source->Handle());
+        SrcSize = source->size();
+        sSource = std::move(source);
+        return 0;
+    } catch (const EExtFileStreamError& e) {
+        FSysErrMsg = e.Message();
+        switch (e.ErrorCode()) {
+        case WinError::StoppedOnSymlink:
+            return CopyError::SourceLink;
+        case WinError::BadFileType:
+            return CopyError::NotRegular;
+        default:
+            return CopyError::Open;
+        }
+    }
+}
+
+uint32_t TCopyThread::SourcePermissionBits() const
+{
+    uint32_t bits = 0;
+    const int handle = OpenFileHandle(sSource.get());
+    if (handle >= 0 && FileHandles::PermissionBits(handle, bits) == WinError::Success)
+        return bits;
+    return FileHandles::DefaultPermissionBits();
 }
 
 void TCopyThread::ReleaseStreams()
@@ -365,22 +374,30 @@ void TCopyThread::ReleaseStreams()
     }
 }
 
+void TCopyThread::ReleaseTempDest(bool Delete)
+{
+    if (Delete && !FTempDestName.isEmpty())
+        DeleteFileXL(FTempDestName, true);
+    FTempDestName.clear();
+    FileHandles::Close(FTempHandle);
+    FTempHandle = -1;
+}
+
 int TCopyThread::CommitDest(int Code)
 {
     ReleaseStreams();
     if (FTempDestName.isEmpty())
         return Code;
-    const QString temp = FTempDestName;
-    FTempDestName.clear();
     if (Code != 0 && !IsWarning(Code)) {
-        DeleteFileXL(temp, true);
+        ReleaseTempDest(true);
         return Code;
     }
-    const int rc =
-        FOverwrite ? FileHandles::ReplaceFile(temp, DestNameXL) : FileOperations::RenameNoReplace(temp, DestNameXL);
+    const int rc = FOverwrite ? FileHandles::ReplaceFile(FTempDestName, DestNameXL)
+                              : FileOperations::RenameNoReplace(FTempDestName, DestNameXL);
+    // The lock goes only now: under its temporary name the file must not pass for a leftover.
+    ReleaseTempDest(rc != 0);
     if (rc == 0)
         return Code;
-    DeleteFileXL(temp, true);
     CheckSysError(rc);
     // Someone else created the destination while it was written.
     return rc == WinError::AlreadyExists ? CopyError::Create : CopyError::RenameTemp;
@@ -467,16 +484,20 @@ int TCopyThread::CompressData(QIODevice* Dest, bool SpeedLimit)
     return 0;
 }
 
-int TCopyThread::DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length, uint32_t& Crc, int64_t& Size)
+int TCopyThread::DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length, int64_t Limit, uint32_t& Crc,
+                                int64_t& Size)
 {
     Crc = 0;
     Size = 0;
     try {
         TZDecompressionStream unzip(Source, Length, -15);
         for (;;) {
+            // A byte more than the limit is a difference already: the rest is not inflated.
+            if (Size > Limit)
+                return CopyError::Verify;
             if (WaitAndCheckBreak())
                 return CopyError::UserBreak;
-            const int got = unzip.Read(FBuffer.data(), static_cast<int>(FBufSize));
+            const int got = unzip.Read(FBuffer.data(), static_cast<int>(std::min(FBufSize, Limit + 1 - Size)));
             if (got < 0) {
                 CheckSysError(WinError::ReadFault);
                 return CopyError::Read;
@@ -528,6 +549,8 @@ int TCopyThread::CompleteDest(bool Storage, bool AltStreams, bool Attributes, bo
                 code = CopyError::Write;
         }
     }
+    // Taken while the source is still open.
+    const uint32_t permissions = SourcePermissionBits();
     ReleaseStreams();
     if (code != 0)
         return code;
@@ -549,6 +572,10 @@ int TCopyThread::CompleteDest(bool Storage, bool AltStreams, bool Attributes, bo
         if (code == 0 && Permissions && CheckSysError(CopyFilePermissions(SourceNameXL, dest)))
             code = CopyError::Permissions;
     }
+    // The copy was created readable by its owner only and gets the source's permission bits after its data streams
+    // and access list are written: never more readers than the data had, and no set-id bit. Where the file system
+    // keeps no permissions of its own (FAT), its mount decides and the change is refused; no fault of the copy.
+    (void)FileHandles::SetPermissionBits(FTempHandle, permissions);
     // The data is complete: a warning above still leaves the copy its times and attributes.
     if (TimeStamps && CheckSysError(SetFileTimestamps(dest, Times, FCheckTime, false, FCopyCrTm)) && code == 0)
         code = CopyError::SetTime;

@@ -14,6 +14,12 @@
 // file under the final name, and a file already there is never damaged. Warnings of the finishing steps
 // (streams, properties, rights, timestamps, attributes not carried over) keep the complete copy.
 //
+// A copy never has more readers than its source: it is created readable by its owner only and gets the read,
+// write and execute bits of its source (of the open file behind a device's stream, else those of any new file)
+// once its data is complete, never a set-id bit. A file source is opened as a regular file only, not through a
+// symbolic link and without waiting on a FIFO: a link or a special file is refused with a code of its own
+// (transfer/FileErrors.h) that the caller logs as skipped.
+//
 // Who calls what: the device copy run creates one TWinCopyThread per device file with the file's TFileData;
 // the watchdog's backup run one per changed file by name. Both start it, poll Done() (or wait() for it), then
 // read ErrorCode(), SysErrorMsg() and Ratio() and delete it. Between start and Done() the owner's thread only
@@ -186,8 +192,17 @@ protected:
     void Finish(int Code);
     void DoProgress(TFileAction Action, bool SpeedLimit, int64_t Count);
 
-    // Fills the source's data, opens the source and creates the destination under its temporary name.
+    // Fills the source's data, opens the source and creates the destination under its temporary name, locked
+    // (transfer/CopyTempFiles.h); the first copy of the process into a folder removes the leftovers there.
     int OpenStreams();
+    // Opens the file source: only a regular file, never through a symbolic link (a link in a watched folder
+    // would copy a file from elsewhere), and without waiting on a FIFO. A link gives 40, anything else that is
+    // no regular file 41 (both for the caller to log as skipped), other failures 258.
+    int OpenSourceFile();
+    // The permission bits the copy gets: those of the open file behind the source, else those of a new file.
+    uint32_t SourcePermissionBits() const;
+    // Deletes the temporary destination with Delete, then lets go of its lock.
+    void ReleaseTempDest(bool Delete);
     // Closes both streams; never raises.
     void ReleaseStreams();
     // Reads up to Count bytes of the source into the buffer: the count, 0 at its end, -1 with the code 260
@@ -204,12 +219,12 @@ protected:
     // Deflates the source into Dest as raw deflate data, with the CRC-32; CTotal gets the bytes written.
     int CompressData(QIODevice* Dest, bool SpeedLimit);
     // Inflates Length bytes of raw deflate data from Source; Crc and Size receive CRC-32 and length of the
-    // result. A damaged stream gives 268.
-    int DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length, uint32_t& Crc, int64_t& Size);
+    // result. A damaged stream gives 268, and so does more data than Limit bytes, found after Limit + 1 bytes.
+    int DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length, int64_t Limit, uint32_t& Crc, int64_t& Size);
     // Opens Name for reading, trying 26 times VerifyDelay / 25 seconds apart; 278 when it never opens.
     int OpenForVerify(const QString& Name, std::unique_ptr<QIODevice>& Stream);
-    // The finishing steps on the closed destination: data streams, document properties, access rights,
-    // timestamps, attributes.
+    // The finishing steps on the closed destination: data streams, document properties, access rights, the
+    // source's permission bits (set through the descriptor that holds the lock), timestamps, attributes.
     int CompleteDest(bool Storage, bool AltStreams, bool Attributes, bool TimeStamps, bool Permissions, uint32_t Attr,
                      const TFileTimestamps& Times);
     int CompleteDestFromSource(bool Storage, bool AltStreams, bool Permissions);
@@ -249,8 +264,10 @@ protected:
     QString SourceNameXL;
     QString DestNameXL;
     QString FTmpDir;
-    // The name the destination is written under until it is complete.
+    // The name the destination is written under until it is complete, and the descriptor that holds its lock
+    // until then.
     QString FTempDestName;
+    int FTempHandle = -1;
     TFileData SourceFileData;
     QByteArray FBuffer;
     std::shared_ptr<QIODevice> sSource;
@@ -348,9 +365,10 @@ class TCopyDestination
 public:
     virtual ~TCopyDestination() = default;
 
-    // Creates the new file FileName, open for reading and writing in Device: 0, 183 (already exists) when the
-    // name is taken, whose entry is then left alone, or the error code.
-    static int Create(const QString& FileName, std::unique_ptr<QIODevice>& Device);
+    // Creates the new file FileName, readable and writable by its owner only, open for reading and writing in
+    // Device, and Handle, which holds a lock on it (FileHandles::CreateLocked) until the caller closes it: 0, 183
+    // (already exists) when the name is taken, whose entry is then left alone, or the error code.
+    static int Create(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device);
     // Opener opens the files that Create made until the returned one is installed again; nullptr stands for the
     // default.
     static const TCopyDestination* Install(const TCopyDestination* Opener) { return s_instance.exchange(Opener); }

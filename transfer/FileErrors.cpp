@@ -28,6 +28,8 @@ const TCopyErrorText CopyErrorTexts[] = {
     {22, QV_TR_NOOP("Could not open destination file for verification")},
     {35, QV_TR_NOOP("Could not rename temporary file")},
     {37, QV_TR_NOOP("Error copying alternate data streams")},
+    {40, QV_TR_NOOP("Skipped: the source is a symbolic link")},
+    {41, QV_TR_NOOP("Skipped: the source is not a regular file")},
     {128, QV_TR_NOOP("Terminated by user")},
 };
 

@@ -100,7 +100,7 @@ int TGZipThread::VerifyGzipFile()
     const int64_t length = stream->size() - header.DataStart - 8;
     uint32_t crc = 0;
     int64_t size = 0;
-    code = DecompressData(stream.get(), false, length, crc, size);
+    code = DecompressData(stream.get(), false, length, header.UncompressedSize, crc, size);
     if (code == CopyError::Read)
         code = CopyError::Verify;
     if (code != 0)

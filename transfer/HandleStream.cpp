@@ -85,3 +85,12 @@ int CopyInKernel(QIODevice* Source, int Dest, int64_t Count, int64_t& Copied)
         return FileHandles::CopyRange(file->handle(), Dest, Count, Copied);
     return WinError::NotSupported;
 }
+
+int OpenFileHandle(const QIODevice* Stream)
+{
+    if (const auto* handle = dynamic_cast<const THandleStream*>(Stream); handle != nullptr)
+        return handle->Handle();
+    if (const auto* file = dynamic_cast<const QFileDevice*>(Stream); file != nullptr)
+        return file->handle();
+    return -1;
+}

@@ -44,6 +44,10 @@ public:
 // buffered or that has not been read yet (a buffer would hold its position behind the descriptor's), else 50.
 int CopyInKernel(QIODevice* Source, int Dest, int64_t Count, int64_t& Copied);
 
+// The descriptor of the open file behind Stream: a THandleStream's or an open QFileDevice's; -1 for any other
+// device.
+int OpenFileHandle(const QIODevice* Stream);
+
 class THandleStream : public QIODevice, public TKernelCopySource
 {
 public:

@@ -292,11 +292,15 @@ int CheckPlainData(QIODevice* Source, const TZipFileInfo& Info, const TFileProgr
             inflater = std::make_unique<TZDecompressionStream>(Source, Info.CSize, -15);
         }
         for (;;) {
+            // A byte more than the header declares is a difference already: the rest is not inflated.
+            if (total > Info.USize)
+                return CopyError::Verify;
+            const int64_t want = std::min<int64_t>(VerifyBufferSize, Info.USize + 1 - total);
             qint64 got;
             if (inflater)
-                got = inflater->Read(buffer.data(), VerifyBufferSize);
+                got = inflater->Read(buffer.data(), static_cast<int>(want));
             else
-                got = Source->read(buffer.data(), std::min<int64_t>(VerifyBufferSize, Info.CSize - total));
+                got = Source->read(buffer.data(), std::min(want, Info.CSize - total));
             if (got < 0)
                 return CopyError::Verify;
             if (got == 0)

@@ -69,7 +69,9 @@ bool ReadZipLocalHeader(QIODevice* Source, TZipFileInfo& Info);
 // then the entry's data. Without Encryption the data is inflated (method 8) or read (method 0) and its CRC-32
 // compared with the header's; with Encryption password verifier and authentication code are checked, under the
 // entry's key mode. The central directory must follow the data and the end record must close the file. 268 for
-// any difference, damaged data or an archive that ends early; 128 when Cancel (asked between blocks) says so.
+// any difference, damaged data or an archive that ends early, and for data that goes on beyond the size the
+// header declares (found one byte beyond it, without inflating the rest); 128 when Cancel (asked between
+// blocks) says so.
 // OnProgress gets acVerify with the size to check announced as a negative count, then the bytes done.
 int VerifyZipFile(QIODevice* Source, TEncryption* Encryption, const TFileProgressEvent& OnProgress,
                   const TStatusEvent& Cancel);

@@ -126,6 +126,31 @@ TEST_F(FileUtilsTest, CopyReplacesReadOnlyTargetAndTakesSourceAttributes)
     EXPECT_EQ(Entries(), QStringList({"dest.txt", "source.txt"}));
 }
 
+// A new target has the permissions of its source, never those of any new file; a replaced one keeps its own.
+TEST_F(FileUtilsTest, CopyGivesANewTargetTheSourcesPermissions)
+{
+    const QString kept = MakeFile("kept.txt", "old");
+    ASSERT_EQ(chmod(Encoded(kept).constData(), 0640), 0);
+    struct Case
+    {
+        mode_t source;
+        const char* dest;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {0600, "new 600", 0600}, {0751, "new 751", 0751}, {04755, "new set-id", 0755}, {0600, "kept.txt", 0640}};
+    for (const Case& c : cases) {
+        const QString source = MakeFile("source", "data");
+        ASSERT_EQ(chmod(Encoded(source).constData(), c.source), 0);
+        CopyFileBuffered(source, Path(c.dest), -1, 4096);
+        struct stat st;
+        ASSERT_EQ(stat(Encoded(Path(c.dest)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.dest;
+        EXPECT_EQ(Contents(Path(c.dest)), "data") << c.dest;
+        ASSERT_EQ(chmod(Encoded(source).constData(), 0600), 0);
+    }
+}
+
 TEST_F(FileUtilsTest, CopyThroughLinkWritesLinkTarget)
 {
     const QString source = MakeFile("source.txt", "new");
@@ -293,12 +318,20 @@ TEST_F(FileUtilsTest, StreamConstructorRaisesWithFullPathAndSystemText)
     };
     const QString full = QDir(dir.path()).absoluteFilePath("missing.txt");
     const QString present = MakeFile("present.txt", "kept");
+    ASSERT_EQ(symlink("present.txt", Encoded(Path("link.txt")).constData()), 0);
+    ASSERT_EQ(mkfifo(Encoded(Path("fifo")).constData(), 0600), 0);
     const Case cases[] = {
         {"missing.txt", fmOpenRead, "Cannot open file \"" + full + "\". " + SystemErrorMsg(2), WinError::FileNotFound},
         {"missing.txt/x", fmCreate, "Cannot create file \"" + full + "/x\". " + SystemErrorMsg(2),
          WinError::FileNotFound},
         {"present.txt", fmCreateNew,
          "Cannot create file \"" + present + "\". " + SystemErrorMsg(WinError::AlreadyExists), WinError::AlreadyExists},
+        // A copy's source: a link is not followed, a FIFO not waited on.
+        {"link.txt", fmOpenRead | fmRegularNoLink,
+         "Cannot open file \"" + Path("link.txt") + "\". " + SystemErrorMsg(WinError::StoppedOnSymlink),
+         WinError::StoppedOnSymlink},
+        {"fifo", fmOpenRead | fmRegularNoLink,
+         "Cannot open file \"" + Path("fifo") + "\". " + SystemErrorMsg(WinError::BadFileType), WinError::BadFileType},
     };
     for (const Case& c : cases) {
         try {
@@ -310,6 +343,12 @@ TEST_F(FileUtilsTest, StreamConstructorRaisesWithFullPathAndSystemText)
         }
     }
     EXPECT_EQ(Contents(present), "kept");
+    // Every other reader follows the link.
+    TExtFileStream reader("link.txt", fmOpenRead);
+    char buffer[8];
+    int count = 0;
+    EXPECT_EQ(reader.Read(buffer, sizeof(buffer), count), WinError::Success);
+    EXPECT_EQ(QByteArray(buffer, count), "kept");
     QDir::setCurrent(saved);
 }
 

@@ -2,6 +2,7 @@
 
 #include "crypto/AesLib.h"
 #include "tests/fakes/ScopedInstall.h"
+#include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/TestFiles.h"
 #include "transfer/EncryptedFormat.h"
 #include "transfer/FileErrors.h"
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -67,6 +69,30 @@ mode_t Mode(const QString& Name)
 {
     struct stat st;
     return ::stat(QFile::encodeName(Name).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The mode of Name itself, a link not followed.
+mode_t OwnMode(const QString& Name)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(Name).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the last-write time of Name (a link itself) an hour back, as a file left by an earlier run has it.
+void MakeOld(const QString& Name)
+{
+    const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Name).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// True when a lock on Name can be taken now, as another process's look for leftovers would take it.
+bool Lockable(const QString& Name)
+{
+    const int handle = ::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC);
+    const bool free = handle >= 0 && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    if (handle >= 0)
+        ::close(handle);
+    return free;
 }
 
 // What /usr/bin/python3's gzip module unpacks from Name, or an empty result on any failure.
@@ -458,6 +484,201 @@ TEST_F(ExtFileToolsTest, FailuresGiveTheirCodeAndTextAndKeepWhatWasThere)
     ::chmod(QFile::encodeName(Path("locked")).constData(), 0755);
 }
 
+// A copy has the read, write and execute bits of its source in every way, however the process's umask reads,
+// and never a set-id bit. A device's stream gives those of the file behind it, else those of any new file.
+TEST_F(ExtFileToolsTest, CopiesHaveTheSourcesPermissionBitsInEveryWay)
+{
+    const TScopedUmask umask(022);
+    const QByteArray data = RandomBytes(200'000, true);
+    struct Way
+    {
+        const char* name;
+        TCopyOptions options;
+        bool encrypted;
+        TShellCopyModes shell;
+    };
+    const Way ways[] = {
+        {"copy", {}, false, {}},
+        {"verified copy", {coVerify}, false, {}},
+        {"shell copy", {}, false, {scmCopy}},
+        {"gzip", {coCompress, coVerify}, false, {}},
+        {"zip", {coZipCompress, coCompress, coVerify}, false, {}},
+        {"encrypted", {coVerify}, true, {}},
+        {"with rights and attributes", {coPermissions, coAttributes, coTimeStamp}, false, {}},
+    };
+    QDir().mkpath(Path("out"));
+    for (const mode_t mode : {mode_t(0600), mode_t(0751), mode_t(04755), mode_t(0444)}) {
+        const QString source = Path(QStringLiteral("source %1").arg(mode, 0, 8));
+        WriteBytes(source, data);
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), mode), 0);
+        for (const Way& w : ways) {
+            const QString dest = Path(QStringLiteral("out/%1 %2").arg(QLatin1String(w.name)).arg(mode, 0, 8));
+            TEncryption crypt(Password, 1, 65536);
+            TWinCopyThread thread(source, dest, w.encrypted ? &crypt : nullptr, w.options, true, 65536);
+            thread.SetShellCopy(w.shell);
+            RunToEnd(thread);
+            EXPECT_EQ(thread.ErrorCode(), 0) << qPrintable(dest) << ": " << qPrintable(thread.SysErrorMsg());
+            EXPECT_EQ(OwnMode(dest), mode & 0777) << qPrintable(dest);
+        }
+    }
+
+    WriteBytes(Path("on-device"), data);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("on-device")).constData(), 0640), 0);
+    auto file = std::make_shared<QFile>(Path("on-device"));
+    ASSERT_TRUE(file->open(QIODevice::ReadOnly));
+    struct Stream
+    {
+        const char* dest;
+        std::shared_ptr<QIODevice> stream;
+        mode_t expected;
+    };
+    const Stream streams[] = {{"from a file", file, 0640},
+                              {"from a device", std::make_shared<TPiecewiseDevice>(data), 0644}};
+    for (const Stream& st : streams) {
+        TWinCopyThread thread(DeviceSource("dev/x", st.stream, data.size()), Path(st.dest), nullptr, {coCompress},
+                              true);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), 0) << st.dest;
+        EXPECT_EQ(OwnMode(Path(st.dest)), st.expected) << st.dest;
+    }
+}
+
+// While a copy writes, its temporary file is readable by its owner only and locked, so that no other process
+// takes it for a leftover.
+TEST_F(ExtFileToolsTest, ATemporaryFileInProgressIsPrivateAndLocked)
+{
+    WriteBytes(Path("src"), RandomBytes(100'000));
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("src")).constData(), 0644), 0);
+    QDir().mkpath(Path("out"));
+    TWinCopyThread thread(Path("src"), Path("out/dest"), nullptr, {coCompress}, true, 4096);
+    thread.SetPaused(true);
+    thread.start();
+    QStringList temps;
+    for (int i = 0; i < 1000 && temps.isEmpty(); ++i) {
+        QThread::msleep(5);
+        temps = Entries(Path("out"));
+    }
+    ASSERT_EQ(temps.size(), 1);
+    const QString temp = Path("out/") + temps.first();
+    EXPECT_TRUE(temp.endsWith(QStringLiteral(".tmp"))) << qPrintable(temp);
+    EXPECT_EQ(OwnMode(temp), 0600u);
+    EXPECT_FALSE(Lockable(temp));
+    thread.SetPaused(false);
+    ASSERT_TRUE(thread.wait(60000));
+    EXPECT_EQ(thread.ErrorCode(), 0);
+    EXPECT_EQ(Entries(Path("out")), QStringList{"dest"});
+    EXPECT_EQ(OwnMode(Path("out/dest")), 0644u);
+}
+
+// The first copy of the process into a folder removes the temporary files of copies that were killed there,
+// and nothing else: not what a running copy holds, not a file that may only just have been created, no link,
+// folder, special file or other name.
+TEST_F(ExtFileToolsTest, FirstCopyIntoAFolderRemovesLeftoversNobodyHolds)
+{
+    WriteBytes(Path("src"), RandomBytes(10'000));
+    WriteBytes(Path("elsewhere"), "not ours");
+    const QString out = Path("out") + u'/';
+    const auto name = [&out](const char* Name) { return out + QLatin1String(Name); };
+    for (const char* leftover :
+         {".qvcopy-0123456789abcdef.tmp", ".qvcopy-00000000000000aa.tmp", ".qvcopy-00000000000000bb.tmp",
+          ".qvcopy-short.tmp", ".qvcopy-0123456789ABCDEF.tmp", "notes.tmp"})
+        WriteBytes(name(leftover), "left over");
+    ASSERT_EQ(::symlink(QFile::encodeName(Path("elsewhere")).constData(),
+                        QFile::encodeName(name(".qvcopy-00000000000000cc.tmp")).constData()),
+              0);
+    QDir().mkpath(name(".qvcopy-00000000000000dd.tmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(name(".qvcopy-00000000000000ee.tmp")).constData(), 0600), 0);
+    for (const char* leftover :
+         {".qvcopy-0123456789abcdef.tmp", ".qvcopy-00000000000000aa.tmp", ".qvcopy-00000000000000cc.tmp",
+          ".qvcopy-short.tmp", ".qvcopy-0123456789ABCDEF.tmp", "notes.tmp"})
+        MakeOld(name(leftover));
+    MakeOld(Path("elsewhere"));
+    // Another process's copy that still writes its file.
+    const int held = ::open(QFile::encodeName(name(".qvcopy-00000000000000aa.tmp")).constData(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    TWinCopyThread first(Path("src"), name("first"), nullptr, {}, true);
+    RunToEnd(first);
+    EXPECT_EQ(first.ErrorCode(), 0);
+    EXPECT_EQ(Entries(out).join(u' ').toStdString(),
+              ".qvcopy-00000000000000aa.tmp .qvcopy-00000000000000bb.tmp .qvcopy-00000000000000cc.tmp "
+              ".qvcopy-00000000000000dd.tmp .qvcopy-00000000000000ee.tmp .qvcopy-0123456789ABCDEF.tmp "
+              ".qvcopy-short.tmp first notes.tmp");
+    EXPECT_EQ(ReadBytes(Path("elsewhere")), "not ours");
+    ::close(held);
+
+    // Once per folder: what is left there later waits for the next run.
+    WriteBytes(name(".qvcopy-1111111111111111.tmp"), "left over");
+    MakeOld(name(".qvcopy-1111111111111111.tmp"));
+    TWinCopyThread second(Path("src"), name("second"), nullptr, {}, true);
+    RunToEnd(second);
+    EXPECT_EQ(second.ErrorCode(), 0);
+    EXPECT_TRUE(QFile::exists(name(".qvcopy-1111111111111111.tmp")));
+}
+
+// A link (to a file elsewhere, or to nothing) is not followed and a FIFO or device not read: each is skipped
+// with a code of its own in every way, and nothing reaches the destination.
+TEST_F(ExtFileToolsTest, LinksAndSpecialFilesAreSkippedWithACodeOfTheirOwn)
+{
+    QTemporaryDir outside;
+    const QByteArray secret = "private " + RandomBytes(1000, true);
+    WriteBytes(outside.filePath(QStringLiteral("secret")), secret);
+    ASSERT_EQ(::chmod(QFile::encodeName(outside.filePath(QStringLiteral("secret"))).constData(), 0600), 0);
+    QDir().mkpath(Path("watched"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.filePath(QStringLiteral("secret"))).constData(),
+                        QFile::encodeName(Path("watched/link")).constData()),
+              0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(Path("watched/dangling")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("watched/fifo")).constData(), 0600), 0);
+
+    struct Source
+    {
+        QString path;
+        int code;
+        const char* text;
+    };
+    const Source sources[] = {
+        {Path("watched/link"), CopyError::SourceLink, "Skipped: the source is a symbolic link"},
+        {Path("watched/dangling"), CopyError::SourceLink, "Skipped: the source is a symbolic link"},
+        {Path("watched/fifo"), CopyError::NotRegular, "Skipped: the source is not a regular file"},
+        {QStringLiteral("/dev/null"), CopyError::NotRegular, "Skipped: the source is not a regular file"},
+    };
+    struct Way
+    {
+        const char* name;
+        TCopyOptions options;
+        bool encrypted;
+        int flag;
+        const char* operation;
+    };
+    const Way ways[] = {
+        {"copy", {coOverwrite}, false, Flag, "Copy"},
+        {"gzip", {coCompress}, false, GzipFlag, "gzip"},
+        {"zip", {coZipCompress}, false, ZipFlag, "Zip"},
+        {"encrypted", {}, true, EncryptFlag, "Encrypt"},
+    };
+    QDir().mkpath(Path("out"));
+    for (const Source& source : sources) {
+        for (const Way& w : ways) {
+            TEncryption crypt(Password, 1, 65536);
+            TWinCopyThread thread(source.path, Path("out/dest"), w.encrypted ? &crypt : nullptr, w.options, true);
+            thread.start();
+            if (!thread.wait(10000)) {
+                // A copy that waits for a writer of the FIFO: one comes, so that the test ends.
+                ::close(::open(QFile::encodeName(Path("watched/fifo")).constData(), O_WRONLY | O_NONBLOCK));
+                ADD_FAILURE() << "the copy waits on " << qPrintable(source.path);
+                thread.wait();
+            }
+            EXPECT_EQ(thread.ErrorCode(), source.code | w.flag) << qPrintable(source.path) << ' ' << w.name;
+            EXPECT_EQ(CopyErrorText(static_cast<uint32_t>(thread.ErrorCode())),
+                      QString::fromLatin1(source.text) + QStringLiteral(" (-> ") + QLatin1String(w.operation) + u')')
+                << qPrintable(source.path) << ' ' << w.name;
+            EXPECT_EQ(Entries(Path("out")), QStringList()) << qPrintable(source.path) << ' ' << w.name;
+        }
+    }
+    EXPECT_EQ(ReadBytes(outside.filePath(QStringLiteral("secret"))), secret);
+}
+
 TEST_F(ExtFileToolsTest, FullDiskOrWriteErrorLeavesTheOldFileAlone)
 {
     const QByteArray data = RandomBytes(300'000);
@@ -567,6 +788,34 @@ TEST_F(ExtFileToolsTest, VerificationReadsWhatGzipWritesAndFindsDamage)
         TGzipVerifier verifier(Path("damaged.gz"), data);
         EXPECT_EQ(verifier.Verify(), CopyError::Verify);
     }
+}
+
+// A member that inflates to far more than its header declares is found one byte beyond the declared size: the
+// verification does not inflate the rest.
+TEST_F(ExtFileToolsTest, GzipVerificationStopsOneByteBeyondTheDeclaredSize)
+{
+    const QByteArray zeros(1 << 20, '\0');
+    {
+        THandleStream member(Path("bomb.gz"), fmCreate);
+        QString message;
+        ASSERT_EQ(WriteGzipHeader(&member, QStringLiteral("bomb"), 0, 0, message), 0);
+        const int64_t start = member.pos();
+        TZCompressionStream deflater(&member, zcDefault, -15);
+        for (int i = 0; i < 32; ++i)
+            deflater.Write(zeros.constData(), static_cast<int>(zeros.size()));
+        deflater.Finish();
+        const QByteArray declared(10, '\0');
+        const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(declared.constData()), 10));
+        ASSERT_EQ(PatchGzipSizes(&member, 0, crc, member.pos() - start, 10, message), 0);
+    }
+    TGzipVerifier verifier(Path("bomb.gz"), QByteArray(10, '\0'));
+    int64_t inflated = 0;
+    verifier.SetOnProgress([&inflated](TFileAction Action, int64_t Count, bool) {
+        if (Action == acUnCompress)
+            inflated = std::max(inflated, Count);
+    });
+    EXPECT_EQ(verifier.Verify(), CopyError::Verify);
+    EXPECT_EQ(inflated, 11);
 }
 
 TEST_F(ExtFileToolsTest, ZipCopiesPassUnzip7zAndPythonAndTheVerification)

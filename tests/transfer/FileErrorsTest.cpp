@@ -24,6 +24,8 @@ TEST(FileErrorsTest, CodesGiveClassTextAndOperation)
         {OpEncrypt | Encrypt, "Error - Encryption failed (-> Encrypt)"},
         {OpGzip | ReadHeader, "Could not read from file (-> gzip)"},
         {OpZip | IllegalHeader, "Illegal file header (-> Zip)"},
+        {OpCopy | SourceLink, "Skipped: the source is a symbolic link (-> Copy)"},
+        {OpGzip | NotRegular, "Skipped: the source is not a regular file (-> gzip)"},
         // The class bits count also for a text number without a text.
         {OpCopy | 299, "Error - Unknown error code ($0000112B) (-> Copy)"},
         {0x7000 | 0x300 | 14, "File not found"},
@@ -33,9 +35,9 @@ TEST(FileErrorsTest, CodesGiveClassTextAndOperation)
         EXPECT_EQ(CopyErrorText(c.code), c.expected) << c.code;
 
     // Every code the toolkit produces has its own text.
-    for (const int code : {ReadHeader, WriteZip,  IllegalHeader, UserBreak, Create,      Open,      Read,
-                           Write,      ResetAttr, DiskFull,      Encrypt,   Verify,      NotFound,  OpenVerify,
-                           RenameTemp, SetAttr,   SetTime,       Summary,   Permissions, AltStreams})
+    for (const int code : {ReadHeader, WriteZip, IllegalHeader, UserBreak,  Create,     Open,       Read,       Write,
+                           ResetAttr,  DiskFull, Encrypt,       Verify,     NotFound,   OpenVerify, RenameTemp, SetAttr,
+                           SetTime,    Summary,  Permissions,   AltStreams, SourceLink, NotRegular})
         EXPECT_FALSE(CopyErrorText(static_cast<uint32_t>(code)).contains("Unknown")) << code;
 }
 

@@ -552,6 +552,26 @@ TEST_F(ZipFormatTest, VerificationFindsDamageAndWrongPasswords)
     EXPECT_EQ(Verify(aes, &check, [] { return true; }), CopyError::UserBreak);
 }
 
+// An entry that inflates to far more than its header declares is found one byte beyond the declared size: the
+// verification does not inflate the rest.
+TEST_F(ZipFormatTest, VerificationStopsOneByteBeyondTheDeclaredSize)
+{
+    const QString source = MakeSource("zeros.bin", QByteArray(32 << 20, '\0'));
+    const QString archive = dir.filePath("bomb.zip");
+    ASSERT_EQ(Zip(source, archive, true, nullptr), 0);
+    QByteArray bytes = ReadBytes(archive);
+    qToLittleEndian<uint32_t>(10, bytes.data() + 22);
+    WriteBytes(archive, bytes);
+
+    THandleStream in(archive, fmOpenRead);
+    int64_t inflated = 0;
+    const TFileProgressEvent progress = [&inflated](TFileAction, int64_t Count, bool) {
+        inflated = std::max(inflated, Count);
+    };
+    EXPECT_EQ(VerifyZipFile(&in, nullptr, progress, nullptr), CopyError::Verify);
+    EXPECT_EQ(inflated, 11);
+}
+
 // The compressed size and the CRC of the archive of a file "big.bin" of Size bytes, after checking its ZIP64
 // fields byte by byte: local and central sizes, the extra fields and, for an archive that ends beyond 4 GiB,
 // the ZIP64 end records.

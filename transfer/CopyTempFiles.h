@@ -1,0 +1,19 @@
+#pragma once
+
+// The temporary files that the copy threads write a destination under, in the destination's folder:
+// ".qvcopy-", 16 hexadecimal digits, ".tmp". A copy holds a lock on its temporary file from its creation until it
+// has its final name or is deleted (FileHandles::CreateLocked). A file of that name that nobody holds was left by
+// a copy that was killed (a crash, SIGKILL, a power cut); the first copy of a process into a folder removes those.
+//
+// The copy threads call both routines from their workers; the folders already looked at are kept for the life
+// of the process.
+
+#include <QString>
+
+// A new temporary name in Folder (given with its trailing delimiter). It may be taken: creating the file tells.
+QString NewCopyTempName(const QString& Folder);
+
+// The first time in this process for Folder (with its trailing delimiter): deletes the temporary files of copies
+// there that nobody holds and that were not written during the last minute (a new file is locked a moment after
+// it is created). Links, folders and special files of such a name, other names and locked files stay.
+void RemoveLeftoverCopyTemps(const QString& Folder);
