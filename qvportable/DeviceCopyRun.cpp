@@ -76,6 +76,8 @@ public:
         return rc;
     }
 
+    int FileHandle() const override { return OpenFileHandle(FSource.get()); }
+
 protected:
     qint64 readData(char* Data, qint64 MaxSize) override
     {

@@ -88,8 +88,8 @@ int CopyInKernel(QIODevice* Source, int Dest, int64_t Count, int64_t& Copied)
 
 int OpenFileHandle(const QIODevice* Stream)
 {
-    if (const auto* handle = dynamic_cast<const THandleStream*>(Stream); handle != nullptr)
-        return handle->Handle();
+    if (const auto* source = dynamic_cast<const TKernelCopySource*>(Stream); source != nullptr)
+        return source->FileHandle();
     if (const auto* file = dynamic_cast<const QFileDevice*>(Stream); file != nullptr)
         return file->handle();
     return -1;

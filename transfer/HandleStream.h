@@ -38,13 +38,15 @@ public:
     // these two cannot be copied this way (the caller then reads and writes on from the same positions), else
     // the error code.
     virtual int CopyTo(int Dest, int64_t Count, int64_t& Copied) = 0;
+    // The descriptor of the open file behind the stream (its permissions are the source's), -1 while there is none.
+    virtual int FileHandle() const = 0;
 };
 
 // CopyTo of any source stream: a TKernelCopySource's own, the descriptor's of a QFileDevice whose reads are not
 // buffered or that has not been read yet (a buffer would hold its position behind the descriptor's), else 50.
 int CopyInKernel(QIODevice* Source, int Dest, int64_t Count, int64_t& Copied);
 
-// The descriptor of the open file behind Stream: a THandleStream's or an open QFileDevice's; -1 for any other
+// The descriptor of the open file behind Stream: a TKernelCopySource's, an open QFileDevice's; -1 for any other
 // device.
 int OpenFileHandle(const QIODevice* Stream);
 
@@ -66,6 +68,7 @@ public:
     bool seek(qint64 pos) override;
     qint64 size() const override;
     int CopyTo(int Dest, int64_t Count, int64_t& Copied) override;
+    int FileHandle() const override { return Handle(); }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

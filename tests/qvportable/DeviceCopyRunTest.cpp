@@ -6,6 +6,7 @@
 #include "tests/fakes/FakeDeviceBackend.h"
 #include "tests/fakes/FullDisk.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/TestDevices.h"
 #include "tests/fakes/TestFiles.h"
 #include "transfer/FileErrors.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -199,6 +201,31 @@ TEST_F(DeviceCopyRunTest, CompressedTargetsGetTheirExtensions)
     }
     EXPECT_EQ(RunLog().filter("- Skipped").size(), 3);
     EXPECT_EQ(Result.Skipped, 3);
+}
+
+// A copy is never readable by more people than the device's file: a private file stays private, plain or
+// compressed, whatever the umask lets new files have.
+TEST_F(DeviceCopyRunTest, CopiesKeepTheDeviceFilesPermissions)
+{
+    const TScopedUmask umask(022);
+    ASSERT_EQ(::chmod(qPrintable(Source("notes.txt")), 0600), 0);
+    ASSERT_EQ(::chmod(qPrintable(Source("Camera/IMG_0001.jpg")), 0640), 0);
+    Select("Internal storage\\DCIM");
+    for (const bool compress : {false, true}) {
+        Run.Compress = compress;
+        QDir(Out).removeRecursively();
+        RunLog();
+        EXPECT_EQ(Result.Copied, 3) << compress;
+        const auto mode = [](const QString& Path) {
+            struct stat st
+            {
+            };
+            return ::stat(qPrintable(Path), &st) == 0 ? st.st_mode & 07777 : 0u;
+        };
+        EXPECT_EQ(mode(Target(compress ? "notes.txt.gz" : "notes.txt")), 0600u) << compress;
+        EXPECT_EQ(mode(Target("Camera/IMG_0001.jpg")), 0640u) << compress;
+        EXPECT_EQ(mode(Target("Camera/IMG_0002.jpg")), 0644u) << compress;
+    }
 }
 
 TEST_F(DeviceCopyRunTest, FilterAndTimeSlotPassFilesOverWithoutALine)
