@@ -1,5 +1,6 @@
 #include "platform/UserProcess.h"
 
+#include "platform/SecretMemory.h"
 #include "platform/WinErrors.h"
 
 #include <QDeadlineTimer>
@@ -261,7 +262,7 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
             continue;
         QByteArray answer = Password + '\n';
         const bool written = WriteAll(master, answer);
-        answer.fill('\0');
+        WipeSecret(answer);
         if (!written) {
             EndSu(pid);
             close(master);

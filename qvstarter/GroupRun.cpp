@@ -160,38 +160,40 @@ int TGroupRun::PollProcess(TProcessHandle& Handle, QString& ErrText)
     return WaitResult(code, signal, ErrText);
 }
 
-int TGroupRun::StartAndWait(const QString& User, const QString& Pwd, QString& ErrText, const QString& CmdLine) const
+int TGroupRun::StartAndWait(const QString& User, TSecretText& Pwd, QString& ErrText, const QString& CmdLine) const
 {
     TProcessHandle handle;
-    if (!StartAsUser(User, Pwd, CmdLine, ErrText, handle))
+    const bool started = StartAsUser(User, Pwd.Text, CmdLine, ErrText, handle);
+    Pwd.Release();
+    if (!started)
         return GroupResult::NotStarted;
     int signal = 0;
     const uint32_t code = WaitForProcess(handle, 0, false, &signal);
     return WaitResult(code, signal, ErrText);
 }
 
-std::optional<QString> TGroupRun::GroupPassword(int AIndex, QString& Failure) const
+bool TGroupRun::GroupPassword(int AIndex, QString& Pwd, QString& Failure) const
 {
     const TTaskProperties& group = FSettings.Groups.at(AIndex);
     // Without an account the main program runs as ourselves and needs no password.
     if (group.User.isEmpty())
-        return QString();
-    if (!group.PwdPrompt && !group.UnreadablePwd.isEmpty()) {
-        Failure = SafeFormat(Tr("The stored password of group \"%s\" cannot be read!"), group.Desc);
-        return std::nullopt;
+        return true;
+    if (!group.PwdPrompt && group.HasPassword()) {
+        std::optional<QString> stored = group.Password();
+        if (!stored) {
+            Failure = SafeFormat(Tr("The stored password of group \"%s\" cannot be read!"), group.Desc);
+            return false;
+        }
+        Pwd = std::move(*stored);
+        return true;
     }
-    if (!group.PwdPrompt && !group.Pwd.isEmpty())
-        return group.Pwd;
     if (!AskPassword) {
         Failure = SafeFormat(Tr("The password for user \"%s\" cannot be asked for without a display!"), group.User);
-        return std::nullopt;
+        return false;
     }
-    QString pwd;
     const QString text = SafeFormat(
         Tr("Enter the password for user \"%s\"\r\nto start the the backups of group \"%s\""), group.User, group.Desc);
-    if (!AskPassword(Tr("Start Quorvane under different user account"), text, pwd))
-        return std::nullopt;
-    return pwd;
+    return AskPassword(Tr("Start Quorvane under different user account"), text, Pwd);
 }
 
 void TGroupRun::ReportResult(int AIndex, int Result, const QString& Text, bool Interactive)
@@ -204,7 +206,7 @@ void TGroupRun::ReportResult(int AIndex, int Result, const QString& Text, bool I
     ReportGroupError(Text, Interactive);
 }
 
-void TGroupRun::RunParallel(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive)
+void TGroupRun::RunParallel(int AIndex, TSecretText& Pwd, const QString& Prefix, bool Interactive)
 {
     const TTaskProperties& group = FSettings.Groups.at(AIndex);
     struct TRunning
@@ -226,12 +228,14 @@ void TGroupRun::RunParallel(int AIndex, const QString& Pwd, const QString& Prefi
             MakeIntOption(QStringLiteral("xinst"), i + 1) + u' ' + QuoteIfContains(task.FileName, QStringLiteral(" "));
         QString error;
         TProcessHandle handle;
-        if (StartAsUser(group.User, Pwd, cmd, error, handle))
+        if (StartAsUser(group.User, Pwd.Text, cmd, error, handle))
             running.push_back({task.FileName, std::move(handle)});
         else
             ReportGroupError(error, Interactive);
         QCoreApplication::processEvents();
     }
+    // Every logon is done: the password goes before the long wait.
+    Pwd.Release();
     while (!running.empty()) {
         for (auto it = running.begin(); it != running.end();) {
             QString error;
@@ -247,7 +251,7 @@ void TGroupRun::RunParallel(int AIndex, const QString& Pwd, const QString& Prefi
     }
 }
 
-void TGroupRun::RunSequential(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive)
+void TGroupRun::RunSequential(int AIndex, TSecretText& Pwd, const QString& Prefix, bool Interactive)
 {
     const TTaskProperties& group = FSettings.Groups.at(AIndex);
     QString cmd = Prefix;
@@ -273,9 +277,9 @@ bool TGroupRun::RunGroup(int AIndex, bool Interactive)
         ReportGroupError(Tr("No backup tasks specified!"), Interactive);
         return true;
     }
+    TSecretText pwd;
     QString failure;
-    const std::optional<QString> pwd = GroupPassword(AIndex, failure);
-    if (!pwd) {
+    if (!GroupPassword(AIndex, pwd.Text, failure)) {
         if (failure.isEmpty())
             return false;
         ReportGroupError(failure, Interactive);
@@ -284,9 +288,9 @@ bool TGroupRun::RunGroup(int AIndex, bool Interactive)
     FRunning = true;
     const QString prefix = BuildCommandLine(AIndex);
     if (group.ParProc)
-        RunParallel(AIndex, *pwd, prefix, Interactive);
+        RunParallel(AIndex, pwd, prefix, Interactive);
     else
-        RunSequential(AIndex, *pwd, prefix, Interactive);
+        RunSequential(AIndex, pwd, prefix, Interactive);
     FRunning = false;
     return true;
 }

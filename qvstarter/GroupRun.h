@@ -10,11 +10,15 @@
 // task files. The unattended run collects a run log in LogList, then appends it to the starter's log, mails it
 // when errors occurred and mail is enabled, and takes the action on the computer that the command line or the
 // start prompt asked for.
+//
+// The group's password is held in plain text only until its processes are started,
+// and the process cannot be dumped meanwhile (platform/SecretMemory.h).
 
 #include "qvstarter/StarterSettings.h"
 #include "scheduler/StarterOptions.h"
 
 #include "platform/ProcessLauncher.h"
+#include "platform/SecretMemory.h"
 
 #include <QPoint>
 #include <QString>
@@ -80,8 +84,9 @@ public:
     // Waits up to 100 ms for the process: GroupResult::Running while it runs (the handle stays open), else its
     // result with ErrText worded when it is not 0.
     static int PollProcess(TProcessHandle& Handle, QString& ErrText);
-    // Starts CmdLine as StartAsUser does and waits for it with the events processed; the result as PollProcess's.
-    int StartAndWait(const QString& User, const QString& Pwd, QString& ErrText, const QString& CmdLine) const;
+    // Starts CmdLine as StartAsUser does with Pwd's text, releases Pwd once the logon is over, and waits for the
+    // process with the events processed; the result as PollProcess's.
+    int StartAndWait(const QString& User, TSecretText& Pwd, QString& ErrText, const QString& CmdLine) const;
 
     // Runs group AIndex. Interactive: errors go to error boxes, and the main program's "Errors during backup" (4)
     // is not shown again when the group's status window shows it; otherwise they go to the run log and are
@@ -115,11 +120,11 @@ private:
     // Interactive: an error box; else a line "  *** " + Text in the run log, also written to standard error.
     void ReportGroupError(const QString& Text, bool Interactive);
     void LogError(const QString& Text);
-    // The password for group AIndex: the fixed one, or asked for; empty optional when it cannot be had (Failure
+    // The password for group AIndex into Pwd: the fixed one, or asked for; false when it cannot be had (Failure
     // set to the reason, empty when the prompt was cancelled).
-    std::optional<QString> GroupPassword(int AIndex, QString& Failure) const;
-    void RunParallel(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive);
-    void RunSequential(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive);
+    bool GroupPassword(int AIndex, QString& Pwd, QString& Failure) const;
+    void RunParallel(int AIndex, TSecretText& Pwd, const QString& Prefix, bool Interactive);
+    void RunSequential(int AIndex, TSecretText& Pwd, const QString& Prefix, bool Interactive);
     // Reports a finished task file's result when it is an error.
     void ReportResult(int AIndex, int Result, const QString& Text, bool Interactive);
     // Asks the start prompt; false when it was cancelled.

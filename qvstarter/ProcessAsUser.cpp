@@ -4,6 +4,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/ProcessUtils.h"
 #include "foundation/Translate.h"
+#include "platform/SecretMemory.h"
 #include "platform/UserProcess.h"
 #include "platform/WinErrors.h"
 
@@ -19,7 +20,7 @@ TProcessHandle StartProcessAsUser(const QString& User, const QString& Domain, co
     QByteArray password = Password.toUtf8();
     const int code = UserProcess::Start(account, password, SplitCommandLine(CmdLine), CurrentDir, handle,
                                         [] { QCoreApplication::processEvents(); });
-    password.fill('\0');
+    WipeSecret(password);
     if (code == WinError::Success)
         return handle;
     const QString text = code == WinError::ProcNotFound

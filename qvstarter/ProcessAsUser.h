@@ -14,5 +14,6 @@
 // the account "Domain\User". The window's events are processed while the logon takes its time. Raises
 // EProcessError with the system's text for the failure, " (0x", the code in eight upper-case hexadecimal digits
 // and ")" (the text of 1326 for a wrong password or unknown account); when su is missing the text says so.
+// Password is the caller's to wipe; the copy made here is wiped before this returns.
 TProcessHandle StartProcessAsUser(const QString& User, const QString& Domain, const QString& Password,
                                   const QString& CmdLine, const QString& CurrentDir);

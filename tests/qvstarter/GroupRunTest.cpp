@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -63,7 +64,7 @@ protected:
     {
         TTaskProperties group(Name);
         group.User = "backup";
-        group.Pwd = "secret";
+        group.SetPassword("secret");
         group.PwdPrompt = false;
         for (const QString& f : Files)
             group.AddTask(f, true);
@@ -198,9 +199,47 @@ TEST_F(GroupRunTest, StartAndEndFailures)
         TFakeMainProgramEnv fake(0, 0, c.Signal, {});
         Starter.Code = c.LogonCode;
         QString text;
-        EXPECT_EQ(run.StartAndWait("backup", "pw", text, FakeMainProgramPath()), c.Result) << c.Title;
+        TSecretText pwd;
+        pwd.Text = "pw";
+        EXPECT_EQ(run.StartAndWait("backup", pwd, text, FakeMainProgramPath()), c.Result) << c.Title;
         EXPECT_EQ(text, c.Text) << c.Title;
+        EXPECT_TRUE(pwd.Text.isEmpty()) << c.Title;
     }
+}
+
+// The password is held in plain text only until the logons are done: the process cannot be dumped while it is
+// asked for and used, and can be again while the group's processes run.
+TEST_F(GroupRunTest, NoCoreDumpWhileThePasswordIsHeld)
+{
+    if (!TNoCoreDumpScope::Dumpable())
+        GTEST_SKIP() << "this process cannot be dumped anyway";
+    TFakeMainProgramEnv fake(0, 400, 0, {});
+    TTaskProperties& g = AddGroup("G", {Task("a.buj"), Task("b.buj")});
+    TGroupRun run(Settings);
+    QList<bool> asked;
+    run.AskPassword = [&](const QString&, const QString&, QString& Pwd) {
+        asked << TNoCoreDumpScope::Dumpable();
+        Pwd = "typed";
+        return true;
+    };
+    for (const bool parallel : {true, false}) {
+        for (const bool prompt : {false, true}) {
+            g.ParProc = parallel;
+            g.PwdPrompt = prompt;
+            Starter.Calls.clear();
+            std::optional<bool> whileRunning;
+            QTimer::singleShot(200, [&] { whileRunning = TNoCoreDumpScope::Dumpable(); });
+            EXPECT_TRUE(run.RunGroup(0, false));
+            ASSERT_FALSE(Starter.Calls.isEmpty());
+            for (const auto& call : Starter.Calls) {
+                EXPECT_EQ(call.Password, prompt ? "typed" : "secret");
+                EXPECT_FALSE(call.Dumpable) << parallel << prompt;
+            }
+            EXPECT_EQ(whileRunning, std::optional<bool>(true)) << parallel << prompt;
+            EXPECT_TRUE(TNoCoreDumpScope::Dumpable());
+        }
+    }
+    EXPECT_EQ(asked, (QList<bool>{false, false}));
 }
 
 // In the window an error is a box, but not "Errors during backup" when the main program's own status window
@@ -250,8 +289,7 @@ TEST_F(GroupRunTest, PasswordOfTheGroup)
 
     // A stored password that does not decode is never replaced by a guess, nor asked for unattended.
     g.PwdPrompt = false;
-    g.Pwd.clear();
-    g.UnreadablePwd = "<~damaged~>";
+    g.StoredPwd = "<~damaged~>";
     run.LogList.clear();
     EXPECT_TRUE(run.RunGroup(0, false));
     EXPECT_EQ(run.LogList, QStringList{"  *** The stored password of group \"G\" cannot be read!"});
