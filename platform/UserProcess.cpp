@@ -278,6 +278,12 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
     return FailedLogonCode(output, answeredAt >= 0);
 }
 
+bool IsLogonRefusal(int Code)
+{
+    return Code == WinError::LogonFailure || Code == WinError::AccountRestriction || Code == WinError::AccountExpired ||
+           Code == WinError::PasswordMustChange || Code == WinError::LogonNotGranted;
+}
+
 int UserProcess::Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
                        TProcessHandle& Handle, const std::function<void()>& Idle)
 {

@@ -15,6 +15,7 @@
 #include "mail/Mailer.h"
 #include "platform/Power.h"
 #include "platform/ProcessInfo.h"
+#include "platform/UserProcess.h"
 #include "platform/WinErrors.h"
 #include "qvstarter/ProcessAsUser.h"
 
@@ -133,19 +134,31 @@ QString TGroupRun::BuildCommandLine(int AIndex) const
     return s + MakeOption(QStringLiteral("force")) + MakeOption(QStringLiteral("noaction"));
 }
 
+QString TGroupRun::AccountOf(const QString& User)
+{
+    QString user;
+    QString domain;
+    SplitAccount(User, user, domain);
+    return AccountName(user, domain);
+}
+
 bool TGroupRun::StartAsUser(const QString& User, const QString& Pwd, const QString& CmdLine, QString& ErrText,
-                            TProcessHandle& Handle) const
+                            TProcessHandle& Handle)
 {
     try {
         if (User.isEmpty()) {
             Handle = StartProcess(CmdLine, QString());
         } else {
-            const qsizetype slash = User.indexOf(u'\\');
-            const QString domain = slash < 0 ? QString() : User.left(slash);
-            Handle = StartProcessAsUser(User.mid(slash + 1), domain, Pwd, CmdLine, QString());
+            QString user;
+            QString domain;
+            SplitAccount(User, user, domain);
+            Handle = StartProcessAsUser(user, domain, Pwd, CmdLine, QString());
         }
         return true;
     } catch (const EProcessError& e) {
+        const auto* logon = dynamic_cast<const EUserProcessError*>(&e);
+        if (logon && IsLogonRefusal(logon->Code()))
+            FRefusedAccounts.insert(AccountOf(User));
         ErrText = SafeFormat(Tr("Error on starting Quorvane: %s"), e.Message());
         return false;
     }
@@ -160,7 +173,7 @@ int TGroupRun::PollProcess(TProcessHandle& Handle, QString& ErrText)
     return WaitResult(code, signal, ErrText);
 }
 
-int TGroupRun::StartAndWait(const QString& User, TSecretText& Pwd, QString& ErrText, const QString& CmdLine) const
+int TGroupRun::StartAndWait(const QString& User, TSecretText& Pwd, QString& ErrText, const QString& CmdLine)
 {
     TProcessHandle handle;
     const bool started = StartAsUser(User, Pwd.Text, CmdLine, ErrText, handle);
@@ -196,6 +209,19 @@ bool TGroupRun::GroupPassword(int AIndex, QString& Pwd, QString& Failure) const
     return AskPassword(Tr("Start Quorvane under different user account"), text, Pwd);
 }
 
+void TGroupRun::ReportNotStarted(const QString& User, const QStringList& Files, bool Interactive)
+{
+    if (Files.isEmpty())
+        return;
+    const QString reason = SafeFormat(Tr("Not started after the failed logon of user \"%s\""), User);
+    if (Interactive) {
+        ReportError(reason + QStringLiteral(":\r\n") + Files.join(QStringLiteral("\r\n")));
+        return;
+    }
+    for (const QString& file : Files)
+        LogError(reason + QStringLiteral(" - ") + TaskLine(file));
+}
+
 void TGroupRun::ReportResult(int AIndex, int Result, const QString& Text, bool Interactive)
 {
     if (Result <= 0)
@@ -215,10 +241,15 @@ void TGroupRun::RunParallel(int AIndex, TSecretText& Pwd, const QString& Prefix,
         TProcessHandle Handle;
     };
     std::vector<TRunning> running;
+    QStringList notStarted;
     for (int i = 0; i < group.Tasks.size(); ++i) {
         const TTaskFile& task = group.Tasks.at(i);
         if (!task.Enabled)
             continue;
+        if (LogonRefused(group.User)) {
+            notStarted.append(task.FileName);
+            continue;
+        }
         LogList.append(TaskIndent + TaskLine(task.FileName));
         // The position in the group numbers the instance and its delay, whether the files before it run or not.
         QString cmd = Prefix;
@@ -236,6 +267,7 @@ void TGroupRun::RunParallel(int AIndex, TSecretText& Pwd, const QString& Prefix,
     }
     // Every logon is done: the password goes before the long wait.
     Pwd.Release();
+    ReportNotStarted(group.User, notStarted, Interactive);
     while (!running.empty()) {
         for (auto it = running.begin(); it != running.end();) {
             QString error;
@@ -275,6 +307,16 @@ bool TGroupRun::RunGroup(int AIndex, bool Interactive)
     // A group whose files are all switched off would start the main program with no task at all.
     if (std::none_of(group.Tasks.cbegin(), group.Tasks.cend(), [](const TTaskFile& t) { return t.Enabled; })) {
         ReportGroupError(Tr("No backup tasks specified!"), Interactive);
+        return true;
+    }
+    if (Interactive)
+        FRefusedAccounts.clear();
+    if (LogonRefused(group.User)) {
+        QStringList files;
+        for (const TTaskFile& task : group.Tasks)
+            if (task.Enabled)
+                files.append(task.FileName);
+        ReportNotStarted(group.User, files, Interactive);
         return true;
     }
     TSecretText pwd;
@@ -366,6 +408,7 @@ std::optional<int> TGroupRun::CheckForce()
     LogList.append(GetProgramNameText(0) + QStringLiteral(" (") + GetVersionText(4, QStringLiteral("0.0.0.0")) + u')');
     LogList.append(MilestoneMark + Tr("Start: ") + NowText());
     ErrCount = 0;
+    FRefusedAccounts.clear();
     if (!FSettings.ReadError.isEmpty())
         LogError(FSettings.ReadError);
     if (Options.Term)

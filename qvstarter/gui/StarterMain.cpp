@@ -100,14 +100,6 @@ template <typename F> auto WithTimeout(F Dialog)
     return Dialog();
 }
 
-// Splits "domain\user" at the first backslash.
-void SplitAccount(const QString& Account, QString& User, QString& Domain)
-{
-    const qsizetype slash = Account.indexOf(u'\\');
-    Domain = slash < 0 ? QString() : Account.left(slash);
-    User = Account.mid(slash + 1);
-}
-
 } // namespace
 
 QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir)
