@@ -4,7 +4,8 @@
 // ($XDG_CONFIG_HOME/systemd/user): "qv-task-<id>.timer" with the task's triggers and "qv-task-<id>.service",
 // which starts the run helper qv-task-run with the task's id. The units hold nothing of the task but its id
 // and the timing derived from its triggers, so no name, path or argument of the user is ever written into
-// them; the helper reads the rest from the store, checks what a timer cannot say and starts the program.
+// them; the helper reads the rest from the store, checks what a timer cannot say and starts the program. An id
+// that is not the store's (IsTaskId) is refused.
 //
 // The manager is asked over D-Bus (org.freedesktop.systemd1) on the session bus, or on the bus whose address
 // QV_SYSTEMD_BUS_ADDRESS holds (tests run a mock manager there). Calls wait at most a few seconds, so an

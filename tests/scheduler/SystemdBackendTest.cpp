@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -100,6 +101,30 @@ TEST(SystemdBackendTest, GeneratedUnitsPassTheSystemsCheck)
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     // Warnings (an unknown or wrong key is only warned about) count as failures too.
     EXPECT_TRUE(out.trimmed().isEmpty()) << out.toStdString();
+}
+
+// An id that the store did not make names no unit file and reaches no unit line.
+TEST(SystemdBackendTest, AnIdThatIsNoTaskIdIsRefused)
+{
+    QTemporaryDir dir;
+    const QString units = dir.filePath(QStringLiteral("units"));
+    ASSERT_TRUE(QDir().mkpath(units + QStringLiteral("/qv-task-x")));
+    const QString victim = dir.filePath(QStringLiteral("victim.service"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TSystemdTaskBackend backend(units, QStringLiteral("/usr/bin/qv-task-run"));
+    const QString path = QStringLiteral("x/../../victim");
+    QString message;
+    EXPECT_EQ(backend.Remove(path, message), static_cast<qint32>(0x80070057u));
+    EXPECT_TRUE(QFile::exists(victim));
+    EXPECT_FALSE(backend.Applied(path));
+
+    TStoredTask task = StoredTask(MakeTask(QStringLiteral("/bin/true"), {}));
+    task.Id += QStringLiteral("\nExecStartPre=/bin/false");
+    EXPECT_EQ(backend.Apply(task, message), static_cast<qint32>(0x80070057u));
+    EXPECT_TRUE(message.contains(QStringLiteral("\\x0aExecStartPre"))) << message.toStdString();
+    EXPECT_EQ(QDir(units).entryList(QDir::Files), QStringList());
 }
 
 // A mock systemd user manager on a private bus (python3-dbusmock's systemd template plus the calls it lacks).
