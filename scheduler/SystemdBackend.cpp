@@ -108,6 +108,20 @@ QString TSystemdTaskBackend::DefaultRunner()
     return QStringLiteral(QV_INSTALL_PREFIX "/bin/qv-task-run");
 }
 
+qint32 TSystemdTaskBackend::CanApply(QString& Message) const
+{
+    const bool control =
+        std::any_of(FRunner.cbegin(), FRunner.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (!control && QDir::isAbsolutePath(FRunner))
+        return 0;
+    Message = SafeFormat(control ? Tr("The path of the run helper \"%s\" holds a control character: the system "
+                                      "cannot start it for scheduled tasks. Install it in another folder.")
+                                 : Tr("The path of the run helper \"%s\" is not absolute: the system cannot start it "
+                                      "for scheduled tasks."),
+                         VisibleText(FRunner));
+    return HResult::FromWin32(WinError::InvalidName);
+}
+
 QString TSystemdTaskBackend::UnitName(const QString& Id, const char* Type)
 {
     return QStringLiteral("qv-task-") + Id + u'.' + QString::fromLatin1(Type);
@@ -202,6 +216,8 @@ qint32 TSystemdTaskBackend::WriteUnit(const QString& Name, const QString& Text, 
 
 qint32 TSystemdTaskBackend::Apply(const TStoredTask& Task, QString& Message)
 {
+    if (const qint32 code = CanApply(Message))
+        return code;
     if (const qint32 code = CheckId(Task.Id, Message))
         return code;
     const QString service = UnitName(Task.Id, "service");
