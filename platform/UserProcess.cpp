@@ -1,5 +1,6 @@
 #include "platform/UserProcess.h"
 
+#include "platform/SecretMemory.h"
 #include "platform/WinErrors.h"
 
 #include <QDeadlineTimer>
@@ -261,7 +262,7 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
             continue;
         QByteArray answer = Password + '\n';
         const bool written = WriteAll(master, answer);
-        answer.fill('\0');
+        WipeSecret(answer);
         if (!written) {
             EndSu(pid);
             close(master);
@@ -275,6 +276,12 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
     }
     close(master);
     return FailedLogonCode(output, answeredAt >= 0);
+}
+
+bool IsLogonRefusal(int Code)
+{
+    return Code == WinError::LogonFailure || Code == WinError::AccountRestriction || Code == WinError::AccountExpired ||
+           Code == WinError::PasswordMustChange || Code == WinError::LogonNotGranted;
 }
 
 int UserProcess::Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,

@@ -58,6 +58,12 @@ private:
     int FTimeoutMs;
 };
 
+// Whether Code, a result of Start, says that the logon itself failed: a wrong password or unknown account, an account
+// without password, expired, whose password must change, or that may not log on here. Every further start under
+// that account fails the same way, and where the system locks an account after failed logons each try with a
+// password counts against it. The failures of the program started (missing, not executable, no folder) are not.
+bool IsLogonRefusal(int Code);
+
 class UserProcess
 {
 public:

@@ -15,6 +15,7 @@
 #include "mail/Mailer.h"
 #include "platform/Power.h"
 #include "platform/ProcessInfo.h"
+#include "platform/UserProcess.h"
 #include "platform/WinErrors.h"
 #include "qvstarter/ProcessAsUser.h"
 
@@ -133,19 +134,31 @@ QString TGroupRun::BuildCommandLine(int AIndex) const
     return s + MakeOption(QStringLiteral("force")) + MakeOption(QStringLiteral("noaction"));
 }
 
+QString TGroupRun::AccountOf(const QString& User)
+{
+    QString user;
+    QString domain;
+    SplitAccount(User, user, domain);
+    return AccountName(user, domain);
+}
+
 bool TGroupRun::StartAsUser(const QString& User, const QString& Pwd, const QString& CmdLine, QString& ErrText,
-                            TProcessHandle& Handle) const
+                            TProcessHandle& Handle)
 {
     try {
         if (User.isEmpty()) {
             Handle = StartProcess(CmdLine, QString());
         } else {
-            const qsizetype slash = User.indexOf(u'\\');
-            const QString domain = slash < 0 ? QString() : User.left(slash);
-            Handle = StartProcessAsUser(User.mid(slash + 1), domain, Pwd, CmdLine, QString());
+            QString user;
+            QString domain;
+            SplitAccount(User, user, domain);
+            Handle = StartProcessAsUser(user, domain, Pwd, CmdLine, QString());
         }
         return true;
     } catch (const EProcessError& e) {
+        const auto* logon = dynamic_cast<const EUserProcessError*>(&e);
+        if (logon && IsLogonRefusal(logon->Code()))
+            FRefusedAccounts.insert(AccountOf(User));
         ErrText = SafeFormat(Tr("Error on starting Quorvane: %s"), e.Message());
         return false;
     }
@@ -160,38 +173,53 @@ int TGroupRun::PollProcess(TProcessHandle& Handle, QString& ErrText)
     return WaitResult(code, signal, ErrText);
 }
 
-int TGroupRun::StartAndWait(const QString& User, const QString& Pwd, QString& ErrText, const QString& CmdLine) const
+int TGroupRun::StartAndWait(const QString& User, TSecretText& Pwd, QString& ErrText, const QString& CmdLine)
 {
     TProcessHandle handle;
-    if (!StartAsUser(User, Pwd, CmdLine, ErrText, handle))
+    const bool started = StartAsUser(User, Pwd.Text, CmdLine, ErrText, handle);
+    Pwd.Release();
+    if (!started)
         return GroupResult::NotStarted;
     int signal = 0;
     const uint32_t code = WaitForProcess(handle, 0, false, &signal);
     return WaitResult(code, signal, ErrText);
 }
 
-std::optional<QString> TGroupRun::GroupPassword(int AIndex, QString& Failure) const
+bool TGroupRun::GroupPassword(int AIndex, QString& Pwd, QString& Failure) const
 {
     const TTaskProperties& group = FSettings.Groups.at(AIndex);
     // Without an account the main program runs as ourselves and needs no password.
     if (group.User.isEmpty())
-        return QString();
-    if (!group.PwdPrompt && !group.UnreadablePwd.isEmpty()) {
-        Failure = SafeFormat(Tr("The stored password of group \"%s\" cannot be read!"), group.Desc);
-        return std::nullopt;
+        return true;
+    if (!group.PwdPrompt && group.HasPassword()) {
+        std::optional<QString> stored = group.Password();
+        if (!stored) {
+            Failure = SafeFormat(Tr("The stored password of group \"%s\" cannot be read!"), group.Desc);
+            return false;
+        }
+        Pwd = std::move(*stored);
+        return true;
     }
-    if (!group.PwdPrompt && !group.Pwd.isEmpty())
-        return group.Pwd;
     if (!AskPassword) {
         Failure = SafeFormat(Tr("The password for user \"%s\" cannot be asked for without a display!"), group.User);
-        return std::nullopt;
+        return false;
     }
-    QString pwd;
     const QString text = SafeFormat(
         Tr("Enter the password for user \"%s\"\r\nto start the the backups of group \"%s\""), group.User, group.Desc);
-    if (!AskPassword(Tr("Start Quorvane under different user account"), text, pwd))
-        return std::nullopt;
-    return pwd;
+    return AskPassword(Tr("Start Quorvane under different user account"), text, Pwd);
+}
+
+void TGroupRun::ReportNotStarted(const QString& User, const QStringList& Files, bool Interactive)
+{
+    if (Files.isEmpty())
+        return;
+    const QString reason = SafeFormat(Tr("Not started after the failed logon of user \"%s\""), User);
+    if (Interactive) {
+        ReportError(reason + QStringLiteral(":\r\n") + Files.join(QStringLiteral("\r\n")));
+        return;
+    }
+    for (const QString& file : Files)
+        LogError(reason + QStringLiteral(" - ") + TaskLine(file));
 }
 
 void TGroupRun::ReportResult(int AIndex, int Result, const QString& Text, bool Interactive)
@@ -204,7 +232,7 @@ void TGroupRun::ReportResult(int AIndex, int Result, const QString& Text, bool I
     ReportGroupError(Text, Interactive);
 }
 
-void TGroupRun::RunParallel(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive)
+void TGroupRun::RunParallel(int AIndex, TSecretText& Pwd, const QString& Prefix, bool Interactive)
 {
     const TTaskProperties& group = FSettings.Groups.at(AIndex);
     struct TRunning
@@ -213,10 +241,15 @@ void TGroupRun::RunParallel(int AIndex, const QString& Pwd, const QString& Prefi
         TProcessHandle Handle;
     };
     std::vector<TRunning> running;
+    QStringList notStarted;
     for (int i = 0; i < group.Tasks.size(); ++i) {
         const TTaskFile& task = group.Tasks.at(i);
         if (!task.Enabled)
             continue;
+        if (LogonRefused(group.User)) {
+            notStarted.append(task.FileName);
+            continue;
+        }
         LogList.append(TaskIndent + TaskLine(task.FileName));
         // The position in the group numbers the instance and its delay, whether the files before it run or not.
         QString cmd = Prefix;
@@ -226,12 +259,15 @@ void TGroupRun::RunParallel(int AIndex, const QString& Pwd, const QString& Prefi
             MakeIntOption(QStringLiteral("xinst"), i + 1) + u' ' + QuoteIfContains(task.FileName, QStringLiteral(" "));
         QString error;
         TProcessHandle handle;
-        if (StartAsUser(group.User, Pwd, cmd, error, handle))
+        if (StartAsUser(group.User, Pwd.Text, cmd, error, handle))
             running.push_back({task.FileName, std::move(handle)});
         else
             ReportGroupError(error, Interactive);
         QCoreApplication::processEvents();
     }
+    // Every logon is done: the password goes before the long wait.
+    Pwd.Release();
+    ReportNotStarted(group.User, notStarted, Interactive);
     while (!running.empty()) {
         for (auto it = running.begin(); it != running.end();) {
             QString error;
@@ -247,7 +283,7 @@ void TGroupRun::RunParallel(int AIndex, const QString& Pwd, const QString& Prefi
     }
 }
 
-void TGroupRun::RunSequential(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive)
+void TGroupRun::RunSequential(int AIndex, TSecretText& Pwd, const QString& Prefix, bool Interactive)
 {
     const TTaskProperties& group = FSettings.Groups.at(AIndex);
     QString cmd = Prefix;
@@ -273,9 +309,19 @@ bool TGroupRun::RunGroup(int AIndex, bool Interactive)
         ReportGroupError(Tr("No backup tasks specified!"), Interactive);
         return true;
     }
+    if (Interactive)
+        FRefusedAccounts.clear();
+    if (LogonRefused(group.User)) {
+        QStringList files;
+        for (const TTaskFile& task : group.Tasks)
+            if (task.Enabled)
+                files.append(task.FileName);
+        ReportNotStarted(group.User, files, Interactive);
+        return true;
+    }
+    TSecretText pwd;
     QString failure;
-    const std::optional<QString> pwd = GroupPassword(AIndex, failure);
-    if (!pwd) {
+    if (!GroupPassword(AIndex, pwd.Text, failure)) {
         if (failure.isEmpty())
             return false;
         ReportGroupError(failure, Interactive);
@@ -284,9 +330,9 @@ bool TGroupRun::RunGroup(int AIndex, bool Interactive)
     FRunning = true;
     const QString prefix = BuildCommandLine(AIndex);
     if (group.ParProc)
-        RunParallel(AIndex, *pwd, prefix, Interactive);
+        RunParallel(AIndex, pwd, prefix, Interactive);
     else
-        RunSequential(AIndex, *pwd, prefix, Interactive);
+        RunSequential(AIndex, pwd, prefix, Interactive);
     FRunning = false;
     return true;
 }
@@ -362,6 +408,7 @@ std::optional<int> TGroupRun::CheckForce()
     LogList.append(GetProgramNameText(0) + QStringLiteral(" (") + GetVersionText(4, QStringLiteral("0.0.0.0")) + u')');
     LogList.append(MilestoneMark + Tr("Start: ") + NowText());
     ErrCount = 0;
+    FRefusedAccounts.clear();
     if (!FSettings.ReadError.isEmpty())
         LogError(FSettings.ReadError);
     if (Options.Term)

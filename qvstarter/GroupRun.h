@@ -10,13 +10,21 @@
 // task files. The unattended run collects a run log in LogList, then appends it to the starter's log, mails it
 // when errors occurred and mail is enabled, and takes the action on the computer that the command line or the
 // start prompt asked for.
+//
+// Once the logon of an account has failed (a wrong password, an expired account, ...), nothing more starts under
+// that account in the same run (the unattended run, or one start from the window): each try would fail again, and
+// where the system locks an account after a few failed logons one run would lock it. Every task file not started
+// for that reason is reported. The group's password is held in plain text only until its processes are started,
+// and the process cannot be dumped meanwhile (platform/SecretMemory.h).
 
 #include "qvstarter/StarterSettings.h"
 #include "scheduler/StarterOptions.h"
 
 #include "platform/ProcessLauncher.h"
+#include "platform/SecretMemory.h"
 
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -74,18 +82,21 @@ public:
     QString BuildCommandLine(int AIndex) const;
 
     // Starts CmdLine as account User (a "domain\" in front names the domain) with Pwd, or as ourselves when User
-    // is empty. False with ErrText "Error on starting Quorvane: <reason>" when it could not be started.
+    // is empty. False with ErrText "Error on starting Quorvane: <reason>" when it could not be started; a failed
+    // logon marks the account as refused for the rest of the run.
     bool StartAsUser(const QString& User, const QString& Pwd, const QString& CmdLine, QString& ErrText,
-                     TProcessHandle& Handle) const;
+                     TProcessHandle& Handle);
     // Waits up to 100 ms for the process: GroupResult::Running while it runs (the handle stays open), else its
     // result with ErrText worded when it is not 0.
     static int PollProcess(TProcessHandle& Handle, QString& ErrText);
-    // Starts CmdLine as StartAsUser does and waits for it with the events processed; the result as PollProcess's.
-    int StartAndWait(const QString& User, const QString& Pwd, QString& ErrText, const QString& CmdLine) const;
+    // Starts CmdLine as StartAsUser does with Pwd's text, releases Pwd once the logon is over, and waits for the
+    // process with the events processed; the result as PollProcess's.
+    int StartAndWait(const QString& User, TSecretText& Pwd, QString& ErrText, const QString& CmdLine);
 
     // Runs group AIndex. Interactive: errors go to error boxes, and the main program's "Errors during backup" (4)
     // is not shown again when the group's status window shows it; otherwise they go to the run log and are
-    // counted. Returns false only when the password prompt was cancelled.
+    // counted. An interactive start is a run of its own; an unattended one belongs to CheckForce's run. Returns
+    // false only when the password prompt was cancelled.
     bool RunGroup(int AIndex, bool Interactive);
 
     // Asks every program with a window on the desktop, other than this one, to end: each process once, however
@@ -115,11 +126,17 @@ private:
     // Interactive: an error box; else a line "  *** " + Text in the run log, also written to standard error.
     void ReportGroupError(const QString& Text, bool Interactive);
     void LogError(const QString& Text);
-    // The password for group AIndex: the fixed one, or asked for; empty optional when it cannot be had (Failure
+    // The password for group AIndex into Pwd: the fixed one, or asked for; false when it cannot be had (Failure
     // set to the reason, empty when the prompt was cancelled).
-    std::optional<QString> GroupPassword(int AIndex, QString& Failure) const;
-    void RunParallel(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive);
-    void RunSequential(int AIndex, const QString& Pwd, const QString& Prefix, bool Interactive);
+    bool GroupPassword(int AIndex, QString& Pwd, QString& Failure) const;
+    void RunParallel(int AIndex, TSecretText& Pwd, const QString& Prefix, bool Interactive);
+    void RunSequential(int AIndex, TSecretText& Pwd, const QString& Prefix, bool Interactive);
+    // The account User names, as StartProcessAsUser logs on to it; empty for ourselves.
+    static QString AccountOf(const QString& User);
+    bool LogonRefused(const QString& User) const { return FRefusedAccounts.contains(AccountOf(User)); }
+    // Reports the task files Files as not started, since the logon of User failed in this run: a line each in the
+    // run log, or one box for them all.
+    void ReportNotStarted(const QString& User, const QStringList& Files, bool Interactive);
     // Reports a finished task file's result when it is an error.
     void ReportResult(int AIndex, int Result, const QString& Text, bool Interactive);
     // Asks the start prompt; false when it was cancelled.
@@ -127,4 +144,5 @@ private:
 
     TStarterSettings& FSettings;
     bool FRunning = false;
+    QSet<QString> FRefusedAccounts; // whose logon failed in this run
 };

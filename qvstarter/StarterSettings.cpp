@@ -1,6 +1,5 @@
 #include "qvstarter/StarterSettings.h"
 
-#include "crypto/Crypt.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Language.h"
 #include "foundation/NumberUtils.h"
@@ -11,6 +10,7 @@
 #include "foundation/QvSettings.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
+#include "platform/SecretMemory.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
@@ -42,13 +42,11 @@ TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QS
     TTaskProperties group(desc.isEmpty() ? Section : desc);
     group.AltLogDir = readString("LogDirectory");
     group.User = readString("Username");
-    const QString stored = readString("Password");
-    if (const std::optional<QByteArray> pwd = TryDecodeStoredPassword(stored)) {
-        group.Pwd = QString::fromUtf8(*pwd);
-    } else {
-        group.UnreadablePwd = stored;
+    group.StoredPwd = readString("Password");
+    if (std::optional<QString> pwd = group.Password())
+        WipeSecret(*pwd);
+    else
         Warnings.append(SafeFormat(Tr("The stored password of group \"%s\" cannot be read!"), group.Desc));
-    }
     group.PwdPrompt = readBool("PasswordPrompt", true);
     group.NoSplash = readBool("NoSplash", false);
     group.PlaySound = readBool("PlaySound", true);
@@ -85,8 +83,7 @@ void WriteGroup(TUnicodeIniFile& Ini, const QString& Section, const TTaskPropert
     writeString("Description", Group.Desc);
     writeString("LogDirectory", Group.AltLogDir);
     writeString("Username", Group.User);
-    writeString("Password",
-                Group.UnreadablePwd.isEmpty() ? EncodeStoredPassword(Group.Pwd.toUtf8()) : Group.UnreadablePwd);
+    writeString("Password", Group.StoredPwd);
     writeBool("PasswordPrompt", Group.PwdPrompt);
     writeBool("NoSplash", Group.NoSplash);
     writeBool("PlaySound", Group.PlaySound);

@@ -1,5 +1,8 @@
 #include "qvstarter/TaskProperties.h"
 
+#include "crypto/Crypt.h"
+#include "platform/SecretMemory.h"
+
 TTaskProperties::TTaskProperties(const QString& ADesc) : Desc(ADesc)
 {
     Reset();
@@ -8,8 +11,7 @@ TTaskProperties::TTaskProperties(const QString& ADesc) : Desc(ADesc)
 void TTaskProperties::Reset()
 {
     User.clear();
-    Pwd.clear();
-    UnreadablePwd.clear();
+    StoredPwd.clear();
     AltLogDir.clear();
     PwdPrompt = true;
     NoSplash = false;
@@ -28,8 +30,19 @@ int TTaskProperties::AddTask(const QString& AFilename, bool AEnabled)
     return static_cast<int>(Tasks.size() - 1);
 }
 
+std::optional<QString> TTaskProperties::Password() const
+{
+    std::optional<QByteArray> bytes = TryDecodeStoredPassword(StoredPwd);
+    if (!bytes)
+        return std::nullopt;
+    QString text = QString::fromUtf8(*bytes);
+    WipeSecret(*bytes);
+    return text;
+}
+
 void TTaskProperties::SetPassword(const QString& APwd)
 {
-    Pwd = APwd;
-    UnreadablePwd.clear();
+    QByteArray bytes = APwd.toUtf8();
+    StoredPwd = EncodeStoredPassword(bytes);
+    WipeSecret(bytes);
 }

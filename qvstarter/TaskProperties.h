@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 // One task file of a group; a disabled one stays in the group but is not run.
 struct TTaskFile
@@ -23,8 +24,11 @@ public:
 
     QString Desc;      // the group's name, shown in the group list and used on the command line
     QString User;      // user account, optionally "domain\user"
-    QString Pwd;       // fixed password (plain in memory, stored encrypted); empty when none
     QString AltLogDir; // log folder passed to the main program as /logdir:; empty: the main program's own
+    // The fixed password as the settings file keeps it (encrypted, crypto/Crypt.h); empty when none. It stays so in
+    // memory and is decoded only where it is used. A text that does not decode (damaged, or written under another
+    // key) is written back as it is until a new password is set, so that loading and saving never erase it.
+    QString StoredPwd;
     bool PwdPrompt = true;
     bool NoSplash = false;
     bool PlaySound = false;
@@ -35,9 +39,6 @@ public:
     int StartDelay = 0;   // seconds between the starts of a parallel run
     int Status = 1;       // status-window mode 0..4
     QList<TTaskFile> Tasks;
-    // The stored password text when it could not be decoded (damaged, or written under another key): it is
-    // written back as it is until a new password is set, so that loading and saving never erase it.
-    QString UnreadablePwd;
 
     // Desc and Index stay; everything else takes the values of a group made in the window.
     void Reset();
@@ -46,6 +47,10 @@ public:
     int AddTask(const QString& AFilename, bool AEnabled);
     bool IsChecked(int AIndex) const { return Tasks.at(AIndex).Enabled; }
     void RemoveTask(int AIndex) { Tasks.removeAt(AIndex); }
+    bool HasPassword() const { return !StoredPwd.isEmpty(); }
+    // The fixed password in plain text (empty for none), in a string of the caller's own that the caller wipes
+    // (platform/SecretMemory.h) once it is used; nothing when the stored text does not decode.
+    std::optional<QString> Password() const;
     // A new fixed password (empty for none); it replaces an unreadable stored one.
     void SetPassword(const QString& APwd);
 };

@@ -48,6 +48,26 @@ QString ExecWord(const QString& Path)
     return u'"' + word + u'"';
 }
 
+// Text with its control characters written as "\xNN", so that a message can show it on one line.
+QString VisibleText(const QString& Text)
+{
+    QString visible;
+    for (const QChar c : Text)
+        visible += c.category() == QChar::Other_Control
+                       ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                       : QString(c);
+    return visible;
+}
+
+// Refuses an id that the store did not make: it would name another unit file, or break a unit line.
+qint32 CheckId(const QString& Id, QString& Message)
+{
+    if (IsTaskId(Id))
+        return 0;
+    Message = SafeFormat(Tr("\"%s\" is not the id of a scheduled task."), VisibleText(Id));
+    return HResult::FromWin32(WinError::InvalidParameter);
+}
+
 QString UnitSection(const TStoredTask& Task)
 {
     return QStringLiteral("[Unit]\nDescription=Quorvane6 scheduled task %1\n").arg(Task.Id);
@@ -86,6 +106,20 @@ QString TSystemdTaskBackend::DefaultRunner()
     if (QFileInfo(beside).isExecutable())
         return beside;
     return QStringLiteral(QV_INSTALL_PREFIX "/bin/qv-task-run");
+}
+
+qint32 TSystemdTaskBackend::CanApply(QString& Message) const
+{
+    const bool control =
+        std::any_of(FRunner.cbegin(), FRunner.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (!control && QDir::isAbsolutePath(FRunner))
+        return 0;
+    Message = SafeFormat(control ? Tr("The path of the run helper \"%s\" holds a control character: the system "
+                                      "cannot start it for scheduled tasks. Install it in another folder.")
+                                 : Tr("The path of the run helper \"%s\" is not absolute: the system cannot start it "
+                                      "for scheduled tasks."),
+                         VisibleText(FRunner));
+    return HResult::FromWin32(WinError::InvalidName);
 }
 
 QString TSystemdTaskBackend::UnitName(const QString& Id, const char* Type)
@@ -182,6 +216,10 @@ qint32 TSystemdTaskBackend::WriteUnit(const QString& Name, const QString& Text, 
 
 qint32 TSystemdTaskBackend::Apply(const TStoredTask& Task, QString& Message)
 {
+    if (const qint32 code = CanApply(Message))
+        return code;
+    if (const qint32 code = CheckId(Task.Id, Message))
+        return code;
     const QString service = UnitName(Task.Id, "service");
     const QString timer = UnitName(Task.Id, "timer");
     const QString timerText = TimerText(Task);
@@ -209,6 +247,8 @@ qint32 TSystemdTaskBackend::Apply(const TStoredTask& Task, QString& Message)
 
 qint32 TSystemdTaskBackend::Remove(const QString& Id, QString& Message)
 {
+    if (const qint32 code = CheckId(Id, Message))
+        return code;
     const QString service = UnitName(Id, "service");
     const QString timer = UnitName(Id, "timer");
     if (FConnected) {
@@ -226,6 +266,8 @@ qint32 TSystemdTaskBackend::Remove(const QString& Id, QString& Message)
 
 qint32 TSystemdTaskBackend::Run(const QString& Id, QString& Message)
 {
+    if (const qint32 code = CheckId(Id, Message))
+        return code;
     if (!FConnected) {
         Message = Tr("No systemd user manager answers: scheduled tasks cannot be started.");
         return SchedServiceNotRunning;
@@ -235,6 +277,8 @@ qint32 TSystemdTaskBackend::Run(const QString& Id, QString& Message)
 
 qint32 TSystemdTaskBackend::Stop(const QString& Id, QString& Message)
 {
+    if (const qint32 code = CheckId(Id, Message))
+        return code;
     if (!FConnected) {
         Message = Tr("No systemd user manager answers: scheduled tasks cannot be started.");
         return SchedServiceNotRunning;
@@ -245,7 +289,7 @@ qint32 TSystemdTaskBackend::Stop(const QString& Id, QString& Message)
 TBackendTaskState TSystemdTaskBackend::State(const QString& Id)
 {
     const QString service = UnitName(Id, "service");
-    if (!QFileInfo::exists(FUnitDir + u'/' + service) || !FConnected)
+    if (!IsTaskId(Id) || !QFileInfo::exists(FUnitDir + u'/' + service) || !FConnected)
         return TBackendTaskState::Unknown;
     const QDBusMessage unit = Call(QStringLiteral("GetUnit"), {service});
     // A unit the manager has not loaded is not running.
@@ -267,7 +311,7 @@ TBackendTaskState TSystemdTaskBackend::State(const QString& Id)
 
 bool TSystemdTaskBackend::Applied(const QString& Id) const
 {
-    return QFileInfo::exists(FUnitDir + u'/' + UnitName(Id, "service"));
+    return IsTaskId(Id) && QFileInfo::exists(FUnitDir + u'/' + UnitName(Id, "service"));
 }
 
 qint32 TNullTaskBackend::Run(const QString&, QString& Message)

@@ -4,7 +4,10 @@
 // ($XDG_CONFIG_HOME/systemd/user): "qv-task-<id>.timer" with the task's triggers and "qv-task-<id>.service",
 // which starts the run helper qv-task-run with the task's id. The units hold nothing of the task but its id
 // and the timing derived from its triggers, so no name, path or argument of the user is ever written into
-// them; the helper reads the rest from the store, checks what a timer cannot say and starts the program.
+// them; the helper reads the rest from the store, checks what a timer cannot say and starts the program. The
+// helper's own path is the one text from outside that reaches a unit line: a path that is not absolute or holds
+// a control character (a line break would start a line of its own) is refused, and so is an id that is not the
+// store's (IsTaskId).
 //
 // The manager is asked over D-Bus (org.freedesktop.systemd1) on the session bus, or on the bus whose address
 // QV_SYSTEMD_BUS_ADDRESS holds (tests run a mock manager there). Calls wait at most a few seconds, so an
@@ -32,6 +35,8 @@ public:
     static QString TimerText(const TStoredTask& Task);
 
     bool Connected() const override { return FConnected; }
+    // Refuses a run helper whose path cannot stand in an Exec line.
+    qint32 CanApply(QString& Message) const override;
     qint32 Apply(const TStoredTask& Task, QString& Message) override;
     qint32 Remove(const QString& Id, QString& Message) override;
     qint32 Run(const QString& Id, QString& Message) override;

@@ -25,6 +25,9 @@ public:
 
     // Whether the system's scheduler answers.
     virtual bool Connected() const = 0;
+    // 0 when Apply can make tasks run at all; else the result code and in Message the text why, so that a caller
+    // stores no task that could never run.
+    virtual qint32 CanApply(QString& /*Message*/) const { return 0; }
     // Makes Task start on its triggers while it is enabled, and not while it is disabled. Results are
     // result codes; Message is the text of a failure.
     virtual qint32 Apply(const TStoredTask& Task, QString& Message) = 0;

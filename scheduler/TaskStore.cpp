@@ -63,6 +63,14 @@ bool IsValidName(const QString& Name)
 
 } // namespace
 
+bool IsTaskId(const QString& Text)
+{
+    // QUuid reads the first UUID of a longer text and accepts braces and upper case; only the spelling it writes
+    // back is one.
+    const QUuid id = QUuid::fromString(Text);
+    return !id.isNull() && id.toString(QUuid::WithoutBraces) == Text;
+}
+
 TTaskStore::TTaskStore(QString Root) : FRoot(Root.isEmpty() ? DefaultRoot() : std::move(Root)) {}
 
 QString TTaskStore::DefaultRoot()
@@ -80,8 +88,7 @@ QString TTaskStore::DirOf(const QString& FolderPath) const
 
 QString TTaskStore::FindFile(const QString& Id) const
 {
-    // Ids are file names of our own making; anything else names no task.
-    if (QUuid::fromString(Id).isNull())
+    if (!IsTaskId(Id))
         return QString();
     const QString name = Id + Suffix;
     if (QFileInfo::exists(FRoot + u'/' + name))
@@ -98,14 +105,15 @@ QString TTaskStore::FindFile(const QString& Id) const
     return QString();
 }
 
-qint32 TTaskStore::ReadFile(const QString& FileName, TStoredTask& Task, QString& Error) const
+qint32 ParseTaskFile(const QByteArray& Bytes, const QString& FileName, TStoredTask& Task, QString& Error)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure(file.exists() ? WinError::AccessDenied : WinError::FileNotFound, Error,
-                       SafeFormat(Tr("The task file \"%s\" cannot be read: %s"), FileName, file.errorString()));
+    const QString id = QFileInfo(FileName).completeBaseName();
+    // The id goes into the system's unit names and lines: a file named otherwise is none of ours.
+    if (!IsTaskId(id))
+        return Failure(WinError::InvalidData, Error,
+                       SafeFormat(Tr("The file \"%s\" is not a scheduled task of Quorvane."), FileName));
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(Bytes, &parseError);
     const QJsonObject json = doc.object();
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         return Failure(WinError::InvalidData, Error,
@@ -117,17 +125,30 @@ qint32 TTaskStore::ReadFile(const QString& FileName, TStoredTask& Task, QString&
         return Failure(WinError::InvalidData, Error,
                        SafeFormat(Tr("The task file \"%s\" was written by a newer version of Quorvane."), FileName));
     TStoredTask task;
-    task.Id = QFileInfo(FileName).completeBaseName();
+    task.Id = id;
     task.Name = json.value(QStringLiteral("name")).toString();
     task.Enabled = json.value(QStringLiteral("enabled")).toBool(true);
     task.LastRunTime = IsoToDateTime(json.value(QStringLiteral("lastRunTime")).toString());
     task.LastResult = json.value(QStringLiteral("lastResult")).toInt(TaskHasNotRun);
     task.FileName = FileName;
-    const QString rel = QDir(FRoot).relativeFilePath(QFileInfo(FileName).path());
-    task.Folder = rel == QStringLiteral(".") ? QStringLiteral("\\") : u'\\' + QString(rel).replace(u'/', u'\\');
     if (task.Name.isEmpty() || !TaskDataFromJson(json.value(QStringLiteral("definition")).toObject(), task.Definition))
         return Failure(WinError::InvalidData, Error,
                        SafeFormat(Tr("The task file \"%s\" is damaged: %s"), FileName, Tr("invalid task definition")));
+    Task = std::move(task);
+    return 0;
+}
+
+qint32 TTaskStore::ReadFile(const QString& FileName, TStoredTask& Task, QString& Error) const
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure(file.exists() ? WinError::AccessDenied : WinError::FileNotFound, Error,
+                       SafeFormat(Tr("The task file \"%s\" cannot be read: %s"), FileName, file.errorString()));
+    TStoredTask task;
+    if (const qint32 code = ParseTaskFile(file.readAll(), FileName, task, Error))
+        return code;
+    const QString rel = QDir(FRoot).relativeFilePath(QFileInfo(FileName).path());
+    task.Folder = rel == QStringLiteral(".") ? QStringLiteral("\\") : u'\\' + QString(rel).replace(u'/', u'\\');
     Task = std::move(task);
     return 0;
 }

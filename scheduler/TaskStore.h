@@ -7,10 +7,11 @@
 // never leaves a half-written task. A file that cannot be read as a task is reported and left as it is.
 //
 // Results are the scheduler's result codes: 0, or a system error wrapped as a result code (0x8007xxxx); the
-// message is then the text for the user.
+// message is then the text for the user. A file whose name is not a task id and ".task" is no task of the store.
 
 #include "scheduler/TaskData.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -20,9 +21,14 @@
 // The last result of a task that has not run yet.
 constexpr qint32 TaskHasNotRun = 0x00041303;
 
+// Whether Text is a task id as the store makes them: a UUID in its canonical spelling, lower case without braces
+// ("0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11"). Only such a text becomes a file or unit name; anything else names no
+// task.
+bool IsTaskId(const QString& Text);
+
 struct TStoredTask
 {
-    QString Id;     // the file's base name; the only thing the system's units know of the task
+    QString Id;     // the file's base name (IsTaskId); the only thing the system's units know of the task
     QString Name;   // unique within its folder, case ignored
     QString Folder; // "\" or "\Name\..."
     bool Enabled = true;
@@ -31,6 +37,11 @@ struct TStoredTask
     qint32 LastResult = TaskHasNotRun; // the exit code of the last run
     QString FileName;
 };
+
+// Reads Bytes, the content of the task file FileName, into Task: the id and FileName from the file's name, the
+// name, state and definition from the content; Folder is the store's to set. A result code, with Error the text
+// for the user, when the file's name is no task id and ".task" or the content is no readable task.
+qint32 ParseTaskFile(const QByteArray& Bytes, const QString& FileName, TStoredTask& Task, QString& Error);
 
 class TTaskStore
 {

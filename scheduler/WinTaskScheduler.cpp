@@ -147,6 +147,8 @@ qint32 TWinRegisteredTask::Stop()
 qint32 TWinRegisteredTask::SetEnabled(bool Value)
 {
     FErrMsg.clear();
+    if (const qint32 code = FScheduler.Backend().CanApply(FErrMsg))
+        return code;
     if (const qint32 code = FScheduler.Store().SetEnabled(FStored.Id, Value, FErrMsg))
         return code;
     FStored.Enabled = Value;
@@ -263,8 +265,11 @@ int TWinTaskFolder::RegisterTask(const QString& TaskName, TWinTask& ATask, QStri
     // The password is never stored: tasks run under the account that registers them.
     Password.clear();
     QString message;
-    if (const qint32 code = CheckTaskCanRun(ATask.Data(), Username, message)) {
-        SetError(code, message);
+    qint32 refused = CheckTaskCanRun(ATask.Data(), Username, message);
+    if (refused == 0)
+        refused = FScheduler.Backend().CanApply(message);
+    if (refused != 0) {
+        SetError(refused, message);
         return -1;
     }
     TStoredTask saved;

@@ -22,9 +22,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# clang's -Wconversion also warns of sign changes, which the suite's warning set (that of GCC) does not make errors.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON \
-    -DQV_BUILD_FUZZ=ON -DQV_BUILD_TESTS=OFF
-targets=(IniReaderFuzz IniWriterFuzz StoredPasswordFuzz NumberParseFuzz AesStreamFuzz)
+    -DQV_BUILD_FUZZ=ON -DQV_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS=-Wno-error=sign-conversion
+targets=(IniReaderFuzz IniWriterFuzz StoredPasswordFuzz NumberParseFuzz AesStreamFuzz TaskStoreFuzz DeviceTaskFuzz)
 cmake --build "$build" --target "${targets[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
@@ -37,8 +38,9 @@ for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
     seeds=()
-    # The ini fixtures of the tests are a good start for the ini reader.
+    # The ini fixtures of the tests are a good start for the ini reader; the file readers start from a sample file.
     [ "$target" = IniReaderFuzz ] && seeds=(tests/data/foundation tests/data/qvmail)
+    [ -d "fuzz/seeds/$target" ] && seeds+=("fuzz/seeds/$target")
     echo "== $target: $seconds s"
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$build/" "$corpus" "${seeds[@]}"; then

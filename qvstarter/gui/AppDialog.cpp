@@ -10,6 +10,7 @@
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/gui/ListUtils.h"
+#include "platform/SecretMemory.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -129,12 +130,11 @@ bool TAppDialog::Collect(QString& User, QString& Pwd, QString& App)
     // Another account than the group's never gets the group's password; without an account the program runs as
     // ourselves and needs none.
     if (account.isEmpty()) {
-        Pwd.clear();
+        WipeSecret(Pwd);
     } else if (Pwd.isEmpty() || account.compare(FAccount, Qt::CaseInsensitive) != 0) {
-        QString pwd;
-        if (!AskPassword(Tr("Password for user: ") + account, pwd))
+        WipeSecret(Pwd);
+        if (!AskPassword(Tr("Password for user: ") + account, Pwd))
             return false;
-        Pwd = pwd;
     }
     User = account;
     App = CommandLine();

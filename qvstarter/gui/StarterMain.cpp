@@ -20,6 +20,7 @@
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/StyleUtils.h"
 #include "platform/MemIniFile.h"
+#include "platform/SecretMemory.h"
 #include "qvstarter/ProcessAsUser.h"
 #include "qvstarter/StarterShortcut.h"
 #include "qvstarter/gui/AppDialog.h"
@@ -97,14 +98,6 @@ template <typename F> auto WithTimeout(F Dialog)
     });
     timer.start(StarterBoxDelay * 1000);
     return Dialog();
-}
-
-// Splits "domain\user" at the first backslash.
-void SplitAccount(const QString& Account, QString& User, QString& Domain)
-{
-    const qsizetype slash = Account.indexOf(u'\\');
-    Domain = slash < 0 ? QString() : Account.left(slash);
-    User = Account.mid(slash + 1);
 }
 
 } // namespace
@@ -519,8 +512,9 @@ void TMainForm::ShowGroup(int Index)
     cbTasks->setCurrentIndex(Index);
     edLogDir->setText(group.AltLogDir);
     edAccount->setText(group.User);
-    FUserPwd = group.Pwd;
-    if (group.Pwd.isEmpty() && group.UnreadablePwd.isEmpty())
+    WipeSecret(FUserPwd);
+    FUserPwd = group.Password().value_or(QString());
+    if (!group.HasPassword())
         group.PwdPrompt = true;
     (group.PwdPrompt ? rbPwdPrompt : rbPwdFixed)->setChecked(true);
     if (group.Status >= 0 && group.Status < rbStatus.size())
@@ -552,9 +546,13 @@ void TMainForm::StoreGroup()
     FSettings.LastTask = group.Desc;
     group.AltLogDir = edLogDir->text();
     group.User = edAccount->text();
-    if (FUserPwd != group.Pwd)
+    // An unreadable stored password reads as none: it stays until another one is set.
+    std::optional<QString> stored = group.Password();
+    if (FUserPwd != stored.value_or(QString()))
         group.SetPassword(FUserPwd);
-    group.PwdPrompt = rbPwdPrompt->isChecked() || (group.Pwd.isEmpty() && group.UnreadablePwd.isEmpty());
+    if (stored)
+        WipeSecret(*stored);
+    group.PwdPrompt = rbPwdPrompt->isChecked() || !group.HasPassword();
     for (int i = 0; i < rbStatus.size(); ++i)
         if (rbStatus.at(i)->isChecked())
             group.Status = i;
@@ -743,11 +741,13 @@ void TMainForm::bbEditClick()
     if (!group.AltLogDir.isEmpty())
         cmd += MakeStrOption(QStringLiteral("logdir"), group.AltLogDir);
     cmd += u' ' + QuoteIfContains(task, QStringLiteral(" ")) + MakeOption(QStringLiteral("edit"));
-    QString pwd = group.PwdPrompt ? QString() : group.Pwd;
-    if (!group.User.isEmpty() && pwd.isEmpty()) {
+    TSecretText pwd;
+    if (!group.PwdPrompt)
+        pwd.Text = group.Password().value_or(QString());
+    if (!group.User.isEmpty() && pwd.Text.isEmpty()) {
         const QString text = SafeFormat(Tr("Enter the password for user \"%s\"\r\nto start the backup task \"%s\""),
                                         group.User, QFileInfo(task).fileName());
-        if (!FormDialogs.AskPassword(windowTitle(), text, pwd))
+        if (!FormDialogs.AskPassword(windowTitle(), text, pwd.Text))
             return;
     }
     const QString user = group.User;
@@ -880,10 +880,12 @@ void TMainForm::bbStartAppClick()
     StoreGroup();
     const TTaskProperties& group = FSettings.Groups.at(FSettings.TaskIndex);
     QString user = group.User;
-    QString pwd = group.PwdPrompt ? QString() : group.Pwd;
+    TSecretText pwd;
+    if (!group.PwdPrompt)
+        pwd.Text = group.Password().value_or(QString());
     QString app;
-    if (FormDialogs.ChooseApplication(user, pwd, app))
-        StartApplication(user, pwd, app);
+    if (FormDialogs.ChooseApplication(user, pwd.Text, app))
+        StartApplication(user, pwd.Text, app);
 }
 
 void TMainForm::StartApplication(const QString& User, const QString& Pwd, const QString& App)

@@ -4,14 +4,13 @@
 #include "scheduler/TaskRun.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 || args[1] != QStringLiteral("run") || QUuid::fromString(args[2]).isNull()) {
+    if (args.size() != 3 || args[1] != QStringLiteral("run") || !IsTaskId(args[2])) {
         std::fputs("usage: qv-task-run run TASK-ID\n", stderr);
         return 2;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
-// Stands in for starting programs under another account while it lives: every start is noted, and the program
-// either starts as ourselves (Code 0) or the start fails with Code, as a failed logon does. Also the local test
+// Stands in for starting programs under another account while it lives: every start is noted with whether the
+// process could be dumped meanwhile, and the program either starts as ourselves (Code 0) or the start fails with
+// Code, as a failed logon does. Also the local test
 // accounts that scripts/test.sh creates (as root) for the tests that start programs through the real su.
 
+#include "platform/SecretMemory.h"
 #include "platform/UserProcess.h"
 #include "tests/fakes/ScopedInstall.h"
 
@@ -25,12 +27,13 @@ public:
         QByteArray Password;
         QStringList Args;
         QString WorkDir;
+        bool Dumpable;
     };
 
     int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
               TProcessHandle& Handle, const std::function<void()>&) override
     {
-        Calls.append({User, Password, Args, WorkDir});
+        Calls.append({User, Password, Args, WorkDir, TNoCoreDumpScope::Dumpable()});
         if (Code != 0)
             return Code;
         return LaunchProcess(Args, WorkDir, Handle);

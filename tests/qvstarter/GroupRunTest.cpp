@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -63,7 +65,7 @@ protected:
     {
         TTaskProperties group(Name);
         group.User = "backup";
-        group.Pwd = "secret";
+        group.SetPassword("secret");
         group.PwdPrompt = false;
         for (const QString& f : Files)
             group.AddTask(f, true);
@@ -198,9 +200,122 @@ TEST_F(GroupRunTest, StartAndEndFailures)
         TFakeMainProgramEnv fake(0, 0, c.Signal, {});
         Starter.Code = c.LogonCode;
         QString text;
-        EXPECT_EQ(run.StartAndWait("backup", "pw", text, FakeMainProgramPath()), c.Result) << c.Title;
+        TSecretText pwd;
+        pwd.Text = "pw";
+        EXPECT_EQ(run.StartAndWait("backup", pwd, text, FakeMainProgramPath()), c.Result) << c.Title;
         EXPECT_EQ(text, c.Text) << c.Title;
+        EXPECT_TRUE(pwd.Text.isEmpty()) << c.Title;
     }
+}
+
+// After a failed logon nothing more starts under that account in the run, so that a wrong password costs one
+// failed logon, not one per task file; each file not started says why. A failure of the program started stops
+// nothing.
+TEST_F(GroupRunTest, FailedLogonStartsNothingMoreUnderTheAccount)
+{
+    TFakeMainProgramEnv fake(0, 0, 0, {});
+    const QStringList files = {Task("a.buj"), Task("b.buj"), Task("c.buj"), Task("d.buj")};
+    AddGroup("Par", files).ParProc = true;
+    struct Case
+    {
+        int Code;
+        qsizetype Calls;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {WinError::LogonFailure, 1, "The user name or password is incorrect. (0x0000052E)"},
+        {WinError::AccountExpired, 1, "The user's account has expired. (0x00000701)"},
+        {WinError::FileNotFound, 4, "The system cannot find the file specified. (0x00000002)"},
+    };
+    for (const Case& c : cases) {
+        Starter.Calls.clear();
+        Starter.Code = c.Code;
+        TGroupRun run(Settings);
+        EXPECT_TRUE(run.RunGroup(0, false));
+        EXPECT_EQ(Starter.Calls.size(), c.Calls) << c.Code;
+        QStringList expected;
+        for (qsizetype i = 0; i < c.Calls; ++i)
+            expected << "      Backup task: " + files[i]
+                     << "  *** Error on starting Quorvane: " + QString::fromUtf8(c.Error);
+        for (qsizetype i = c.Calls; i < files.size(); ++i)
+            expected << "  *** Not started after the failed logon of user \"backup\" - Backup task: " + files[i];
+        EXPECT_EQ(run.LogList, expected) << c.Code;
+        EXPECT_EQ(run.ErrCount, 4) << c.Code;
+    }
+}
+
+// The unattended run is one run for all its groups: a later group of the same account (named with this computer
+// as its domain) neither starts nor asks for its password, while a group that runs as ourselves still runs. The
+// next run tries the account again, as does every start from the window.
+TEST_F(GroupRunTest, FailedLogonHoldsForTheWholeUnattendedRun)
+{
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    const QString a = Task("a.buj");
+    const QString b = Task("b.buj");
+    const QString mine = Task("mine.buj");
+    AddGroup("First", {a});
+    TTaskProperties& second = AddGroup("Second", {b});
+    second.User = QSysInfo::machineHostName() + "\\backup";
+    second.PwdPrompt = true;
+    AddGroup("Mine", {mine}).User.clear();
+    Starter.Code = WinError::LogonFailure;
+    TGroupRun run(Settings);
+    int prompts = 0;
+    run.AskPassword = [&](const QString&, const QString&, QString& Pwd) {
+        ++prompts;
+        Pwd = "typed";
+        return true;
+    };
+    run.Options = ParseStarterArguments({"First", "Second", "Mine", "/force"});
+    for (int pass = 1; pass <= 2; ++pass) {
+        EXPECT_EQ(run.CheckForce(), ssErrors);
+        EXPECT_EQ(Starter.Calls.size(), pass) << "one logon per run";
+        EXPECT_EQ(prompts, 0);
+        EXPECT_EQ(run.LogList.filter("***"),
+                  (QStringList{"  *** Error on starting Quorvane: The user name or password is incorrect. (0x0000052E)",
+                               "  *** Not started after the failed logon of user \"" + second.User +
+                                   "\" - Backup task: " + b}));
+        EXPECT_TRUE(ReadFakeMainProgramRecord(Dir.filePath("record-mine.buj.txt")));
+        QFile::remove(Dir.filePath("record-mine.buj.txt"));
+    }
+    MessageBoxScript boxes;
+    EXPECT_TRUE(run.RunGroup(0, true));
+    EXPECT_EQ(Starter.Calls.size(), 3);
+}
+
+// The password is held in plain text only until the logons are done: the process cannot be dumped while it is
+// asked for and used, and can be again while the group's processes run.
+TEST_F(GroupRunTest, NoCoreDumpWhileThePasswordIsHeld)
+{
+    if (!TNoCoreDumpScope::Dumpable())
+        GTEST_SKIP() << "this process cannot be dumped anyway";
+    TFakeMainProgramEnv fake(0, 400, 0, {});
+    TTaskProperties& g = AddGroup("G", {Task("a.buj"), Task("b.buj")});
+    TGroupRun run(Settings);
+    QList<bool> asked;
+    run.AskPassword = [&](const QString&, const QString&, QString& Pwd) {
+        asked << TNoCoreDumpScope::Dumpable();
+        Pwd = "typed";
+        return true;
+    };
+    for (const bool parallel : {true, false}) {
+        for (const bool prompt : {false, true}) {
+            g.ParProc = parallel;
+            g.PwdPrompt = prompt;
+            Starter.Calls.clear();
+            std::optional<bool> whileRunning;
+            QTimer::singleShot(200, [&] { whileRunning = TNoCoreDumpScope::Dumpable(); });
+            EXPECT_TRUE(run.RunGroup(0, false));
+            ASSERT_FALSE(Starter.Calls.isEmpty());
+            for (const auto& call : Starter.Calls) {
+                EXPECT_EQ(call.Password, prompt ? "typed" : "secret");
+                EXPECT_FALSE(call.Dumpable) << parallel << prompt;
+            }
+            EXPECT_EQ(whileRunning, std::optional<bool>(true)) << parallel << prompt;
+            EXPECT_TRUE(TNoCoreDumpScope::Dumpable());
+        }
+    }
+    EXPECT_EQ(asked, (QList<bool>{false, false}));
 }
 
 // In the window an error is a box, but not "Errors during backup" when the main program's own status window
@@ -250,8 +365,7 @@ TEST_F(GroupRunTest, PasswordOfTheGroup)
 
     // A stored password that does not decode is never replaced by a guess, nor asked for unattended.
     g.PwdPrompt = false;
-    g.Pwd.clear();
-    g.UnreadablePwd = "<~damaged~>";
+    g.StoredPwd = "<~damaged~>";
     run.LogList.clear();
     EXPECT_TRUE(run.RunGroup(0, false));
     EXPECT_EQ(run.LogList, QStringList{"  *** The stored password of group \"G\" cannot be read!"});

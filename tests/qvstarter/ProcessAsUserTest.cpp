@@ -15,14 +15,15 @@
 
 namespace {
 
-QString StartError(const QString& CmdLine)
+// The message and the code of a failed start.
+std::pair<QString, int> StartError(const QString& CmdLine)
 {
     try {
         StartProcessAsUser("u", "", "p", CmdLine, "");
-    } catch (const EProcessError& e) {
-        return e.Message();
+    } catch (const EUserProcessError& e) {
+        return {e.Message(), e.Code()};
     }
-    return QString();
+    return {};
 }
 
 TEST(ProcessAsUserTest, FailureGivesTheSystemTextAndTheCode)
@@ -41,7 +42,7 @@ TEST(ProcessAsUserTest, FailureGivesTheSystemTextAndTheCode)
     };
     for (const Case& c : cases) {
         fake.Code = c.code;
-        EXPECT_EQ(StartError("/bin/true"), c.text);
+        EXPECT_EQ(StartError("/bin/true"), std::make_pair(c.text, c.code));
     }
 }
 

@@ -72,7 +72,9 @@ TEST_F(StarterSettingsTest, GroupIsReadAsTheFileHoldsIt)
     EXPECT_EQ(second.Desc, "Second");
     EXPECT_EQ(second.AltLogDir, "/var/log/qv");
     EXPECT_EQ(second.User, "dom\\backup");
-    EXPECT_EQ(second.Pwd, QString::fromUtf8("pw\xC3\xA4"));
+    // The password stays encrypted in memory; it is decoded where it is used.
+    EXPECT_EQ(second.StoredPwd, Saved()->ReadString("Task01", "Password", ""));
+    EXPECT_EQ(second.Password(), QString::fromUtf8("pw\xC3\xA4"));
     EXPECT_FALSE(second.PwdPrompt);
     EXPECT_TRUE(second.NoSplash && second.ParProc && second.RunAs);
     EXPECT_EQ(second.StartDelay, 10);
@@ -205,7 +207,7 @@ TEST_F(StarterSettingsTest, UnreadablePasswordsAreReportedAndKept)
              "\n[Config]\nTaskCount=1\n[Task00]\nDescription=Nightly\nPassword=" + damaged + "\n");
     EXPECT_EQ(Settings.LoadWarnings, QStringList({"The stored mail password cannot be read!",
                                                   "The stored password of group \"Nightly\" cannot be read!"}));
-    EXPECT_EQ(Settings.Groups[0].Pwd, "");
+    EXPECT_EQ(Settings.Groups[0].Password(), std::nullopt);
     QString error;
     ASSERT_TRUE(Settings.Save(error));
     EXPECT_EQ(Saved()->ReadString("Task00", "Password", ""), damaged);

@@ -1,11 +1,14 @@
 #include "scheduler/SystemdBackend.h"
 
+#include "scheduler/WinTaskScheduler.h"
 #include "tests/fakes/PrivateBus.h"
+#include "tests/fakes/ScopedEnv.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -100,6 +103,75 @@ TEST(SystemdBackendTest, GeneratedUnitsPassTheSystemsCheck)
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     // Warnings (an unknown or wrong key is only warned about) count as failures too.
     EXPECT_TRUE(out.trimmed().isEmpty()) << out.toStdString();
+}
+
+// The run helper's path is the one outside text in a unit line: a path that would break the line, or that the system
+// cannot start, is refused before anything is written, and a task registered meanwhile is not stored; the user is
+// told why, with the control character shown.
+TEST(SystemdBackendTest, RunHelperPathThatCannotStandInAUnitIsRefused)
+{
+    struct Case
+    {
+        QString Runner;
+        std::optional<QString> Variable; // QV_TASK_RUNNER, for the default helper
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/opt/q\nv/qv-task-run"), {}, "\"/opt/q\\x0av/qv-task-run\" holds a control character"},
+        {QString(), QStringLiteral("/opt/x\nExecStartPre=/bin/false"), "/opt/x\\x0aExecStartPre=/bin/false"},
+        {QStringLiteral("/opt/tab\there/qv-task-run\r"), {}, "/opt/tab\\x09here/qv-task-run\\x0d"},
+        {QStringLiteral("bin/qv-task-run"), {}, "\"bin/qv-task-run\" is not absolute"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString units = dir.filePath(QStringLiteral("units"));
+        std::optional<TScopedEnvVar> variable;
+        if (c.Variable)
+            variable.emplace("QV_TASK_RUNNER", *c.Variable);
+        TSystemdTaskBackend backend(units, c.Runner);
+        QString message;
+        EXPECT_EQ(backend.CanApply(message), static_cast<qint32>(0x8007007Bu)) << c.Shown;
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.Shown))) << message.toStdString();
+        EXPECT_EQ(backend.Apply(StoredTask(MakeTask(QStringLiteral("/bin/true"), {})), message),
+                  static_cast<qint32>(0x8007007Bu));
+        EXPECT_FALSE(QFileInfo::exists(units)) << c.Shown;
+
+        TWinTaskScheduler scheduler(std::make_unique<TSystemdTaskBackend>(units, c.Runner),
+                                    TTaskStore(dir.filePath(QStringLiteral("store"))));
+        scheduler.Init();
+        auto task = scheduler.NewTask();
+        task->NewAction(TWinTaskActionType::taExec)->SetPath(QStringLiteral("/bin/true"));
+        task->NewTrigger(TWinTaskTriggerType::ttDaily);
+        EXPECT_EQ(scheduler.TaskFolder()->RegisterTask(QStringLiteral("Nightly"), *task, {}, {}), -1);
+        EXPECT_EQ(scheduler.TaskFolder()->ErrorCode(), 0x8007007Bu);
+        EXPECT_TRUE(scheduler.TaskFolder()->ErrorMessage().contains(QString::fromUtf8(c.Shown)));
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("store"))).entryList({QStringLiteral("*.task")}), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(units)) << c.Shown;
+    }
+}
+
+// An id that the store did not make names no unit file and reaches no unit line.
+TEST(SystemdBackendTest, AnIdThatIsNoTaskIdIsRefused)
+{
+    QTemporaryDir dir;
+    const QString units = dir.filePath(QStringLiteral("units"));
+    ASSERT_TRUE(QDir().mkpath(units + QStringLiteral("/qv-task-x")));
+    const QString victim = dir.filePath(QStringLiteral("victim.service"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TSystemdTaskBackend backend(units, QStringLiteral("/usr/bin/qv-task-run"));
+    const QString path = QStringLiteral("x/../../victim");
+    QString message;
+    EXPECT_EQ(backend.Remove(path, message), static_cast<qint32>(0x80070057u));
+    EXPECT_TRUE(QFile::exists(victim));
+    EXPECT_FALSE(backend.Applied(path));
+
+    TStoredTask task = StoredTask(MakeTask(QStringLiteral("/bin/true"), {}));
+    task.Id += QStringLiteral("\nExecStartPre=/bin/false");
+    EXPECT_EQ(backend.Apply(task, message), static_cast<qint32>(0x80070057u));
+    EXPECT_TRUE(message.contains(QStringLiteral("\\x0aExecStartPre"))) << message.toStdString();
+    EXPECT_EQ(QDir(units).entryList(QDir::Files), QStringList());
 }
 
 // A mock systemd user manager on a private bus (python3-dbusmock's systemd template plus the calls it lacks).

@@ -3,6 +3,7 @@
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -122,6 +123,28 @@ TEST_F(TaskRunTest, UnknownOrDamagedTasksEndWithAMessage)
     EXPECT_EQ(RunHelper(QStringLiteral("0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11"), QDateTime(), &output), 2);
     EXPECT_FALSE(output.isEmpty());
     EXPECT_EQ(RunHelper(QStringLiteral("not-an-id"), QDateTime(), &output), 2);
+}
+
+// The helper runs only a task of the store: an argument that merely begins with an id runs nothing, wherever it
+// leads, and leaves the file there as it was.
+TEST_F(TaskRunTest, AnIdWithMoreAfterItRunsNothing)
+{
+    TFakeMainProgramEnv fake(0, 0, 0, FRecord);
+    const TStoredTask task = Save(MakeTask(FakeMainProgramPath(), {}));
+    const QString outside = FDir.filePath(QStringLiteral("outside.task"));
+    ASSERT_TRUE(QFile::rename(task.FileName, outside));
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    file.close();
+    QString error;
+    ASSERT_EQ(FStore.CreateFolder(QStringLiteral("\\"), task.Id, error), 0);
+    const QString id = task.Id + QStringLiteral("/../../../outside");
+    EXPECT_EQ(RunHelper(id), 2);
+    EXPECT_EQ(RunHelper(id, QDateTime::currentDateTime()), 2);
+    EXPECT_FALSE(ReadFakeMainProgramRecord(FRecord).has_value());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);
 }
 
 } // namespace

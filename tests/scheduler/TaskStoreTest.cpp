@@ -102,6 +102,75 @@ TEST_F(TaskStoreTest, DamagedAndForeignFilesAreReportedAndKept)
     EXPECT_EQ(List().size(), 2u);
 }
 
+TEST(TaskIdTest, OnlyTheCanonicalSpellingOfAUuidIsATaskId)
+{
+    const QString id = QStringLiteral("0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11");
+    struct Case
+    {
+        QString Text;
+        bool IsId;
+    };
+    const Case cases[] = {
+        {id, true},
+        {id.toUpper(), false},
+        {u'{' + id + u'}', false},
+        {id + QStringLiteral("/../../x"), false},
+        {id + QStringLiteral("\n"), false},
+        {u' ' + id, false},
+        {QStringLiteral("0b8e3a640f5c4bd49a56f3bb0d1a3c11"), false},
+        {QStringLiteral("00000000-0000-0000-0000-000000000000"), false},
+        {QString(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsTaskId(c.Text), c.IsId) << c.Text.toStdString();
+}
+
+// An id that only begins with a task id, or is spelled otherwise, names no file of the store, and none above it:
+// nothing is read or rewritten there.
+TEST_F(TaskStoreTest, AnIdReachesNothingOutsideTheStore)
+{
+    const QString id = QStringLiteral("0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11");
+    QString error;
+    TStoredTask saved;
+    ASSERT_EQ(FStore.Save(QStringLiteral("\\"), QStringLiteral("Outside"), MakeTask(QStringLiteral("/bin/a"), {}),
+                          saved, error),
+              0);
+    // A readable task file beside the store, and a task folder named like an id, through which a path leads there.
+    const QString outside = FDir.filePath(QStringLiteral("outside.task"));
+    const QByteArray content = ReadAll(saved.FileName);
+    WriteAll(outside, content);
+    ASSERT_TRUE(QFile::remove(saved.FileName));
+    ASSERT_EQ(FStore.CreateFolder(QStringLiteral("\\"), id, error), 0);
+    WriteAll(FStore.Root() + u'/' + id + QStringLiteral("/") + id.toUpper() + QStringLiteral(".task"), content);
+
+    for (const QString& bad : {id + QStringLiteral("/../../outside"), u'{' + id + u'}', id.toUpper()}) {
+        TStoredTask loaded;
+        EXPECT_EQ(FStore.Load(bad, loaded, error), static_cast<qint32>(0x80070002u)) << bad.toStdString();
+        EXPECT_NE(FStore.RecordRun(bad, QDateTime::currentDateTime(), 7, error), 0) << bad.toStdString();
+        EXPECT_NE(FStore.SetEnabled(bad, false, error), 0) << bad.toStdString();
+    }
+    EXPECT_EQ(ReadAll(outside), content);
+}
+
+// Only a file named by a task id is a task: another name would reach the system's unit names and lines.
+TEST_F(TaskStoreTest, FilesNotNamedByATaskIdAreNoTasks)
+{
+    TStoredTask saved;
+    QString error;
+    ASSERT_EQ(
+        FStore.Save(QStringLiteral("\\"), QStringLiteral("Good"), MakeTask(QStringLiteral("/bin/a"), {}), saved, error),
+        0);
+    const QByteArray content = ReadAll(saved.FileName);
+    for (const char* name : {"Daily.task", "line\nbreak.task", "0B8E3A64-0F5C-4BD4-9A56-F3BB0D1A3C11.task"})
+        WriteAll(FStore.Root() + u'/' + QString::fromUtf8(name), content);
+    QStringList problems;
+    const auto tasks = List(&problems);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].Id, saved.Id);
+    EXPECT_EQ(problems.size(), 3) << problems.join(u'\n').toStdString();
+    EXPECT_EQ(problems.filter(QStringLiteral("is not a scheduled task of Quorvane")).size(), 3);
+}
+
 TEST_F(TaskStoreTest, AReadOnlyStoreRefusesChangesAndLosesNothing)
 {
     TStoredTask saved;

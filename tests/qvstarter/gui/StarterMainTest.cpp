@@ -183,7 +183,7 @@ TEST_F(StarterMainTest, GroupsAndAccountsSurviveSaveAndLoad)
     form->cbTasksCloseUp(0);
     const TTaskProperties& nightly = form->Settings().Groups.at(0);
     EXPECT_EQ(nightly.User, "dom\\bob");
-    EXPECT_EQ(nightly.Pwd, "s3cret pw");
+    EXPECT_EQ(nightly.Password(), "s3cret pw");
     EXPECT_FALSE(nightly.PwdPrompt);
     EXPECT_EQ(form->edAccount->text(), "dom\\bob");
     EXPECT_TRUE(form->rbPwdFixed->isChecked());
