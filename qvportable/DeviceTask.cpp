@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <map>
+
 namespace {
 
 const QString ConfigSect = QStringLiteral("Config");
@@ -138,9 +140,17 @@ bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error)
     Task.Destination = ini->ReadString(ConfigSect, QStringLiteral("Destination"), QString());
     ReadCopySettings(*ini, Task.Settings);
     Task.Folders.clear();
+    // The folders are the section's keys DirNN below the count, in their order: the file's own keys bound the
+    // work, whatever count it claims.
     const int count = ini->ReadInteger(ConfigSect, DirCountKey, 0);
-    for (int i = 0; i < count; ++i) {
-        const QString path = ini->ReadString(DirSect, DirKey(i), QString());
+    std::map<int, QString> folders;
+    for (const QString& key : ini->ReadSection(DirSect)) {
+        bool number = false;
+        const int index = key.mid(3).toInt(&number);
+        if (number && index >= 0 && index < count && key.compare(DirKey(index), Qt::CaseInsensitive) == 0)
+            folders[index] = ini->ReadString(DirSect, key, QString());
+    }
+    for (const auto& [index, path] : folders) {
         if (!path.isEmpty())
             Task.Folders.append(path);
     }

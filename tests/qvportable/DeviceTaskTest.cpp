@@ -103,6 +103,30 @@ TEST_F(DeviceTaskTest, TaskFileFromTheOriginalPlatformLoads)
     EXPECT_EQ(task.Settings.TimeSlot.Dat1, QDate(2024, 2, 1));
 }
 
+// The folder count is the file's claim; only its own keys below that count are folders, in their order, so a
+// count of two thousand million costs no more than the keys that are there.
+TEST_F(DeviceTaskTest, FoldersAreTheKeysBelowTheCount)
+{
+    struct Case
+    {
+        const char* Ini;
+        QStringList Folders;
+    };
+    const Case cases[] = {
+        {"DirCount=2000000000\n[Directories]\nDir01=B\nDir00=A\n", {"A", "B"}},
+        {"DirCount=2\n[Directories]\nDir00=A\nDir02=C\nDir1=X\nDirectory=Y\n", {"A"}},
+        {"DirCount=-5\n[Directories]\nDir00=A\n", {}},
+        {"DirCount=3\n[Directories]\nDir02=C\nDir00=\n", {"C"}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(TaskFile(), QByteArray("[Config]\nDeviceName=x\n") + c.Ini);
+        TDeviceTask task;
+        QString error;
+        ASSERT_TRUE(ReadDeviceTask(TaskFile(), task, error)) << c.Ini;
+        EXPECT_EQ(task.Folders, c.Folders) << c.Ini;
+    }
+}
+
 TEST_F(DeviceTaskTest, UnusableFilesAreRefusedAndLeftAlone)
 {
     TDeviceTask task;
