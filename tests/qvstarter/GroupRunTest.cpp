@@ -120,7 +120,7 @@ TEST_F(GroupRunTest, MainProgramCommandLine)
 // outcome is reported in words with its task file.
 TEST_F(GroupRunTest, ParallelRunStartsOneProcessPerTaskFile)
 {
-    TFakeMainProgramEnv fake(0, 300, 0, Record);
+    TFakeMainProgramEnv fake(0, 2000, 0, Record);
     const QString a = Task("a.buj");
     const QString b = Task("b.buj");
     const QString c = Task("c with blank.buj", "FakeExit=4\n");
@@ -135,7 +135,9 @@ TEST_F(GroupRunTest, ParallelRunStartsOneProcessPerTaskFile)
     QElapsedTimer timer;
     timer.start();
     EXPECT_TRUE(run.RunGroup(0, false));
-    EXPECT_LT(timer.elapsed(), 900) << "the processes run at the same time";
+    // One after another the three would take 6 s; together 2 s and the time to start them, however busy the
+    // machine.
+    EXPECT_LT(timer.elapsed(), 5000) << "the processes run at the same time";
 
     ASSERT_EQ(Starter.Calls.size(), 3);
     const QStringList prefix = {FakeMainProgramPath(), "/startapp:qvstarter", "/prompt:quiet", "/nosound"};
