@@ -73,10 +73,17 @@ TStorage StorageOf(const TBackupJob& Job, const TMatchList& NoComp, const QStrin
     return storage;
 }
 
+// The name under which a new copy is written while the versions of the copy Final move up.
+QString RotationTempName(const QString& Final)
+{
+    return Final + QStringLiteral(".tmp");
+}
+
 // The file beside Source whose backup the backup of Source would replace, or an empty text: a regular file of
-// the same folder whose copy has the name of Source's copy or of one of its versions. A file stored under its
-// own name keeps that name against one that gets it through a suffix: in gzip mode "a.txt.gz", stored as it is,
-// keeps "a.txt.gz" against "a.txt", and the backup of "a.txt" is the one refused.
+// the same folder whose copy has the name of Source's copy, of one of its versions or of the name its new copy
+// is written under while the versions move up. A file stored under its own name keeps that name against one that
+// gets it through a suffix: in gzip mode "a.txt.gz", stored as it is, keeps "a.txt.gz" against "a.txt", and the
+// backup of "a.txt" is the one refused.
 QString ClashingFile(const TBackupJob& Job, const TMatchList& NoComp, const QString& Source)
 {
     const QString folder = GetParentDir(Source);
@@ -85,6 +92,8 @@ QString ClashingFile(const TBackupJob& Job, const TMatchList& NoComp, const QStr
     QStringList written{name + suffix};
     for (int j = 1; j <= Job.Retain; ++j)
         written << BackupVersionName(name, j, suffix);
+    if (Job.Retain > 0)
+        written << RotationTempName(name + suffix);
     for (qsizetype i = 0; i < written.size(); ++i) {
         const QString& target = written[i];
         // The names whose copy can be Target: Target stored as it is, or Target without the suffix it got.
@@ -219,7 +228,7 @@ struct TBackupThread::TShared
         const QString final = target + suffix;
         // Without versions the copy thread replaces the old copy in one step itself.
         const bool rotate = Job.Retain > 0 && FileExistsXL(final, false);
-        const QString write = rotate ? final + QStringLiteral(".tmp") : final;
+        const QString write = rotate ? RotationTempName(final) : final;
         TFileResult result = RunCopy(Source, write, storage.Options);
         if (!rotate || (result.Code != 0 && !IsWarningCode(result.Code)))
             return result;

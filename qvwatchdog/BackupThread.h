@@ -20,7 +20,8 @@
 // source without following links and refuses anything but a regular file, which closes the gap between the
 // look and the copy. A name that reaches no file since it is not valid UTF-8 on the disk, and a file whose
 // backup would replace the backup of another file of its folder (in gzip mode "a.txt" packed into "a.txt.gz"
-// beside an "a.txt.gz" stored as it is), are refused with a line that says so.
+// beside an "a.txt.gz" stored as it is; with versions "a.txt", whose new copy is written as "a.txt.tmp" first,
+// beside an "a.txt.tmp"), are refused with a line that says so.
 //
 // A copy that replaces nothing, or one without kept versions, is written straight under its final name: the copy
 // thread writes it under a temporary name and replaces the old copy only once it is complete. With versions the

@@ -211,6 +211,11 @@ TEST_F(BackupThreadTest, ABackupNeverReplacesTheBackupOfAnotherFile)
          L({"report.txt.bak-1.gz", "report.txt.gz"})},
         {CompressNone, 1, "", L({"a.txt", "a.bak-1.txt"}), L({"a.txt", "a.bak-1.txt"}),
          L({"a.bak-1.bak-1.txt", "a.bak-1.txt"})},
+        // With versions a new copy is written as "<copy>.tmp" before the versions move up.
+        {CompressNone, 1, "", L({"a.txt.tmp", "a.txt"}), L({"a.txt", "a.txt.tmp"}),
+         L({"a.txt.bak-1.tmp", "a.txt.tmp"})},
+        {CompressGzip, 2, "tmp", L({"a.txt.gz.tmp", "a.txt"}), L({"a.txt", "a.txt.gz.tmp"}),
+         L({"a.txt.gz.bak-1.tmp", "a.txt.gz.tmp"})},
         // Names that only look alike.
         {CompressGzip, 1, "", L({"report.txt", "report.txt.gz"}), L({}),
          L({"report.bak-1.txt.gz", "report.txt.bak-1.gz.gz", "report.txt.gz", "report.txt.gz.gz"})},
