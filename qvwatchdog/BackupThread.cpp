@@ -45,7 +45,9 @@ TFileResult Refused(const QString& Why)
 
 TFileOutcome OutcomeOf(const TFileResult& Result)
 {
-    if (!Result.Refusal.isEmpty())
+    // The copy thread refuses a link or special file it meets in place of the one looked at, as the look does.
+    const int code = Result.Code & 0xFFF;
+    if (!Result.Refusal.isEmpty() || code == CopyError::SourceLink || code == CopyError::NotRegular)
         return foRefused;
     return Result.Code == 0 || IsWarningCode(Result.Code) ? foCopied : foFailed;
 }
@@ -178,8 +180,8 @@ struct TBackupThread::TShared
             Copy->CancelThread();
     }
 
-    // Copies Source to Write with a copy thread and waits for it.
-    TFileResult RunCopy(const QString& Source, const QString& Write, TCopyOptions Options)
+    // Copies Source, reached from the folder Root without a link, to Write with a copy thread and waits for it.
+    TFileResult RunCopy(const QString& Root, const QString& Source, const QString& Write, TCopyOptions Options)
     {
         TFileResult result;
         if (Cancelled.load()) {
@@ -187,6 +189,7 @@ struct TBackupThread::TShared
             return result;
         }
         TWinCopyThread copy(Source, Write, nullptr, Options, true, CopyBufferSize);
+        copy.SetSourceRoot(Root);
         // Every block that moves shows that the copy is alive; the count is all the handler does.
         copy.SetOnProgress([this](TFileAction, int64_t, bool) { ++Activity; });
         {
@@ -229,7 +232,7 @@ struct TBackupThread::TShared
         // Without versions the copy thread replaces the old copy in one step itself.
         const bool rotate = Job.Retain > 0 && FileExistsXL(final, false);
         const QString write = rotate ? RotationTempName(final) : final;
-        TFileResult result = RunCopy(Source, write, storage.Options);
+        TFileResult result = RunCopy(Job.Base, Source, write, storage.Options);
         if (!rotate || (result.Code != 0 && !IsWarningCode(result.Code)))
             return result;
 

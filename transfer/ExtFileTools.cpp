@@ -336,6 +336,12 @@ int TCopyThread::OpenSourceFile()
 {
     try {
         auto source = std::make_shared<THandleStream>(SourceNameXL, fmOpenRead | fmShareDenyNone | fmRegularNoLink);
+        // What was opened must be what the name leads to from the root without a link.
+        if (!FSourceRoot.isEmpty()) {
+            const int rc = FileHandles::CheckOpenedBelow(source->Handle(), FSourceRoot, SourceNameXL);
+            if (CheckSysError(rc))
+                return rc == WinError::StoppedOnSymlink ? CopyError::SourceLink : CopyError::Open;
+        }
         FileHandles::AdviseSequential(source->Handle());
         SrcSize = source->size();
         sSource = std::move(source);

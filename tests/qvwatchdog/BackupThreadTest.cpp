@@ -37,13 +37,20 @@ protected:
         FJob.Dest = FRoot + QStringLiteral("/Backup/");
     }
 
-    // Runs the job over Files and returns the result lines; Failed receives the failed names.
-    QStringList Run(const QStringList& Files, QStringList* Failed = nullptr)
+    // Runs the job over Files and returns the result lines; Failed receives the failed names, Outcomes what
+    // became of each file.
+    QStringList Run(const QStringList& Files, QStringList* Failed = nullptr, QList<TFileOutcome>* Outcomes = nullptr)
     {
         FJob.Files = Files;
         QStringList lines;
+        QList<TFileOutcome> outcomes;
         TBackupThread thread(
-            FJob, [&lines](const TFileReport& Report) { lines << Report.Line; }, nullptr);
+            FJob,
+            [&lines, &outcomes](const TFileReport& Report) {
+                lines << Report.Line;
+                outcomes << Report.Outcome;
+            },
+            nullptr);
         QDeadlineTimer deadline(std::chrono::seconds(30));
         while (!thread.Finished() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -51,6 +58,8 @@ protected:
         EXPECT_EQ(lines.size(), Files.size());
         if (Failed != nullptr)
             *Failed = thread.Failed();
+        if (Outcomes != nullptr)
+            *Outcomes = outcomes;
         return lines;
     }
 
@@ -189,6 +198,32 @@ TEST_F(BackupThreadTest, LinksAndSpecialFilesAreRefusedNotFollowed)
     EXPECT_EQ(failed, L({"link.txt", "folder", "dangling", "pipe"}));
     EXPECT_EQ(QDir(QFileInfo(Copy(QStringLiteral("a.txt"))).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               L({"a.txt"}));
+}
+
+TEST_F(BackupThreadTest, ALinkOnTheWayBelowTheWatchedFolderIsNotFollowed)
+{
+    // A folder of the watched folder that became a link to elsewhere: the file below it is not copied from there.
+    WriteBytes(FRoot + QStringLiteral("/outside/secret.txt"), "secret");
+    WriteBytes(FSource + QStringLiteral("/real/a.txt"), "alpha");
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/outside"), FSource + QStringLiteral("/sub")));
+    // The watched folder itself may be named through a link.
+    ASSERT_TRUE(QFile::link(FSource, FRoot + QStringLiteral("/DataLink")));
+    for (const QString& base : {FSource, FRoot + QStringLiteral("/DataLink")}) {
+        QDir(FJob.Dest).removeRecursively();
+        FJob.Base = base;
+        QStringList failed;
+        QList<TFileOutcome> outcomes;
+        const QStringList lines = Run(L({"sub/secret.txt", "real/a.txt"}), &failed, &outcomes);
+        ASSERT_EQ(lines.size(), 2);
+        // Not worth another try while the link is there.
+        EXPECT_EQ(outcomes, QList<TFileOutcome>({foRefused, foCopied}));
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("\r\n  *** Skipped: the source is a symbolic link")))
+            << qPrintable(lines[0]);
+        EXPECT_EQ(failed, L({"sub/secret.txt"}));
+        EXPECT_EQ(ReadBytes(Copy(QStringLiteral("real/a.txt"))), "alpha");
+        EXPECT_FALSE(QFileInfo::exists(Copy(QStringLiteral("sub/secret.txt"))));
+        EXPECT_FALSE(QFileInfo::exists(AddPath(FJob.Dest, RemoveDrive(FRoot + QStringLiteral("/outside/secret.txt")))));
+    }
 }
 
 TEST_F(BackupThreadTest, ABackupNeverReplacesTheBackupOfAnotherFile)
