@@ -163,6 +163,21 @@ int FileHandles::PermissionBits(int Handle, uint32_t& Bits)
     return WinError::Success;
 }
 
+int FileHandles::CopyPermissionBits(int Source, int Copy, uint32_t& Bits)
+{
+    struct stat source;
+    struct stat copy;
+    if (::fstat(Source, &source) != 0 || ::fstat(Copy, &copy) != 0)
+        return LastWinError();
+    Bits = source.st_mode & PermissionMask;
+    if (copy.st_gid != source.st_gid && ::fchown(Copy, static_cast<uid_t>(-1), source.st_gid) != 0) {
+        // The group may do no more than everybody may.
+        const uint32_t others = Bits & S_IRWXO;
+        Bits &= ~S_IRWXG | (others << 3);
+    }
+    return WinError::Success;
+}
+
 int FileHandles::SetPermissionBits(int Handle, uint32_t Bits)
 {
     if (::fchmod(Handle, static_cast<mode_t>(Bits) & PermissionMask) != 0)

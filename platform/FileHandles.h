@@ -51,6 +51,12 @@ void Close(int Handle);
 // The read, write and execute bits of owner, group and others of the open file Handle.
 int PermissionBits(int Handle, uint32_t& Bits);
 
+// The bits that the open file Copy, a new copy of the open file Source, may get: the read, write and execute bits
+// of Source. Where Copy has another group than Source (the copier's own, or that of a shared folder), other people
+// may belong to it: Copy is given Source's group where the system lets it, else its group's bits are cut to
+// those of others.
+int CopyPermissionBits(int Source, int Copy, uint32_t& Bits);
+
 // Gives the open file Handle the read, write and execute bits of Bits; set-user-id, set-group-id and sticky
 // bits are never set.
 int SetPermissionBits(int Handle, uint32_t Bits);

@@ -359,11 +359,11 @@ int TCopyThread::OpenSourceFile()
     }
 }
 
-uint32_t TCopyThread::SourcePermissionBits() const
+uint32_t TCopyThread::SourcePermissionBits()
 {
     uint32_t bits = 0;
     const int handle = OpenFileHandle(sSource.get());
-    if (handle >= 0 && FileHandles::PermissionBits(handle, bits) == WinError::Success)
+    if (handle >= 0 && FileHandles::CopyPermissionBits(handle, FTempHandle, bits) == WinError::Success)
         return bits;
     return FileHandles::DefaultPermissionBits();
 }
