@@ -4,6 +4,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
+#include "foundation/ResolvedPath.h"
 #include "foundation/Translate.h"
 #include "platform/EntryKind.h"
 #include "platform/FileHandles.h"
@@ -225,9 +226,19 @@ struct TBackupThread::TShared
             return Refused(SafeFormat(Tr("Not copied - its backup would replace the backup of \"%s\""), other));
 
         const QString target = BackupTargetName(Job, Source);
+        const QString folder = QFileInfo(target).path();
+        // A folder of the destination that is a link to elsewhere would take the copy, and the folders made for
+        // it, there. Until it is gone the copy fails.
+        if (!IsSubPath(ResolvedPath(Job.Dest), ResolvedPath(folder))) {
+            TFileResult result;
+            result.Code = CopyError::Create | CopyError::OpCopy;
+            result.Detail =
+                SafeFormat(Tr("\"%s\" lies outside the destination \"%s\""), ResolvedPath(folder), Job.Dest);
+            return result;
+        }
         const TStorage storage = StorageOf(Job, NoComp, Source);
         const QString& suffix = storage.Suffix;
-        ForceDirectoriesXL(QFileInfo(target).path());
+        ForceDirectoriesXL(folder);
         const QString final = target + suffix;
         // Without versions the copy thread replaces the old copy in one step itself.
         const bool rotate = Job.Retain > 0 && FileExistsXL(final, false);

@@ -226,6 +226,35 @@ TEST_F(BackupThreadTest, ALinkOnTheWayBelowTheWatchedFolderIsNotFollowed)
     }
 }
 
+TEST_F(BackupThreadTest, NothingIsWrittenThroughALinkInsideTheDestination)
+{
+    // The copies' folder became a link to elsewhere: the copy fails and stays to be tried again.
+    WriteBytes(FSource + QStringLiteral("/a.txt"), "alpha");
+    const QString folder = QFileInfo(Copy(QStringLiteral("a.txt"))).path();
+    ASSERT_TRUE(QDir().mkpath(GetParentDir(folder)));
+    ASSERT_TRUE(QDir().mkpath(FRoot + QStringLiteral("/elsewhere")));
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/elsewhere"), folder));
+    QStringList failed;
+    QList<TFileOutcome> outcomes;
+    const QStringList lines = Run(L({"a.txt"}), &failed, &outcomes);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(Head(QStringLiteral("a.txt")) +
+                                    QStringLiteral("\r\n  *** Error - Could not create file (-> Copy) (")))
+        << qPrintable(lines[0]);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("lies outside the destination"))) << qPrintable(lines[0]);
+    EXPECT_EQ(outcomes, QList<TFileOutcome>{foFailed});
+    EXPECT_EQ(
+        QDir(FRoot + QStringLiteral("/elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+
+    // A destination named through a link is the user's choice.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/Backup"), FRoot + QStringLiteral("/BackupLink")));
+    FJob.Dest = FRoot + QStringLiteral("/BackupLink/");
+    EXPECT_EQ(Run(L({"a.txt"})), QStringList{Head(QStringLiteral("a.txt"))});
+    EXPECT_EQ(ReadBytes(FRoot + QStringLiteral("/Backup") + FSource + QStringLiteral("/a.txt")), "alpha");
+}
+
 TEST_F(BackupThreadTest, ABackupNeverReplacesTheBackupOfAnotherFile)
 {
     // The file whose copy would take the name of another file's copy, or whose versions would, is refused and
