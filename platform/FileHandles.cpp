@@ -58,6 +58,59 @@ int FileHandles::OpenRegular(const QString& Path, bool FollowLink, int& Handle)
     return WinError::Success;
 }
 
+int FileHandles::OpenBelow(const QString& Root, const QList<QByteArray>& Names, int Flags, int& Handle)
+{
+    constexpr int folderFlags = O_PATH | O_DIRECTORY;
+    Handle = -1;
+    int current = ::open(NativePath(Root).constData(), (Names.isEmpty() ? Flags : folderFlags) | O_CLOEXEC);
+    if (current < 0)
+        return LastWinError();
+    for (qsizetype i = 0; i < Names.size(); ++i) {
+        const int flags = i + 1 < Names.size() ? folderFlags : Flags;
+        const int next = ::openat(current, Names[i].constData(), flags | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            int rc = LastWinError();
+            struct stat status;
+            if (::fstatat(current, Names[i].constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+                rc = WinError::StoppedOnSymlink;
+            ::close(current);
+            return rc;
+        }
+        ::close(current);
+        current = next;
+    }
+    Handle = current;
+    return WinError::Success;
+}
+
+int FileHandles::CheckOpenedBelow(int Handle, const QString& Root, const QString& Path)
+{
+    const QString root = Root.endsWith(u'/') ? Root : Root + u'/';
+    if (!Path.startsWith(root))
+        return WinError::InvalidName;
+    QList<QByteArray> folders;
+    for (const QString& name : Path.sliced(root.size()).split(u'/')) {
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            return WinError::InvalidName;
+        folders.append(NativePath(name));
+    }
+    const QByteArray name = folders.takeLast();
+    int folder = -1;
+    if (const int rc = OpenBelow(Root, folders, O_PATH | O_DIRECTORY, folder); rc != WinError::Success)
+        return rc;
+    struct stat named;
+    struct stat opened;
+    int rc = WinError::Success;
+    if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(Handle, &opened) != 0)
+        rc = LastWinError();
+    else if (S_ISLNK(named.st_mode))
+        rc = WinError::StoppedOnSymlink;
+    else if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        rc = WinError::SharingViolation;
+    ::close(folder);
+    return rc;
+}
+
 void FileHandles::Close(int Handle)
 {
     if (Handle >= 0)
@@ -107,6 +160,21 @@ int FileHandles::PermissionBits(int Handle, uint32_t& Bits)
     if (::fstat(Handle, &status) != 0)
         return LastWinError();
     Bits = status.st_mode & PermissionMask;
+    return WinError::Success;
+}
+
+int FileHandles::CopyPermissionBits(int Source, int Copy, uint32_t& Bits)
+{
+    struct stat source;
+    struct stat copy;
+    if (::fstat(Source, &source) != 0 || ::fstat(Copy, &copy) != 0)
+        return LastWinError();
+    Bits = source.st_mode & PermissionMask;
+    if (copy.st_gid != source.st_gid && ::fchown(Copy, static_cast<uid_t>(-1), source.st_gid) != 0) {
+        // The group may do no more than everybody may.
+        const uint32_t others = Bits & S_IRWXO;
+        Bits &= ~S_IRWXG | (others << 3);
+    }
     return WinError::Success;
 }
 

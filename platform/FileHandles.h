@@ -1,10 +1,13 @@
 #pragma once
 
 // Calls on open files that the copy threads need beyond reading and writing: opening a source that must be a
-// regular file, creating a locked file that must not exist yet, removing such files that nobody holds any more,
-// the permission bits of open files, replacing a file by another in one step, copying data inside the kernel,
-// and flushing a file to the disk. All return 0 or the suite's error code (platform/WinErrors.h).
+// regular file, opening and checking files below a folder without following links, creating a locked file that
+// must not exist yet, removing such files that nobody holds any more, the permission bits of open files, replacing
+// a file by another in one step, copying data inside the kernel, and flushing a file to the disk. All return 0 or
+// the suite's error code (platform/WinErrors.h).
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -16,6 +19,19 @@ namespace FileHandles {
 // (bad file type). A name that shows up as such is not even opened, since opening a device can act on it, and
 // a FIFO put in its place meanwhile does not hold the caller until a writer comes.
 int OpenRegular(const QString& Path, bool FollowLink, int& Handle);
+
+// Opens the entry Names (one file name each) below the folder Root with the open(2) flags Flags into Handle;
+// without Names, Root itself. The caller closes it (Close). No symbolic link below Root is followed, whatever
+// changes meanwhile: each folder on the way is opened from its parent's descriptor, and neither a folder nor the
+// entry is taken when it is a link (681, stopped on a link). Root itself may be reached through links.
+int OpenBelow(const QString& Root, const QList<QByteArray>& Names, int Flags, int& Handle);
+
+// Checks that the open file Handle, opened by the name Path below the folder Root, is the file that Path names
+// when it is looked up from Root without following a symbolic link: 0 when it is; 681 when a link lies on the way
+// below Root; 32 (sharing violation) when Path names another file by now, as when a link on its way was followed
+// as the file was opened and has gone again; 123 (invalid name) when Path names no entry below Root; else the
+// system's code.
+int CheckOpenedBelow(int Handle, const QString& Root, const QString& Path);
 
 // Creates the empty file Path, readable and writable by its owner only, and opens it into Handle, which holds
 // an exclusive lock (flock) on it until the caller closes it (Close): a file that is still being written is
@@ -34,6 +50,12 @@ void Close(int Handle);
 
 // The read, write and execute bits of owner, group and others of the open file Handle.
 int PermissionBits(int Handle, uint32_t& Bits);
+
+// The bits that the open file Copy, a new copy of the open file Source, may get: the read, write and execute bits
+// of Source. Where Copy has another group than Source (the copier's own, or that of a shared folder), other people
+// may belong to it: Copy is given Source's group where the system lets it, else its group's bits are cut to
+// those of others.
+int CopyPermissionBits(int Source, int Copy, uint32_t& Bits);
 
 // Gives the open file Handle the read, write and execute bits of Bits; set-user-id, set-group-id and sticky
 // bits are never set.

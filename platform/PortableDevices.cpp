@@ -1,5 +1,6 @@
 #include "platform/PortableDevices.h"
 
+#include "platform/FileHandles.h"
 #include "platform/FolderListing.h"
 #include "platform/MemIniFile.h"
 #include "platform/MountTable.h"
@@ -221,38 +222,15 @@ private:
     int FFd;
 };
 
-// The error of a failed openat of Name in the folder Dir: 5 (access denied) when Name is a symbolic link, which
-// is never followed below a device's root; else the system's.
-int OpenAtError(int Dir, const QByteArray& Name)
-{
-    const int error = LastWinError();
-    struct stat st
-    {
-    };
-    if (::fstatat(Dir, Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        return WinError::AccessDenied;
-    return error;
-}
-
-// Opens the entry Parts below the folder Root with Flags; without Parts, Root itself. No symbolic link below Root
-// is followed, whatever changes on the device meanwhile: each folder on the way is opened from its parent's
-// descriptor, and neither a folder nor the entry is taken when it is a link. Root itself may be one. 0 with Fd
-// set, or the error code.
+// Opens the entry Parts below the folder Root with Flags; without Parts, Root itself (FileHandles::OpenBelow). No
+// symbolic link below Root is followed, whatever changes on the device meanwhile: a folder or entry that is one
+// gives 5 (access denied). 0 with Fd set, or the error code.
 int OpenBelow(const QString& Root, const QList<QByteArray>& Parts, int Flags, TDescriptor& Fd)
 {
-    constexpr int folderFlags = O_PATH | O_DIRECTORY;
-    TDescriptor current(::open(NativePath(Root).constData(), (Parts.isEmpty() ? Flags : folderFlags) | O_CLOEXEC));
-    if (current.Get() < 0)
-        return LastWinError();
-    for (qsizetype i = 0; i < Parts.size(); ++i) {
-        const int flags = i + 1 < Parts.size() ? folderFlags : Flags;
-        const int fd = ::openat(current.Get(), Parts[i].constData(), flags | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return OpenAtError(current.Get(), Parts[i]);
-        current.Reset(fd);
-    }
-    Fd.Reset(current.Release());
-    return WinError::Success;
+    int handle = -1;
+    const int rc = FileHandles::OpenBelow(Root, Parts, Flags, handle);
+    Fd.Reset(handle);
+    return rc == WinError::StoppedOnSymlink ? WinError::AccessDenied : rc;
 }
 
 // The file name Name as a text: itself when it is valid UTF-8, else its valid sequences with every other byte

@@ -6,6 +6,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/QvIntegration.h"
+#include "foundation/ResolvedPath.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "platform/WinErrors.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -188,10 +188,11 @@ QString OneFileName(const QString& Name)
     return result;
 }
 
-// Path cleaned and made absolute, for comparing where it leads.
-QString CleanPath(const QString& Path)
+// Where Path leads: made absolute, cleaned, and the links of its existing part resolved, so that a folder of the
+// destination that is a link to elsewhere shows where a copy into it would land.
+QString LeadsTo(const QString& Path)
 {
-    return QDir::cleanPath(ExpandFilePath(Path));
+    return ResolvedPath(ExpandFilePath(Path));
 }
 
 QString ErrorLine(const QString& Text)
@@ -260,7 +261,7 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
     if (deviceFolder != deviceName && Destination.contains(QLatin1String(DevicePlaceholders[0]), Qt::CaseInsensitive))
         LogRenamed(deviceName, deviceFolder, 2);
     const QString base = ReplaceDevicePlaceholders(Destination, deviceFolder);
-    FDestination = CleanPath(base);
+    FDestination = LeadsTo(base);
     FTargets.clear();
     try {
         for (const int index : SelectedFolders) {
@@ -408,7 +409,7 @@ void TDeviceCopyRun::RefuseUnreadable(const TPortableDeviceObject& Object)
 
 bool TDeviceCopyRun::InsideDestination(const QString& Path, const TPortableDeviceObject& Object)
 {
-    if (IsSubPath(FDestination, CleanPath(Path)))
+    if (IsSubPath(FDestination, LeadsTo(Path)))
         return true;
     AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: \"%s\" lies outside the destination \"%s\""),
                                     Object.Path(), Path, FDestination)),
@@ -419,7 +420,7 @@ bool TDeviceCopyRun::InsideDestination(const QString& Path, const TPortableDevic
 
 bool TDeviceCopyRun::ClaimTarget(const QString& Target, const TPortableDeviceObject& Object)
 {
-    const QString key = CleanPath(Target);
+    const QString key = LeadsTo(Target);
     const auto claimed = FTargets.constFind(key);
     if (claimed == FTargets.constEnd() || *claimed == Object.Index()) {
         FTargets.insert(key, Object.Index());

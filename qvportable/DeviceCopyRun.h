@@ -20,9 +20,10 @@
 // Names from the device become file names one by one: a device, storage, folder or file name is always one name
 // below the destination. What in a name would lead elsewhere ("/", "\", control characters, the names "." and
 // "..") is replaced, with a line saying so; every folder and file is checked to lie below the destination before
-// anything is made for it; and no file's copy may replace the copy of another file of the same run (as
-// "report.txt" compressed to "report.txt.gz" would that of "report.txt.gz"): the later one is refused. A name that
-// is no text cannot be read and is refused too. Every refusal is an error line and counts as failed.
+// anything is made for it, where it leads through the links already in the destination; and no file's copy may
+// replace the copy of another file of the same run (as "report.txt" compressed to "report.txt.gz" would that of
+// "report.txt.gz"): the later one is refused. A name that is no text cannot be read and is refused too. Every
+// refusal is an error line and counts as failed.
 //
 // Each file is read by one copy thread (transfer/ExtFileTools.h) at a time. A copy is written under a temporary
 // name and gets the device file's last-write time before it takes the target's name, so a failed or partial copy
@@ -135,7 +136,7 @@ private:
     void LogRenamed(const QString& Name, const QString& FileName, int Indent);
     // The error line for an object whose name is no text, counted as failed.
     void RefuseUnreadable(const TPortableDeviceObject& Object);
-    // Whether Path lies below the destination; else an error line for Object, counted as failed.
+    // Whether Path leads below the destination; else an error line for Object, counted as failed.
     bool InsideDestination(const QString& Path, const TPortableDeviceObject& Object);
     // Takes Target for the file Object; false with an error line, counted as failed, when another file of the
     // run has taken it, whose copy this one would replace.
@@ -148,6 +149,8 @@ private:
     int FFileCount = 0;
     TDeviceRunResult FResult;
     QDateTime FStartTime;
-    QString FDestination;         // the destination with its placeholders filled, cleaned and absolute
-    QHash<QString, int> FTargets; // the run's targets (cleaned and absolute), with each file's object index
+    // The destination with its placeholders filled, and the run's targets with each file's object index: absolute,
+    // cleaned and with the links of their existing parts resolved.
+    QString FDestination;
+    QHash<QString, int> FTargets;
 };

@@ -4,6 +4,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
+#include "foundation/ResolvedPath.h"
 #include "foundation/Translate.h"
 #include "platform/EntryKind.h"
 #include "platform/FileHandles.h"
@@ -45,7 +46,9 @@ TFileResult Refused(const QString& Why)
 
 TFileOutcome OutcomeOf(const TFileResult& Result)
 {
-    if (!Result.Refusal.isEmpty())
+    // The copy thread refuses a link or special file it meets in place of the one looked at, as the look does.
+    const int code = Result.Code & 0xFFF;
+    if (!Result.Refusal.isEmpty() || code == CopyError::SourceLink || code == CopyError::NotRegular)
         return foRefused;
     return Result.Code == 0 || IsWarningCode(Result.Code) ? foCopied : foFailed;
 }
@@ -73,10 +76,17 @@ TStorage StorageOf(const TBackupJob& Job, const TMatchList& NoComp, const QStrin
     return storage;
 }
 
+// The name under which a new copy is written while the versions of the copy Final move up.
+QString RotationTempName(const QString& Final)
+{
+    return Final + QStringLiteral(".tmp");
+}
+
 // The file beside Source whose backup the backup of Source would replace, or an empty text: a regular file of
-// the same folder whose copy has the name of Source's copy or of one of its versions. A file stored under its
-// own name keeps that name against one that gets it through a suffix: in gzip mode "a.txt.gz", stored as it is,
-// keeps "a.txt.gz" against "a.txt", and the backup of "a.txt" is the one refused.
+// the same folder whose copy has the name of Source's copy, of one of its versions or of the name its new copy
+// is written under while the versions move up. A file stored under its own name keeps that name against one that
+// gets it through a suffix: in gzip mode "a.txt.gz", stored as it is, keeps "a.txt.gz" against "a.txt", and the
+// backup of "a.txt" is the one refused.
 QString ClashingFile(const TBackupJob& Job, const TMatchList& NoComp, const QString& Source)
 {
     const QString folder = GetParentDir(Source);
@@ -85,6 +95,8 @@ QString ClashingFile(const TBackupJob& Job, const TMatchList& NoComp, const QStr
     QStringList written{name + suffix};
     for (int j = 1; j <= Job.Retain; ++j)
         written << BackupVersionName(name, j, suffix);
+    if (Job.Retain > 0)
+        written << RotationTempName(name + suffix);
     for (qsizetype i = 0; i < written.size(); ++i) {
         const QString& target = written[i];
         // The names whose copy can be Target: Target stored as it is, or Target without the suffix it got.
@@ -169,8 +181,8 @@ struct TBackupThread::TShared
             Copy->CancelThread();
     }
 
-    // Copies Source to Write with a copy thread and waits for it.
-    TFileResult RunCopy(const QString& Source, const QString& Write, TCopyOptions Options)
+    // Copies Source, reached from the folder Root without a link, to Write with a copy thread and waits for it.
+    TFileResult RunCopy(const QString& Root, const QString& Source, const QString& Write, TCopyOptions Options)
     {
         TFileResult result;
         if (Cancelled.load()) {
@@ -178,6 +190,7 @@ struct TBackupThread::TShared
             return result;
         }
         TWinCopyThread copy(Source, Write, nullptr, Options, true, CopyBufferSize);
+        copy.SetSourceRoot(Root);
         // Every block that moves shows that the copy is alive; the count is all the handler does.
         copy.SetOnProgress([this](TFileAction, int64_t, bool) { ++Activity; });
         {
@@ -213,14 +226,24 @@ struct TBackupThread::TShared
             return Refused(SafeFormat(Tr("Not copied - its backup would replace the backup of \"%s\""), other));
 
         const QString target = BackupTargetName(Job, Source);
+        const QString folder = QFileInfo(target).path();
+        // A folder of the destination that is a link to elsewhere would take the copy, and the folders made for
+        // it, there. Until it is gone the copy fails.
+        if (!IsSubPath(ResolvedPath(Job.Dest), ResolvedPath(folder))) {
+            TFileResult result;
+            result.Code = CopyError::Create | CopyError::OpCopy;
+            result.Detail =
+                SafeFormat(Tr("\"%s\" lies outside the destination \"%s\""), ResolvedPath(folder), Job.Dest);
+            return result;
+        }
         const TStorage storage = StorageOf(Job, NoComp, Source);
         const QString& suffix = storage.Suffix;
-        ForceDirectoriesXL(QFileInfo(target).path());
+        ForceDirectoriesXL(folder);
         const QString final = target + suffix;
         // Without versions the copy thread replaces the old copy in one step itself.
         const bool rotate = Job.Retain > 0 && FileExistsXL(final, false);
-        const QString write = rotate ? final + QStringLiteral(".tmp") : final;
-        TFileResult result = RunCopy(Source, write, storage.Options);
+        const QString write = rotate ? RotationTempName(final) : final;
+        TFileResult result = RunCopy(Job.Base, Source, write, storage.Options);
         if (!rotate || (result.Code != 0 && !IsWarningCode(result.Code)))
             return result;
 

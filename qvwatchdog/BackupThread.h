@@ -17,10 +17,13 @@
 //
 // Only regular files are copied. The entry is looked at before its copy without following a link: a link, a
 // folder or a special file (a FIFO, a socket, a device) is refused with a report line; the copy thread opens the
-// source without following links and refuses anything but a regular file, which closes the gap between the
-// look and the copy. A name that reaches no file since it is not valid UTF-8 on the disk, and a file whose
-// backup would replace the backup of another file of its folder (in gzip mode "a.txt" packed into "a.txt.gz"
-// beside an "a.txt.gz" stored as it is), are refused with a line that says so.
+// source without following a link, in its name or in a folder on its way below the watched folder, and refuses
+// anything but a regular file, which closes the gap between the look and the copy. A name that reaches no file since it
+// is not valid UTF-8 on the disk, and a file whose backup would replace the backup of another file of its folder (in
+// gzip mode "a.txt" packed into "a.txt.gz" beside an "a.txt.gz" stored as it is; with versions "a.txt", whose new copy
+// is written as "a.txt.tmp" first, beside an "a.txt.tmp"), are refused with a line that says so. A copy whose folder
+// leads out of the destination (a folder of the destination that is a link to elsewhere) fails without anything being
+// made, to be tried again.
 //
 // A copy that replaces nothing, or one without kept versions, is written straight under its final name: the copy
 // thread writes it under a temporary name and replaces the old copy only once it is complete. With versions the

@@ -336,6 +336,12 @@ int TCopyThread::OpenSourceFile()
 {
     try {
         auto source = std::make_shared<THandleStream>(SourceNameXL, fmOpenRead | fmShareDenyNone | fmRegularNoLink);
+        // What was opened must be what the name leads to from the root without a link.
+        if (!FSourceRoot.isEmpty()) {
+            const int rc = FileHandles::CheckOpenedBelow(source->Handle(), FSourceRoot, SourceNameXL);
+            if (CheckSysError(rc))
+                return rc == WinError::StoppedOnSymlink ? CopyError::SourceLink : CopyError::Open;
+        }
         FileHandles::AdviseSequential(source->Handle());
         SrcSize = source->size();
         sSource = std::move(source);
@@ -353,11 +359,11 @@ int TCopyThread::OpenSourceFile()
     }
 }
 
-uint32_t TCopyThread::SourcePermissionBits() const
+uint32_t TCopyThread::SourcePermissionBits()
 {
     uint32_t bits = 0;
     const int handle = OpenFileHandle(sSource.get());
-    if (handle >= 0 && FileHandles::PermissionBits(handle, bits) == WinError::Success)
+    if (handle >= 0 && FileHandles::CopyPermissionBits(handle, FTempHandle, bits) == WinError::Success)
         return bits;
     return FileHandles::DefaultPermissionBits();
 }

@@ -16,9 +16,10 @@
 //
 // A copy never has more readers than its source: it is created readable by its owner only and gets the read,
 // write and execute bits of its source (of the open file behind a device's stream, else those of any new file)
-// once its data is complete, never a set-id bit. A file source is opened as a regular file only, not through a
-// symbolic link and without waiting on a FIFO: a link or a special file is refused with a code of its own
-// (transfer/FileErrors.h) that the caller logs as skipped.
+// and its group (where the group cannot be given, the group may do no more than others) once its data is
+// complete, never a set-id bit. A file source is opened as a regular file only, not through a symbolic link and
+// without waiting on a FIFO: a link or a special file is refused with a code of its own (transfer/FileErrors.h)
+// that the caller logs as skipped.
 //
 // Who calls what: the device copy run creates one TWinCopyThread per device file with the file's TFileData;
 // the watchdog's backup run one per changed file by name. Both start it, poll Done() (or wait() for it), then
@@ -159,6 +160,9 @@ public:
     const QString& TempDir() const { return FTmpDir; }
     // Flush the destination to the disk before it is closed.
     void SetNoWriteCache(bool Value) { FNoWriteCache = Value; }
+    // Before the start, for a file source below the folder Root: no symbolic link below Root is followed to the
+    // source. A folder on its way that is a link refuses it with 40, as a link in its own name does.
+    void SetSourceRoot(const QString& Root) { FSourceRoot = Root; }
 
     bool CheckTime() const { return FCheckTime; }
     void SetCheckTime(bool Value) { FCheckTime = Value; }
@@ -196,11 +200,13 @@ protected:
     // (transfer/CopyTempFiles.h); the first copy of the process into a folder removes the leftovers there.
     int OpenStreams();
     // Opens the file source: only a regular file, never through a symbolic link (a link in a watched folder
-    // would copy a file from elsewhere), and without waiting on a FIFO. A link gives 40, anything else that is
-    // no regular file 41 (both for the caller to log as skipped), other failures 258.
+    // would copy a file from elsewhere; below SetSourceRoot's folder none on its way either), and without waiting
+    // on a FIFO. A link gives 40, anything else that is no regular file 41 (both for the caller to log as
+    // skipped), other failures 258.
     int OpenSourceFile();
-    // The permission bits the copy gets: those of the open file behind the source, else those of a new file.
-    uint32_t SourcePermissionBits() const;
+    // The permission bits the copy gets: those of the open file behind the source, whose group the copy takes
+    // here (FileHandles::CopyPermissionBits), else those of a new file.
+    uint32_t SourcePermissionBits();
     // Deletes the temporary destination with Delete, then lets go of its lock.
     void ReleaseTempDest(bool Delete);
     // Closes both streams; never raises.
@@ -263,6 +269,7 @@ protected:
     QString DestName;
     QString SourceNameXL;
     QString DestNameXL;
+    QString FSourceRoot; // the folder from which no link is followed to the source; empty: none
     QString FTmpDir;
     // The name the destination is written under until it is complete, and the descriptor that holds its lock
     // until then.

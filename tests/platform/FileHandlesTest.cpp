@@ -98,6 +98,31 @@ TEST_F(FileHandlesTest, OpenRegularRefusesLinksFoldersAndSpecialFiles)
     }
 }
 
+// A file opened by its name is the one the name leads to from the root only without a link below the root: one on
+// the way, or one that was followed at the open and has gone again, is told; the root itself may be a link.
+TEST_F(FileHandlesTest, CheckOpenedBelowTellsAFileReachedThroughALink)
+{
+    WriteBytes(Path("folder/inner"), "inner");
+    WriteBytes(Path("elsewhere/inner"), "elsewhere");
+    ASSERT_EQ(::symlink("folder", Native(Path("root")).constData()), 0);
+    ASSERT_EQ(::symlink("../elsewhere", Native(Path("folder/sub")).constData()), 0);
+    const auto check = [](const QString& Opened, const QString& Root, const QString& Name) {
+        int handle = -1;
+        if (FileHandles::OpenRegular(Opened, true, handle) != WinError::Success)
+            return -1;
+        const int rc = FileHandles::CheckOpenedBelow(handle, Root, Name);
+        FileHandles::Close(handle);
+        return rc;
+    };
+    EXPECT_EQ(check(Path("folder/inner"), Path("folder"), Path("folder/inner")), WinError::Success);
+    EXPECT_EQ(check(Path("root/inner"), Path("root/"), Path("root/inner")), WinError::Success);
+    EXPECT_EQ(check(Path("folder/sub/inner"), Path("folder"), Path("folder/sub/inner")), WinError::StoppedOnSymlink);
+    EXPECT_EQ(check(Path("link to file"), FDir.path(), Path("link to file")), WinError::StoppedOnSymlink);
+    EXPECT_EQ(check(Path("elsewhere/inner"), Path("folder"), Path("folder/inner")), WinError::SharingViolation);
+    EXPECT_EQ(check(Path("folder/inner"), Path("folder"), Path("folder/../folder/inner")), WinError::InvalidName);
+    EXPECT_EQ(check(Path("folder/inner"), Path("folder"), Path("folderinner")), WinError::InvalidName);
+}
+
 TEST_F(FileHandlesTest, CreateLockedHoldsItsNewFileUntilClosed)
 {
     const TScopedUmask umask(0);

@@ -338,6 +338,29 @@ TEST_F(DeviceCopyRunTest, LinksAreNeverFollowedEvenWhenPutInPlaceDuringTheRun)
     EXPECT_EQ(FilesBelow(Out), QStringList());
 }
 
+// A folder of the destination that is a link to elsewhere (left there by whoever could write to the destination)
+// is never written through: its files are refused with a line. A destination reached through a link is the
+// user's choice and is filled.
+TEST_F(DeviceCopyRunTest, NothingIsWrittenThroughALinkInsideTheDestination)
+{
+    const QString real = Temp.path() + "/real";
+    const QString elsewhere = Temp.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(real + "/Phone X/2024-03-05/Internal storage/DCIM"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(real, Out));
+    ASSERT_TRUE(QFile::link(elsewhere, Target("Camera")));
+    Select("Internal storage\\DCIM");
+
+    const QStringList log = RunLog();
+    EXPECT_EQ(log.filter("***"),
+              QStringList("  *** \"Internal storage\\DCIM\\Camera\" is not copied: \"" + Target("Camera") +
+                          "\" lies outside the destination \"" + QDir(real).canonicalPath() + "/Phone X/2024-03-05\""));
+    EXPECT_EQ(Result.Copied, 1);
+    EXPECT_EQ(Result.Failed, 1);
+    EXPECT_EQ(FilesBelow(elsewhere), QStringList());
+    EXPECT_EQ(ReadBytes(real + "/Phone X/2024-03-05/Internal storage/DCIM/notes.txt"), ReadBytes(Source("notes.txt")));
+}
+
 // In gzip mode "report.txt" is stored as "report.txt.gz", which is also the name of the copy of the file
 // "report.txt.gz" beside it; names changed to be file names can meet the same way. The first file keeps its copy,
 // the other is refused with a line that names both.

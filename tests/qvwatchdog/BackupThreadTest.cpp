@@ -37,13 +37,20 @@ protected:
         FJob.Dest = FRoot + QStringLiteral("/Backup/");
     }
 
-    // Runs the job over Files and returns the result lines; Failed receives the failed names.
-    QStringList Run(const QStringList& Files, QStringList* Failed = nullptr)
+    // Runs the job over Files and returns the result lines; Failed receives the failed names, Outcomes what
+    // became of each file.
+    QStringList Run(const QStringList& Files, QStringList* Failed = nullptr, QList<TFileOutcome>* Outcomes = nullptr)
     {
         FJob.Files = Files;
         QStringList lines;
+        QList<TFileOutcome> outcomes;
         TBackupThread thread(
-            FJob, [&lines](const TFileReport& Report) { lines << Report.Line; }, nullptr);
+            FJob,
+            [&lines, &outcomes](const TFileReport& Report) {
+                lines << Report.Line;
+                outcomes << Report.Outcome;
+            },
+            nullptr);
         QDeadlineTimer deadline(std::chrono::seconds(30));
         while (!thread.Finished() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -51,6 +58,8 @@ protected:
         EXPECT_EQ(lines.size(), Files.size());
         if (Failed != nullptr)
             *Failed = thread.Failed();
+        if (Outcomes != nullptr)
+            *Outcomes = outcomes;
         return lines;
     }
 
@@ -191,6 +200,61 @@ TEST_F(BackupThreadTest, LinksAndSpecialFilesAreRefusedNotFollowed)
               L({"a.txt"}));
 }
 
+TEST_F(BackupThreadTest, ALinkOnTheWayBelowTheWatchedFolderIsNotFollowed)
+{
+    // A folder of the watched folder that became a link to elsewhere: the file below it is not copied from there.
+    WriteBytes(FRoot + QStringLiteral("/outside/secret.txt"), "secret");
+    WriteBytes(FSource + QStringLiteral("/real/a.txt"), "alpha");
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/outside"), FSource + QStringLiteral("/sub")));
+    // The watched folder itself may be named through a link.
+    ASSERT_TRUE(QFile::link(FSource, FRoot + QStringLiteral("/DataLink")));
+    for (const QString& base : {FSource, FRoot + QStringLiteral("/DataLink")}) {
+        QDir(FJob.Dest).removeRecursively();
+        FJob.Base = base;
+        QStringList failed;
+        QList<TFileOutcome> outcomes;
+        const QStringList lines = Run(L({"sub/secret.txt", "real/a.txt"}), &failed, &outcomes);
+        ASSERT_EQ(lines.size(), 2);
+        // Not worth another try while the link is there.
+        EXPECT_EQ(outcomes, QList<TFileOutcome>({foRefused, foCopied}));
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("\r\n  *** Skipped: the source is a symbolic link")))
+            << qPrintable(lines[0]);
+        EXPECT_EQ(failed, L({"sub/secret.txt"}));
+        EXPECT_EQ(ReadBytes(Copy(QStringLiteral("real/a.txt"))), "alpha");
+        EXPECT_FALSE(QFileInfo::exists(Copy(QStringLiteral("sub/secret.txt"))));
+        EXPECT_FALSE(QFileInfo::exists(AddPath(FJob.Dest, RemoveDrive(FRoot + QStringLiteral("/outside/secret.txt")))));
+    }
+}
+
+TEST_F(BackupThreadTest, NothingIsWrittenThroughALinkInsideTheDestination)
+{
+    // The copies' folder became a link to elsewhere: the copy fails and stays to be tried again.
+    WriteBytes(FSource + QStringLiteral("/a.txt"), "alpha");
+    const QString folder = QFileInfo(Copy(QStringLiteral("a.txt"))).path();
+    ASSERT_TRUE(QDir().mkpath(GetParentDir(folder)));
+    ASSERT_TRUE(QDir().mkpath(FRoot + QStringLiteral("/elsewhere")));
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/elsewhere"), folder));
+    QStringList failed;
+    QList<TFileOutcome> outcomes;
+    const QStringList lines = Run(L({"a.txt"}), &failed, &outcomes);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(Head(QStringLiteral("a.txt")) +
+                                    QStringLiteral("\r\n  *** Error - Could not create file (-> Copy) (")))
+        << qPrintable(lines[0]);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("lies outside the destination"))) << qPrintable(lines[0]);
+    EXPECT_EQ(outcomes, QList<TFileOutcome>{foFailed});
+    EXPECT_EQ(
+        QDir(FRoot + QStringLiteral("/elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+
+    // A destination named through a link is the user's choice.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/Backup"), FRoot + QStringLiteral("/BackupLink")));
+    FJob.Dest = FRoot + QStringLiteral("/BackupLink/");
+    EXPECT_EQ(Run(L({"a.txt"})), QStringList{Head(QStringLiteral("a.txt"))});
+    EXPECT_EQ(ReadBytes(FRoot + QStringLiteral("/Backup") + FSource + QStringLiteral("/a.txt")), "alpha");
+}
+
 TEST_F(BackupThreadTest, ABackupNeverReplacesTheBackupOfAnotherFile)
 {
     // The file whose copy would take the name of another file's copy, or whose versions would, is refused and
@@ -211,6 +275,11 @@ TEST_F(BackupThreadTest, ABackupNeverReplacesTheBackupOfAnotherFile)
          L({"report.txt.bak-1.gz", "report.txt.gz"})},
         {CompressNone, 1, "", L({"a.txt", "a.bak-1.txt"}), L({"a.txt", "a.bak-1.txt"}),
          L({"a.bak-1.bak-1.txt", "a.bak-1.txt"})},
+        // With versions a new copy is written as "<copy>.tmp" before the versions move up.
+        {CompressNone, 1, "", L({"a.txt.tmp", "a.txt"}), L({"a.txt", "a.txt.tmp"}),
+         L({"a.txt.bak-1.tmp", "a.txt.tmp"})},
+        {CompressGzip, 2, "tmp", L({"a.txt.gz.tmp", "a.txt"}), L({"a.txt", "a.txt.gz.tmp"}),
+         L({"a.txt.gz.bak-1.tmp", "a.txt.gz.tmp"})},
         // Names that only look alike.
         {CompressGzip, 1, "", L({"report.txt", "report.txt.gz"}), L({}),
          L({"report.bak-1.txt.gz", "report.txt.bak-1.gz.gz", "report.txt.gz", "report.txt.gz.gz"})},

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -540,6 +541,36 @@ TEST_F(ExtFileToolsTest, CopiesHaveTheSourcesPermissionBitsInEveryWay)
         RunToEnd(thread);
         EXPECT_EQ(thread.ErrorCode(), 0) << st.dest;
         EXPECT_EQ(OwnMode(Path(st.dest)), st.expected) << st.dest;
+    }
+}
+
+// A copy in another group than its source's would be open to the members of that group (those of the copier's
+// own group, or of a shared destination folder's): it takes its source's group. It takes an account that can give
+// the source a group beside its own.
+TEST_F(ExtFileToolsTest, ACopyKeepsItsSourcesGroup)
+{
+    gid_t other = getegid() + 4321;
+    if (geteuid() != 0) {
+        gid_t groups[64];
+        const int count = ::getgroups(64, groups);
+        const auto found = std::find_if(groups, groups + std::max(count, 0), [](gid_t g) { return g != getegid(); });
+        if (found == groups + std::max(count, 0))
+            GTEST_SKIP() << "this account belongs to one group only; scripts/test.sh as root runs it";
+        other = *found;
+    }
+    const QString source = Path("source");
+    WriteBytes(source, RandomBytes(50'000, true));
+    ASSERT_EQ(::chown(QFile::encodeName(source).constData(), static_cast<uid_t>(-1), other), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+    for (const TCopyOptions options : {TCopyOptions{}, TCopyOptions{coCompress}}) {
+        const QString dest = Path(options.Has(coCompress) ? "copy.gz" : "copy");
+        TWinCopyThread thread(source, dest, nullptr, options, true, 65536);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), 0) << qPrintable(dest);
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(dest).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, other) << qPrintable(dest);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << qPrintable(dest);
     }
 }
 
