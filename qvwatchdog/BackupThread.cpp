@@ -48,7 +48,8 @@ TFileOutcome OutcomeOf(const TFileResult& Result)
 {
     // The copy thread refuses a link or special file it meets in place of the one looked at, as the look does.
     const int code = Result.Code & 0xFFF;
-    if (!Result.Refusal.isEmpty() || code == CopyError::SourceLink || code == CopyError::NotRegular)
+    if (!Result.Refusal.isEmpty() || code == CopyError::SourceLink || code == CopyError::NotRegular ||
+        code == CopyError::TempName)
         return foRefused;
     return Result.Code == 0 || IsWarningCode(Result.Code) ? foCopied : foFailed;
 }

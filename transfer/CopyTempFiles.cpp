@@ -30,6 +30,8 @@ bool FirstLookAt(const QString& Folder)
     return true;
 }
 
+} // namespace
+
 bool IsCopyTempName(const QString& Name)
 {
     if (Name.size() != Prefix.size() + HexDigits + Suffix.size() || !Name.startsWith(Prefix) || !Name.endsWith(Suffix))
@@ -38,8 +40,6 @@ bool IsCopyTempName(const QString& Name)
     return std::all_of(digits.begin(), digits.end(),
                        [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
-
-} // namespace
 
 QString NewCopyTempName(const QString& Folder)
 {

@@ -10,6 +10,9 @@
 
 #include <QString>
 
+// Whether the file name Name (without a folder) has the shape of a temporary file's name.
+bool IsCopyTempName(const QString& Name);
+
 // A new temporary name in Folder (given with its trailing delimiter). It may be taken: creating the file tells.
 QString NewCopyTempName(const QString& Folder);
 

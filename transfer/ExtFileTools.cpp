@@ -301,6 +301,9 @@ int TCopyThread::OpenStreams()
     }
     if (DestName.isEmpty())
         return CopyError::Create;
+    // A copy under a temporary file's name would be taken for a killed copy's leftover and deleted.
+    if (IsCopyTempName(QFileInfo(DestNameXL).fileName()))
+        return CopyError::TempName;
     if (!FIStreamSource) {
         if (const int code = OpenSourceFile(); code != 0)
             return code;

@@ -30,6 +30,7 @@ const TCopyErrorText CopyErrorTexts[] = {
     {37, QV_TR_NOOP("Error copying alternate data streams")},
     {40, QV_TR_NOOP("Skipped: the source is a symbolic link")},
     {41, QV_TR_NOOP("Skipped: the source is not a regular file")},
+    {42, QV_TR_NOOP("Skipped: the name is that of a temporary file of the copies")},
     {128, QV_TR_NOOP("Terminated by user")},
 };
 

@@ -25,6 +25,7 @@ constexpr int WriteZip = 5;      // zip headers, directory or end records not wr
 constexpr int IllegalHeader = 8; // wrong gzip magic or zip local header
 constexpr int SourceLink = 40;   // source is a symbolic link: not followed, the file is skipped
 constexpr int NotRegular = 41;   // source is a FIFO, socket or device: not read, the file is skipped
+constexpr int TempName = 42;     // destination named like a copy's temporary file: the file is skipped
 constexpr int UserBreak = 128;   // cancelled
 constexpr int Create = 257;      // destination or temporary file not created, or no destination name
 constexpr int Open = 258;        // source not opened

@@ -647,6 +647,25 @@ TEST_F(ExtFileToolsTest, FirstCopyIntoAFolderRemovesLeftoversNobodyHolds)
     EXPECT_TRUE(QFile::exists(name(".qvcopy-1111111111111111.tmp")));
 }
 
+// A file named like a copy's temporary file would have its copy deleted as a leftover by the next run: it is
+// skipped with its own code, and the leftover of that name stays as it is.
+TEST_F(ExtFileToolsTest, FileNamedLikeATemporaryFileIsSkipped)
+{
+    WriteBytes(Path("src"), "data");
+    QDir().mkpath(Path("out"));
+    const QString name = Path("out/.qvcopy-0123456789abcdef.tmp");
+    for (const bool existing : {false, true}) {
+        if (existing)
+            WriteBytes(name, "left over");
+        TWinCopyThread thread(Path("src"), name, nullptr, {coOverwrite}, true);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode() & 0xFFF, CopyError::TempName) << existing;
+        EXPECT_EQ(Entries(Path("out")), existing ? QStringList{".qvcopy-0123456789abcdef.tmp"} : QStringList())
+            << existing;
+    }
+    EXPECT_EQ(ReadBytes(name), "left over");
+}
+
 // A link (to a file elsewhere, or to nothing) is not followed and a FIFO or device not read: each is skipped
 // with a code of its own in every way, and nothing reaches the destination.
 TEST_F(ExtFileToolsTest, LinksAndSpecialFilesAreSkippedWithACodeOfTheirOwn)

@@ -26,6 +26,7 @@ TEST(FileErrorsTest, CodesGiveClassTextAndOperation)
         {OpZip | IllegalHeader, "Illegal file header (-> Zip)"},
         {OpCopy | SourceLink, "Skipped: the source is a symbolic link (-> Copy)"},
         {OpGzip | NotRegular, "Skipped: the source is not a regular file (-> gzip)"},
+        {OpCopy | TempName, "Skipped: the name is that of a temporary file of the copies (-> Copy)"},
         // The class bits count also for a text number without a text.
         {OpCopy | 299, "Error - Unknown error code ($0000112B) (-> Copy)"},
         {0x7000 | 0x300 | 14, "File not found"},
@@ -37,7 +38,7 @@ TEST(FileErrorsTest, CodesGiveClassTextAndOperation)
     // Every code the toolkit produces has its own text.
     for (const int code : {ReadHeader, WriteZip, IllegalHeader, UserBreak,  Create,     Open,       Read,       Write,
                            ResetAttr,  DiskFull, Encrypt,       Verify,     NotFound,   OpenVerify, RenameTemp, SetAttr,
-                           SetTime,    Summary,  Permissions,   AltStreams, SourceLink, NotRegular})
+                           SetTime,    Summary,  Permissions,   AltStreams, SourceLink, NotRegular, TempName})
         EXPECT_FALSE(CopyErrorText(static_cast<uint32_t>(code)).contains("Unknown")) << code;
 }
 
