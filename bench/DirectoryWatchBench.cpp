@@ -111,10 +111,10 @@ int Latency(const QString& Folder, int Count)
     Clock::time_point written;
     bool seen = false;
     std::vector<double> latencies;
-    watch.OnNotify = [&](TDirectoryWatch&, int, TWatchAction Action, const QString& Name) {
+    watch.OnNotify = [&](TDirectoryWatch&, int, TDirAction Action, const QString& Name) {
         const auto now = Clock::now();
         std::lock_guard<std::mutex> lock(mutex);
-        if (Action == TWatchAction::waModified && Name == expected && !seen) {
+        if (Action == TDirAction::waModified && Name == expected && !seen) {
             latencies.push_back(std::chrono::duration<double, std::milli>(now - written).count());
             seen = true;
             arrived.notify_all();
@@ -166,8 +166,8 @@ int Burst(const QString& Folder, int Count)
     QHash<QString, int> added;
     int overflows = 0;
     int errors = 0;
-    watch.OnNotify = [&](TDirectoryWatch&, int, TWatchAction Action, const QString& Name) {
-        if (Action == TWatchAction::waAdded && Name.startsWith(QLatin1String("burst/")))
+    watch.OnNotify = [&](TDirectoryWatch&, int, TDirAction Action, const QString& Name) {
+        if (Action == TDirAction::waAdded && Name.startsWith(QLatin1String("burst/")))
             ++added[Name];
     };
     watch.OnError = [&](TDirectoryWatch&, int Code, const QString&) { ++(Code == 1022 ? overflows : errors); };

@@ -13,7 +13,9 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 /usr/bin/python3 scripts/check-includes.py
 
 build=${QV_TEST_BUILD_DIR:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON
+# The benchmarks are built with the tests (and not run), so that a renamed type breaks the build, not the next
+# measurement.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
 cmake --build "$build"
 
 run_ctest=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)")
