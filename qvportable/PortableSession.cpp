@@ -208,20 +208,19 @@ TCopyOutcome TPortableSession::RunCopy(const TCopyJob& Job)
     return outcome;
 }
 
-int TPortableSession::RunUnattended(const QString& TaskFile, const QString& SettingsDir)
+int TPortableSession::RunUnattended(const QString& TaskFile, const QString& SettingsDir, TDeviceTask& Task)
 {
     const auto fail = [&](const QString& Message) {
         WriteToStdErr(Message);
         AddLogLine(QStringLiteral("  *** ") + OneLine(Message), 0);
     };
     int status = usDone;
-    TDeviceTask task;
     QList<int> folders;
     QString error;
     bool loaded = false;
     try {
         RefreshDeviceList(TDeviceCopyRun::HeaderLine());
-        loaded = LoadDeviceTask(TaskFile, task, folders, error);
+        loaded = LoadDeviceTask(TaskFile, Task, folders, error);
     } catch (const EQvError& e) {
         error = e.Message();
     }
@@ -230,7 +229,7 @@ int TPortableSession::RunUnattended(const QString& TaskFile, const QString& Sett
         status = usTaskNotLoaded;
     } else {
         BeginUnattended(TaskFile);
-        const TCopyOutcome outcome = RunCopy({FDevice, folders, task.Destination, task.Settings});
+        const TCopyOutcome outcome = RunCopy({FDevice, folders, Task.Destination, Task.Settings});
         EndUnattended();
         if (!outcome.Succeeded())
             status = usFilesFailed;

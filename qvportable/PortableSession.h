@@ -9,8 +9,8 @@
 //   fills a TCopyJob from its controls and calls RunCopy. While Busy() (a tree read or a copy is going on, during
 //   which the window's event loop keeps running) it disables every device, task, start and close action.
 // - An unattended run (/force /close) builds no window: StartQvPortable calls RunUnattended, which loads the task,
-//   copies, writes the log file and returns the exit status. No box waits there: every message goes to standard
-//   error.
+//   copies, writes the log file and returns the exit status, and then keeps the task in the settings as the
+//   window does when it closes. No box waits there: every message goes to standard error.
 // - The copy itself is CopyFolders, the device copy run; RunCopy hands it the job and keeps Busy() set meanwhile.
 //
 // The device pointer that Device() returns belongs to the manager. RefreshDeviceList forgets it (the list may
@@ -114,8 +114,10 @@ public:
     void EndUnattended() { FLog.EndUnattended(); }
 
     // The unattended run of TaskFile: header line, device list, task, copy, log file in SettingsDir. Every
-    // message goes to standard error. Returns the TUnattendedStatus.
-    int RunUnattended(const QString& TaskFile, const QString& SettingsDir);
+    // message goes to standard error. Task.Settings supplies the values of keys the file lacks (as in
+    // LoadDeviceTask), and Task receives the task read. Returns the TUnattendedStatus; usTaskNotLoaded is the one
+    // status after which Task holds no task.
+    int RunUnattended(const QString& TaskFile, const QString& SettingsDir, TDeviceTask& Task);
 
 private:
     void SetBusy(bool Busy);

@@ -1,13 +1,17 @@
 #include "qvportable/QvPortableSettings.h"
 
+#include "foundation/ExtSysUtils.h"
+#include "foundation/HistoryList.h"
 #include "foundation/Language.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ProgramInfo.h"
 #include "foundation/ProgramPaths.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
+#include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinDevUtils.h"
+#include "platform/WinErrors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,8 +41,11 @@ bool WriteQvPortableConfig(const QString& FileName, const TQvPortableConfig& Con
         const TFileVersionInfo& info = ProgramVersionInfo();
         ini->WriteProgramInfo(QStringLiteral("Program"), info.InternalName);
         ini->WriteProgramInfo(QStringLiteral("Version"), info.Version);
-        ini->WriteInteger(ConfigSect, QStringLiteral("Top"), Config.Top);
-        ini->WriteInteger(ConfigSect, QStringLiteral("Left"), Config.Left);
+        // A window that was never placed has no position to keep.
+        if (Config.HasPosition) {
+            ini->WriteInteger(ConfigSect, QStringLiteral("Top"), Config.Top);
+            ini->WriteInteger(ConfigSect, QStringLiteral("Left"), Config.Left);
+        }
         WriteCopySettings(*ini, Config.Copy);
         ini->Save();
         return true;
@@ -71,6 +78,23 @@ void TQvPortableSettings::Load(const QStringList& Args)
     Options = ReadQvPortableCommandLine(Args, JobDir);
     IniName = SettingsDir + ProgramName() + QStringLiteral(".ini");
     Config = ReadQvPortableConfig(IniName);
+}
+
+bool TQvPortableSettings::SaveTask(const TDeviceTask& Task, QString& Error)
+{
+    Config.Copy = Task.Settings;
+    if (!Save(Error))
+        return false;
+    THistoryList destinations;
+    destinations.SetMaxLen(DestinationHistoryCount);
+    destinations.LoadFromIni(IniName, DestinationSection);
+    destinations.AddString(Task.Destination);
+    const int result = destinations.SaveToIni(IniName, DestinationSection, false);
+    if (result != WinError::Success) {
+        Error = SafeFormat(Tr("Error writing to \"%s\""), IniName) + QStringLiteral(". ") + SystemErrorMsg(result);
+        return false;
+    }
+    return true;
 }
 
 QString TQvPortableSettings::ResolveJobDir() const

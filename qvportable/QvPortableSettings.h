@@ -6,7 +6,8 @@
 // main() (through StartQvPortable) calls Load once, before any window exists. The main window shows Config in its
 // controls and, when it closes, puts its controls back into Config and calls Save; the destination history (the
 // section [Destination]) and the filter dialog's history ([FileFilter]) live in the same file and are written by
-// the window's history combo and the filter dialog. An unattended run (/force /close) never writes the settings.
+// the window's history combo and the filter dialog. An unattended run (/force /close) keeps what the window keeps
+// when it closes after running a task: SaveTask.
 
 #include "qvportable/DeviceTask.h"
 #include "qvportable/QvPortableCommandLine.h"
@@ -30,8 +31,8 @@ struct TQvPortableConfig
 
 // The settings file FileName; a missing file gives the defaults.
 TQvPortableConfig ReadQvPortableConfig(const QString& FileName);
-// Writes [Unicode] Program and Version, [Config] Top, Left and the copy settings into FileName, keeping its other
-// sections. False with Error set to the write error's text when the file cannot be written.
+// Writes [Unicode] Program and Version, [Config] Top and Left (when HasPosition) and the copy settings into
+// FileName, keeping its other sections. False with Error set to the write error's text when the file cannot be written.
 bool WriteQvPortableConfig(const QString& FileName, const TQvPortableConfig& Config, QString& Error);
 
 class TQvPortableSettings
@@ -53,6 +54,10 @@ public:
     void Load(const QStringList& Args);
 
     bool Save(QString& Error) const { return WriteQvPortableConfig(IniName, Config, Error); }
+    // After a run of Task: its copy settings become Config's and its destination the newest entry of the
+    // destination history, both written, so that the window starts with them next time as it does after closing.
+    // False with Error set when the file cannot be written.
+    bool SaveTask(const TDeviceTask& Task, QString& Error);
 
     // The job folder: the main program's [Config] JobDir when MainIniName exists and that folder exists, else
     // UserPath + "Quorvane/"; absolute and with a trailing delimiter.

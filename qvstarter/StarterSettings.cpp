@@ -108,6 +108,7 @@ QString TaskSectionName(int Index)
 
 void TStarterSettings::Locate(const QString& IniValue)
 {
+    ProgVersDate = LoadProgramInfo(QStringLiteral("QvStarter"), QStringLiteral(" - Vers. 4.4"), QString(), 3).DateText;
     GetDefaultDirs(AppPath, UserPath, ProgPath);
     JobDir = UserPath + QStringLiteral("Quorvane/");
     QvPath = GetMainProgramPath();

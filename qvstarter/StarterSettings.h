@@ -21,11 +21,12 @@
 class TStarterSettings
 {
 public:
-    QString AppPath;  // the suite folder under the application-data folder
-    QString UserPath; // the documents folder
-    QString ProgPath; // the program-files folder
-    QString JobDir;   // the main program's default task folder: documents folder + "Quorvane/"
-    QString QvPath;   // the main program; empty when not found
+    QString AppPath;      // the suite folder under the application-data folder
+    QString UserPath;     // the documents folder
+    QString ProgPath;     // the program-files folder
+    QString JobDir;       // the main program's default task folder: documents folder + "Quorvane/"
+    QString QvPath;       // the main program; empty when not found
+    QString ProgVersDate; // the executable's date, for the about box
 
     QString SettingsDir; // with a trailing delimiter; holds the main program's settings file and the log
     QString MainIniName; // the main program's "Quorvane.ini" in SettingsDir
@@ -51,7 +52,8 @@ public:
     // left as it is.
     QString ReadError;
 
-    // The folders, the main program, the settings folder (created with its parents; AppPath when that fails)
+    // The program information (its name and version, which the run's messages, log and mail carry), the
+    // folders, the main program, the settings folder (created with its parents; AppPath when that fails)
     // and the settings file for the /ini: value IniValue; without one the file is copied from the suite folder
     // or migrated from the previous version's folder when it does not exist. Sets the suite's settings folder
     // and main settings file (QvGlobals).

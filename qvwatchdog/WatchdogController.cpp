@@ -10,6 +10,7 @@
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinDevUtils.h"
 #include "qvwatchdog/BackupThread.h"
+#include "qvwatchdog/WatchdogSettings.h"
 #include "transfer/XlFileUtils.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ TWatchdogController::~TWatchdogController()
 void TWatchdogController::LoadSettings(const QString& SettingsDirectory)
 {
     SettingsDir = AddPathDelimiter(SettingsDirectory);
-    IniName = SettingsDir + QStringLiteral("QvWatchdog.ini");
+    IniName = SettingsDir + QString::fromLatin1(WatchdogIniFileName);
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
     Config.Interval = ini->ReadInteger(ConfigSect, QStringLiteral("Interval"), 1800);
     Config.WriteLog = ini->ReadBool(ConfigSect, QStringLiteral("WriteLog"), false);

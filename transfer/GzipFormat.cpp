@@ -74,16 +74,15 @@ bool ReadZeroTerminated(QIODevice* Source, QByteArray& Bytes)
 int WriteGzipHeader(QIODevice* Dest, const QString& Name, int64_t UnixTime, int KeyMode, QString& SysErrMsg)
 {
     const QString name = Name.mid(Name.lastIndexOf(u'/') + 1);
-    bool latin1 = true;
-    for (const QChar c : name)
-        latin1 = latin1 && c.unicode() < 0x100;
-    const QByteArray nameBytes = latin1 ? name.toLatin1() : name.toUtf8();
+    // File names here are UTF-8, and gzip -N restores the stored bytes as they are.
+    const QByteArray nameBytes = name.toUtf8();
+    const bool ascii = nameBytes.size() == name.size();
 
     QByteArray header("\x1F\x8B\x08", 3);
     header.append(static_cast<char>(FlagExtra | (name.isEmpty() ? 0 : FlagName) | (KeyMode != 0 ? FlagEncrypted : 0)));
     Append(header, static_cast<uint32_t>(UnixTime));
-    header.append('\0');                               // XFL
-    header.append(static_cast<char>(latin1 ? 0 : 11)); // OS
+    header.append('\0');                              // XFL
+    header.append(static_cast<char>(ascii ? 0 : 11)); // OS: 11 marks a name that is not plain ASCII as UTF-8
     Append(header, static_cast<uint16_t>(KeyMode != 0 ? 26 : 20));
     header.append("\x01\x00\x10\x00", 4); // sizes subfield, LEN 16
     header.append(16, '\0');              // both sizes, set after the data
@@ -164,7 +163,9 @@ int ReadGzipHeader(QIODevice* Source, TGzipHeader& Header)
     if ((Header.Flags & FlagName) != 0) {
         if (!ReadZeroTerminated(Source, bytes))
             return CopyError::ReadHeader;
-        Header.Name = Header.OS == 0 ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+        // Whatever the OS byte says: earlier copies stored names below U+0100 in Latin-1, which is never valid
+        // UTF-8 once it holds a letter beyond ASCII.
+        Header.Name = bytes.isValidUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
     }
     if ((Header.Flags & FlagComment) != 0 && !ReadZeroTerminated(Source, bytes))
         return CopyError::ReadHeader;

@@ -25,10 +25,11 @@ struct TGzipHeader
     int64_t DataStart = 0; // position of the data in the file
 };
 
-// Writes the header at the position of Dest: the name's folder part is not stored; a name of characters below
-// U+0100 goes in one byte each (OS 0), any other in UTF-8 (OS 11). UnixTime is the source's last-write time in
-// seconds since 1970 (UTC), cut to 32 bits. KeyMode 0 writes an unencrypted member. Returns 0, 263 (disk full,
-// or fewer bytes written than given) or 261 (another write failure); SysErrMsg then holds the system's text.
+// Writes the header at the position of Dest: the name's folder part is not stored; the name goes in UTF-8, as
+// file names are here, with OS 0 for a name of ASCII characters only and OS 11 for any other. UnixTime is the source's
+// last-write time in seconds since 1970 (UTC), cut to 32 bits. KeyMode 0 writes an unencrypted member. Returns 0, 263
+// (disk full, or fewer bytes written than given) or 261 (another write failure); SysErrMsg then holds the system's
+// text.
 int WriteGzipHeader(QIODevice* Dest, const QString& Name, int64_t UnixTime, int KeyMode, QString& SysErrMsg);
 
 // Appends the trailer (Crc, and the uncompressed size modulo 2^32) at the position of Dest, then writes both
@@ -37,7 +38,8 @@ int WriteGzipHeader(QIODevice* Dest, const QString& Name, int64_t UnixTime, int 
 int PatchGzipSizes(QIODevice* Dest, int64_t MemberStart, uint32_t Crc, int64_t CompressedSize, int64_t UncompressedSize,
                    QString& SysErrMsg);
 
-// Reads the header of the member at the position of Source and leaves Source at its data. Sizes missing from
+// Reads the header of the member at the position of Source and leaves Source at its data. The name is read as
+// UTF-8 when it is valid UTF-8, else as Latin-1 (as earlier copies stored names below U+0100). Sizes missing from
 // the header (a member another program wrote) come from the file length and the trailer. Returns 0, 8 when
 // the gzip magic is missing, or 4 when the header cannot be read.
 int ReadGzipHeader(QIODevice* Source, TGzipHeader& Header);

@@ -14,8 +14,8 @@ int main(int argc, char** argv)
                   {QString::fromLatin1(ToolkitTextDomain), QStringLiteral("Units")}},
                  argc, argv);
     QApplication app(argc, argv);
-    // An unattended run (/force /close) ends here, without a window and without writing the settings, with an
-    // exit status that tells a timer or script whether every file was copied.
+    // An unattended run (/force /close) ends here, without a window, with an exit status that tells a timer or
+    // script whether every file was copied.
     int exitStatus = 0;
     const std::unique_ptr<TMainForm> mainForm = StartQvPortable(QApplication::arguments().mid(1), &exitStatus);
     if (!mainForm)

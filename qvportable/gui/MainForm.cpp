@@ -154,12 +154,18 @@ std::unique_ptr<TMainForm> StartQvPortable(const QStringList& Args, int* ExitSta
         MessageBox::SetUnattendedDelay(UnattendedBoxDelay);
     if (options.ForceTask && options.CloseProg && !options.TaskName.isEmpty()) {
         int status = usTaskNotLoaded;
+        // The task fills in from the stored settings and is kept as the window keeps it when it closes.
+        TDeviceTask task;
+        task.Settings = settings.Config.Copy;
         try {
             TPortableSession session;
-            status = session.RunUnattended(options.TaskName, settings.SettingsDir);
+            status = session.RunUnattended(options.TaskName, settings.SettingsDir, task);
         } catch (const EQvError& e) {
             WriteToStdErr(e.Message());
         }
+        QString error;
+        if (status != usTaskNotLoaded && !settings.SaveTask(task, error))
+            WriteToStdErr(error);
         if (ExitStatus)
             *ExitStatus = status;
         return nullptr;

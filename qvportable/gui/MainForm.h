@@ -201,6 +201,7 @@ private:
 };
 
 // QvPortable after the program's start-up: loads the settings and the command line Args (without the program).
-// With /force, /close and a task file the unattended run follows without any widget, ExitStatus (when given)
-// receives its TUnattendedStatus and the result is empty. Otherwise the main window, to be shown.
+// With /force, /close and a task file the unattended run follows without any widget and a task that ran is kept in
+// the settings (TQvPortableSettings::SaveTask); ExitStatus (when given) receives its TUnattendedStatus and the
+// result is empty. Otherwise the main window, to be shown.
 std::unique_ptr<TMainForm> StartQvPortable(const QStringList& Args, int* ExitStatus = nullptr);

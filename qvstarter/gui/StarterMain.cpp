@@ -10,7 +10,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ProcessUtils.h"
-#include "foundation/ProgramInfo.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/StringUtils.h"
@@ -240,7 +239,6 @@ TMainForm::TMainForm(TStarterSettings Settings, const TStarterOptions& Options, 
         return FormDialogs.AskPassword(Title, Text, Pwd);
     };
 
-    FProgVersDate = LoadProgramInfo(QStringLiteral("QvStarter"), QStringLiteral(" - Vers. 4.4"), QString(), 3).DateText;
     InitPrinterSettings(FPrtSettings);
     LoadPrinterSettings(FSettings.MainIniName, QStringLiteral("Printer"), FPrtSettings);
     if (FSettings.Left && FSettings.Top)
@@ -970,7 +968,7 @@ void TMainForm::bbHelpClick()
 
 void TMainForm::bbInfoClick()
 {
-    InfoDialogAt(bbInfo->mapToGlobal(QPoint(30, 0)), GetAboutText(FSettings.QvPath, FProgVersDate, 3));
+    InfoDialogAt(bbInfo->mapToGlobal(QPoint(30, 0)), GetAboutText(FSettings.QvPath, FSettings.ProgVersDate, 3));
 }
 
 void TMainForm::ShowFocusedControlHint()

@@ -209,7 +209,6 @@ private:
     TAppDialog* FAppDialog = nullptr;
     TPrinterSettings FPrtSettings;
     QString FUserPwd;
-    QString FProgVersDate; // the executable's date, for the about box
     bool FBusy = false;
     bool FShownOnce = false;
 };

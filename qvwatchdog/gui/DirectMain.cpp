@@ -4,7 +4,6 @@
 #include "dialogs/PrinterSettings.h"
 #include "dialogs/ShowMemo.h"
 #include "foundation/ExtSysUtils.h"
-#include "foundation/Language.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ProcessUtils.h"
 #include "foundation/ProgramInfo.h"
@@ -21,6 +20,7 @@
 #include "foundation/gui/WinShellTray.h"
 #include "platform/KnownFolders.h"
 #include "qvwatchdog/BackupTaskFile.h"
+#include "qvwatchdog/WatchdogSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +28,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -436,9 +435,6 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
     QvPath = GetMainProgramPath();
     pmiQuorvane->setEnabled(!QvPath.isEmpty());
 
-    const QString iniName = AddPathDelimiter(SettingsDir) + ProgName + QStringLiteral(".ini");
-    if (!QFileInfo::exists(iniName) && !CopyFromSuiteFolder(iniName))
-        MigrateOldFile(SettingsDir, ProgName + QStringLiteral(".ini"));
     FController.LoadSettings(SettingsDir);
     const auto ini = TUnicodeIniFile::CreateForRead(FController.IniName);
     if (ini->LoadError() != 0 && QFileInfo::exists(FController.IniName))
@@ -487,9 +483,7 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
 std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows)
 {
     InitDateTimePatterns();
-    QString settingsDir = GetSettingsDirFromRegistry(ProgramDir());
-    if (!QDir().mkpath(settingsDir))
-        settingsDir = AddPathDelimiter(ProgramDir());
+    const QString settingsDir = LocateWatchdogSettings();
     auto form = std::make_unique<TMainForm>(Windows);
     // Without a display the log pane and the hints go to standard error, where a service's journal keeps them.
     form->EchoToStdErr = QGuiApplication::platformName() == QLatin1String("offscreen");
@@ -932,12 +926,13 @@ void TMainForm::FinishQuit(bool Interactive)
     FQuitPending = false;
     GoStandby = false;
     // The pending names are on disk before the last run starts: if the system does not wait for it, none is lost.
-    SaveSettings(Interactive);
+    const bool saved = SaveSettings(Interactive);
     StopMonitoring();
     if (FBlocked > 0)
         return;
     FQuitting = true;
-    SaveSettings(Interactive);
+    // A settings file that could not be written was shown once: the second try reports to the log only.
+    SaveSettings(Interactive && saved);
     DeleteTrayIcon(this, 2);
     tmTrayRetry->stop();
     hide();

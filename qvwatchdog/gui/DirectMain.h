@@ -312,6 +312,5 @@ private:
     bool FPlaced = false; // the window has a position: read from the settings, or it was shown
 };
 
-// The program's start: the settings folder (the registry's IniPath, relative to the application-data folder, with
-// the program folder as default; created when missing, else the program folder), the window over it, the style.
+// The program's start: the settings folder (LocateWatchdogSettings), the window over it, the style.
 std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows);

@@ -131,7 +131,10 @@ TEST_F(PortableSessionTest, UnattendedRunCopiesAndWritesItsLog)
     };
     const QString settingsDir = Temp.filePath("settings");
     ASSERT_TRUE(QDir().mkpath(settingsDir));
-    EXPECT_EQ(session.RunUnattended(WriteTask("Test Phone", {"SD card"}), settingsDir), usFilesFailed);
+    TDeviceTask task;
+    EXPECT_EQ(session.RunUnattended(WriteTask("Test Phone", {"SD card"}), settingsDir, task), usFilesFailed);
+    EXPECT_EQ(task.DeviceName, "Test Phone");
+    EXPECT_EQ(task.Destination, Temp.filePath("backup"));
     EXPECT_FALSE(session.Busy());
     EXPECT_EQ(given.Device, session.Device());
     EXPECT_EQ(given.Folders.size(), 1);
@@ -146,7 +149,7 @@ TEST_F(PortableSessionTest, UnattendedRunCopiesAndWritesItsLog)
         << log.constData();
 
     // A task that cannot be loaded says so in the log, and the run fails.
-    EXPECT_EQ(session.RunUnattended(WriteTask("Absent", {}), settingsDir), usTaskNotLoaded);
+    EXPECT_EQ(session.RunUnattended(WriteTask("Absent", {}), settingsDir, task), usTaskNotLoaded);
     EXPECT_TRUE(ReadText(settingsDir + "/pv-Absent.log").contains("  *** Portable device \"Absent\" is not ready!"));
 }
 

@@ -1,7 +1,9 @@
 // QvPortable as a process: the unattended run of a task from the command line, with no display and nobody to
 // answer, against a folder-backed test device.
 
+#include "foundation/HistoryList.h"
 #include "qvportable/DeviceTask.h"
+#include "qvportable/QvPortableSettings.h"
 #include "tests/fakes/TestDevices.h"
 #include "tests/fakes/TestFiles.h"
 
@@ -64,7 +66,7 @@ protected:
     QString Home, Phone, Task, SettingsDir, StdErr;
 };
 
-TEST_F(QvPortableProgramTest, UnattendedRunCopiesTheTaskAndLeavesTheSettings)
+TEST_F(QvPortableProgramTest, UnattendedRunCopiesTheTask)
 {
     WriteTask("Test Phone");
     // The path begins with "/" and holds a blank: it is the task, not an option.
@@ -75,7 +77,6 @@ TEST_F(QvPortableProgramTest, UnattendedRunCopiesTheTaskAndLeavesTheSettings)
     EXPECT_TRUE(log.contains("==> Start: ")) << log.toStdString();
     EXPECT_TRUE(log.contains("    + Copied: IMG_0001.JPG\n  1 file copied\n==> Backup finished: "))
         << log.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(SettingsDir + "QvPortable.ini"));
 
     // A file that cannot be copied (a folder stands where it should go) makes the exit status non-zero.
     QFile::remove(Dir.filePath("backup/Internal storage/DCIM/IMG_0001.JPG"));
@@ -83,6 +84,44 @@ TEST_F(QvPortableProgramTest, UnattendedRunCopiesTheTaskAndLeavesTheSettings)
     EXPECT_EQ(Run({Task, "/force", "/close"}), 1);
     EXPECT_TRUE(ReadText(SettingsDir + "pv-Photos.log").contains("  *** "))
         << ReadText(SettingsDir + "pv-Photos.log").toStdString();
+}
+
+// The run's task becomes what the window shows next time, as after the window ran it and closed: its copy
+// settings, keys it lacks taken from the settings, and its destination at the top of the history. The window's
+// position and the rest of the history stay.
+TEST_F(QvPortableProgramTest, UnattendedRunKeepsItsTaskInTheSettings)
+{
+    const QString iniName = SettingsDir + "QvPortable.ini";
+    TQvPortableConfig config;
+    config.HasPosition = true;
+    config.Top = 40;
+    config.Left = 30;
+    config.Copy.NoCompTypes = QStringList{"xyz"};
+    QString error;
+    ASSERT_TRUE(QDir().mkpath(SettingsDir));
+    ASSERT_TRUE(WriteQvPortableConfig(iniName, config, error)) << error.toStdString();
+    THistoryList history;
+    history.AddString("/media/earlier");
+    ASSERT_EQ(history.SaveToIni(iniName, DestinationSection, false), 0);
+    // A task file that names no extensions to leave uncompressed.
+    WriteText(Task, "[Config]\nDeviceName=Test Phone\nDestination=" + Dir.filePath("backup") +
+                        "\nOverwrite=2\nDirCount=1\n[Directories]\nDir00=Internal storage\\DCIM\n");
+
+    EXPECT_EQ(Run({Task, "/force", "/close"}), 0) << StdErr.toStdString();
+    const TQvPortableConfig saved = ReadQvPortableConfig(iniName);
+    EXPECT_EQ(saved.Copy.Overwrite, 2);
+    EXPECT_EQ(saved.Copy.NoCompTypes, QStringList{"xyz"});
+    EXPECT_TRUE(saved.HasPosition);
+    EXPECT_EQ(saved.Top, 40);
+    EXPECT_EQ(saved.Left, 30);
+    history.LoadFromIni(iniName, DestinationSection);
+    EXPECT_EQ(history.Strings(), QStringList({Dir.filePath("backup"), "/media/earlier"}));
+
+    // A first run places no window: the settings it writes hold no position.
+    ASSERT_TRUE(QFile::remove(iniName));
+    EXPECT_EQ(Run({Task, "/force", "/close"}), 0) << StdErr.toStdString();
+    EXPECT_FALSE(ReadQvPortableConfig(iniName).HasPosition);
+    EXPECT_EQ(ReadQvPortableConfig(iniName).Copy.Overwrite, 2);
 }
 
 // A device named ".." with the destination the window offers, "<home>/Backup/%device%": its files stay below
@@ -125,6 +164,7 @@ TEST_F(QvPortableProgramTest, TaskThatCannotRunEndsWithItsMessage)
     WriteTask("Other Phone");
     EXPECT_EQ(Run({Task, "/force", "/close"}), 2);
     EXPECT_TRUE(StdErr.contains("Portable device \"Other Phone\" is not ready!")) << StdErr.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(SettingsDir + "QvPortable.ini")) << "a task that did not run is not kept";
     EXPECT_TRUE(
         ReadText(SettingsDir + "pv-Photos.log").contains("  *** Portable device \"Other Phone\" is not ready!"));
 

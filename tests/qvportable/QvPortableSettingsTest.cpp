@@ -27,11 +27,14 @@ TEST(QvPortableSettings, ConfigIsWrittenBesideTheHistories)
     const QString fileName = temp.filePath("QvPortable.ini");
     WriteBytes(fileName, "[Destination]\nH0=/backup/one\n[FileFilter]\nH0=*.jpg\n");
     TQvPortableConfig config = ReadQvPortableConfig(fileName);
+    QString error;
+    ASSERT_TRUE(WriteQvPortableConfig(fileName, config, error)) << error.toStdString();
+    EXPECT_FALSE(ReadQvPortableConfig(fileName).HasPosition) << "no position was stored, and none is written";
+    config.HasPosition = true;
     config.Top = 40;
     config.Left = 30;
     config.Copy.ArchBit = true;
     config.Copy.NoCompTypes.clear();
-    QString error;
     ASSERT_TRUE(WriteQvPortableConfig(fileName, config, error)) << error.toStdString();
 
     const auto ini = TUnicodeIniFile::CreateForRead(fileName);

@@ -4,6 +4,7 @@
 #include "qvstarter/StarterSettings.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/FakeUserProcess.h"
+#include "tests/fakes/SmtpTestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,12 +57,14 @@ protected:
         WriteBytes(TaskB, "[Global]\nFakeExit=4\n");
     }
 
-    // Writes the settings file with Groups as the program's window would.
-    void WriteSettings(const QList<TTaskProperties>& Groups)
+    // Writes the settings file with Groups and Mail as the program's window would.
+    void WriteSettings(const QList<TTaskProperties>& Groups,
+                       const QvStarter::TMailData& Mail = QvStarter::TMailData::DefaultValues())
     {
         TStarterSettings settings;
         settings.IniName = SettingsDir + "QvStarter.ini";
         settings.Groups = Groups;
+        settings.MailData = Mail;
         QString error;
         ASSERT_TRUE(settings.Save(error)) << error.toStdString();
     }
@@ -176,6 +179,36 @@ TEST_F(QvStarterProgramTest, BadInputIsReportedAndKept)
         QFile::setPermissions(Settings(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         EXPECT_EQ(ReadBytes(Settings()), garbage);
     }
+}
+
+// What the run says names the program: its messages on standard error and its error mail.
+TEST_F(QvStarterProgramTest, UnattendedRunNamesItself)
+{
+    TTaskProperties daily("Daily");
+    daily.AddTask(TaskB, true);
+    QvStarter::TMailData mail;
+    TSmtpTestServer server;
+    const bool mailing = HaveAiosmtpd();
+    if (mailing) {
+        ASSERT_TRUE(server.Start({}));
+        mail.SMTP = "127.0.0.1";
+        mail.Port = server.Port;
+        mail.ReplyTo = "admin@example.org";
+        mail.Recipients = "ops@example.org";
+        mail.Enabled = true;
+    }
+    WriteSettings({daily}, mail);
+    EXPECT_EQ(Run({"Daily", "/force"}), 1) << StdErr.toStdString();
+    if (mailing) {
+        ASSERT_EQ(server.Messages().size(), 1);
+        const QByteArray message = ReadBytes(server.Messages().first());
+        EXPECT_TRUE(message.contains("\nUser-Agent: QvStarter (Version ")) << message.constData();
+    }
+
+    // Without the main program: the box that nobody sees goes to standard error under the program's name.
+    WriteBytes(Dir.filePath("registry/machine.ini"), "[Software\\Quorvane6]\n");
+    EXPECT_EQ(Run({"Daily", "/force"}), 3) << StdErr.toStdString();
+    EXPECT_TRUE(StdErr.contains("Error: QvStarter\n\"Quorvane\" not found on this system!\n")) << StdErr.toStdString();
 }
 
 // Through su with the test account of scripts/test.sh: the main program runs as that account.

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -66,7 +67,7 @@ TEST_F(GzipFormatTest, MembersPassGzipAndReadBackIdentical)
     };
     const Case cases[] = {
         {"/some/folder/plain.txt", 300000, 0, "plain.txt"},
-        {"caf\u00e9 \"quoted\".txt", 0, 0, "caf\xE9 \"quoted\".txt"},
+        {"caf\u00e9 \"quoted\".txt", 0, 11, "caf\xC3\xA9 \"quoted\".txt"},
         {"\u0141\u00f3d\u017a.txt", 70000, 11,
          "\xC5\x81\xC3\xB3"
          "d\xC5\xBA.txt"},
@@ -139,6 +140,70 @@ TEST_F(GzipFormatTest, ReaderReadsWhatGzipWrites)
     EXPECT_EQ(qFromLittleEndian<uint32_t>(trailer),
               static_cast<uint32_t>(
                   crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size()))));
+}
+
+// gzip -dN restores a copy under the name it stores, which must be a valid name here.
+TEST_F(GzipFormatTest, GzipRestoresTheStoredName)
+{
+    const QString file = dir.filePath("copy.gz");
+    const QByteArray data = MixedBytes(1000);
+    // Every letter below U+0100: the kind of name that went in Latin-1.
+    WriteMember(file, u"/some/folder/Gr\u00fc\u00dfe caf\u00e9.txt"_qs, data, 1709596800);
+    QProcess gzip;
+    gzip.setWorkingDirectory(dir.path());
+    gzip.start("gzip", {"-dN", "copy.gz"});
+    ASSERT_TRUE(gzip.waitForFinished(30000));
+    EXPECT_EQ(gzip.exitCode(), 0) << gzip.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join('|').toUtf8(), QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                                                                     "e caf\xC3\xA9.txt"));
+    EXPECT_EQ(ReadBytes(dir.filePath(u"Gr\u00fc\u00dfe caf\u00e9.txt"_qs)), data);
+}
+
+// A stored name is UTF-8 when it is valid UTF-8, whatever the OS byte says, and Latin-1 otherwise: copies
+// written earlier stored names below U+0100 in Latin-1.
+TEST_F(GzipFormatTest, StoredNamesReadAsUtf8OrElseLatin1)
+{
+    struct Case
+    {
+        uint8_t os;
+        QByteArray name;
+        QString expected;
+    };
+    const Case cases[] = {
+        {0,
+         "Gr\xFC\xDF"
+         "e.txt",
+         u"Gr\u00fc\u00dfe.txt"_qs},
+        {0,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e.txt",
+         u"Gr\u00fc\u00dfe.txt"_qs},
+        {3,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e.txt",
+         u"Gr\u00fc\u00dfe.txt"_qs},
+        {11,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e.txt",
+         u"Gr\u00fc\u00dfe.txt"_qs},
+        {11, "\xC5\x81\xC3\xB3", u"\u0141\u00f3"_qs},
+        {11,
+         "Gr\xFC\xDF"
+         "e.txt",
+         u"Gr\u00fc\u00dfe.txt"_qs},
+        {0, "plain.txt", u"plain.txt"_qs},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes("\x1F\x8B\x08\x08\0\0\0\0\0", 9);
+        bytes.append(static_cast<char>(c.os)).append(c.name).append('\0').append(QByteArray("\x03\0", 2));
+        bytes.append(8, '\0');
+        QBuffer in;
+        in.setData(bytes);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        TGzipHeader header;
+        ASSERT_EQ(ReadGzipHeader(&in, header), 0) << c.name.toHex().toStdString();
+        EXPECT_EQ(header.Name.toStdString(), c.expected.toStdString()) << c.name.toHex().toStdString();
+    }
 }
 
 TEST_F(GzipFormatTest, BadHeadersAndFullDisksGiveTheirCodes)

@@ -229,6 +229,18 @@ TEST_F(DirectMainTest, SettingsAndPendingNamesSurviveAndBadValuesAreMended)
     EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("File000")), QStringLiteral("a.txt"));
 }
 
+// The settings file's place taken by a folder: quitting cannot save, says so once and still ends.
+TEST_F(DirectMainTest, AQuitThatCannotSaveSaysSoOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(IniName()));
+    TMainForm& form = Open();
+    form.QuitProgram(true);
+    ASSERT_EQ(FBoxes.Texts().size(), 1) << qPrintable(FBoxes.Texts().join(u'|'));
+    EXPECT_TRUE(FBoxes.Texts().at(0).contains(IniName())) << qPrintable(FBoxes.Texts().at(0));
+    EXPECT_TRUE(form.meLog->toPlainText().contains(IniName()));
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(DirectMainTest, DamagedSettingsFileOpensWithDefaults)
 {
     WriteBytes(IniName(), QByteArray("\xff\xfe\x00\xd8garbage\x00\x01\x02[Config\nInterval=abc\n", 30));
