@@ -584,7 +584,8 @@ void TMainForm::bbBackupShortcutClick()
         return;
     }
     TDesktopIconDialog dialog(this);
-    dialog.Setup(bbBackupShortcut->text(), leProfile->text(), DefaultBackupShortcut(FRun));
+    // The profile is one task, whatever blanks its name holds; QvMail has no automatic backups.
+    dialog.Setup(bbBackupShortcut->text(), {leProfile->text()}, {}, DefaultBackupShortcut(FRun));
     if (!ExecDialog(dialog))
         return;
     CreateBackupShortcut(FRun, dialog.Collect(), ShortcutProgram.isEmpty() ? ProgramExePath() : ShortcutProgram);

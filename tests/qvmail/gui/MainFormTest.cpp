@@ -5,6 +5,7 @@
 #include "platform/KnownFolders.h"
 #include "qvmail/gui/DesktopIconDialog.h"
 #include "qvmail/gui/SelectProfileDialog.h"
+#include "scheduler/ErrorActions.h"
 #include "scheduler/TaskStore.h"
 #include "scheduler/gui/TaskScheduleDialog.h"
 
@@ -562,15 +563,22 @@ TEST_F(MainFormTest, DesktopShortcutFromTheWindow)
         shown << dialog->edShortcut->text() << dialog->edDescription->text()
               << dialog->FStatusGroup->checkedButton()->text() << QString::number(dialog->rbNone->isChecked())
               << QString::number(dialog->cbSplash->isChecked());
-        dialog->rbShutdown->setChecked(true);
+        dialog->rbShutdown->click();
         dialog->FStatusGroup->button(4)->setChecked(true);
+        // The error-action dialog, reached from the shortcut dialog: no shutdown when the destination fails.
+        dialog->EditErrorActions = [&](const QString& SubAction, int& Mask) {
+            shown << SubAction;
+            Mask = ErrActDestination;
+            return true;
+        };
+        dialog->bbErrorAction->click();
         return accept;
     };
     MessageBoxScript boxes;
     const QString link = SpecialFolderPath(Csidl::DesktopDirectory) + "/Backup tb-work mail.lnk";
     form->bbBackupShortcut->click();
     EXPECT_EQ(shown, (QStringList{"Backup tb-work mail", "Thunderbird mail backup: Default user", "Close automatically",
-                                  "1", "1"}));
+                                  "1", "1", "Shutdown"}));
     EXPECT_FALSE(QFileInfo::exists(ShellLinkFileName(link)));
     EXPECT_FALSE(QFileInfo::exists(form->Run().JobFileName()));
 
@@ -579,8 +587,10 @@ TEST_F(MainFormTest, DesktopShortcutFromTheWindow)
     QString target, args, workDir, description;
     ASSERT_TRUE(ReadShellLink(link, target, args, workDir, description));
     EXPECT_EQ(target, "/opt/qv/QvMail");
-    EXPECT_EQ(SplitCommandLine(args), (QStringList{"work mail", "/prompt:silent", "/hide", "/end:shutdown", "/wait:5",
-                                                   "/status:normal", "/force"}));
+    // QvMail takes its action without asking: the action is not changeable by the user.
+    EXPECT_EQ(SplitCommandLine(args), (QStringList{"work mail", "/prompt:silent", "/hide", "/noaction", "/end:shutdown",
+                                                   "/erractions:2", "/wait:5", "/status:normal", "/force"}));
+    EXPECT_EQ(ReadQvMailCommandLine(SplitCommandLine(args)).ErrorActions, ErrActDestination);
     EXPECT_TRUE(QFileInfo(form->Run().JobFileName()).isFile());
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
