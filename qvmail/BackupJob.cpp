@@ -175,6 +175,37 @@ void WriteJob(TUnicodeIniFile& Ini, const TMailJobSettings& Settings, bool Unatt
     Ini.Save();
 }
 
+// The values of a job that the window shows, from Ini; a value that Ini lacks or that is unusable gives its
+// default.
+void ReadJobSettings(const TMemIniFile& Ini, TMailJobSettings& Settings)
+{
+    Settings.Note = DecodeNote(Ini.ReadString(GlobalSect, QStringLiteral("Note"), QString()));
+    Settings.DriveId = Ini.ReadString(GlobalSect, QStringLiteral("DriveId"), GetDriveTemplate());
+    const int backupCount = Ini.ReadInteger(GlobalSect, QStringLiteral("BackupCount"), 1);
+    Settings.BackupCount = backupCount >= 0 ? backupCount : 1;
+    Settings.NoCompression = !Ini.ReadBool(GlobalSect, QStringLiteral("Compress"), true);
+
+    LoadMailData(Ini, MailSect, Settings.MailData);
+    const int sendMail = Ini.ReadInteger(GlobalSect, QStringLiteral("SendMail"), mmNone);
+    const bool canSend = !Settings.MailData.SMTP.isEmpty() && !Settings.MailData.Recipients.isEmpty();
+    Settings.MailMode =
+        canSend && sendMail >= mmNone && sendMail <= mmError ? static_cast<TMailMode>(sendMail) : mmNone;
+
+    Settings.CryptMode = qMax(0, Ini.ReadInteger(GlobalSect, QStringLiteral("Encrypt"), 0));
+    Settings.Encrypt = Settings.CryptMode > 0;
+    Settings.FixPassword = Settings.Encrypt && Ini.ReadBool(GlobalSect, QStringLiteral("FixPassword"), false);
+    const std::optional<QByteArray> password =
+        TryDecodeStoredPassword(Ini.ReadString(GlobalSect, QStringLiteral("Password"), QString()));
+    Settings.CryptPwd = password.value_or(QByteArray());
+    // A damaged mail password would be lost just as well when the job is written back.
+    Settings.DamagedPassword = !password || Settings.MailData.DamagedPassword;
+
+    const int logFile = Ini.ReadInteger(GlobalSect, QStringLiteral("LogFile"), 1);
+    Settings.LogKind = logFile >= 1 && logFile <= LogKindCount ? logFile - 1 : 0;
+    Settings.SyncMode = qMax(0, Ini.ReadInteger(GlobalSect, QStringLiteral("SyncMode"), 0));
+    Settings.UseRecycler = Settings.SyncMode != 0 && Ini.ReadBool(GlobalSect, QStringLiteral("UseRecycler"), false);
+}
+
 } // namespace
 
 QString DamagedPasswordText(const QString& JobFile)
@@ -220,31 +251,11 @@ bool LoadJobSettings(const QString& JobFile, TMailJobSettings& Settings)
 {
     if (!QFileInfo(JobFile).isFile())
         return false;
-    const auto ini = TUnicodeIniFile::CreateForRead(JobFile);
-    Settings.Note = DecodeNote(ini->ReadString(GlobalSect, QStringLiteral("Note"), QString()));
-    Settings.DriveId = ini->ReadString(GlobalSect, QStringLiteral("DriveId"), GetDriveTemplate());
-    const int backupCount = ini->ReadInteger(GlobalSect, QStringLiteral("BackupCount"), 1);
-    Settings.BackupCount = backupCount >= 0 ? backupCount : 1;
-    Settings.NoCompression = !ini->ReadBool(GlobalSect, QStringLiteral("Compress"), true);
-
-    LoadMailData(*ini, MailSect, Settings.MailData);
-    const int sendMail = ini->ReadInteger(GlobalSect, QStringLiteral("SendMail"), mmNone);
-    const bool canSend = !Settings.MailData.SMTP.isEmpty() && !Settings.MailData.Recipients.isEmpty();
-    Settings.MailMode =
-        canSend && sendMail >= mmNone && sendMail <= mmError ? static_cast<TMailMode>(sendMail) : mmNone;
-
-    Settings.CryptMode = qMax(0, ini->ReadInteger(GlobalSect, QStringLiteral("Encrypt"), 0));
-    Settings.Encrypt = Settings.CryptMode > 0;
-    Settings.FixPassword = Settings.Encrypt && ini->ReadBool(GlobalSect, QStringLiteral("FixPassword"), false);
-    const std::optional<QByteArray> password =
-        TryDecodeStoredPassword(ini->ReadString(GlobalSect, QStringLiteral("Password"), QString()));
-    Settings.CryptPwd = password.value_or(QByteArray());
-    // A damaged mail password would be lost just as well when the job is written back.
-    Settings.DamagedPassword = !password || Settings.MailData.DamagedPassword;
-
-    const int logFile = ini->ReadInteger(GlobalSect, QStringLiteral("LogFile"), 1);
-    Settings.LogKind = logFile >= 1 && logFile <= LogKindCount ? logFile - 1 : 0;
-    Settings.SyncMode = qMax(0, ini->ReadInteger(GlobalSect, QStringLiteral("SyncMode"), 0));
-    Settings.UseRecycler = Settings.SyncMode != 0 && ini->ReadBool(GlobalSect, QStringLiteral("UseRecycler"), false);
+    ReadJobSettings(*TUnicodeIniFile::CreateForRead(JobFile), Settings);
     return true;
+}
+
+void NewJobSettings(TMailJobSettings& Settings)
+{
+    ReadJobSettings(TMemIniFile(QString()), Settings);
 }

@@ -69,3 +69,7 @@ bool WriteBackupJob(const QString& JobFile, TMailJobSettings& Settings, bool Una
 // unusable values give their defaults; a stored password that does not decode sets DamagedPassword instead.
 // False, and Settings unchanged, when JobFile does not exist.
 bool LoadJobSettings(const QString& JobFile, TMailJobSettings& Settings);
+
+// Sets the values that LoadJobSettings reads to those of a job that holds none of them: what a profile without a
+// job starts with (encryption, compression, mail report and synchronisation off, a short log).
+void NewJobSettings(TMailJobSettings& Settings);

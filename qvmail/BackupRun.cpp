@@ -13,6 +13,7 @@
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinUtils.h"
 #include "platform/Power.h"
+#include "scheduler/ErrorActions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,22 @@ namespace {
 
 // The main program's name in the message that it is missing: its Linux executable's name.
 const QString MainProgramName = QStringLiteral("Quorvane");
+
+// The class of the error-action mask that the TUnattendedStatus of a run that went as far as the backup falls in;
+// 0 for a backup without error.
+int ErrorActionClassOf(int Status)
+{
+    switch (Status) {
+    case usNoDestination:
+        return ErrActDestination;
+    case usJobNotWritten:
+        return ErrActTaskNotFound;
+    case usDamagedPassword:
+        return ErrActConfiguration;
+    default:
+        return Status <= 6 ? ErrorActionClass(Status) : ErrActOther;
+    }
+}
 
 } // namespace
 
@@ -221,7 +238,9 @@ std::optional<int> TBackupRun::CheckForce()
         status = StartBackup(jobFile, true);
     }
     DestroyShutdownBlockReason(0);
-    PerformActionAfterRun();
+    // The command line may spare the computer its action after errors of some classes.
+    if ((Options.ErrorActions & ErrorActionClassOf(status)) == 0)
+        PerformActionAfterRun();
     return status;
 }
 

@@ -121,7 +121,8 @@ public:
 
     // With /force: the unattended run and its exit status (the program then ends with it, without showing its
     // window); else nothing. When the backup cannot start for want of a profile, its folder or a prerequisite,
-    // the action after the run is not taken: the run could never back up anything as the task stands.
+    // the action after the run is not taken: the run could never back up anything as the task stands. Nor is it
+    // after an error of a class that /erractions: names.
     std::optional<int> CheckForce();
 
     // The action that the command line asked for after an unattended run: log off, shut down, restart, power

@@ -166,6 +166,16 @@ bool TMailFolderMove::MoveTo(const QString& Target)
         return false;
     }
 
+    // Thunderbird started during the copy works in the former folder, which Thunderbird's files still name: the
+    // copy lacks what it wrote there since, so the copy goes and the profile stays where it is.
+    if (IsThunderbirdRunning()) {
+        removeCopy();
+        FRun.ReportError(SafeFormat(Tr("Thunderbird was started while the mail data were copied.\r\n"
+                                       "The mail data stay in \"%s\"; nothing was moved."),
+                                    source));
+        return false;
+    }
+
     tell(mpUpdating, done, total);
     QString iniError;
     if (!UpdateProfileEntry(FRun.TbDir, FRun.TbEnc, FRun.Profiles, FRun.MailProfile, target, iniError)) {
@@ -174,6 +184,18 @@ bool TMailFolderMove::MoveTo(const QString& Target)
         return false;
     }
     FRun.Job.ProfileDir = FRun.Profiles.GetFullPath(FRun.MailProfile);
+
+    // Started after the check above, Thunderbird may have read the former entry and write into the former folder:
+    // both folders and the new entry stay, and the user decides which one holds the latest mail.
+    if (IsThunderbirdRunning()) {
+        FRun.ReportError(
+            SafeFormat(Tr("Thunderbird was started while the mail data were moved.\r\n"
+                          "Thunderbird's profile now lies in \"%s\". The former directory \"%s\" is kept, since "
+                          "Thunderbird may still be using it: close Thunderbird and remove the directory that does "
+                          "not hold your latest mail."),
+                       target, source));
+        return true;
+    }
 
     // Thunderbird uses the copy from now on: the former folder goes.
     tell(mpRemoving, done, total);

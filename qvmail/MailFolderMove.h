@@ -6,7 +6,8 @@
 // of the copy is compared with its original, then Thunderbird's "profiles.ini" (and "installs.ini" where it
 // names the profile) is pointed at the copy, and only then the former folder is removed. A refusal, a failure
 // or a cancel before "profiles.ini" was written removes the copy and leaves the profile and Thunderbird's
-// files as they were.
+// files as they were. Thunderbird is looked for again before "profiles.ini" is written and before the former
+// folder goes: found before the entry is written, the copy goes; found after, both folders stay.
 
 #include "qvmail/MailDialogs.h"
 
@@ -34,8 +35,8 @@ public:
     bool Execute();
 
     // The move into Target, without questions: checks, copy, profile entry, removal, and the message of the
-    // outcome. True when the profile now lies in Target (a former folder that could not be removed wholly
-    // is shown, the move stands).
+    // outcome. True when the profile now lies in Target (a former folder that could not be removed wholly,
+    // or that stays because Thunderbird was started meanwhile, is shown; the move stands).
     bool MoveTo(const QString& Target);
 
     // Stops the copy; from any thread.

@@ -14,7 +14,8 @@ namespace {
 const QStringList OwnKeywords = {QStringLiteral("force"),     QStringLiteral("ini"),     QStringLiteral("taskdir"),
                                  QStringLiteral("backupdir"), QStringLiteral("logmode"), QStringLiteral("logdir"),
                                  QStringLiteral("dark"),      QStringLiteral("exclude"), QStringLiteral("end"),
-                                 QStringLiteral("suspend"),   QStringLiteral("wait"),    QStringLiteral("prompt")};
+                                 QStringLiteral("suspend"),   QStringLiteral("wait"),    QStringLiteral("prompt"),
+                                 QStringLiteral("erractions")};
 
 int NumberOr(const QString& Value, int Default)
 {
@@ -96,6 +97,8 @@ void ReadOption(const QString& Arg, TQvMailOptions& Options)
         Options.WaitDelay = NumberOr(S, 5);
     else if (MatchesOptionValue(S, QStringLiteral("prompt")))
         used = ReadPromptWord(S, Options);
+    else if (MatchesOptionValue(S, QStringLiteral("erractions")))
+        Options.ErrorActions = NumberOr(S, 0);
     if (!used)
         Options.IgnoredOptions.append(Arg);
 }
@@ -104,9 +107,8 @@ void ReadOption(const QString& Arg, TQvMailOptions& Options)
 
 QStringList QvMailOptionWords()
 {
-    return OwnKeywords + QStringList{QStringLiteral("lang"),      QStringLiteral("portable"), QStringLiteral("hide"),
-                                     QStringLiteral("parallel"),  QStringLiteral("noaction"), QStringLiteral("status"),
-                                     QStringLiteral("erractions")};
+    return OwnKeywords + QStringList{QStringLiteral("lang"),     QStringLiteral("portable"), QStringLiteral("hide"),
+                                     QStringLiteral("parallel"), QStringLiteral("noaction"), QStringLiteral("status")};
 }
 
 TQvMailOptions ReadQvMailCommandLine(const QStringList& Args)

@@ -31,12 +31,13 @@ struct TQvMailOptions
     TSuspendMode SuspendMode = smNone; // /suspend:
     int WaitDelay = 5;                 // /wait: seconds of the status window; 5 for a value that is no number
     int StatusPrompt = 1;              // /prompt: 0 wait, 1 delay, 2 quiet, 3 error, 4 silent
+    int ErrorActions = 0;              // /erractions: the error classes (scheduler/ErrorActions.h) that skip the action
     QStringList IgnoredOptions;        // arguments as given whose word selected nothing ("/end:", "/end:hybrid")
 };
 
 // The words that make an argument beginning with "/" an option: QvMail's own keywords, the start-up's
 // language options (/lang:, /portable) and the options of the suite's shortcuts that QvMail accepts
-// without acting on them (/hide, /parallel, /noaction, /status:, /erractions:).
+// without acting on them (/hide, /parallel, /noaction, /status:).
 QStringList QvMailOptionWords();
 
 // Reads Args (the arguments without the program itself). An empty word after "/end:", "/suspend:" or

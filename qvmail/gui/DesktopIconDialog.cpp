@@ -1,18 +1,30 @@
 #include "qvmail/gui/DesktopIconDialog.h"
 
+#include "foundation/ExtSysUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/gui/QvIntegration.h"
+#include "scheduler/gui/ErrorActionDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The mark of a choice that QvMail's run cannot carry out here.
+QString NotHere(const QString& Text)
+{
+    return Text + u' ' + Tr("(cannot run on this system)");
+}
+
+} // namespace
 
 TDesktopIconDialog::TDesktopIconDialog(QWidget* Parent) : QDialog(Parent)
 {
@@ -26,9 +38,17 @@ TDesktopIconDialog::TDesktopIconDialog(QWidget* Parent) : QDialog(Parent)
     edTasks = new QLineEdit(this);
     edTasks->setObjectName(QStringLiteral("edTasks"));
     edTasks->setReadOnly(true);
+    btAutoTask = new QPushButton(Tr("Select automatic task"), this);
+    btAutoTask->setObjectName(QStringLiteral("btAutoTask"));
+    cbAutoTask = new QMenu(btAutoTask);
+    cbAutoTask->setObjectName(QStringLiteral("cbAutoTask"));
+    btAutoTask->setMenu(cbAutoTask);
+    auto* tasks = new QHBoxLayout;
+    tasks->addWidget(edTasks, 1);
+    tasks->addWidget(btAutoTask);
     edits->addRow(Tr("Name of desktop shortcut:"), edShortcut);
     edits->addRow(Tr("Description:"), edDescription);
-    edits->addRow(Tr("Tasks to be executed:"), edTasks);
+    edits->addRow(Tr("Tasks to be executed:"), tasks);
     main->addLayout(edits);
 
     auto* groups = new QHBoxLayout;
@@ -44,7 +64,8 @@ TDesktopIconDialog::TDesktopIconDialog(QWidget* Parent) : QDialog(Parent)
         FStatusGroup->addButton(b, id++);
         status->addWidget(b);
     }
-    groups->addWidget(rgStatus);
+    status->addStretch(1);
+    groups->addWidget(rgStatus, 0, Qt::AlignTop);
 
     gbAction = new QGroupBox(Tr("Action after backup"), this);
     gbAction->setObjectName(QStringLiteral("gbAction"));
@@ -64,12 +85,29 @@ TDesktopIconDialog::TDesktopIconDialog(QWidget* Parent) : QDialog(Parent)
     rbRestart = radio(QStringLiteral("rbRestart"), Tr("Restart"), saRestart);
     rbShutdown = radio(QStringLiteral("rbShutdown"), Tr("Shutdown"), saShutdown);
     rbLockDown = radio(QStringLiteral("rbLockDown"), Tr("Lock and shutdown"), saLockDown);
-    groups->addWidget(gbAction);
+    rbHybridDown = radio(QStringLiteral("rbHybridDown"), NotHere(Tr("Hybrid shutdown")), saHybrid);
+    rbHybridDown->setToolTip(Tr("This system shuts down without keeping the running system for a faster start"));
+    rbHybridDown->setEnabled(false);
+    cbAction = new QCheckBox(NotHere(Tr("Action changeable by user")), gbAction);
+    cbAction->setObjectName(QStringLiteral("cbAction"));
+    cbAction->setToolTip(Tr("QvMail takes the action after the backup without asking"));
+    cbAction->setEnabled(false);
+    action->addWidget(cbAction);
+    bbErrorAction = new QPushButton(Tr("Action handling on errors"), gbAction);
+    bbErrorAction->setObjectName(QStringLiteral("bbErrorAction"));
+    action->addWidget(bbErrorAction, 0, Qt::AlignLeft);
+    groups->addWidget(gbAction, 0, Qt::AlignTop);
     main->addLayout(groups);
 
     cbSplash = new QCheckBox(Tr("No splash screen"), this);
     cbSplash->setObjectName(QStringLiteral("cbSplash"));
-    main->addWidget(cbSplash);
+    cbParallel = new QCheckBox(Tr("Parallel processing of tasks"), this);
+    cbParallel->setObjectName(QStringLiteral("cbParallel"));
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(cbSplash);
+    checks->addWidget(cbParallel);
+    checks->addStretch(1);
+    main->addLayout(checks);
 
     auto* buttons = new QHBoxLayout;
     btnHelp = new QPushButton(Tr("Help"), this);
@@ -81,23 +119,113 @@ TDesktopIconDialog::TDesktopIconDialog(QWidget* Parent) : QDialog(Parent)
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
+
+    EditErrorActions = [this](const QString& SubAction, int& Mask) {
+        return ::EditErrorActions(bbErrorAction->mapToGlobal(QPoint(0, bbErrorAction->height())), SubAction, Mask);
+    };
+    connect(FActionGroup, &QButtonGroup::idClicked, this, [this](int Action) { ActionClick(Action); });
+    connect(bbErrorAction, &QPushButton::clicked, this, [this] { bbErrorActionClick(); });
+    connect(cbParallel, &QCheckBox::toggled, this, [this] { UpdateActionBox(); });
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(QStringLiteral("qv-dlink.html")); });
 }
 
-void TDesktopIconDialog::Setup(const QString& Caption, const QString& Tasks, const TBackupShortcut& Shortcut)
+void TDesktopIconDialog::Setup(const QString& Caption, const QStringList& Tasks, const QStringList& AutoTasks,
+                               const TBackupShortcut& Shortcut)
 {
     setWindowTitle(Caption);
     edShortcut->setText(Shortcut.Name);
     edDescription->setText(Shortcut.Description);
-    edTasks->setText(Tasks);
+    FTasks = Tasks;
+    FDesc = Shortcut.Description;
+    AutoTaskNr = -1;
+    ActErr = 0;
+    FAct.clear();
+    ShowTasks();
+
+    cbAutoTask->clear();
+    const bool autoTasks = Tasks.size() == 1 && !AutoTasks.isEmpty();
+    btAutoTask->setVisible(autoTasks);
+    if (autoTasks) {
+        cbAutoTask->addAction(Tr("Automatic backups") + u':')->setEnabled(false);
+        const QStringList entries =
+            QStringList{QStringLiteral("0: ") + Tr("All \"By request\"")} + AutoTasks + QStringList{Tr("None")};
+        for (const QString& text : entries) {
+            const int index = static_cast<int>(cbAutoTask->actions().size());
+            connect(cbAutoTask->addAction(text), &QAction::triggered, this, [this, index] { AutoTaskChosen(index); });
+        }
+    }
+
     FOptions = ParseShortcutOptions(Shortcut.Options);
     FStatusGroup->button(FOptions.Status)->setChecked(true);
-    // An action QvMail does not take is not offered; the shortcut then takes none.
-    QAbstractButton* action = FActionGroup->button(FOptions.Action);
-    (action ? action : rbNone)->setChecked(true);
+    // An action that cannot run here is not taken over; the shortcut then takes none.
+    QAbstractButton* chosen = FActionGroup->button(FOptions.Action);
+    (chosen && chosen->isEnabled() ? chosen : rbNone)->setChecked(true);
+    bbErrorAction->setEnabled(false);
+    ActionClick(FActionGroup->checkedId());
     cbSplash->setChecked(FOptions.NoSplash);
+    cbParallel->setChecked(false);
+    cbParallel->setVisible(Tasks.size() > 1);
+    UpdateActionBox();
+}
+
+void TDesktopIconDialog::ShowTasks()
+{
+    if (FTasks.size() > 1) {
+        edTasks->setText(SafeFormat(Tr("%u selected tasks"), FTasks.size()));
+        edTasks->setToolTip(FTasks.join(u'\n'));
+    } else {
+        edTasks->setText(FTasks.value(0));
+        edTasks->setToolTip(QString());
+    }
+}
+
+void TDesktopIconDialog::ActionClick(int Action)
+{
+    if (Action == saNone)
+        return;
+    FAct = FActionGroup->button(Action)->text();
+    bbErrorAction->setEnabled(true);
+    bbErrorAction->setToolTip(SafeFormat(Tr("Disable %s on errors"), FAct));
+}
+
+void TDesktopIconDialog::bbErrorActionClick()
+{
+    if (FActionGroup->checkedId() == saNone)
+        return;
+    int mask = ActErr;
+    if (EditErrorActions(FAct, mask))
+        ActErr = mask;
+}
+
+void TDesktopIconDialog::UpdateActionBox()
+{
+    cbAction->setVisible(!cbParallel->isChecked() && AutoTaskNr < 0);
+}
+
+void TDesktopIconDialog::AutoTaskChosen(int Index)
+{
+    const QList<QAction*> entries = cbAutoTask->actions();
+    if (Index <= 0 || Index >= entries.size() - 1) {
+        AutoTaskNr = -1;
+        ShowTasks();
+        edDescription->setText(FDesc);
+        UpdateActionBox();
+        return;
+    }
+    const QString entry = entries.at(Index)->text();
+    const qsizetype colon = entry.indexOf(u':');
+    bool numbered = false;
+    const int number = colon > 0 ? entry.left(colon).trimmed().toInt(&numbered) : 0;
+    AutoTaskNr = numbered ? number : 1;
+    const QString rest = numbered ? entry.mid(colon + 1).trimmed() : entry;
+    edTasks->setText(AutoTaskNr > 0 ? SafeFormat(Tr("Automatic backup %u: "), AutoTaskNr) + rest
+                                    : Tr("Automatic backups") + QStringLiteral(": ") + rest);
+    edTasks->setToolTip(QString());
+    edDescription->setText(edTasks->text());
+    UpdateActionBox();
 }
 
 TBackupShortcut TDesktopIconDialog::Collect() const
@@ -106,5 +234,8 @@ TBackupShortcut TDesktopIconDialog::Collect() const
     options.Status = FStatusGroup->checkedId();
     options.Action = static_cast<TShortcutAction>(FActionGroup->checkedId());
     options.NoSplash = cbSplash->isChecked();
+    options.ActionChangeable = cbAction->isChecked() && AutoTaskNr < 0;
+    options.Parallel = cbParallel->isChecked() && FTasks.size() > 1;
+    options.ErrorActions = options.Action == saNone ? 0 : ActErr;
     return {edShortcut->text().trimmed(), edDescription->text(), BuildShortcutOptions(options)};
 }

@@ -1,19 +1,25 @@
 #pragma once
 
-// The dialog for a desktop shortcut that starts QvMail's unattended backup: the shortcut's name and description,
-// the profile it backs up, the status window, the action after the backup and the splash screen. It shows the
-// options that QvMail acts on; the other options of the command line are kept and written back as they came.
+// The dialog for a desktop shortcut that starts backup runs: the shortcut's name and description, the tasks it runs
+// (one task may instead run one of its automatic backups), the status window, the action after the backup with
+// what happens to it after errors, the splash screen and, for several tasks, their parallel processing. QvMail's
+// unattended run takes neither a hybrid shutdown (this system has none) nor an action that the user may change
+// afterwards (it takes its action without asking): both are shown, marked and cannot be chosen. The options of the
+// command line that the dialog does not show are kept and written back as they came.
 //
 // Setup fills it from values, exec() shows it, Collect reads the values back; tests call Setup and Collect.
 
 #include "qvmail/QvMailShortcut.h"
 
 #include <QDialog>
+#include <QStringList>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 
@@ -24,13 +30,31 @@ class TDesktopIconDialog : public QDialog
 public:
     explicit TDesktopIconDialog(QWidget* Parent = nullptr);
 
-    // Caption as the window's title, Tasks as the tasks to be executed, and the shortcut's values.
-    void Setup(const QString& Caption, const QString& Tasks, const TBackupShortcut& Shortcut);
+    // Caption as the window's title; Tasks the tasks to be executed (several are shown by their number, listed in
+    // the hint, and may run in parallel); AutoTasks the automatic backups of a single task, "<number>: <text>"
+    // each (none: no automatic-task button); and the shortcut's values.
+    void Setup(const QString& Caption, const QStringList& Tasks, const QStringList& AutoTasks,
+               const TBackupShortcut& Shortcut);
     TBackupShortcut Collect() const;
+
+    // Handlers, public so that tests drive them as the user would.
+    // The automatic-task list closed on its entry Index (0 is its heading, the last "None").
+    void AutoTaskChosen(int Index);
+    // "Action handling on errors": the error classes after which the chosen action is not taken.
+    void bbErrorActionClick();
+
+    // The error-action dialog for the action SubAction and the mask Mask; true for OK, with Mask then set. By
+    // default the dialog of its own below "Action handling on errors"; tests put their own answers.
+    std::function<bool(const QString& SubAction, int& Mask)> EditErrorActions;
+
+    // The automatic backup chosen: its number, -1 for none.
+    int AutoTaskNr = -1;
 
     QLineEdit* edShortcut;
     QLineEdit* edDescription;
     QLineEdit* edTasks;
+    QPushButton* btAutoTask;
+    QMenu* cbAutoTask; // the automatic-task list that btAutoTask drops down
     QGroupBox* rgStatus;
     QButtonGroup* FStatusGroup;
     QGroupBox* gbAction;
@@ -42,12 +66,27 @@ public:
     QRadioButton* rbRestart;
     QRadioButton* rbShutdown;
     QRadioButton* rbLockDown;
+    QRadioButton* rbHybridDown;
+    QCheckBox* cbAction;
+    QPushButton* bbErrorAction;
     QCheckBox* cbSplash;
+    QCheckBox* cbParallel;
     QPushButton* btnOk;
     QPushButton* btnCancel;
     QPushButton* btnHelp;
 
 private:
+    // The tasks as Setup gave them: their text and hint in edTasks.
+    void ShowTasks();
+    // A chosen action other than "None" names the error-action dialog's action.
+    void ActionClick(int Action);
+    // "Action changeable by user" is shown unless tasks run in parallel or an automatic backup is chosen.
+    void UpdateActionBox();
+
     // The options as read, for those the dialog does not show.
     TShortcutOptions FOptions;
+    QStringList FTasks;
+    QString FDesc;  // the description as Setup gave it
+    QString FAct;   // the caption of the chosen action
+    int ActErr = 0; // the error-action mask
 };

@@ -312,6 +312,8 @@ void TMainForm::FormCreate()
     reWait->setValue(config.WaitTime);
     cbxStatus->setCurrentIndex(config.StatusWindow);
     cbxStatusCloseUp();
+    // Every control of the job starts as the job it is written back to, not as the control was built.
+    JobToControls();
 
     // An extra root certificate and a client certificate of the mail report, where present, lie beside the program.
     FMailer = new TmMailer(this, AddPathDelimiter(ProgramDir()), QStringLiteral("quorvroot.pem"),
@@ -373,9 +375,10 @@ void TMainForm::SetProfile(const QString& Profile)
     FRun.Job.ProfileDir = FRun.Profiles.GetFullPath(Profile);
     leMailDir->setText(FRun.Profiles.GetPathName(Profile));
     leProfile->setText(FRun.Profiles.GetProfileName(Profile));
-    ControlsToJob();
+    // A profile without a job starts a new one, not with what the controls held for the profile before.
     const QString jobFile = FRun.JobFileName();
-    LoadJobSettings(jobFile, FRun.Job);
+    if (!LoadJobSettings(jobFile, FRun.Job))
+        NewJobSettings(FRun.Job);
     JobToControls();
     FChanged = false;
     if (FRun.Job.DamagedPassword)
@@ -581,7 +584,8 @@ void TMainForm::bbBackupShortcutClick()
         return;
     }
     TDesktopIconDialog dialog(this);
-    dialog.Setup(bbBackupShortcut->text(), leProfile->text(), DefaultBackupShortcut(FRun));
+    // The profile is one task, whatever blanks its name holds; QvMail has no automatic backups.
+    dialog.Setup(bbBackupShortcut->text(), {leProfile->text()}, {}, DefaultBackupShortcut(FRun));
     if (!ExecDialog(dialog))
         return;
     CreateBackupShortcut(FRun, dialog.Collect(), ShortcutProgram.isEmpty() ? ProgramExePath() : ShortcutProgram);

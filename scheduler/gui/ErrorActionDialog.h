@@ -4,6 +4,8 @@
 // task or shortcut (shut down, restart, ...) is not performed, as a bit mask. Callers write the mask into the
 // command line they build as "/erractions:<mask>".
 //
+// The mask's bits are those of scheduler/ErrorActions.h, one box each, in their order.
+//
 // Setup fills the dialog from a mask, Collect reads the mask back; Execute places the dialog, shows it and
 // changes the mask only on OK.
 
@@ -15,13 +17,6 @@
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
-
-// The error classes of the mask, by their bit values.
-constexpr int ErrActTaskNotFound = 1;
-constexpr int ErrActDestination = 2;
-constexpr int ErrActSource = 4;
-constexpr int ErrActConfiguration = 8;
-constexpr int ErrActOther = 16;
 
 class TErrorActionDialog : public QDialog
 {

@@ -469,4 +469,40 @@ TEST_F(UnattendedRunTest, FailedBackupStillPerformsTheAction)
     EXPECT_EQ(Logind.TakeActions(), "Reboot False");
 }
 
+// /erractions: spares the computer the action after the run when the run ends with an error of a class it names,
+// and only then.
+TEST_F(UnattendedRunTest, ErrorActionsSpareTheActionAfterTheirErrors)
+{
+    struct Case
+    {
+        int ExitCode; // of the main program; -1: no destination, the main program does not run
+        const char* Mask;
+        int Status;
+        const char* Calls;
+    };
+    const Case cases[] = {
+        {0, "31", usDone, "Reboot False"},
+        {2, "2", 2, ""},
+        {2, "5", 2, "Reboot False"},
+        {1, "1", 1, ""},
+        {3, "4", 3, ""},
+        {6, "8", 6, ""},
+        {6, "16", 6, "Reboot False"},
+        {4, "16", 4, ""},
+        {5, "16", 5, ""},
+        {-1, "2", usNoDestination, ""},
+        {-1, "29", usNoDestination, "Reboot False"},
+    };
+    const QString realDir = Run.RealDir;
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.ExitCode) + " " + c.Mask;
+        MessageBoxScript boxes;
+        TFakeMainProgramEnv fake(qMax(c.ExitCode, 0), 0, 0, Record);
+        Run.Options = ReadQvMailCommandLine({"My Mails", "/force", "/end:restart", "/erractions:" + QString(c.Mask)});
+        Run.RealDir = c.ExitCode < 0 ? QString() : realDir;
+        EXPECT_EQ(Run.CheckForce(), c.Status) << what;
+        EXPECT_EQ(Logind.TakeActions(), c.Calls) << what;
+    }
+}
+
 } // namespace

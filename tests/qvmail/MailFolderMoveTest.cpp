@@ -142,6 +142,56 @@ TEST_F(MailFolderMoveTest, CancelDuringTheCopyRemovesTheCopy)
     EXPECT_FALSE(FolderListing::HasEntries(target));
 }
 
+// Thunderbird started while the move runs: found before "profiles.ini" is written, the copy goes and everything
+// stays as it was; found after, the profile's entry names the copy, and the former folder with what Thunderbird
+// may have written into it stays too.
+TEST_F(MailFolderMoveTest, ThunderbirdStartedDuringTheMoveLosesNothing)
+{
+    struct Case
+    {
+        TMailFolderMove::TPhase StartsAt; // the phase in which Thunderbird is started
+        bool Moved;
+        QString Text; // the start of what the box says
+    };
+    const QString target = Tb.Path("new place");
+    const Case cases[] = {
+        {TMailFolderMove::mpCopying, false,
+         "Thunderbird was started while the mail data were copied.\r\n"
+         "The mail data stay in \"" +
+             Tb.WorkDir + "\"; nothing was moved."},
+        {TMailFolderMove::mpUpdating, true,
+         "Thunderbird was started while the mail data were moved.\r\n"
+         "Thunderbird's profile now lies in \"" +
+             target + "\". The former directory \"" + Tb.WorkDir + "\" is kept"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.StartsAt);
+        MessageBoxScript boxes;
+        Processes.Entries.clear();
+        TMailFolderMove move(Run, {}, Tb.Path("docs"));
+        QList<TMailFolderMove::TPhase> phases;
+        move.Progress = [&](TMailFolderMove::TPhase Phase, qint64, qint64) {
+            if (Phase == c.StartsAt && Processes.Entries.isEmpty())
+                Processes.Add("thunderbird");
+            if (phases.isEmpty() || phases.last() != Phase)
+                phases << Phase;
+        };
+        EXPECT_EQ(move.MoveTo(target), c.Moved) << what;
+        ASSERT_EQ(boxes.Texts().size(), 1) << what;
+        EXPECT_TRUE(boxes.Texts().first().startsWith(c.Text)) << boxes.Texts().first().toStdString();
+        EXPECT_FALSE(phases.contains(TMailFolderMove::mpRemoving)) << what;
+        EXPECT_EQ(ReadBytes(Tb.WorkDir + "/Mail/Local Folders/Inbox"), Inbox) << "the former folder stays: " << what;
+        if (c.Moved) {
+            EXPECT_EQ(Run.Job.ProfileDir, target);
+            EXPECT_EQ(TMemIniFile(Tb.TbDir + "/profiles.ini").ReadString("Profile2", "Path", ""), target);
+            EXPECT_EQ(ReadBytes(target + "/Mail/Local Folders/Inbox"), Inbox);
+        } else {
+            ExpectUnchanged(what);
+            EXPECT_FALSE(QFileInfo::exists(target)) << what;
+        }
+    }
+}
+
 // A target on a read-only file system or folder, and a "profiles.ini" that cannot be replaced: the copy goes
 // again and Thunderbird keeps the old folder.
 TEST_F(MailFolderMoveTest, ReadOnlyTargetOrThunderbirdFolder)

@@ -43,8 +43,8 @@ TEST(QvMailCommandLine, ProfileForceAndActionAfterTheRun)
         // an absolute path is a name, not an option
         {"/home/u/profile|/force", "/home/u/profile", true, dmNone, false, smNone},
         // the options of the suite's shortcuts and the start-up's are no profile names and do nothing
-        {"/hide|/parallel|/noaction|/status:ontop|/erractions:3|/lang:de|/portable|/end:hybrid|work", "work", false,
-         dmNone, false, smNone},
+        {"/hide|/parallel|/noaction|/status:ontop|/lang:de|/portable|/end:hybrid|work", "work", false, dmNone, false,
+         smNone},
     };
     for (const Case& c : cases) {
         const TQvMailOptions o = ReadQvMailCommandLine(Split(c.args));
@@ -87,6 +87,10 @@ TEST(QvMailCommandLine, ValuesAndKeywordOrder)
     EXPECT_EQ(ReadQvMailCommandLine({"/wait:3", "/wait:9"}).WaitDelay, 9);
     // an empty /logdir: names no folder (not the root folder)
     EXPECT_EQ(ReadQvMailCommandLine({"/logdir:"}).LogDir, "");
+    // the error classes that spare the action after the run; "/e" is /exclude:, "/er" no longer
+    EXPECT_EQ(none.ErrorActions, 0);
+    EXPECT_EQ(ReadQvMailCommandLine({"/er:18"}).ErrorActions, 18);
+    EXPECT_EQ(ReadQvMailCommandLine({"/erractions:many"}).ErrorActions, 0);
 }
 
 TEST(QvMailCommandLine, LogDirHasItsFolderPlaceholdersReplaced)

@@ -4,6 +4,8 @@
 #include "foundation/WinShell.h"
 #include "platform/KnownFolders.h"
 #include "qvmail/gui/DesktopIconDialog.h"
+#include "qvmail/gui/SelectProfileDialog.h"
+#include "scheduler/ErrorActions.h"
 #include "scheduler/TaskStore.h"
 #include "scheduler/gui/TaskScheduleDialog.h"
 
@@ -27,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,6 +40,7 @@
 #include <QSpinBox>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -279,6 +283,67 @@ TEST_F(MainFormTest, JobStateMapsToAndFromTheControls)
     EXPECT_TRUE(form->Run().Status.OnTop);
 }
 
+// A profile without a job: every control of the job shows a new job before and after the profile is chosen, the
+// first backup writes what the controls show, and what is written is shown at the next start.
+TEST_F(MainFormTest, NewJobShowsWhatItWrites)
+{
+    const QString tbDir = Dir.filePath("home/.thunderbird");
+    for (const char* folder : {"/x1.work", "/x2.private"})
+        ASSERT_TRUE(QDir().mkpath(tbDir + folder));
+    WriteText(tbDir + "/profiles.ini", "[Profile0]\nName=Work\nIsRelative=1\nPath=x1.work\n\n"
+                                       "[Profile1]\nName=Private\nIsRelative=1\nPath=x2.private\n");
+    WriteText(Dir.filePath("registry/machine.ini"), "[Software\\Quorvane6]\nProgram=" + FakeMainProgramPath() + "\n");
+    WriteText(SettingsDir + ProgramName() + ".ini", "[Config]\nBackupDirectory=" + Dir.filePath("backup") + "\n");
+    TFakeMainProgramEnv fake(0);
+    MessageBoxScript boxes;
+    const auto expectNewJob = [](const TMainForm& Form, const char* When) {
+        EXPECT_FALSE(Form.gbEncrypt->isChecked()) << When;
+        EXPECT_FALSE(Form.cbFixPwd->isChecked()) << When;
+        EXPECT_FALSE(Form.btnCryptPassword->isEnabled()) << When;
+        EXPECT_TRUE(Form.rbLogShort->isChecked()) << When;
+        EXPECT_FALSE(Form.cbNoComp->isChecked()) << When;
+        EXPECT_FALSE(Form.cbSync->isChecked()) << When;
+        EXPECT_FALSE(Form.cbSyncRecycle->isEnabled()) << When;
+        EXPECT_FALSE(Form.cbMail->isChecked()) << When;
+    };
+    const auto written = [](const QString& JobFile, const char* Key) {
+        return TUnicodeIniFile::CreateForRead(JobFile)->ReadString("Global", Key, "?");
+    };
+
+    const auto form = Start({"Work"});
+    expectNewJob(*form, "built");
+    ASSERT_TRUE(form->FormShow());
+    expectNewJob(*form, "shown");
+    form->bbBackup->click();
+    const QString workJob = form->Run().JobFileName();
+    EXPECT_EQ(written(workJob, "Encrypt"), "0");
+    EXPECT_EQ(written(workJob, "LogFile"), "1");
+    EXPECT_EQ(written(workJob, "Compress"), "1");
+
+    // Ticked by the user, the box writes encryption on, and the next start shows it so.
+    form->gbEncrypt->setChecked(true);
+    Q_EMIT form->gbEncrypt->clicked(true);
+    form->bbBackup->click();
+    EXPECT_EQ(written(workJob, "Encrypt"), "1");
+    const auto next = Start({"Work"});
+    ASSERT_TRUE(next->FormShow());
+    EXPECT_TRUE(next->gbEncrypt->isChecked());
+
+    // The next profile without a job starts a new one, not with the options shown for the profile before.
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<TSelectProfileDialog*>(QApplication::activeModalWidget())) {
+            dialog->lbProfiles->setCurrentRow(1);
+            dialog->btOk->click();
+        }
+    });
+    next->bbProfileClick();
+    ASSERT_EQ(next->Run().MailProfile, "Private");
+    expectNewJob(*next, "next profile");
+    next->bbBackup->click();
+    EXPECT_EQ(written(next->Run().JobFileName(), "Encrypt"), "0");
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
 // "%volume%" needs a labelled drive under the profile folder; every other placeholder goes to the end of the
 // backup folder at once.
 TEST_F(MainFormTest, InsertPlaceholderChecksTheVolumeLabel)
@@ -498,15 +563,22 @@ TEST_F(MainFormTest, DesktopShortcutFromTheWindow)
         shown << dialog->edShortcut->text() << dialog->edDescription->text()
               << dialog->FStatusGroup->checkedButton()->text() << QString::number(dialog->rbNone->isChecked())
               << QString::number(dialog->cbSplash->isChecked());
-        dialog->rbShutdown->setChecked(true);
+        dialog->rbShutdown->click();
         dialog->FStatusGroup->button(4)->setChecked(true);
+        // The error-action dialog, reached from the shortcut dialog: no shutdown when the destination fails.
+        dialog->EditErrorActions = [&](const QString& SubAction, int& Mask) {
+            shown << SubAction;
+            Mask = ErrActDestination;
+            return true;
+        };
+        dialog->bbErrorAction->click();
         return accept;
     };
     MessageBoxScript boxes;
     const QString link = SpecialFolderPath(Csidl::DesktopDirectory) + "/Backup tb-work mail.lnk";
     form->bbBackupShortcut->click();
     EXPECT_EQ(shown, (QStringList{"Backup tb-work mail", "Thunderbird mail backup: Default user", "Close automatically",
-                                  "1", "1"}));
+                                  "1", "1", "Shutdown"}));
     EXPECT_FALSE(QFileInfo::exists(ShellLinkFileName(link)));
     EXPECT_FALSE(QFileInfo::exists(form->Run().JobFileName()));
 
@@ -515,8 +587,10 @@ TEST_F(MainFormTest, DesktopShortcutFromTheWindow)
     QString target, args, workDir, description;
     ASSERT_TRUE(ReadShellLink(link, target, args, workDir, description));
     EXPECT_EQ(target, "/opt/qv/QvMail");
-    EXPECT_EQ(SplitCommandLine(args), (QStringList{"work mail", "/prompt:silent", "/hide", "/end:shutdown", "/wait:5",
-                                                   "/status:normal", "/force"}));
+    // QvMail takes its action without asking: the action is not changeable by the user.
+    EXPECT_EQ(SplitCommandLine(args), (QStringList{"work mail", "/prompt:silent", "/hide", "/noaction", "/end:shutdown",
+                                                   "/erractions:2", "/wait:5", "/status:normal", "/force"}));
+    EXPECT_EQ(ReadQvMailCommandLine(SplitCommandLine(args)).ErrorActions, ErrActDestination);
     EXPECT_TRUE(QFileInfo(form->Run().JobFileName()).isFile());
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
