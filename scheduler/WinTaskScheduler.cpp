@@ -296,11 +296,14 @@ int TWinTaskFolder::RegisterTask(const QString& TaskName, TWinTask& ATask, QStri
 bool TWinTaskFolder::DeleteTask(const QString& TaskName)
 {
     ClearError();
-    TStoredTask deleted;
+    TStoredTask task;
     QString message;
-    qint32 code = FScheduler.Store().Delete(FPath, TaskName, deleted, message);
+    // The units go first: a timer left behind would keep starting a task that is gone.
+    qint32 code = FScheduler.Store().Find(FPath, TaskName, task, message);
     if (code == 0)
-        code = FScheduler.Backend().Remove(deleted.Id, message);
+        code = FScheduler.Backend().Remove(task.Id, message);
+    if (code == 0)
+        code = FScheduler.Store().Delete(FPath, TaskName, task, message);
     if (code != 0) {
         SetError(code, message);
         return false;
