@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,6 +100,17 @@ protected:
         for (int i = 0; i < List->topLevelItemCount(); ++i)
             texts << List->topLevelItem(i)->text(Column);
         return texts;
+    }
+
+    // The lightness of the darkest pixel of Widget as drawn.
+    static int DarkestLightness(QWidget& Widget)
+    {
+        const QImage image = Widget.grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+        return darkest;
     }
 
     // A detail field's text, or its hint where the field shows it shortened.
@@ -207,8 +219,12 @@ TEST_F(SelectSchedTaskDialogTest, WithoutTheSystemsSchedulerTasksAreListedAndSwi
     const QString id = Store("Mail daily", Program("QvMail"));
     TSelectSchedTaskDialog dialog;
     ASSERT_EQ(dialog.Setup("Mail", *FScheduler, "QvMail"), 1);
-    EXPECT_EQ(Column(dialog.lvTasks, 1), QStringList{"Not connected"});
+    EXPECT_EQ(Column(dialog.lvTasks, 1), QStringList{"Will not run: no systemd user manager"});
+    EXPECT_EQ(Column(dialog.lvTasks, 3), QStringList{""});
     EXPECT_FALSE(dialog.btbRun->isEnabled());
+    // Drawn as disabled too: nothing of it darker than the text of a disabled button.
+    EXPECT_GE(DarkestLightness(*dialog.btbRun),
+              dialog.palette().color(QPalette::Disabled, QPalette::ButtonText).lightness() - 8);
     ASSERT_TRUE(dialog.tsStatus->isEnabled());
 
     dialog.tsStatus->click();
