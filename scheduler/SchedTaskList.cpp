@@ -37,6 +37,8 @@ QString StartEventText(TWinRegisteredTask& Task)
         return Tr("on wake up");
     case TWinTaskTriggerType::ttLogon:
         return Tr("on logon");
+    case TWinTaskTriggerType::ttBoot:
+        return Tr("on startup");
     default:
         return QString();
     }

@@ -185,14 +185,15 @@ TEST_F(SelectSchedTaskDialogTest, ListsTheProgramsTasksWithStateTimesAndDetails)
     Store("Starter", Program("QvStarter"));
     Store("Mail logon", Program("QvMail"), MakeTrigger(9, ""));
     Store("Mail wake", Program("QvMail"), MakeTrigger(0, ""));
+    Store("Mail start-up", Program("QvMail"), MakeTrigger(8, ""));
     TSelectSchedTaskDialog dialog;
-    ASSERT_EQ(dialog.Setup("Daily mail", *FScheduler, "QvMail"), 3);
+    ASSERT_EQ(dialog.Setup("Daily mail", *FScheduler, "QvMail"), 4);
 
     EXPECT_EQ(dialog.windowTitle(), "Select Scheduled Task (Daily mail)");
-    EXPECT_EQ(Column(dialog.lvTasks, 0), QStringList({"Mail daily", "Mail logon", "Mail wake"}));
-    EXPECT_EQ(Column(dialog.lvTasks, 1), QStringList({"Ready", "Ready", "Ready"}));
-    EXPECT_EQ(Column(dialog.lvTasks, 2), QStringList({"Not yet run", "Not yet run", "Not yet run"}));
-    EXPECT_EQ(Column(dialog.lvTasks, 3), QStringList({"2024-03-05 08:30:00", "on logon", "on wake up"}));
+    EXPECT_EQ(Column(dialog.lvTasks, 0), QStringList({"Mail daily", "Mail logon", "Mail start-up", "Mail wake"}));
+    EXPECT_EQ(Column(dialog.lvTasks, 1), QStringList({"Ready", "Ready", "Ready", "Ready"}));
+    EXPECT_EQ(Column(dialog.lvTasks, 2), QStringList({"Not yet run", "Not yet run", "Not yet run", "Not yet run"}));
+    EXPECT_EQ(Column(dialog.lvTasks, 3), QStringList({"2024-03-05 08:30:00", "on logon", "on startup", "on wake up"}));
 
     EXPECT_EQ(Current(dialog), "Mail daily");
     EXPECT_EQ(dialog.gbDetails->title(), "Properties of task: Mail daily");
