@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     CheckTaskCanRun(def, QString(), message);
     const QDateTime now(QDate(2024, 3, 4), QTime(12, 0));
     NextRunTime(def, now);
-    AcceptsElapse(def, now);
+    AcceptsElapse(def, now, TElapseSource::Calendar);
+    AcceptsElapse(def, now, TElapseSource::Startup);
     IsExpired(def, now);
     for (const auto& trigger : def.Triggers)
         CalendarExpressions(*trigger);
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     wrapped.XmlText();
 
     CheckUnitText(TSystemdTaskBackend::TimerText(task));
+    CheckUnitText(TSystemdTaskBackend::StartupTimerText(task));
     CheckUnitText(TSystemdTaskBackend::ServiceText(task, QStringLiteral("/usr/bin/qv-task-run")));
     return 0;
 }

@@ -37,6 +37,8 @@ QString StartEventText(TWinRegisteredTask& Task)
         return Tr("on wake up");
     case TWinTaskTriggerType::ttLogon:
         return Tr("on logon");
+    case TWinTaskTriggerType::ttBoot:
+        return Tr("on startup");
     default:
         return QString();
     }
@@ -89,13 +91,12 @@ int TSchedTaskList::Load(bool Refresh)
         row.FolderIndex = i;
         row.Name = task.TaskName();
         row.Status = status;
-        row.StatusText =
-            status != TWinTaskStatus::tsDisabled && !Connected() ? Tr("Not connected") : TaskStatusText(status);
+        row.StatusText = task.StatusAsString();
         row.LastRunText = task.LastRunTimeAsString();
         if (row.LastRunText.isEmpty())
             row.LastRunText = Tr("Not yet run");
         row.NextRunText = task.NextRunTimeAsString();
-        if (row.NextRunText.isEmpty())
+        if (row.NextRunText.isEmpty() && Connected())
             row.NextRunText = StartEventText(task);
         row.LastResult = task.LastResult();
         FRows.push_back(row);

@@ -73,6 +73,15 @@ QString UnitSection(const TStoredTask& Task)
     return QStringLiteral("[Unit]\nDescription=Quorvane6 scheduled task %1\n").arg(Task.Id);
 }
 
+// A timer of Task with the timing Lines that starts the task's service; timers.target starts it with the manager.
+QString TimerUnitText(const TStoredTask& Task, QStringList Lines)
+{
+    Lines << QStringLiteral("AccuracySec=1s")
+          << QStringLiteral("Unit=") + TSystemdTaskBackend::UnitName(Task.Id, "service");
+    return UnitSection(Task) + QStringLiteral("\n[Timer]\n") + Lines.join(u'\n') +
+           QStringLiteral("\n\n[Install]\nWantedBy=timers.target\n");
+}
+
 } // namespace
 
 TSystemdTaskBackend::TSystemdTaskBackend(QString UnitDir, QString Runner)
@@ -127,6 +136,11 @@ QString TSystemdTaskBackend::UnitName(const QString& Id, const char* Type)
     return QStringLiteral("qv-task-") + Id + u'.' + QString::fromLatin1(Type);
 }
 
+QString TSystemdTaskBackend::StartupTimerName(const QString& Id)
+{
+    return QStringLiteral("qv-task-") + Id + QStringLiteral("-startup.timer");
+}
+
 QString TSystemdTaskBackend::ServiceText(const TStoredTask& Task, const QString& Runner)
 {
     QString text = UnitSection(Task);
@@ -143,6 +157,25 @@ QString TSystemdTaskBackend::TimerText(const TStoredTask& Task)
     QStringList lines;
     quint32 randomDelay = 0;
     for (const auto& t : Task.Definition.Triggers) {
+        if (!t->Enabled || !IsCalendarTrigger(*t))
+            continue;
+        for (const QString& calendar : CalendarExpressions(*t))
+            lines << QStringLiteral("OnCalendar=") + calendar;
+        randomDelay = std::max(randomDelay, DurationToSeconds(t->RandomDelay));
+    }
+    if (lines.isEmpty())
+        return QString();
+    if (Task.Definition.RunIfMissed)
+        lines << QStringLiteral("Persistent=true");
+    if (randomDelay > 0)
+        lines << QStringLiteral("RandomizedDelaySec=%1").arg(randomDelay);
+    return TimerUnitText(Task, lines);
+}
+
+QString TSystemdTaskBackend::StartupTimerText(const TStoredTask& Task)
+{
+    QStringList lines;
+    for (const auto& t : Task.Definition.Triggers) {
         if (!t->Enabled)
             continue;
         const quint32 delay = DurationToSeconds(t->Delay);
@@ -155,21 +188,10 @@ QString TSystemdTaskBackend::TimerText(const TStoredTask& Task)
             lines << QStringLiteral("OnBootSec=%1").arg(delay);
             break;
         default:
-            for (const QString& calendar : CalendarExpressions(*t))
-                lines << QStringLiteral("OnCalendar=") + calendar;
-            randomDelay = std::max(randomDelay, DurationToSeconds(t->RandomDelay));
             break;
         }
     }
-    if (lines.isEmpty())
-        return QString();
-    if (Task.Definition.RunIfMissed)
-        lines << QStringLiteral("Persistent=true");
-    if (randomDelay > 0)
-        lines << QStringLiteral("RandomizedDelaySec=%1").arg(randomDelay);
-    lines << QStringLiteral("AccuracySec=1s") << QStringLiteral("Unit=") + UnitName(Task.Id, "service");
-    return UnitSection(Task) + QStringLiteral("\n[Timer]\n") + lines.join(u'\n') +
-           QStringLiteral("\n\n[Install]\nWantedBy=timers.target\n");
+    return lines.isEmpty() ? QString() : TimerUnitText(Task, lines);
 }
 
 QDBusMessage TSystemdTaskBackend::Call(const QString& Method, const QVariantList& Args)
@@ -214,6 +236,18 @@ qint32 TSystemdTaskBackend::WriteUnit(const QString& Name, const QString& Text, 
     return HResult::FromWin32(WinError::AccessDenied);
 }
 
+qint32 TSystemdTaskBackend::StopTimer(const QString& Name, QString& Message)
+{
+    if (!FConnected || !QFileInfo::exists(FUnitDir + u'/' + Name))
+        return 0;
+    // A timer the manager has not loaded does not run.
+    const QDBusMessage stop = Call(QStringLiteral("StopUnit"), {Name, QStringLiteral("replace")});
+    if (!stop.errorName().endsWith(QStringLiteral(".NoSuchUnit")))
+        if (const qint32 code = Failed(stop, Message))
+            return code;
+    return Failed(Call(QStringLiteral("DisableUnitFiles"), {QStringList{Name}, false}), Message);
+}
+
 qint32 TSystemdTaskBackend::Apply(const TStoredTask& Task, QString& Message)
 {
     if (const qint32 code = CanApply(Message))
@@ -222,43 +256,52 @@ qint32 TSystemdTaskBackend::Apply(const TStoredTask& Task, QString& Message)
         return code;
     const QString service = UnitName(Task.Id, "service");
     const QString timer = UnitName(Task.Id, "timer");
+    const QString startup = StartupTimerName(Task.Id);
     const QString timerText = TimerText(Task);
+    const QString startupText = StartupTimerText(Task);
+    // A timer that must not run is stopped and disabled while its file still names what to disable.
+    for (const auto& [name, text] : {std::pair{timer, timerText}, std::pair{startup, startupText}})
+        if (!Task.Enabled || text.isEmpty())
+            if (const qint32 code = StopTimer(name, Message))
+                return code;
     if (const qint32 code = WriteUnit(service, ServiceText(Task, FRunner), Message))
         return code;
     if (const qint32 code = WriteUnit(timer, timerText, Message))
+        return code;
+    if (const qint32 code = WriteUnit(startup, startupText, Message))
         return code;
     if (!FConnected)
         return 0;
     if (const qint32 code = Failed(Call(QStringLiteral("Reload"), {}), Message))
         return code;
-    if (Task.Enabled && !timerText.isEmpty()) {
+    if (!Task.Enabled)
+        return 0;
+    // Enabled only: it runs when the manager starts at the next log on, never now.
+    if (!startupText.isEmpty())
         if (const qint32 code =
-                Failed(Call(QStringLiteral("EnableUnitFiles"), {QStringList{timer}, false, true}), Message))
+                Failed(Call(QStringLiteral("EnableUnitFiles"), {QStringList{startup}, false, true}), Message))
             return code;
-        // A restart takes the changed triggers.
-        return Failed(Call(QStringLiteral("RestartUnit"), {timer, QStringLiteral("replace")}), Message);
-    }
-    // A disabled task, or one without timed triggers: its timer must not run. A timer that was never
-    // loaded has nothing to stop.
-    Call(QStringLiteral("StopUnit"), {timer, QStringLiteral("replace")});
-    Call(QStringLiteral("DisableUnitFiles"), {QStringList{timer}, false});
-    return 0;
+    if (timerText.isEmpty())
+        return 0;
+    if (const qint32 code = Failed(Call(QStringLiteral("EnableUnitFiles"), {QStringList{timer}, false, true}), Message))
+        return code;
+    // A restart takes the changed triggers.
+    return Failed(Call(QStringLiteral("RestartUnit"), {timer, QStringLiteral("replace")}), Message);
 }
 
 qint32 TSystemdTaskBackend::Remove(const QString& Id, QString& Message)
 {
     if (const qint32 code = CheckId(Id, Message))
         return code;
-    const QString service = UnitName(Id, "service");
-    const QString timer = UnitName(Id, "timer");
-    if (FConnected) {
-        Call(QStringLiteral("StopUnit"), {timer, QStringLiteral("replace")});
-        Call(QStringLiteral("DisableUnitFiles"), {QStringList{timer}, false});
-    }
-    if (const qint32 code = WriteUnit(timer, QString(), Message))
-        return code;
-    if (const qint32 code = WriteUnit(service, QString(), Message))
-        return code;
+    // The timers stop first: while one still runs, its units and the task stay, so that nothing keeps starting a
+    // task that is gone.
+    const QStringList timers{UnitName(Id, "timer"), StartupTimerName(Id)};
+    for (const QString& timer : timers)
+        if (const qint32 code = StopTimer(timer, Message))
+            return code;
+    for (const QString& unit : timers + QStringList{UnitName(Id, "service")})
+        if (const qint32 code = WriteUnit(unit, QString(), Message))
+            return code;
     if (FConnected)
         Call(QStringLiteral("Reload"), {});
     return 0;

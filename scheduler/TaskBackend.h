@@ -31,7 +31,8 @@ public:
     // Makes Task start on its triggers while it is enabled, and not while it is disabled. Results are
     // result codes; Message is the text of a failure.
     virtual qint32 Apply(const TStoredTask& Task, QString& Message) = 0;
-    // Undoes Apply for the task of Id.
+    // Undoes Apply for the task of Id. A failure can leave a timer that still starts the task: the caller keeps
+    // the task then.
     virtual qint32 Remove(const QString& Id, QString& Message) = 0;
     virtual qint32 Run(const QString& Id, QString& Message) = 0;
     virtual qint32 Stop(const QString& Id, QString& Message) = 0;

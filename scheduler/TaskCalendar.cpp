@@ -208,23 +208,27 @@ QDateTime NextRunTime(const TTaskData& Task, const QDateTime& After)
     return best;
 }
 
-bool AcceptsElapse(const TTaskData& Task, const QDateTime& Elapse, const TTriggerData** Trigger, QDateTime* Base)
+bool AcceptsElapse(const TTaskData& Task, const QDateTime& Elapse, TElapseSource Source, const TTriggerData** Trigger,
+                   QDateTime* Base)
 {
+    const auto accept = [&](const TTriggerData& T, const QDateTime& At) {
+        if (Trigger)
+            *Trigger = &T;
+        if (Base)
+            *Base = At;
+        return true;
+    };
     for (const auto& t : Task.Triggers) {
         if (!t->Enabled)
             continue;
         const QDateTime start = IsoToDateTime(t->StartBoundary);
-        if (!IsCalendarTrigger(*t)) {
-            if ((IsNoDate(start) || start <= Elapse) && WithinEnd(*t, Elapse)) {
-                if (Trigger)
-                    *Trigger = t.get();
-                if (Base)
-                    *Base = Elapse;
-                return true;
-            }
+        if (Source == TElapseSource::Startup) {
+            const bool startup = KindOf(*t) == TT::ttLogon || KindOf(*t) == TT::ttBoot;
+            if (startup && (IsNoDate(start) || start <= Elapse) && WithinEnd(*t, Elapse))
+                return accept(*t, Elapse);
             continue;
         }
-        if (IsNoDate(start))
+        if (!IsCalendarTrigger(*t) || IsNoDate(start))
             continue;
         // The calendar time that made the timer elapse: the latest one at or before the elapse (a random
         // delay or a catch-up after a missed start comes later than it).
@@ -235,13 +239,8 @@ bool AcceptsElapse(const TTaskData& Task, const QDateTime& Elapse, const TTrigge
             const QDateTime base = At(d, start.time());
             if (!base.isValid() || base > Elapse)
                 continue;
-            if (StartDay(*t, d, start.date()) && base >= start && WithinEnd(*t, base)) {
-                if (Trigger)
-                    *Trigger = t.get();
-                if (Base)
-                    *Base = base;
-                return true;
-            }
+            if (StartDay(*t, d, start.date()) && base >= start && WithinEnd(*t, base))
+                return accept(*t, base);
             break;
         }
     }

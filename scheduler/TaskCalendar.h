@@ -21,11 +21,16 @@ QStringList CalendarExpressions(const TTriggerData& Trigger);
 // The first start of any enabled trigger of Task after After (repetitions included); invalid if none.
 QDateTime NextRunTime(const TTaskData& Task, const QDateTime& After);
 
-// Whether a timer elapse at Elapse is a start the definition wants: the latest calendar time at or before
-// it must be a start of an enabled trigger within its boundaries, or a log-on or start-up trigger must be
-// within its boundaries. Trigger and Base, when given, receive the trigger and the start time that made it.
-bool AcceptsElapse(const TTaskData& Task, const QDateTime& Elapse, const TTriggerData** Trigger = nullptr,
-                   QDateTime* Base = nullptr);
+// What made a timer elapse: the calendar of the time triggers, or the start of the user manager (log on) or of
+// the computer.
+enum class TElapseSource { Calendar, Startup };
+
+// Whether a timer elapse at Elapse is a start the definition wants. From the calendar: the latest calendar time
+// at or before it must be a start of an enabled calendar trigger within its boundaries. From a start: a log-on or
+// start-up trigger must be within its boundaries. Trigger and Base, when given, receive the trigger and the start
+// time that made it.
+bool AcceptsElapse(const TTaskData& Task, const QDateTime& Elapse, TElapseSource Source,
+                   const TTriggerData** Trigger = nullptr, QDateTime* Base = nullptr);
 
 // True when every enabled trigger's end boundary lies before Now.
 bool IsExpired(const TTaskData& Task, const QDateTime& Now);

@@ -86,7 +86,7 @@ int RunStoredTask(TTaskStore& Store, const QString& Id, const TTaskRunOptions& O
             log(SafeFormat(Tr("The scheduled task \"%s\" has expired."), task.Name));
             return 0;
         }
-        if (!AcceptsElapse(def, Options.Elapse, &trigger, &base))
+        if (!AcceptsElapse(def, Options.Elapse, Options.Source, &trigger, &base))
             return 0;
     }
     if (def.RunOnlyIfNetwork && !NetworkAvailable()) {

@@ -7,6 +7,7 @@
 // stops it at the time limit, repeats it as the trigger's repetition says, and records the start time and
 // the result in the store.
 
+#include "scheduler/TaskCalendar.h"
 #include "scheduler/TaskStore.h"
 
 #include <QDateTime>
@@ -21,6 +22,8 @@ struct TTaskRunOptions
     // Set when a timer started the run: the time it elapsed. A run started by hand is not checked against
     // the schedule.
     QDateTime Elapse;
+    // Which timer elapsed: only its own kind of trigger starts the task.
+    TElapseSource Source = TElapseSource::Calendar;
     // Receives the texts of skipped and failed runs.
     std::function<void(const QString&)> Log;
 };

@@ -243,26 +243,35 @@ qint32 TTaskStore::Save(const QString& FolderPath, const QString& Name, const TT
     return 0;
 }
 
+qint32 TTaskStore::Find(const QString& FolderPath, const QString& Name, TStoredTask& Task, QString& Error) const
+{
+    std::vector<TStoredTask> tasks;
+    QStringList problems;
+    if (const qint32 code = List(FolderPath, tasks, problems, Error))
+        return code;
+    for (TStoredTask& t : tasks) {
+        if (QString::compare(t.Name, Name, Qt::CaseInsensitive) == 0) {
+            Task = std::move(t);
+            return 0;
+        }
+    }
+    return Failure(WinError::FileNotFound, Error, ErrorText(HResult::FromWin32(WinError::FileNotFound)));
+}
+
 qint32 TTaskStore::Delete(const QString& FolderPath, const QString& Name, TStoredTask& Deleted, QString& Error)
 {
     TStoreLock lock(FRoot);
     if (const qint32 code = lock.Acquire(FRoot, Error))
         return code;
-    std::vector<TStoredTask> tasks;
-    QStringList problems;
-    if (const qint32 code = List(FolderPath, tasks, problems, Error))
+    TStoredTask task;
+    if (const qint32 code = Find(FolderPath, Name, task, Error))
         return code;
-    for (const TStoredTask& t : tasks) {
-        if (QString::compare(t.Name, Name, Qt::CaseInsensitive) != 0)
-            continue;
-        QFile file(t.FileName);
-        if (!file.remove())
-            return Failure(WinError::AccessDenied, Error,
-                           SafeFormat(Tr("The scheduled task \"%s\" cannot be deleted: %s"), Name, file.errorString()));
-        Deleted = t;
-        return 0;
-    }
-    return Failure(WinError::FileNotFound, Error, ErrorText(HResult::FromWin32(WinError::FileNotFound)));
+    QFile file(task.FileName);
+    if (!file.remove())
+        return Failure(WinError::AccessDenied, Error,
+                       SafeFormat(Tr("The scheduled task \"%s\" cannot be deleted: %s"), Name, file.errorString()));
+    Deleted = std::move(task);
+    return 0;
 }
 
 qint32 TTaskStore::Load(const QString& Id, TStoredTask& Task, QString& Error) const

@@ -62,6 +62,8 @@ public:
     // state and enabled flag; else a new task is made. Saved receives the task as stored.
     qint32 Save(const QString& FolderPath, const QString& Name, const TTaskData& Definition, TStoredTask& Saved,
                 QString& Error);
+    // The task Name of FolderPath (case ignored).
+    qint32 Find(const QString& FolderPath, const QString& Name, TStoredTask& Task, QString& Error) const;
     // Removes the task Name; Deleted receives it.
     qint32 Delete(const QString& FolderPath, const QString& Name, TStoredTask& Deleted, QString& Error);
     // The task of Id in any folder.

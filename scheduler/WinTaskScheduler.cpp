@@ -95,6 +95,14 @@ QString TaskStatusText(TWinTaskStatus Status)
     return Tr("Unknown");
 }
 
+QString TaskNotScheduledText(const QString& TaskName)
+{
+    return SafeFormat(Tr("The scheduled task \"%s\" is saved, but it will not run: no systemd user manager answers "
+                         "here. It is kept, and runs on its schedule once a systemd user manager answers and the "
+                         "scheduled tasks are opened again."),
+                      TaskName);
+}
+
 qint32 CheckTaskCanRun(const TTaskData& Task, const QString& User, QString& Message)
 {
     const int logon = Task.LogonType;
@@ -172,6 +180,13 @@ TWinTaskStatus TWinRegisteredTask::Status() const
     return TWinTaskStatus::tsUnknown;
 }
 
+QString TWinRegisteredTask::StatusAsString() const
+{
+    if (FStored.Enabled && !FScheduler.IsRunning())
+        return Tr("Will not run: no systemd user manager");
+    return TaskStatusText(Status());
+}
+
 QString TWinRegisteredTask::LastRunTimeAsString() const
 {
     return DateTimeToDisplay(LastRunTime());
@@ -179,7 +194,9 @@ QString TWinRegisteredTask::LastRunTimeAsString() const
 
 QDateTime TWinRegisteredTask::NextRunTime() const
 {
-    return FStored.Enabled ? ::NextRunTime(FStored.Definition, Clock::currentDateTime()) : QDateTime();
+    // Without a scheduler that runs it, a task has no next run.
+    return FStored.Enabled && FScheduler.IsRunning() ? ::NextRunTime(FStored.Definition, Clock::currentDateTime())
+                                                     : QDateTime();
 }
 
 QString TWinRegisteredTask::NextRunTimeAsString() const
@@ -296,11 +313,14 @@ int TWinTaskFolder::RegisterTask(const QString& TaskName, TWinTask& ATask, QStri
 bool TWinTaskFolder::DeleteTask(const QString& TaskName)
 {
     ClearError();
-    TStoredTask deleted;
+    TStoredTask task;
     QString message;
-    qint32 code = FScheduler.Store().Delete(FPath, TaskName, deleted, message);
+    // The units go first: a timer left behind would keep starting a task that is gone.
+    qint32 code = FScheduler.Store().Find(FPath, TaskName, task, message);
     if (code == 0)
-        code = FScheduler.Backend().Remove(deleted.Id, message);
+        code = FScheduler.Backend().Remove(task.Id, message);
+    if (code == 0)
+        code = FScheduler.Store().Delete(FPath, TaskName, task, message);
     if (code != 0) {
         SetError(code, message);
         return false;

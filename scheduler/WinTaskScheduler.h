@@ -24,6 +24,9 @@
 enum class TWinTaskStatus { tsUnknown, tsReady, tsQueued, tsRunning, tsDisabled };
 QString TaskStatusText(TWinTaskStatus Status);
 
+// What the user is told when the task TaskName was saved while no scheduler runs tasks.
+QString TaskNotScheduledText(const QString& TaskName);
+
 // The suite's code for a missing Task Scheduler 2.0.
 constexpr qint32 SchedNotAvailable = static_cast<qint32>(0xA0001322u);
 
@@ -53,7 +56,8 @@ public:
     const QString& ErrorMessage() const { return FErrMsg; }
 
     TWinTaskStatus Status() const;
-    QString StatusAsString() const { return TaskStatusText(Status()); }
+    // The status as the user reads it; an enabled task that no scheduler runs says so.
+    QString StatusAsString() const;
     QDateTime LastRunTime() const { return FStored.LastRunTime; }
     QString LastRunTimeAsString() const;
     QDateTime NextRunTime() const;

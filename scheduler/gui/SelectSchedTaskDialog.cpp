@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -90,6 +91,26 @@ QLabel* Label(QWidget* Parent, const QString& Caption, QWidget* Buddy)
     auto* label = new QLabel(Caption, Parent);
     label->setBuddy(Buddy);
     return label;
+}
+
+// The style's glyph Which for Button, drawn in the button text colour of each state. The style's own disabled
+// form of a dark glyph is hardly lighter than the glyph, so that a disabled button looked enabled.
+QIcon GlyphIcon(const QToolButton& Button, QStyle::StandardPixmap Which)
+{
+    const QIcon glyph = Button.style()->standardIcon(Which, nullptr, &Button);
+    QIcon icon;
+    for (const auto& [mode, group] :
+         {std::pair{QIcon::Normal, QPalette::Active}, {QIcon::Disabled, QPalette::Disabled}})
+        for (const qreal ratio : {1.0, 2.0}) {
+            QPixmap pixmap = glyph.pixmap(Button.iconSize(), ratio);
+            QPainter painter(&pixmap);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()),
+                             Button.palette().color(group, QPalette::ButtonText));
+            painter.end();
+            icon.addPixmap(pixmap, mode);
+        }
+    return icon;
 }
 
 // Whether the program Path is there: a file for a path, a program on the search path for a bare name.
@@ -385,7 +406,7 @@ void TSelectSchedTaskDialog::SetRunState(const TWinRegisteredTask* Task)
     const bool running = status == TWinTaskStatus::tsRunning;
     // Without the system's scheduler no task starts or stops.
     btbRun->setEnabled(Task && status != TWinTaskStatus::tsDisabled && FList && FList->Connected());
-    btbRun->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+    btbRun->setIcon(GlyphIcon(*btbRun, running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
     btbRun->setToolTip(running ? Tr("Stop task") : Tr("Run task"));
     btbRun->setAccessibleName(btbRun->toolTip());
 }

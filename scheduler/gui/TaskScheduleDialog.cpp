@@ -1089,6 +1089,8 @@ int TTaskScheduleDialog::Finish(bool Ok, int& ATaskNr, int& ATrgNr)
     // A starter task renamed in the shortcut dialog replaces the task of the old name.
     if (!FOldName.isEmpty() && FOldName != FTaskName && !folder->DeleteTask(FOldName))
         ErrorDialog(folder->ErrorMessage());
+    if (!TaskSchedule->IsRunning())
+        MessageDialog(TaskNotScheduledText(FTaskName), mdtWarning);
     ATaskNr = folder->IndexOfTask(FTaskName);
     ATrgNr = trigger;
     return WizardRegistered;

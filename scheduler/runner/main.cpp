@@ -1,6 +1,7 @@
 // qv-task-run: the run helper that the system's units of a scheduled task start ("qv-task-run run <id>").
 // It reads the task from the store and runs it (scheduler/TaskRun.h).
 
+#include "scheduler/SystemdBackend.h"
 #include "scheduler/TaskRun.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsEmpty("TRIGGER_UNIT")) {
         const qint64 usec = qEnvironmentVariable("TRIGGER_TIMER_REALTIME_USEC").toLongLong();
         options.Elapse = usec > 0 ? QDateTime::fromMSecsSinceEpoch(usec / 1000) : QDateTime::currentDateTime();
+        if (qEnvironmentVariable("TRIGGER_UNIT") == TSystemdTaskBackend::StartupTimerName(args[2]))
+            options.Source = TElapseSource::Startup;
     }
     options.Log = [](const QString& Text) { std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData()); };
     TTaskStore store;

@@ -1,11 +1,12 @@
 #include "scheduler/SystemdBackend.h"
 
 #include "scheduler/WinTaskScheduler.h"
-#include "tests/fakes/PrivateBus.h"
+#include "scheduler/WinTaskTriggers.h"
+#include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/UserManagerMock.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
-#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,22 +46,28 @@ TEST(SystemdBackendTest, UnitsHoldOnlyTheIdAndTheTiming)
 
     EXPECT_EQ(TSystemdTaskBackend::TimerText(task).toStdString(),
               "[Unit]\nDescription=Quorvane6 scheduled task 0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11\n\n[Timer]\n"
-              "OnCalendar=Mon,Fri *-*-* 08:30:00\nOnStartupSec=30\nPersistent=true\nRandomizedDelaySec=600\n"
+              "OnCalendar=Mon,Fri *-*-* 08:30:00\nPersistent=true\nRandomizedDelaySec=600\n"
               "AccuracySec=1s\nUnit=qv-task-0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11.service\n\n[Install]\n"
               "WantedBy=timers.target\n");
+    EXPECT_EQ(TSystemdTaskBackend::StartupTimerText(task).toStdString(),
+              "[Unit]\nDescription=Quorvane6 scheduled task 0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11\n\n[Timer]\n"
+              "OnStartupSec=30\nAccuracySec=1s\nUnit=qv-task-0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11.service\n\n"
+              "[Install]\nWantedBy=timers.target\n");
     const QString service = TSystemdTaskBackend::ServiceText(task, QStringLiteral("/opt/q v/%run$"));
     EXPECT_EQ(service.toStdString(),
               "[Unit]\nDescription=Quorvane6 scheduled task 0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11\n"
               "ConditionACPower=true\n\n[Service]\nType=exec\n"
               "ExecStart=\"/opt/q v/%%run$$\" run 0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11\n");
     // Nothing of the user's names, paths or arguments.
-    for (const QString& text : {TSystemdTaskBackend::TimerText(task), service})
+    for (const QString& text :
+         {TSystemdTaskBackend::TimerText(task), TSystemdTaskBackend::StartupTimerText(task), service})
         for (const char* word : {"Mail backup", "QvMail", "/ini:", "HOME"})
             EXPECT_FALSE(text.contains(QString::fromLatin1(word))) << word;
 
-    // A task without timed triggers has no timer.
+    // A task without timed triggers has no timer, one without log-on and start-up triggers no start-up timer.
     EXPECT_EQ(TSystemdTaskBackend::TimerText(StoredTask(MakeTask(QStringLiteral("/bin/true"), {}, nullptr))),
               QString());
+    EXPECT_EQ(TSystemdTaskBackend::StartupTimerText(StoredTask(MakeTask(QStringLiteral("/bin/true"), {}))), QString());
 }
 
 // The generated units are what systemd accepts: systemd-analyze verify reads them without a running manager.
@@ -97,6 +104,7 @@ TEST(SystemdBackendTest, GeneratedUnitsPassTheSystemsCheck)
     p.setProcessEnvironment(env);
     p.start(tool, {QStringLiteral("--user"), QStringLiteral("verify"),
                    dir.filePath(QStringLiteral("units/qv-task-%1.timer").arg(TaskId)),
+                   dir.filePath(QStringLiteral("units/qv-task-%1-startup.timer").arg(TaskId)),
                    dir.filePath(QStringLiteral("units/qv-task-%1.service").arg(TaskId))});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString out = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
@@ -174,101 +182,160 @@ TEST(SystemdBackendTest, AnIdThatIsNoTaskIdIsRefused)
     EXPECT_EQ(QDir(units).entryList(QDir::Files), QStringList());
 }
 
-// A mock systemd user manager on a private bus (python3-dbusmock's systemd template plus the calls it lacks).
-class SystemdManagerTest : public ::testing::Test
+// The backend against a mock systemd user manager on a private bus, with the run helper as its services' program
+// and a store in the configuration folder the services see.
+class UserManagerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        const QString missing = TPrivateBus::MissingTools();
-        if (!missing.isEmpty())
-            GTEST_SKIP() << "the mock manager needs " << missing.toStdString();
-        QString error;
-        ASSERT_TRUE(FBus.Start(error)) << error.toStdString();
-        ASSERT_TRUE(FBus.StartMock({QStringLiteral("--template"), QStringLiteral("systemd"), QStringLiteral("-l"),
-                                    FDir.filePath(QStringLiteral("calls.log"))},
-                                   QStringLiteral("org.freedesktop.systemd1"), error))
-            << error.toStdString();
-        AddMethod(QStringLiteral("Reload"), {}, {}, {});
-        AddMethod(QStringLiteral("EnableUnitFiles"), QStringLiteral("asbb"), QStringLiteral("ba(sss)"),
-                  QStringLiteral("ret = (False, [])"));
-        AddMethod(QStringLiteral("DisableUnitFiles"), QStringLiteral("asb"), QStringLiteral("a(sss)"),
-                  QStringLiteral("ret = []"));
-        AddMethod(QStringLiteral("RestartUnit"), QStringLiteral("ss"), QStringLiteral("o"),
-                  QStringLiteral("ret = '/org/freedesktop/systemd1/job/1'"));
-        MockCall(QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMockUnit"),
-                 {TSystemdTaskBackend::UnitName(TaskId, "service")});
-        FAddress.emplace("QV_SYSTEMD_BUS_ADDRESS", FBus.Address());
+        StartUserManagerForTest(FManager, FUnits);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(
+            FManager.SetEnvironment({QStringLiteral("XDG_CONFIG_HOME=") + FDir.filePath(QStringLiteral("config")),
+                                     QStringLiteral("QV_FAKE_RECORD=") + FRecord}));
     }
 
-    void AddMethod(const QString& Name, const QString& In, const QString& Out, const QString& Code)
+    std::unique_ptr<TSystemdTaskBackend> Backend() const
     {
-        MockCall(QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"),
-                 {QStringLiteral("org.freedesktop.systemd1.Manager"), Name, In, Out, Code});
+        return std::make_unique<TSystemdTaskBackend>(FUnits, QStringLiteral(QV_TASK_RUN_PATH));
     }
-    void MockCall(const QString& Interface, const QString& Method, const QVariantList& Args)
+    TTaskStore Store() const { return TTaskStore(FDir.filePath(QStringLiteral("config/Quorvane6/tasks"))); }
+    // A new task that starts the fake main program.
+    static std::unique_ptr<TWinTask> NewTask(TWinTaskScheduler& Scheduler)
     {
-        QDBusMessage msg = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.systemd1"), QStringLiteral("/org/freedesktop/systemd1"), Interface, Method);
-        msg.setArguments(Args);
-        const QDBusMessage reply = FBus.Connection().call(msg);
-        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+        auto task = Scheduler.NewTask();
+        task->NewAction(TWinTaskActionType::taExec)->SetPath(FakeMainProgramPath());
+        return task;
     }
-    // The manager's methods called since the last look, without their arguments' details: "Name arg1".
-    QString TakeCalls()
-    {
-        QFile log(FDir.filePath(QStringLiteral("calls.log")));
-        QStringList calls;
-        if (log.open(QIODevice::ReadOnly) && log.seek(FMark)) {
-            const QByteArray all = log.readAll();
-            FMark += all.size();
-            for (const QByteArray& line : all.split('\n')) {
-                const QList<QByteArray> words = line.split(' ');
-                if (words.size() >= 2 && words[1] != "Get" && words[1] != "emit" && words[1] != "AddMockUnit" &&
-                    words[1] != "AddMethod" && words.value(2) != "raised:")
-                    calls << QString::fromUtf8(words[1]);
-            }
-        }
-        return calls.join(u' ');
-    }
+    QStringList UnitFiles() const { return QDir(FUnits).entryList(QDir::Files); }
 
     QTemporaryDir FDir;
-    TPrivateBus FBus;
-    qint64 FMark = 0;
-    std::optional<TScopedEnvVar> FAddress;
+    const QString FUnits = FDir.filePath(QStringLiteral("units"));
+    const QString FRecord = FDir.filePath(QStringLiteral("record.txt"));
+    TUserManagerMock FManager;
 };
 
-TEST_F(SystemdManagerTest, AppliesRunsStopsAndRemovesThroughTheManager)
+TEST_F(UserManagerTest, AppliesRunsStopsAndRemovesThroughTheManager)
 {
-    TSystemdTaskBackend backend(FDir.filePath(QStringLiteral("units")), QStringLiteral("/usr/bin/qv-task-run"));
-    ASSERT_TRUE(backend.Connected());
-    TStoredTask task = StoredTask(MakeTask(QStringLiteral("/bin/true"), {}));
+    auto backend = Backend();
+    ASSERT_TRUE(backend->Connected());
+    ASSERT_TRUE(FManager.SetEnvironment({QStringLiteral("QV_FAKE_SLEEP_MS=20000")}));
+    TStoredTask task;
     QString message;
-    TakeCalls();
-    ASSERT_EQ(backend.Apply(task, message), 0) << message.toStdString();
-    EXPECT_EQ(TakeCalls(), QStringLiteral("Reload EnableUnitFiles RestartUnit"));
-    EXPECT_TRUE(backend.Applied(TaskId));
-    EXPECT_EQ(backend.State(TaskId), TBackendTaskState::Ready);
+    ASSERT_EQ(
+        Store().Save(QStringLiteral("\\"), QStringLiteral("Daily"), MakeTask(FakeMainProgramPath(), {}), task, message),
+        0);
+    FManager.TakeCalls();
+    ASSERT_EQ(backend->Apply(task, message), 0) << message.toStdString();
+    EXPECT_EQ(FManager.TakeCalls(), QStringLiteral("Reload EnableUnitFiles RestartUnit"));
+    EXPECT_TRUE(backend->Applied(task.Id));
+    EXPECT_EQ(backend->State(task.Id), TBackendTaskState::Ready);
 
-    EXPECT_EQ(backend.Run(TaskId, message), 0) << message.toStdString();
-    EXPECT_EQ(backend.State(TaskId), TBackendTaskState::Running);
-    EXPECT_EQ(backend.Stop(TaskId, message), 0);
-    EXPECT_EQ(backend.State(TaskId), TBackendTaskState::Ready);
-    TakeCalls();
+    EXPECT_EQ(backend->Run(task.Id, message), 0) << message.toStdString();
+    EXPECT_EQ(FManager.TakeStarts().join(u'|'), TSystemdTaskBackend::UnitName(task.Id, "service") + " by hand");
+    EXPECT_EQ(backend->State(task.Id), TBackendTaskState::Running);
+    EXPECT_EQ(backend->Stop(task.Id, message), 0);
+    EXPECT_EQ(backend->State(task.Id), TBackendTaskState::Ready);
+    FManager.TakeCalls();
 
     // Disabled: the timer is stopped and disabled, the units stay.
     task.Enabled = false;
-    EXPECT_EQ(backend.Apply(task, message), 0);
-    EXPECT_EQ(TakeCalls(), QStringLiteral("Reload StopUnit DisableUnitFiles"));
+    EXPECT_EQ(backend->Apply(task, message), 0);
+    EXPECT_EQ(FManager.TakeCalls(), QStringLiteral("StopUnit DisableUnitFiles Reload"));
+    EXPECT_EQ(UnitFiles().size(), 2);
 
-    EXPECT_EQ(backend.Remove(TaskId, message), 0);
-    EXPECT_FALSE(backend.Applied(TaskId));
-    EXPECT_FALSE(QFile::exists(FDir.filePath(QStringLiteral("units/qv-task-%1.timer").arg(TaskId))));
-    EXPECT_EQ(backend.State(TaskId), TBackendTaskState::Unknown);
+    EXPECT_EQ(backend->Remove(task.Id, message), 0);
+    EXPECT_FALSE(backend->Applied(task.Id));
+    EXPECT_EQ(UnitFiles(), QStringList());
+    EXPECT_EQ(backend->State(task.Id), TBackendTaskState::Unknown);
 
     // A refusal of the manager comes back as a code and its text.
-    EXPECT_NE(backend.Run(QStringLiteral("6f0e4c44-8a0b-4a39-8d36-0a3ad5b0b1f2"), message), 0);
+    EXPECT_NE(backend->Run(QStringLiteral("6f0e4c44-8a0b-4a39-8d36-0a3ad5b0b1f2"), message), 0);
     EXPECT_FALSE(message.isEmpty());
+}
+
+// A task that starts at log on or start-up runs when the user manager starts at the next log on, never when it is
+// registered, edited or switched on: by then the time of its timer has passed, and a timer started after its time
+// elapses at once.
+TEST_F(UserManagerTest, LogOnAndStartUpTasksRunAtTheNextLogOnOnly)
+{
+    using TT = TWinTaskTriggerType;
+    struct Case
+    {
+        const char* Name;
+        std::vector<TT> Triggers;
+    };
+    const Case cases[] = {{"At log on", {TT::ttLogon}},
+                          {"At startup", {TT::ttBoot}},
+                          {"Daily and at log on", {TT::ttDaily, TT::ttLogon}}};
+    TWinTaskScheduler scheduler(Backend(), Store());
+    ASSERT_EQ(scheduler.Init(), 0);
+    TWinTaskFolder& folder = *scheduler.TaskFolder();
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.Name);
+        auto task = NewTask(scheduler);
+        for (const TT kind : c.Triggers)
+            task->NewTrigger(kind);
+        ASSERT_EQ(folder.RegisterTask(name, *task, {}, {}), 0) << folder.ErrorMessage().toStdString();
+        task->GetAction(0)->SetArguments(QStringLiteral("/edited"));
+        ASSERT_EQ(folder.RegisterTask(name, *task, {}, {}), 0) << folder.ErrorMessage().toStdString();
+        TWinRegisteredTask& registered = *folder.GetTask(0);
+        ASSERT_EQ(registered.SetEnabled(false), 0) << registered.ErrorMessage().toStdString();
+        ASSERT_EQ(registered.SetEnabled(true), 0) << registered.ErrorMessage().toStdString();
+        EXPECT_EQ(FManager.TakeStarts().join(u'|').toStdString(), "") << c.Name;
+
+        const QString id = registered.Id();
+        ASSERT_TRUE(FManager.LogOn());
+        EXPECT_EQ(FManager.TakeStarts().join(u'|').toStdString(),
+                  (TSystemdTaskBackend::UnitName(id, "service") + " by " + TSystemdTaskBackend::StartupTimerName(id))
+                      .toStdString())
+            << c.Name;
+        ASSERT_TRUE(FManager.WaitForServices(60000));
+        const auto record = ReadFakeMainProgramRecord(FRecord);
+        ASSERT_TRUE(record) << c.Name << ": " << FManager.ServiceOutput().toStdString();
+        EXPECT_EQ(record->Args, QStringList{QStringLiteral("/edited")});
+        ASSERT_TRUE(QFile::remove(FRecord));
+        ASSERT_TRUE(folder.DeleteTask(name)) << folder.ErrorMessage().toStdString();
+    }
+}
+
+// A task stays while its timer cannot be stopped: gone from the store first, it would leave a timer that keeps
+// starting a task that is not there.
+TEST_F(UserManagerTest, ATaskWhoseTimerCannotBeStoppedIsKept)
+{
+    TWinTaskScheduler scheduler(Backend(), Store());
+    ASSERT_EQ(scheduler.Init(), 0);
+    TWinTaskFolder& folder = *scheduler.TaskFolder();
+    auto task = NewTask(scheduler);
+    task->NewTrigger(TWinTaskTriggerType::ttDaily);
+    task->NewTrigger(TWinTaskTriggerType::ttLogon);
+    ASSERT_EQ(folder.RegisterTask(QStringLiteral("Nightly"), *task, {}, {}), 0) << folder.ErrorMessage().toStdString();
+    const QStringList units = UnitFiles();
+    ASSERT_EQ(units.size(), 3);
+    std::vector<TStoredTask> stored;
+    QStringList problems;
+    QString error;
+
+    ASSERT_TRUE(FManager.Refuse(QStringLiteral("StopUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")));
+    EXPECT_FALSE(folder.DeleteTask(QStringLiteral("Nightly")));
+    EXPECT_EQ(folder.ErrorCode(), 0x80070005u);
+    EXPECT_TRUE(folder.ErrorMessage().contains(QStringLiteral("refused"))) << folder.ErrorMessage().toStdString();
+    ASSERT_EQ(Store().List(QStringLiteral("\\"), stored, problems, error), 0);
+    EXPECT_EQ(stored.size(), 1u);
+    EXPECT_EQ(UnitFiles().join(u' ').toStdString(), units.join(u' ').toStdString());
+
+    ASSERT_TRUE(FManager.Refuse(QStringLiteral("StopUnit"), QString()));
+    FManager.TakeCalls();
+    EXPECT_TRUE(folder.DeleteTask(QStringLiteral("Nightly"))) << folder.ErrorMessage().toStdString();
+    EXPECT_EQ(FManager.TakeCalls().toStdString(), "StopUnit DisableUnitFiles StopUnit DisableUnitFiles Reload");
+    EXPECT_EQ(UnitFiles().join(u' ').toStdString(), "");
+    ASSERT_EQ(Store().List(QStringLiteral("\\"), stored, problems, error), 0);
+    EXPECT_TRUE(stored.empty());
+    // Nothing is left that the next log on starts.
+    ASSERT_TRUE(FManager.LogOn());
+    EXPECT_EQ(FManager.TakeStarts().join(u'|').toStdString(), "");
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST(TaskCalendarTest, FilteredElapsesAreOurStarts)
         ASSERT_TRUE(systemd.has_value());
         QList<QDateTime> accepted;
         for (const QDateTime& t : *systemd)
-            if (AcceptsElapse(task, t.addSecs(90)) && accepted.size() < 10)
+            if (AcceptsElapse(task, t.addSecs(90), TElapseSource::Calendar) && accepted.size() < 10)
                 accepted << t;
         ASSERT_GE(accepted.size(), 5);
         EXPECT_EQ(OurRuns(task, base, static_cast<int>(accepted.size())), accepted);

@@ -1,5 +1,7 @@
 #include "scheduler/TaskRun.h"
 
+#include "scheduler/SystemdBackend.h"
+
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
@@ -23,15 +25,18 @@ protected:
             << error.toStdString();
         return saved;
     }
-    // Starts the helper for Id; Elapse set: as a timer would at that time.
-    int RunHelper(const QString& Id, const QDateTime& Elapse = QDateTime(), QString* Output = nullptr)
+    // Starts the helper for Id; Elapse set: as the timer Timer (the task's calendar timer when empty) would at that
+    // time.
+    int RunHelper(const QString& Id, const QDateTime& Elapse = QDateTime(), QString* Output = nullptr,
+                  const QString& Timer = QString())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.path());
         env.remove(QStringLiteral("TRIGGER_UNIT"));
         if (Elapse.isValid()) {
-            env.insert(QStringLiteral("TRIGGER_UNIT"), QStringLiteral("qv-task-%1.timer").arg(Id));
+            env.insert(QStringLiteral("TRIGGER_UNIT"),
+                       Timer.isEmpty() ? TSystemdTaskBackend::UnitName(Id, "timer") : Timer);
             env.insert(QStringLiteral("TRIGGER_TIMER_REALTIME_USEC"),
                        QString::number(Elapse.toMSecsSinceEpoch() * 1000));
         }
@@ -115,6 +120,27 @@ TEST_F(TaskRunTest, ATimerElapseOutsideTheScheduleStartsNothing)
     EXPECT_EQ(RunHelper(task.Id, QDateTime::currentDateTime(), &output), 0);
     EXPECT_FALSE(ReadFakeMainProgramRecord(FRecord).has_value());
     EXPECT_TRUE(output.contains(QStringLiteral("expired"))) << output.toStdString();
+}
+
+// A timer starts only its own kind of trigger: the start-up timer the log-on and start-up triggers, the calendar
+// timer the time triggers.
+TEST_F(TaskRunTest, ATimerStartsOnlyItsOwnKindOfTrigger)
+{
+    TFakeMainProgramEnv fake(0, 0, 0, FRecord);
+    struct Case
+    {
+        int Trigger;
+        bool Startup;
+        bool Runs;
+    };
+    const Case cases[] = {{9, true, true}, {8, true, true}, {2, true, false}, {9, false, false}, {8, false, false}};
+    for (const Case& c : cases) {
+        const TStoredTask task =
+            Save(MakeTask(FakeMainProgramPath(), {}, MakeTrigger(c.Trigger, "2024-03-04T08:30:00")));
+        const QString timer = c.Startup ? TSystemdTaskBackend::StartupTimerName(task.Id) : QString();
+        EXPECT_EQ(RunHelper(task.Id, QDateTime::currentDateTime(), nullptr, timer), 0);
+        EXPECT_EQ(QFile::remove(FRecord), c.Runs) << c.Trigger << " " << c.Startup;
+    }
 }
 
 TEST_F(TaskRunTest, UnknownOrDamagedTasksEndWithAMessage)

@@ -7,6 +7,7 @@
 #include "qvmail/gui/SelectProfileDialog.h"
 #include "scheduler/ErrorActions.h"
 #include "scheduler/TaskStore.h"
+#include "scheduler/WinTaskScheduler.h"
 #include "scheduler/gui/TaskScheduleDialog.h"
 
 #include "dialogs/ShowMemo.h"
@@ -620,7 +621,8 @@ TEST_F(MainFormTest, ScheduledTaskFromTheWindowRunsTheBackup)
     form->TaskWizard->AskName = [](const QString&, const QString&, QString&) { return true; };
     form->ExecDialog = [](QDialog&) { return true; };
     form->bbWinTask->click();
-    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    // No systemd user manager answers here: the task is kept, and the user is told that it will not run.
+    EXPECT_EQ(boxes.Texts(), QStringList{TaskNotScheduledText("QvMail-My Mails")});
 
     std::vector<TStoredTask> tasks;
     QStringList problems;
@@ -658,7 +660,10 @@ TEST_F(MainFormTest, ScheduledTaskFromTheWindowRunsTheBackup)
     form->bbWinTask->click();
     ASSERT_EQ(choices.size(), 1);
     EXPECT_EQ(choices[0].Title, "Scheduled task for mail profile: My Mails");
-    EXPECT_TRUE(choices[0].Text.startsWith("Status: ")) << choices[0].Text.toStdString();
+    // The task will not run, and the box says so: no "Ready", no next run time.
+    EXPECT_TRUE(choices[0].Text.startsWith("Status: Will not run: no systemd user manager\r\n"))
+        << choices[0].Text.toStdString();
+    EXPECT_TRUE(choices[0].Text.endsWith("\r\nNext run time: ")) << choices[0].Text.toStdString();
     tasks.clear();
     ASSERT_EQ(TTaskStore().List("\\", tasks, problems, error), 0) << error.toStdString();
     EXPECT_TRUE(tasks.empty());

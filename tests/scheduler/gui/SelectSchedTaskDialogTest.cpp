@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -101,6 +102,17 @@ protected:
         return texts;
     }
 
+    // The lightness of the darkest pixel of Widget as drawn.
+    static int DarkestLightness(QWidget& Widget)
+    {
+        const QImage image = Widget.grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+        return darkest;
+    }
+
     // A detail field's text, or its hint where the field shows it shortened.
     static QString FullText(const QLineEdit* Edit)
     {
@@ -173,14 +185,15 @@ TEST_F(SelectSchedTaskDialogTest, ListsTheProgramsTasksWithStateTimesAndDetails)
     Store("Starter", Program("QvStarter"));
     Store("Mail logon", Program("QvMail"), MakeTrigger(9, ""));
     Store("Mail wake", Program("QvMail"), MakeTrigger(0, ""));
+    Store("Mail start-up", Program("QvMail"), MakeTrigger(8, ""));
     TSelectSchedTaskDialog dialog;
-    ASSERT_EQ(dialog.Setup("Daily mail", *FScheduler, "QvMail"), 3);
+    ASSERT_EQ(dialog.Setup("Daily mail", *FScheduler, "QvMail"), 4);
 
     EXPECT_EQ(dialog.windowTitle(), "Select Scheduled Task (Daily mail)");
-    EXPECT_EQ(Column(dialog.lvTasks, 0), QStringList({"Mail daily", "Mail logon", "Mail wake"}));
-    EXPECT_EQ(Column(dialog.lvTasks, 1), QStringList({"Ready", "Ready", "Ready"}));
-    EXPECT_EQ(Column(dialog.lvTasks, 2), QStringList({"Not yet run", "Not yet run", "Not yet run"}));
-    EXPECT_EQ(Column(dialog.lvTasks, 3), QStringList({"2024-03-05 08:30:00", "on logon", "on wake up"}));
+    EXPECT_EQ(Column(dialog.lvTasks, 0), QStringList({"Mail daily", "Mail logon", "Mail start-up", "Mail wake"}));
+    EXPECT_EQ(Column(dialog.lvTasks, 1), QStringList({"Ready", "Ready", "Ready", "Ready"}));
+    EXPECT_EQ(Column(dialog.lvTasks, 2), QStringList({"Not yet run", "Not yet run", "Not yet run", "Not yet run"}));
+    EXPECT_EQ(Column(dialog.lvTasks, 3), QStringList({"2024-03-05 08:30:00", "on logon", "on startup", "on wake up"}));
 
     EXPECT_EQ(Current(dialog), "Mail daily");
     EXPECT_EQ(dialog.gbDetails->title(), "Properties of task: Mail daily");
@@ -207,8 +220,12 @@ TEST_F(SelectSchedTaskDialogTest, WithoutTheSystemsSchedulerTasksAreListedAndSwi
     const QString id = Store("Mail daily", Program("QvMail"));
     TSelectSchedTaskDialog dialog;
     ASSERT_EQ(dialog.Setup("Mail", *FScheduler, "QvMail"), 1);
-    EXPECT_EQ(Column(dialog.lvTasks, 1), QStringList{"Not connected"});
+    EXPECT_EQ(Column(dialog.lvTasks, 1), QStringList{"Will not run: no systemd user manager"});
+    EXPECT_EQ(Column(dialog.lvTasks, 3), QStringList{""});
     EXPECT_FALSE(dialog.btbRun->isEnabled());
+    // Drawn as disabled too: nothing of it darker than the text of a disabled button.
+    EXPECT_GE(DarkestLightness(*dialog.btbRun),
+              dialog.palette().color(QPalette::Disabled, QPalette::ButtonText).lightness() - 8);
     ASSERT_TRUE(dialog.tsStatus->isEnabled());
 
     dialog.tsStatus->click();

@@ -37,14 +37,21 @@
 
 namespace {
 
-// A wizard on a scheduler of its own: a store in a temporary folder and the null backend; the tasks it
-// registers start the fake main program and are run through the run helper as the system's units start it.
+// A system scheduler that answers and starts nothing by itself: the tests run the stored tasks.
+class TAnsweringBackend : public TNullTaskBackend
+{
+public:
+    bool Connected() const override { return true; }
+};
+
+// A wizard on a scheduler of its own: a store in a temporary folder and a backend that starts nothing; the tasks
+// it registers start the fake main program and are run through the run helper as the system's units start it.
 class TaskScheduleDialogTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(FScheduler.Init(), SchedServiceNotRunning);
+        ASSERT_EQ(FScheduler.Init(), 0);
         FDialog.InitTaskScheduler(&FScheduler);
         FDialog.MainProgramFile = FakeMainProgramPath();
         FDialog.ProgramFile = FakeMainProgramPath();
@@ -104,7 +111,7 @@ protected:
     }
 
     QTemporaryDir FDir;
-    TWinTaskScheduler FScheduler{std::make_unique<TNullTaskBackend>(),
+    TWinTaskScheduler FScheduler{std::make_unique<TAnsweringBackend>(),
                                  TTaskStore(FDir.path() + QStringLiteral("/Quorvane6/tasks"))};
     TTaskScheduleDialog FDialog;
     QStringList FNames;
@@ -191,6 +198,33 @@ TEST_F(TaskScheduleDialogTest, MainProgramTaskRoundTripsAndRuns)
     EXPECT_EQ(FDialog.cbxPrompt->currentIndex(), 3);
     EXPECT_EQ(FDialog.edUserOptions->text(), "\"/logdir:/home/u/My Logs\"");
     FDialog.Finish(false, taskNr, trgNr);
+}
+
+// Where no systemd user manager answers, a task is kept all the same: saving it says that it will not run, and
+// its status says so too, without a next run time.
+TEST_F(TaskScheduleDialogTest, ATaskSavedWhereNoManagerAnswersSaysItWillNotRun)
+{
+    TWinTaskScheduler storeOnly(std::make_unique<TNullTaskBackend>(),
+                                TTaskStore(FDir.filePath(QStringLiteral("store only"))));
+    ASSERT_EQ(storeOnly.Init(), SchedServiceNotRunning);
+    FDialog.InitTaskScheduler(&storeOnly);
+    const QString job = FTaskDir + QStringLiteral("/Daily Backup.buj");
+    WriteFile(job);
+    FNames << QStringLiteral("Backup Daily");
+    MessageBoxScript boxes;
+    int taskNr = 0;
+    int trgNr = 0;
+    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QString(), taskNr, trgNr, false), 0);
+    ASSERT_EQ(Complete(), WizardRegistered);
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    EXPECT_EQ(boxes.Shown()[0].DlgType, mdtWarning);
+    EXPECT_EQ(boxes.Texts()[0].toStdString(),
+              "The scheduled task \"Backup Daily\" is saved, but it will not run: no systemd user manager answers "
+              "here. It is kept, and runs on its schedule once a systemd user manager answers and the scheduled tasks "
+              "are opened again.");
+    ASSERT_EQ(storeOnly.TaskFolder()->TaskCount(), 1);
+    EXPECT_EQ(FDialog.GetStatus(1).toStdString(),
+              "Status: Will not run: no systemd user manager\r\nLast run time: \r\nNext run time: ");
 }
 
 TEST_F(TaskScheduleDialogTest, MailAndStarterTasksKeepTheirArgumentsAndRun)
