@@ -44,12 +44,6 @@ namespace {
 
 const QString LB = QStringLiteral("\r\n");
 
-// The mark of the choices that cannot run on this system.
-QString NotHere(const QString& Text)
-{
-    return Text + u' ' + Tr("(cannot run on this system)");
-}
-
 QStringList UnitTexts()
 {
     return {Tr("hour(s)"), Tr("minute(s)"), Tr("seconds(s)")};
@@ -262,7 +256,7 @@ void TTaskScheduleDialog::BuildSchedulePage()
     for (int i = 0; i < cycleTexts.size(); ++i) {
         auto* rb = new QRadioButton(cycleTexts[i], rgCycle);
         if (!CycleCanRunHere(static_cast<TWizardCycle>(i))) {
-            rb->setText(NotHere(cycleTexts[i]));
+            rb->setText(MarkCannotRunHere(cycleTexts[i]));
             rb->setToolTip(Tr("Scheduled tasks of this system cannot start on waking up the computer."));
         }
         FCycleGroup->addButton(rb, i);
@@ -434,7 +428,7 @@ QWidget* TTaskScheduleDialog::BuildUserPage()
     rbLoggedOn = new QRadioButton(Tr("As logged-on user"), group);
     // Another account needs its password checked and a process started under it, which this system's
     // scheduled tasks cannot do: the choice is shown but cannot be made.
-    rbPassword = new QRadioButton(NotHere(Tr("As any user with password")), group);
+    rbPassword = new QRadioButton(MarkCannotRunHere(Tr("As any user with password")), group);
     rbPassword->setEnabled(false);
     gl->addWidget(rbLoggedOn);
     gl->addWidget(rbPassword);
@@ -447,7 +441,7 @@ QWidget* TTaskScheduleDialog::BuildUserPage()
     edPwd = new QLineEdit(page);
     edPwd->setEchoMode(QLineEdit::Password);
     l->addWidget(edPwd, 3, 1);
-    cbRunLevel = new QCheckBox(NotHere(Tr("Run with highest privileges")), page);
+    cbRunLevel = new QCheckBox(MarkCannotRunHere(Tr("Run with highest privileges")), page);
     cbRunLevel->setEnabled(false);
     l->addWidget(cbRunLevel, 4, 0, 1, 2);
     l->setRowStretch(5, 1);
