@@ -811,6 +811,48 @@ void TTaskScheduleDialog::DeleteTask(int AIndex)
         ErrorDialog(folder->ErrorMessage());
 }
 
+int TTaskScheduleDialog::GetActiveTasks(const QString& AFilter, std::vector<TActiveTask>& AList)
+{
+    AList.clear();
+    TWinTaskFolder* folder = TaskSchedule ? TaskSchedule->TaskFolder() : nullptr;
+    if (!folder)
+        return WizardCancelled;
+    for (int i = 0; i < folder->TaskCount(); ++i) {
+        TWinRegisteredTask* task = folder->GetTask(i);
+        if (task->Enabled() && task->IndexOfApp(AFilter) >= 0)
+            AList.push_back({task->TaskName(), i});
+    }
+    return 0;
+}
+
+int TTaskScheduleDialog::DeleteTrigger(int AIndex, int ATrgIndex)
+{
+    TWinTaskFolder* folder = TaskSchedule ? TaskSchedule->TaskFolder() : nullptr;
+    TWinRegisteredTask* registered = folder && AIndex > 0 ? folder->GetTask(AIndex - 1) : nullptr;
+    if (!registered)
+        return WizardCancelled;
+    // A copy, so that a failed registration leaves the folder's task as it is.
+    TWinTask task(CopyTaskData(registered->Definition().Data()));
+    task.Refresh();
+    const QString name = registered->TaskName();
+    if (!task.DeleteTrigger(ATrgIndex)) {
+        ErrorDialog(SafeFormat(Tr("Error deleting schedule %u"), ATrgIndex + 1));
+        return WizardCancelled;
+    }
+    if (folder->RegisterTask(name, task, task.UserId(), QString()) >= 0)
+        return WizardRegistered;
+    const qint32 code = static_cast<qint32>(folder->ErrorCode());
+    const quint32 low = folder->ErrorCode() & 0xFFFF;
+    const bool logon = low >= 1326 && low <= 1332;
+    if (logon)
+        ErrorDialog(SystemErrorMsg(code) + LB + Tr("Could not create or modify scheduled task!") + LB +
+                    folder->ErrorMessage());
+    else
+        ErrorDialog(SystemErrorMsg(code) + QStringLiteral(" - \"") + folder->ErrorMessage() + u'"');
+    folder->Refresh();
+    return logon ? WizardLogonError : WizardCancelled;
+}
+
 int TTaskScheduleDialog::Execute(int AIndex, int ATrgIndex, TQvAction AQvAction, const QString& APath,
                                  const QString& ATask, const QString& AOptions, int& ATaskNr, int& ATrgNr, bool Retry)
 {
