@@ -11,6 +11,7 @@
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/UnconnectedControls.h"
+#include "tests/fakes/WhenShown.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
 #include <QAbstractButton>
@@ -116,21 +117,6 @@ void WriteFile(const QString& Path)
 {
     QFile f(Path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
-
-// Runs Action on the next modal dialog of kind T as soon as it is shown, as the user would answer it.
-template <class T> void WhenShown(QObject* Context, std::function<void(T&)> Action)
-{
-    auto* poll = new QTimer(Context);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            Action(*dialog);
-        }
-    });
-    poll->start();
 }
 
 } // namespace
