@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,18 +79,36 @@ protected:
                             .arg(Exit),
                         std::move(Trigger));
     }
+    // A task whose program notes "start" in the log, waits until the test opens the gate, notes "end" and ends.
+    TTaskData GatedTask() const
+    {
+        return MakeTask(QStringLiteral("/bin/sh"),
+                        QStringLiteral("-c \"echo start >> %1; while [ ! -e %2 ]; do sleep 0.1; done; echo end >> %1\"")
+                            .arg(FLog, FGate));
+    }
+    void OpenGate() const { WriteBytes(FGate, QByteArray()); }
     QString LogText() const { return QString::fromUtf8(ReadBytes(FLog)).simplified(); }
-    // Waits until the program noted its start (far longer than it takes).
-    bool WaitForStart() const
+    int Starts() const { return static_cast<int>(LogText().split(u' ').count(QStringLiteral("start"))); }
+    // Waits until Done holds (far longer than it takes).
+    static bool WaitFor(const std::function<bool()>& Done)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!LogText().startsWith(QStringLiteral("start"))) {
+        while (!Done()) {
             if (timer.elapsed() > 30000)
                 return false;
             QThread::msleep(20);
         }
         return true;
+    }
+    bool WaitForStart() const
+    {
+        return WaitFor([this] { return Starts() == 1; });
+    }
+    // Whether the helper that runs task Id has taken the starts handed to it.
+    bool HandedStartsTaken(const QString& Id) const
+    {
+        return !QFileInfo::exists(FStore.Root() + QStringLiteral("/.running/") + Id + QStringLiteral(".starts"));
     }
     TStoredTask Load(const QString& Id)
     {
@@ -103,6 +122,7 @@ protected:
     TTaskStore FStore{FDir.path() + QStringLiteral("/Quorvane6/tasks")};
     const QString FRecord = FDir.filePath(QStringLiteral("record.txt"));
     const QString FLog = FDir.filePath(QStringLiteral("program.log"));
+    const QString FGate = FDir.filePath(QStringLiteral("gate"));
 };
 
 // A daily schedule that started long ago, and the time its timer elapsed yesterday.
@@ -221,10 +241,10 @@ TEST_F(TaskRunTest, TheTimeLimitOfTheTaskOrItsScheduleStopsTheProgram)
         bool Stopped;
     };
     const Case cases[] = {
-        {"the schedule's limit, its timer started it", "PT72H", "PT2S", true, true},
-        {"the schedule's limit, started by hand", "PT72H", "PT2S", false, true},
-        {"the task's own limit", "PT2S", "", false, true},
-        {"the shorter of both", "PT2S", "PT1H", true, true},
+        {"the schedule's limit, its timer started it", "PT72H", "PT1S", true, true},
+        {"the schedule's limit, started by hand", "PT72H", "PT1S", false, true},
+        {"the task's own limit", "PT1S", "", false, true},
+        {"the shorter of both", "PT1S", "PT1H", true, true},
         {"no limit", "", "", false, false},
     };
     for (const Case& c : cases) {
@@ -253,18 +273,18 @@ TEST_F(TaskRunTest, ARepetitionStartsAgainWhileItsDurationLasts)
     for (const int kind : {2, 9}) {
         SCOPED_TRACE(kind);
         QFile::remove(FLog);
-        const QDateTime start = QDateTime::currentDateTime().addMSecs(-500);
+        const QDateTime start = QDateTime::currentDateTime().addMSecs(-200);
         auto trigger = MakeTrigger(kind, "");
         if (kind == 2)
             trigger->StartBoundary = DateTimeToIso(false, start);
-        trigger->RepetitionInterval = QStringLiteral("PT2S");
-        trigger->RepetitionDuration = QStringLiteral("PT5S");
+        trigger->RepetitionInterval = QStringLiteral("PT3S");
+        trigger->RepetitionDuration = QStringLiteral("PT7S");
         const TStoredTask task = Save(ShellTask(0, 0, trigger));
         QElapsedTimer timer;
         timer.start();
         EXPECT_EQ(RunHelper(task.Id, start), 0);
         EXPECT_EQ(LogText(), "start end start end start end");
-        EXPECT_GE(timer.elapsed(), 3000);
+        EXPECT_GE(timer.elapsed(), 5000);
         EXPECT_LT(timer.elapsed(), 25000);
     }
 }
@@ -275,18 +295,20 @@ TEST_F(TaskRunTest, ASecondStartFollowsTheTasksPolicyForASecondInstance)
     struct Case
     {
         TMultipleInstances Policy;
+        int StartsWhileTheFirstRuns;
         const char* Log;
     };
     const Case cases[] = {
-        {TMultipleInstances::miParallel, "start start end end"},
-        {TMultipleInstances::miQueue, "start end start end"},
-        {TMultipleInstances::miIgnoreNew, "start end"},
-        {TMultipleInstances::miStopExisting, "start start end"},
+        {TMultipleInstances::miParallel, 2, "start start end end"},
+        {TMultipleInstances::miQueue, 1, "start end start end"},
+        {TMultipleInstances::miIgnoreNew, 1, "start end"},
+        {TMultipleInstances::miStopExisting, 2, "start start end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Policy));
         QFile::remove(FLog);
-        TTaskData def = ShellTask(2);
+        QFile::remove(FGate);
+        TTaskData def = GatedTask();
         def.MultipleInstances = static_cast<int>(c.Policy);
         const TStoredTask task = Save(def);
         const auto first = StartHelper(task.Id);
@@ -294,6 +316,8 @@ TEST_F(TaskRunTest, ASecondStartFollowsTheTasksPolicyForASecondInstance)
         QString output;
         EXPECT_EQ(RunHelper(task.Id, QDateTime(), &output), 0);
         EXPECT_TRUE(output.contains(QStringLiteral("handed"))) << output.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return HandedStartsTaken(task.Id) && Starts() == c.StartsWhileTheFirstRuns; }));
+        OpenGate();
         EXPECT_EQ(Finish(*first, &output), 0);
         EXPECT_EQ(LogText(), c.Log) << output.toStdString();
         EXPECT_EQ(Load(task.Id).LastResult, 0);
@@ -304,7 +328,7 @@ TEST_F(TaskRunTest, ASecondStartFollowsTheTasksPolicyForASecondInstance)
 // Without a running helper it goes to the backend, which here has no manager.
 TEST_F(TaskRunTest, AStartByHandThroughTheSchedulerGoesToTheRunningHelper)
 {
-    TTaskData def = ShellTask(2);
+    TTaskData def = GatedTask();
     def.MultipleInstances = static_cast<int>(TMultipleInstances::miParallel);
     Save(def);
     TWinTaskScheduler scheduler(std::make_unique<TNullTaskBackend>(), FStore);
@@ -315,6 +339,8 @@ TEST_F(TaskRunTest, AStartByHandThroughTheSchedulerGoesToTheRunningHelper)
     const auto helper = StartHelper(task->Id());
     ASSERT_TRUE(WaitForStart());
     EXPECT_EQ(task->Run(), 0) << task->ErrorMessage().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }));
+    OpenGate();
     EXPECT_EQ(Finish(*helper), 0);
     EXPECT_EQ(LogText(), "start start end end");
 }
