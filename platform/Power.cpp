@@ -9,6 +9,8 @@
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 
 #include <unistd.h>
 
@@ -167,6 +169,51 @@ TPowerResult RequestPowerAction(TPowerAction Action)
     }
     // interactive = false: never wait for a password prompt of the policy agent.
     return ResultOf(bus.Call(ManagerPath, ManagerInterface, method, {QVariant(false)}));
+}
+
+bool OnBatteryPower()
+{
+    QString root = qEnvironmentVariable("QV_POWER_SUPPLY_DIR");
+    if (root.isEmpty())
+        root = QStringLiteral("/sys/class/power_supply");
+    const auto read = [](const QString& Path) {
+        QFile file(Path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+    };
+    bool offline = false;
+    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString dir = root + u'/' + name;
+        // Batteries, and the supplies of devices (a mouse, a headset), say nothing of the computer's supply.
+        if (read(dir + QStringLiteral("/type")) == QStringLiteral("Battery") ||
+            read(dir + QStringLiteral("/scope")) == QStringLiteral("Device"))
+            continue;
+        const QString online = read(dir + QStringLiteral("/online"));
+        if (online == QStringLiteral("1"))
+            return false;
+        offline = offline || online == QStringLiteral("0");
+    }
+    return offline;
+}
+
+bool SystemIdleSince(QDateTime& Since)
+{
+    Since = QDateTime();
+    TLogindBus bus;
+    if (!bus.Connection().isConnected())
+        return false;
+    const auto property = [&](const char* Name) {
+        return bus.Call(ManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                        {ManagerInterface, QString::fromLatin1(Name)});
+    };
+    const QDBusMessage hint = property("IdleHint");
+    const QDBusMessage since = property("IdleSinceHint");
+    if (hint.type() != QDBusMessage::ReplyMessage || since.type() != QDBusMessage::ReplyMessage)
+        return false;
+    if (hint.arguments().value(0).value<QDBusVariant>().variant().toBool()) {
+        const qulonglong usec = since.arguments().value(0).value<QDBusVariant>().variant().toULongLong();
+        Since = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(usec / 1000));
+    }
+    return true;
 }
 
 struct TShutdownWatch::TData

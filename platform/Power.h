@@ -7,7 +7,12 @@
 //
 // The bus is the system bus, or the bus whose address environment variable QV_LOGIND_BUS_ADDRESS holds
 // (tests run a mock logind on a private bus there).
+//
+// Beside the actions, the two states that decide whether unattended work may go on: the power supply (read from
+// the kernel's /sys/class/power_supply, or from the folder that QV_POWER_SUPPLY_DIR names, laid out the same way,
+// for tests) and the idle state logind keeps for the computer's sessions.
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -28,6 +33,14 @@ struct TPowerResult
 // Asks logind for Action. The session actions apply to this process's session: the one logind finds for
 // the process id, else the one named by XDG_SESSION_ID.
 TPowerResult RequestPowerAction(TPowerAction Action);
+
+// Whether the computer runs on batteries: it has an external supply (mains, USB) and none of them is online. A
+// computer without such a supply (a desktop whose mains supply the kernel does not list) runs on mains.
+bool OnBatteryPower();
+
+// Since when every session of the computer has been idle, as logind keeps it (IdleHint, IdleSinceHint): Since is
+// invalid while a session is in use. False when logind does not answer; Since is then invalid as well.
+bool SystemIdleSince(QDateTime& Since);
 
 // The end of the computer's run as logind announces it: while the watch exists it holds a delay inhibitor for
 // "shutdown", so that logind waits (up to its InhibitDelayMaxSec) until the program has saved its state; when logind

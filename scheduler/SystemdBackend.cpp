@@ -6,6 +6,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/WinErrors.h"
 #include "scheduler/TaskCalendar.h"
+#include "scheduler/TaskRun.h"
 #include "scheduler/TaskTime.h"
 #include "scheduler/WinTaskTriggers.h"
 
@@ -66,6 +67,14 @@ qint32 CheckId(const QString& Id, QString& Message)
         return 0;
     Message = SafeFormat(Tr("\"%s\" is not the id of a scheduled task."), VisibleText(Id));
     return HResult::FromWin32(WinError::InvalidParameter);
+}
+
+// The elapse at which the run helper deletes the task once it has expired; empty when it is never deleted.
+QString DeletionCalendar(const TStoredTask& Task)
+{
+    const QDateTime at = ExpiredTaskDeletionTime(Task.Definition);
+    return at.isValid() ? QStringLiteral("OnCalendar=") + at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                        : QString();
 }
 
 QString UnitSection(const TStoredTask& Task)
@@ -163,6 +172,8 @@ QString TSystemdTaskBackend::TimerText(const TStoredTask& Task)
             lines << QStringLiteral("OnCalendar=") + calendar;
         randomDelay = std::max(randomDelay, DurationToSeconds(t->RandomDelay));
     }
+    if (const QString deletion = DeletionCalendar(Task); !deletion.isEmpty())
+        lines << deletion;
     if (lines.isEmpty())
         return QString();
     if (Task.Definition.RunIfMissed)

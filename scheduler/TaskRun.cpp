@@ -4,16 +4,36 @@
 #include "foundation/CommandLine.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Translate.h"
+#include "platform/Power.h"
 #include "platform/WinErrors.h"
+#include "scheduler/TaskBackend.h"
 #include "scheduler/TaskCalendar.h"
+#include "scheduler/TaskInstanceLock.h"
 #include "scheduler/TaskTime.h"
+#include "scheduler/WinTask.h"
 
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
+#include <deque>
+#include <utility>
 
 namespace {
+
+// How often the helper looks at its runs while one lasts or a start waits; how often it looks for starts handed
+// to it while it only waits for the next repetition; how often it asks for the power supply and the idle state.
+constexpr int BusyStepMs = 200;
+constexpr int QuietStepMs = 1000;
+constexpr int LookStepMs = 1000;
+// How long a stopped program gets to end before it is killed.
+constexpr int StopGraceMs = 5000;
+// A helper with nothing to do ends before a start that the system's timer makes itself only when that start is
+// further away than this: a timer that elapses while the service still ends would be ignored.
+constexpr int ExitMarginSecs = 5;
+// A start by hand in the mailbox; a start of the schedule is written as its time.
+const QString ByHand = QStringLiteral("-");
 
 bool NetworkAvailable()
 {
@@ -26,39 +46,482 @@ bool NetworkAvailable()
     return false;
 }
 
-// Runs the program once; the exit code N of a normal exit, 128 + S after signal S, TaskTerminated when the
-// limit (seconds, 0 none) ended it, or a result code when it could not start.
-qint32 RunOnce(const TActionData& Action, quint32 LimitSeconds, QString& Error)
+const TActionData* ExecAction(const TTaskData& Task)
 {
-    const QString program = DequotePath(Action.Path);
-    if (!QFileInfo(program).isFile()) {
-        Error = SafeFormat(Tr("The program \"%s\" of the scheduled task does not exist."), program);
-        return HResult::FromWin32(WinError::FileNotFound);
+    const auto action =
+        std::find_if(Task.Actions.begin(), Task.Actions.end(), [](const auto& a) { return a->Type == 0; });
+    return action == Task.Actions.end() ? nullptr : action->get();
+}
+
+// One start of the task: what it is allowed and how far it got.
+struct TStart
+{
+    QDateTime Elapse;          // the time of the schedule that made it; invalid: by hand
+    quint32 Limit = 0;         // seconds a run may last; 0: without limit
+    QDateTime DurationEnd;     // the end of the repetition duration that stops the run; invalid: none
+    bool FromTimer = false;    // a start the system's timer makes itself when the helper does not run
+    bool PowerChecked = false; // the system's manager checked AC power before it started the helper
+    int Attempt = 0;           // restarts after failed runs before it
+    QDateTime WaitingSince;    // when it began to wait for an idle computer
+};
+
+// The limits of a start that Trigger (null: none, a start by hand) made at Elapse, with Base the start of the
+// trigger's repetition.
+TStart MakeStart(const TTaskData& Task, const QDateTime& Elapse, const TTriggerData* Trigger, const QDateTime& Base)
+{
+    TStart start;
+    start.Elapse = Elapse;
+    start.Limit = DurationToSeconds(Task.ExecutionTimeLimit);
+    const auto shorter = [&](const QString& Limit) {
+        const quint32 seconds = DurationToSeconds(Limit);
+        if (seconds != 0 && (start.Limit == 0 || seconds < start.Limit))
+            start.Limit = seconds;
+    };
+    if (Trigger)
+        shorter(Trigger->ExecutionTimeLimit);
+    else
+        for (const auto& t : Task.Triggers)
+            if (t->Enabled)
+                shorter(t->ExecutionTimeLimit);
+    const quint32 duration = Trigger ? DurationToSeconds(Trigger->RepetitionDuration) : 0;
+    if (Trigger && Trigger->StopAtDurationEnd && DurationToSeconds(Trigger->RepetitionInterval) > 0 && duration > 0)
+        start.DurationEnd = Base.addSecs(duration);
+    return start;
+}
+
+// A start of Task given by a line of the mailbox.
+TStart StartOfLine(const TTaskData& Task, const QString& Line)
+{
+    const QDateTime elapse = Line == ByHand ? QDateTime() : IsoToDateTime(Line);
+    const TTriggerData* trigger = nullptr;
+    QDateTime base;
+    // The helper that wrote the line accepted the elapse from its own timer; here it only names its trigger.
+    if (elapse.isValid() && (AcceptsElapse(Task, elapse, TElapseSource::Calendar, &trigger, &base) ||
+                             AcceptsElapse(Task, elapse, TElapseSource::Startup, &trigger, &base)))
+        return MakeStart(Task, elapse, trigger, base);
+    return MakeStart(Task, QDateTime(), nullptr, QDateTime());
+}
+
+QString LineOfStart(const QDateTime& Elapse)
+{
+    return Elapse.isValid() ? DateTimeToIso(false, Elapse) : ByHand;
+}
+
+struct TRunning
+{
+    std::unique_ptr<QProcess> Process;
+    QString Program;
+    TStart Start;
+    QDateTime Deadline; // invalid: none
+    bool Stopped = false;
+};
+
+// The runs of one task while the helper owns them (see TaskRun.h).
+class TTaskRun
+{
+public:
+    TTaskRun(TTaskStore& Store, TStoredTask Task, TTaskInstanceLock& Lock, std::function<void(const QString&)> Log)
+        : FStore(Store), FTask(std::move(Task)), FLock(Lock), FLog(std::move(Log))
+    {
     }
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(SplitCommandLine(Action.Arguments));
-    if (!Action.WorkingDirectory.isEmpty())
-        process.setWorkingDirectory(Action.WorkingDirectory);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start();
-    if (!process.waitForStarted(-1)) {
-        Error = SafeFormat(Tr("The program \"%s\" of the scheduled task cannot be started: %s"), program,
-                           process.errorString());
-        return HResult::FromWin32(QFileInfo(program).isExecutable() ? WinError::BadExeFormat : WinError::AccessDenied);
+
+    // Makes First and every start that follows while the helper lives; the helper's result.
+    int Run(const TStart& First, const TTriggerData* FirstTrigger, const QDateTime& FirstBase);
+
+private:
+    const TTaskData& Def() const { return FTask.Definition; }
+    void Log(const QString& Text) const
+    {
+        if (FLog)
+            FLog(Text);
     }
-    const int limitMs =
-        LimitSeconds == 0 ? -1 : static_cast<int>(std::min<quint64>(quint64(LimitSeconds) * 1000, 0x7FFFFFFF));
-    if (!process.waitForFinished(limitMs)) {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(-1);
+    void Record(const QDateTime& Start, std::optional<qint32> Result);
+
+    void Arrive(const TStart& Start);
+    void ArriveDue();
+    void StartWaiting();
+    enum class TReady { Go, Wait, Skip };
+    TReady Ready(TStart& Start);
+    void Launch(const TStart& Start);
+    void Failed(const TStart& Start);
+    void CollectEnded();
+    // Looks at the power supply and the idle state, at most once a step.
+    void Look(const QDateTime& Now);
+    void WatchRuns();
+    void Stop(TRunning& Run, const char* Why);
+    void StopAll(const char* Why);
+    TStart NextScheduled(const QDateTime& After) const;
+    void Reload();
+    bool Busy() const;
+    bool AwaitsNext(const QDateTime& Now) const;
+
+    TTaskStore& FStore;
+    TStoredTask FTask;
+    TTaskInstanceLock& FLock;
+    std::function<void(const QString&)> FLog;
+    std::vector<TRunning> FRunning;
+    std::vector<TStart> FWaiting;
+    std::deque<TStart> FQueued;
+    std::vector<std::pair<QDateTime, TStart>> FRestarts; // when, and the start
+    // A log-on or start-up trigger that started the helper: its repetition is the helper's to make.
+    std::shared_ptr<TTriggerData> FEventTrigger;
+    QDateTime FEventBase;
+    TStart FNext; // the next start of the schedule; Elapse invalid: none
+    QDateTime FLastLook;
+    bool FOnBattery = false;         // at the last look, when the task stops on batteries
+    bool FSwitchedToBattery = false; // since the watch of the runs last looked
+    QDateTime FIdleSince;            // at the last look, when the task waits for an idle computer
+    int FResult = 0;
+};
+
+void TTaskRun::Record(const QDateTime& Start, std::optional<qint32> Result)
+{
+    QString error;
+    if (FStore.RecordRun(FTask.Id, Start, Result, error) != 0)
+        Log(error);
+}
+
+int TTaskRun::Run(const TStart& First, const TTriggerData* FirstTrigger, const QDateTime& FirstBase)
+{
+    if (FirstTrigger && !IsCalendarTrigger(*FirstTrigger) && DurationToSeconds(FirstTrigger->RepetitionInterval) > 0) {
+        FEventTrigger = std::make_shared<TTriggerData>(*FirstTrigger);
+        FEventBase = FirstBase;
+    }
+    Look(Clock::currentDateTime());
+    FNext = NextScheduled(Clock::currentDateTime());
+    Arrive(First);
+    for (;;) {
+        CollectEnded();
+        WatchRuns();
+        for (const QString& line : FLock.TakeStarts())
+            Arrive(StartOfLine(Def(), line));
+        ArriveDue();
+        if (FRunning.empty() && FWaiting.empty() && !FQueued.empty()) {
+            FWaiting.push_back(FQueued.front());
+            FQueued.pop_front();
         }
-        Error = SafeFormat(Tr("The program \"%s\" of the scheduled task was stopped at its time limit."), program);
-        return TaskTerminated;
+        StartWaiting();
+        const QDateTime now = Clock::currentDateTime();
+        if (!Busy() && !AwaitsNext(now)) {
+            QStringList starts;
+            if (FLock.Release(starts))
+                break;
+            for (const QString& line : starts)
+                Arrive(StartOfLine(Def(), line));
+            continue;
+        }
+        const qint64 untilNext = FNext.Elapse.isValid() ? std::max<qint64>(0, now.msecsTo(FNext.Elapse)) : QuietStepMs;
+        const qint64 step =
+            !FRunning.empty() || !FWaiting.empty() ? BusyStepMs : std::min<qint64>(QuietStepMs, untilNext);
+        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(step, 10)));
     }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128 + process.exitCode();
+    return FResult;
+}
+
+bool TTaskRun::Busy() const
+{
+    return !FRunning.empty() || !FWaiting.empty() || !FQueued.empty() || !FRestarts.empty();
+}
+
+// Whether the helper stays for the next start of the schedule: a repetition it makes itself, or a timer's start so
+// close that the service might not have ended when it comes.
+bool TTaskRun::AwaitsNext(const QDateTime& Now) const
+{
+    return FNext.Elapse.isValid() && (!FNext.FromTimer || Now.secsTo(FNext.Elapse) <= ExitMarginSecs);
+}
+
+void TTaskRun::Arrive(const TStart& Start)
+{
+    if (FRunning.empty() && FWaiting.empty() && FQueued.empty()) {
+        FWaiting.push_back(Start);
+        return;
+    }
+    switch (MultipleInstancesOf(Def().MultipleInstances)) {
+    case TMultipleInstances::miParallel:
+        FWaiting.push_back(Start);
+        break;
+    case TMultipleInstances::miQueue:
+        FQueued.push_back(Start);
+        break;
+    case TMultipleInstances::miIgnoreNew:
+        Log(SafeFormat(Tr("The scheduled task \"%s\" is running: a new start was ignored."), FTask.Name));
+        break;
+    case TMultipleInstances::miStopExisting:
+        StopAll(QV_TR_NOOP("The program \"%s\" of the scheduled task was stopped for a new start of the task."));
+        FWaiting.clear();
+        FWaiting.push_back(Start);
+        break;
+    }
+}
+
+void TTaskRun::ArriveDue()
+{
+    const QDateTime now = Clock::currentDateTime();
+    while (FNext.Elapse.isValid() && FNext.Elapse <= now) {
+        const TStart due = FNext;
+        // The task may have been changed, switched off or deleted meanwhile.
+        Reload();
+        FNext = NextScheduled(due.Elapse);
+        if (FTask.Enabled)
+            Arrive(due);
+    }
+    for (auto it = FRestarts.begin(); it != FRestarts.end();) {
+        if (it->first > now) {
+            ++it;
+            continue;
+        }
+        const TStart again = it->second;
+        it = FRestarts.erase(it);
+        Arrive(again);
+    }
+}
+
+void TTaskRun::Reload()
+{
+    TStoredTask task;
+    QString error;
+    if (FStore.Load(FTask.Id, task, error) == 0) {
+        FTask = std::move(task);
+    } else {
+        Log(error);
+        FTask.Enabled = false;
+    }
+}
+
+TStart TTaskRun::NextScheduled(const QDateTime& After) const
+{
+    TStart best;
+    if (!FTask.Enabled)
+        return best;
+    for (const auto& t : Def().Triggers) {
+        if (!t->Enabled || !IsCalendarTrigger(*t))
+            continue;
+        // Each trigger alone, so that its start and the start of its repetition are known.
+        TTaskData one;
+        one.Triggers.push_back(t);
+        const QDateTime next = NextRunTime(one, After);
+        QDateTime base;
+        if (!next.isValid() || (best.Elapse.isValid() && next >= best.Elapse) ||
+            !AcceptsElapse(one, next, TElapseSource::Calendar, nullptr, &base))
+            continue;
+        best = MakeStart(Def(), next, t.get(), base);
+        best.FromTimer = base == next;
+    }
+    if (FEventTrigger) {
+        const qint64 interval = DurationToSeconds(FEventTrigger->RepetitionInterval);
+        const qint64 duration = DurationToSeconds(FEventTrigger->RepetitionDuration);
+        const qint64 k = std::max<qint64>(0, FEventBase.secsTo(After) / interval + 1);
+        const QDateTime repeat = FEventBase.addSecs(k * interval);
+        const QDateTime end = IsoToDateTime(FEventTrigger->EndBoundary);
+        if ((duration == 0 || k * interval < duration) && (IsNoDate(end) || repeat <= end) &&
+            (!best.Elapse.isValid() || repeat < best.Elapse))
+            best = MakeStart(Def(), repeat, FEventTrigger.get(), FEventBase);
+    }
+    return best;
+}
+
+void TTaskRun::StartWaiting()
+{
+    for (auto it = FWaiting.begin(); it != FWaiting.end();) {
+        switch (Ready(*it)) {
+        case TReady::Wait:
+            ++it;
+            break;
+        case TReady::Go: {
+            const TStart start = *it;
+            it = FWaiting.erase(it);
+            Launch(start);
+            break;
+        }
+        case TReady::Skip:
+            it = FWaiting.erase(it);
+            break;
+        }
+    }
+}
+
+TTaskRun::TReady TTaskRun::Ready(TStart& Start)
+{
+    const auto skip = [&](const char* Why) {
+        Log(SafeFormat(Tr(Why), FTask.Name));
+        return TReady::Skip;
+    };
+    if (Def().RunOnlyIfNetwork && !NetworkAvailable())
+        return skip(QV_TR_NOOP("The scheduled task \"%s\" did not start: no network is available."));
+    if (Def().DisallowOnBatteries && !Start.PowerChecked && OnBatteryPower())
+        return skip(QV_TR_NOOP("The scheduled task \"%s\" did not start: the computer runs on batteries."));
+    if (!Def().RunOnlyIfIdle)
+        return TReady::Go;
+    const QDateTime now = Clock::currentDateTime();
+    Look(now);
+    if (FIdleSince.isValid() && FIdleSince.secsTo(now) >= DurationToSeconds(Def().IdleDuration))
+        return TReady::Go;
+    if (!Start.WaitingSince.isValid())
+        Start.WaitingSince = now;
+    const quint32 timeout = DurationToSeconds(Def().WaitTimeout);
+    if (timeout != 0 && Start.WaitingSince.secsTo(now) >= timeout)
+        return skip(QV_TR_NOOP("The scheduled task \"%s\" did not start: the computer was not idle."));
+    return TReady::Wait;
+}
+
+void TTaskRun::Launch(const TStart& Start)
+{
+    const QDateTime now = Clock::currentDateTime();
+    const TActionData* action = ExecAction(Def());
+    if (!action) {
+        Log(SafeFormat(Tr("The scheduled task \"%s\" has no program to start."), FTask.Name));
+        Record(now, HResult::FromWin32(WinError::InvalidParameter));
+        FResult = 2;
+        return;
+    }
+    Record(now, std::nullopt);
+    const QString program = DequotePath(action->Path);
+    auto process = std::make_unique<QProcess>();
+    qint32 failure = 0;
+    if (!QFileInfo(program).isFile()) {
+        Log(SafeFormat(Tr("The program \"%s\" of the scheduled task does not exist."), program));
+        failure = HResult::FromWin32(WinError::FileNotFound);
+    } else {
+        process->setProgram(program);
+        process->setArguments(SplitCommandLine(action->Arguments));
+        if (!action->WorkingDirectory.isEmpty())
+            process->setWorkingDirectory(action->WorkingDirectory);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start();
+        if (!process->waitForStarted(-1)) {
+            Log(SafeFormat(Tr("The program \"%s\" of the scheduled task cannot be started: %s"), program,
+                           process->errorString()));
+            failure =
+                HResult::FromWin32(QFileInfo(program).isExecutable() ? WinError::BadExeFormat : WinError::AccessDenied);
+        }
+    }
+    if (failure != 0) {
+        Record(QDateTime(), failure);
+        FResult = 2;
+        Failed(Start);
+        return;
+    }
+    FResult = 0;
+    TRunning run;
+    run.Process = std::move(process);
+    run.Program = program;
+    run.Start = Start;
+    if (Start.Limit != 0)
+        run.Deadline = now.addSecs(Start.Limit);
+    if (Start.DurationEnd.isValid() && (!run.Deadline.isValid() || Start.DurationEnd < run.Deadline))
+        run.Deadline = std::max(Start.DurationEnd, now.addSecs(1));
+    FRunning.push_back(std::move(run));
+}
+
+// A failed run starts again after the restart interval while restarts are left.
+void TTaskRun::Failed(const TStart& Start)
+{
+    const int count = std::max(Def().RestartCount, 0);
+    if (Start.Attempt >= count)
+        return;
+    TStart again = Start;
+    again.Attempt = Start.Attempt + 1;
+    again.PowerChecked = false;
+    again.WaitingSince = QDateTime();
+    const quint32 interval = DurationToSeconds(Def().RestartInterval);
+    Log(SafeFormat(Tr("The scheduled task \"%s\" failed; it starts again in %u seconds (restart %d of %d)."),
+                   FTask.Name, interval, again.Attempt, count));
+    FRestarts.emplace_back(Clock::currentDateTime().addSecs(interval), again);
+}
+
+void TTaskRun::CollectEnded()
+{
+    for (auto it = FRunning.begin(); it != FRunning.end();) {
+        QProcess& p = *it->Process;
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(0)) {
+            ++it;
+            continue;
+        }
+        const qint32 code = it->Stopped                              ? TaskTerminated
+                            : p.exitStatus() == QProcess::NormalExit ? p.exitCode()
+                                                                     : 128 + p.exitCode();
+        Record(QDateTime(), code);
+        const TStart start = it->Start;
+        const bool failed = !it->Stopped && code != 0;
+        it = FRunning.erase(it);
+        if (failed)
+            Failed(start);
+    }
+}
+
+void TTaskRun::Look(const QDateTime& Now)
+{
+    if (FLastLook.isValid() && FLastLook.msecsTo(Now) < LookStepMs)
+        return;
+    const bool wasOnBattery = FOnBattery;
+    FOnBattery = Def().StopOnBatteries && OnBatteryPower();
+    // The first look tells how the helper began, which is no switch.
+    FSwitchedToBattery = FSwitchedToBattery || (FLastLook.isValid() && FOnBattery && !wasOnBattery);
+    FLastLook = Now;
+    FIdleSince = QDateTime();
+    if (Def().RunOnlyIfIdle)
+        SystemIdleSince(FIdleSince);
+}
+
+void TTaskRun::WatchRuns()
+{
+    const QDateTime now = Clock::currentDateTime();
+    for (TRunning& run : FRunning)
+        if (!run.Stopped && run.Deadline.isValid() && now >= run.Deadline)
+            Stop(run, QV_TR_NOOP("The program \"%s\" of the scheduled task was stopped at its time limit."));
+    CollectEnded();
+    Look(now);
+    if (std::exchange(FSwitchedToBattery, false))
+        StopAll(QV_TR_NOOP("The program \"%s\" of the scheduled task was stopped: the computer switched to "
+                           "batteries."));
+    if (FRunning.empty() || !Def().RunOnlyIfIdle || !Def().StopOnIdleEnd || FIdleSince.isValid())
+        return;
+    std::vector<TStart> stopped;
+    for (const TRunning& run : FRunning)
+        stopped.push_back(run.Start);
+    StopAll(QV_TR_NOOP("The program \"%s\" of the scheduled task was stopped: the computer is no longer idle."));
+    // They start again once the computer is idle again, waiting for it as long as a new start would.
+    if (Def().RestartOnIdle)
+        for (TStart& start : stopped) {
+            start.PowerChecked = false;
+            start.WaitingSince = QDateTime();
+            FWaiting.push_back(start);
+        }
+}
+
+void TTaskRun::Stop(TRunning& Run, const char* Why)
+{
+    Log(SafeFormat(Tr(Why), Run.Program));
+    Run.Stopped = true;
+    Run.Process->terminate();
+    if (!Run.Process->waitForFinished(StopGraceMs)) {
+        Run.Process->kill();
+        Run.Process->waitForFinished(-1);
+    }
+}
+
+void TTaskRun::StopAll(const char* Why)
+{
+    for (TRunning& run : FRunning)
+        if (!run.Stopped)
+            Stop(run, Why);
+    CollectEnded();
+}
+
+// Deletes the expired Task with its units once its deletion time has come; true when it was due.
+bool DeleteWhenDue(TTaskStore& Store, const TStoredTask& Task, const std::function<void(const QString&)>& Log)
+{
+    const QDateTime now = Clock::currentDateTime();
+    const QDateTime at = ExpiredTaskDeletionTime(Task.Definition);
+    if (!at.isValid() || now < at || !IsExpired(Task.Definition, now))
+        return false;
+    TStoredTask deleted;
+    QString error;
+    if (Store.Delete(Task.Folder, Task.Name, deleted, error) != 0 || CreateTaskBackend()->Remove(Task.Id, error) != 0)
+        Log(error);
+    else
+        Log(SafeFormat(Tr("The expired scheduled task \"%s\" was deleted."), Task.Name));
+    return true;
 }
 
 } // namespace
@@ -80,60 +543,65 @@ int RunStoredTask(TTaskStore& Store, const QString& Id, const TTaskRunOptions& O
     const TTriggerData* trigger = nullptr;
     QDateTime base;
     if (Options.Elapse.isValid()) {
-        if (!task.Enabled)
-            return 0;
         if (IsExpired(def, now)) {
-            log(SafeFormat(Tr("The scheduled task \"%s\" has expired."), task.Name));
+            if (!DeleteWhenDue(Store, task, log))
+                log(SafeFormat(Tr("The scheduled task \"%s\" has expired."), task.Name));
             return 0;
         }
-        if (!AcceptsElapse(def, Options.Elapse, Options.Source, &trigger, &base))
+        if (!task.Enabled || !AcceptsElapse(def, Options.Elapse, Options.Source, &trigger, &base))
             return 0;
     }
-    if (def.RunOnlyIfNetwork && !NetworkAvailable()) {
-        log(SafeFormat(Tr("The scheduled task \"%s\" did not start: no network is available."), task.Name));
-        return 0;
-    }
-    const auto action =
-        std::find_if(def.Actions.begin(), def.Actions.end(), [](const auto& a) { return a->Type == 0; });
-    if (action == def.Actions.end()) {
+    if (!ExecAction(def)) {
         log(SafeFormat(Tr("The scheduled task \"%s\" has no program to start."), task.Name));
         Store.RecordRun(Id, now, HResult::FromWin32(WinError::InvalidParameter), error);
         return 2;
     }
-    const quint32 limit = DurationToSeconds(def.ExecutionTimeLimit);
-    // The repetition of the trigger that started the run: every Interval from the start for Duration (without
-    // a duration until the end of that day), never beyond the trigger's end.
-    const qint64 interval = trigger ? DurationToSeconds(trigger->RepetitionInterval) : 0;
-    const qint64 duration = trigger ? DurationToSeconds(trigger->RepetitionDuration) : 0;
-    const QDateTime until = interval == 0  ? QDateTime()
-                            : duration > 0 ? base.addSecs(duration)
-                                           : QDateTime(base.date().addDays(1), QTime(0, 0));
-    const QDateTime end = trigger ? IsoToDateTime(trigger->EndBoundary) : QDateTime();
-    int result = 0;
-    for (;;) {
-        const QDateTime start = Clock::currentDateTime();
-        Store.RecordRun(Id, start, std::nullopt, error);
-        quint32 runLimit = limit;
-        if (interval > 0 && trigger->StopAtDurationEnd && until.isValid())
-            runLimit = static_cast<quint32>(
-                std::max<qint64>(1, std::min<qint64>(runLimit ? runLimit : LLONG_MAX, start.secsTo(until))));
-        QString runError;
-        const qint32 code = RunOnce(**action, runLimit, runError);
-        if (!runError.isEmpty())
-            log(runError);
-        if (Store.RecordRun(Id, QDateTime(), code, error) != 0)
-            log(error);
-        if (code == HResult::FromWin32(WinError::FileNotFound) || code == HResult::FromWin32(WinError::AccessDenied) ||
-            code == HResult::FromWin32(WinError::BadExeFormat))
-            result = 2;
-        if (interval == 0 || result != 0)
-            break;
-        // The next repetition after the program ended.
-        const QDateTime current = Clock::currentDateTime();
-        const QDateTime next = base.addSecs((base.secsTo(current) / interval + 1) * interval);
-        if (next >= until || (!IsNoDate(end) && next > end))
-            break;
-        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, current.msecsTo(next))));
+    TTaskInstanceLock lock(Store.Root(), Id);
+    switch (lock.ClaimOrHandOver(LineOfStart(Options.Elapse), error)) {
+    case TTaskInstanceLock::TClaim::HandedOver:
+        log(SafeFormat(Tr("The scheduled task \"%s\" is running already: the start was handed to it."), task.Name));
+        return 0;
+    case TTaskInstanceLock::TClaim::Failed:
+        log(error);
+        return 2;
+    case TTaskInstanceLock::TClaim::Owner:
+        break;
     }
+    TStart first = MakeStart(def, Options.Elapse, trigger, base);
+    first.PowerChecked = true;
+    TTaskRun run(Store, task, lock, log);
+    const int result = run.Run(first, trigger, base);
+    // A run that outlasted the deletion time of its expired task deletes it: the timer's elapse then was ignored.
+    if (Store.Load(Id, task, error) == 0)
+        DeleteWhenDue(Store, task, log);
     return result;
+}
+
+bool HandStartToRunningTask(const TTaskStore& Store, const QString& Id)
+{
+    if (!IsTaskId(Id))
+        return false;
+    TTaskInstanceLock lock(Store.Root(), Id);
+    QString error;
+    return lock.HandOver(LineOfStart(QDateTime()), error);
+}
+
+QDateTime ExpiredTaskDeletionTime(const TTaskData& Task)
+{
+    const quint32 delay = DurationToSeconds(Task.DeleteExpiredTaskAfter);
+    // A delay in weeks, months or years is no length of time here: such a task is rather kept than deleted early.
+    static const QRegularExpression digit(QStringLiteral("[1-9]"));
+    if (Task.DeleteExpiredTaskAfter.isEmpty() || (delay == 0 && Task.DeleteExpiredTaskAfter.contains(digit)))
+        return QDateTime();
+    QDateTime last;
+    for (const auto& t : Task.Triggers) {
+        if (!t->Enabled)
+            continue;
+        const QDateTime end = IsoToDateTime(t->EndBoundary);
+        if (IsNoDate(end))
+            return QDateTime();
+        if (!last.isValid() || end > last)
+            last = end;
+    }
+    return last.isValid() ? last.addSecs(delay) : QDateTime();
 }

@@ -1,5 +1,6 @@
 #include "scheduler/TaskWizard.h"
 
+#include "foundation/Translate.h"
 #include "scheduler/TaskTime.h"
 
 #include <algorithm>
@@ -19,6 +20,11 @@ TDelayValue CheckedDelay(quint32 Seconds, bool& Used)
 bool CycleCanRunHere(TWizardCycle Cycle)
 {
     return Cycle != wcWakeUp;
+}
+
+QString MarkCannotRunHere(const QString& Caption)
+{
+    return Caption + u' ' + Tr("(cannot run on this system)");
 }
 
 TWinTaskTriggerType CycleTriggerType(TWizardCycle Cycle, bool ByDays)

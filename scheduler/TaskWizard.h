@@ -19,6 +19,8 @@ enum TWizardCycle { wcDaily, wcWeekly, wcMonthly, wcOneTime, wcLogon, wcWakeUp }
 
 // Whether a trigger of the cycle can start a task on this system.
 bool CycleCanRunHere(TWizardCycle Cycle);
+// Caption with the mark of a choice that this system cannot carry out, as the wizard's dialogs show it.
+QString MarkCannotRunHere(const QString& Caption);
 // The trigger kind written for a cycle (ByDays: "Days:" rather than "On:" of the monthly page).
 TWinTaskTriggerType CycleTriggerType(TWizardCycle Cycle, bool ByDays);
 

@@ -146,10 +146,14 @@ void TWinTaskSettings::SetExecutionTimeLimit(quint32 Hours)
     FData.ExecutionTimeLimit = SecondsToDuration(std::min<quint32>(Hours, 1193046) * 3600);
 }
 
+TMultipleInstances MultipleInstancesOf(int Number)
+{
+    return Number >= 0 && Number <= 3 ? static_cast<TMultipleInstances>(Number) : TMultipleInstances::miParallel;
+}
+
 TMultipleInstances TWinTaskSettings::MultipleInstances() const
 {
-    const int n = FData.MultipleInstances;
-    return n >= 0 && n <= 3 ? static_cast<TMultipleInstances>(n) : TMultipleInstances::miParallel;
+    return MultipleInstancesOf(FData.MultipleInstances);
 }
 
 TThreadPriority TWinTaskSettings::Priority() const

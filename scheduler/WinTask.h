@@ -28,6 +28,8 @@ enum class TMultipleInstances { miParallel, miQueue, miIgnoreNew, miStopExisting
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 TWinTaskCompatibility GetOsCompatibility();
+// The policy of a stored number: 0 to 3 as they are, anything else parallel.
+TMultipleInstances MultipleInstancesOf(int Number);
 QString CompatibilityText(TWinTaskCompatibility Value);
 
 class TWinTaskAction

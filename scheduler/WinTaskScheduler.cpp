@@ -6,6 +6,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/WinErrors.h"
 #include "scheduler/TaskCalendar.h"
+#include "scheduler/TaskRun.h"
 #include "scheduler/TaskTime.h"
 
 namespace {
@@ -143,6 +144,10 @@ qint32 TWinRegisteredTask::Run()
         FErrMsg = Tr("The scheduled task may not be started by hand.");
         return HResult::FromWin32(WinError::AccessDenied);
     }
+    // While the task's run helper lives the system's manager ignores a start of its service: the helper takes it
+    // and follows the task's policy for a second instance.
+    if (HandStartToRunningTask(FScheduler.Store(), FStored.Id))
+        return 0;
     return FScheduler.Backend().Run(FStored.Id, FErrMsg);
 }
 
@@ -375,6 +380,8 @@ TWinTaskScheduler::~TWinTaskScheduler() = default;
 qint32 TWinTaskScheduler::Init()
 {
     const qint32 code = Refresh();
+    if (code == 0)
+        DeleteExpiredTasks();
     if (!FBackend->Connected())
         return code != 0 ? code : SchedServiceNotRunning;
     // Tasks stored while no manager answered get their units now.
@@ -388,6 +395,20 @@ qint32 TWinTaskScheduler::Init()
         }
     }
     return code;
+}
+
+void TWinTaskScheduler::DeleteExpiredTasks()
+{
+    const QDateTime now = Clock::currentDateTime();
+    QStringList due;
+    for (int i = 0; i < FTaskFolder->TaskCount(); ++i) {
+        const TTaskData& def = FTaskFolder->GetTask(i)->Definition().Data();
+        const QDateTime at = ExpiredTaskDeletionTime(def);
+        if (at.isValid() && at <= now && IsExpired(def, now))
+            due << FTaskFolder->GetTask(i)->TaskName();
+    }
+    for (const QString& name : due)
+        FTaskFolder->DeleteTask(name);
 }
 
 qint32 TWinTaskScheduler::Refresh()

@@ -139,7 +139,8 @@ public:
     TWinTaskScheduler& operator=(const TWinTaskScheduler&) = delete;
 
     // Connects and reads the folder Path: 0, or SchedServiceNotRunning when the system's scheduler does not
-    // answer (the tasks are still read from the store), or the folder's failure.
+    // answer (the tasks are still read from the store), or the folder's failure. Expired tasks of the folder whose
+    // deletion time passed (while the computer was off, when their timer could not delete them) are deleted.
     qint32 Init();
     qint32 Refresh();
     std::unique_ptr<TWinTask> NewTask() const;
@@ -154,6 +155,9 @@ public:
     TTaskBackend& Backend() { return *FBackend; }
 
 private:
+    // Deletes the expired tasks of the folder whose deletion time has come.
+    void DeleteExpiredTasks();
+
     std::unique_ptr<TTaskBackend> FBackend;
     TTaskStore FStore;
     QString FFolder = QStringLiteral("\\");

@@ -148,8 +148,8 @@ void ConnectStarterDialogs(TMainForm& Form)
             for (const TTaskProperties& group : form->Settings().Groups)
                 groups << group.Desc;
             wizard.EditStarterArguments = [shortcutDialog, groups](QString& TaskName, QString& Arguments) {
-                return shortcutDialog->Execute(Tr("Create Scheduled Task"), Tr("Name of task:"), false, groups,
-                                               TaskName, Arguments, Tr("OK"));
+                return shortcutDialog->Execute(Tr("Edit Scheduled Task"), Tr("Name of task:"), false, groups, TaskName,
+                                               Arguments, Tr("Next"));
             };
             return wizard.Execute(AIndex, TQvAction::paStarter, form->Settings().JobDir, Name, Options);
         };

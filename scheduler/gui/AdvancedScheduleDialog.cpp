@@ -6,6 +6,7 @@
 #include "foundation/Translate.h"
 #include "foundation/gui/ScreenReader.h"
 #include "foundation/gui/WinUtils.h"
+#include "scheduler/TaskWizard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,7 +139,10 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog(QWidget* Parent)
     cbReRun = CheckBox(this, "cbReRun", Tr("Run task as soon as possible after a scheduled start is missed"));
     cbPower = CheckBox(this, "cbPower", Tr("Start the task only if the computer is on AC power"));
     cbOnBatteries = CheckBox(this, "cbOnBatteries", Tr("Stop if the computer switches to battery power"));
-    cbWakeUp = CheckBox(this, "cbWakeUp", Tr("Wake the computer to run this task"));
+    // The system's timers cannot wake the computer: the choice is marked, and can only be turned off where a stored
+    // task has it.
+    cbWakeUp = CheckBox(this, "cbWakeUp", MarkCannotRunHere(Tr("Wake the computer to run this task")));
+    cbWakeUp->setToolTip(Tr("Scheduled tasks of this system cannot wake the computer to run."));
     cbNetwork = CheckBox(this, "cbNetwork", Tr("Start the task only if a network connection is available"));
 
     OKBtn = new QPushButton(Tr("OK"), this);
@@ -247,6 +251,7 @@ void TAdvancedScheduleDialog::Setup(const TAdvancedSettings& AdvSet)
     cbOnBatteries->setEnabled(AdvSet.PowerOnly);
     cbOnBatteries->setChecked(AdvSet.PowerOnly && AdvSet.StopBattery);
     cbWakeUp->setChecked(AdvSet.WakeUp);
+    cbWakeUp->setEnabled(AdvSet.WakeUp);
     cbNetwork->setChecked(AdvSet.NetworkOnly);
     LimitClick();
 

@@ -44,12 +44,6 @@ namespace {
 
 const QString LB = QStringLiteral("\r\n");
 
-// The mark of the choices that cannot run on this system.
-QString NotHere(const QString& Text)
-{
-    return Text + u' ' + Tr("(cannot run on this system)");
-}
-
 QStringList UnitTexts()
 {
     return {Tr("hour(s)"), Tr("minute(s)"), Tr("seconds(s)")};
@@ -262,7 +256,7 @@ void TTaskScheduleDialog::BuildSchedulePage()
     for (int i = 0; i < cycleTexts.size(); ++i) {
         auto* rb = new QRadioButton(cycleTexts[i], rgCycle);
         if (!CycleCanRunHere(static_cast<TWizardCycle>(i))) {
-            rb->setText(NotHere(cycleTexts[i]));
+            rb->setText(MarkCannotRunHere(cycleTexts[i]));
             rb->setToolTip(Tr("Scheduled tasks of this system cannot start on waking up the computer."));
         }
         FCycleGroup->addButton(rb, i);
@@ -434,7 +428,7 @@ QWidget* TTaskScheduleDialog::BuildUserPage()
     rbLoggedOn = new QRadioButton(Tr("As logged-on user"), group);
     // Another account needs its password checked and a process started under it, which this system's
     // scheduled tasks cannot do: the choice is shown but cannot be made.
-    rbPassword = new QRadioButton(NotHere(Tr("As any user with password")), group);
+    rbPassword = new QRadioButton(MarkCannotRunHere(Tr("As any user with password")), group);
     rbPassword->setEnabled(false);
     gl->addWidget(rbLoggedOn);
     gl->addWidget(rbPassword);
@@ -447,7 +441,7 @@ QWidget* TTaskScheduleDialog::BuildUserPage()
     edPwd = new QLineEdit(page);
     edPwd->setEchoMode(QLineEdit::Password);
     l->addWidget(edPwd, 3, 1);
-    cbRunLevel = new QCheckBox(NotHere(Tr("Run with highest privileges")), page);
+    cbRunLevel = new QCheckBox(MarkCannotRunHere(Tr("Run with highest privileges")), page);
     cbRunLevel->setEnabled(false);
     l->addWidget(cbRunLevel, 4, 0, 1, 2);
     l->setRowStretch(5, 1);
@@ -815,6 +809,48 @@ void TTaskScheduleDialog::DeleteTask(int AIndex)
     TWinRegisteredTask* task = folder && AIndex > 0 ? folder->GetTask(AIndex - 1) : nullptr;
     if (task && !folder->DeleteTask(task->TaskName()))
         ErrorDialog(folder->ErrorMessage());
+}
+
+int TTaskScheduleDialog::GetActiveTasks(const QString& AFilter, std::vector<TActiveTask>& AList)
+{
+    AList.clear();
+    TWinTaskFolder* folder = TaskSchedule ? TaskSchedule->TaskFolder() : nullptr;
+    if (!folder)
+        return WizardCancelled;
+    for (int i = 0; i < folder->TaskCount(); ++i) {
+        TWinRegisteredTask* task = folder->GetTask(i);
+        if (task->Enabled() && task->IndexOfApp(AFilter) >= 0)
+            AList.push_back({task->TaskName(), i});
+    }
+    return 0;
+}
+
+int TTaskScheduleDialog::DeleteTrigger(int AIndex, int ATrgIndex)
+{
+    TWinTaskFolder* folder = TaskSchedule ? TaskSchedule->TaskFolder() : nullptr;
+    TWinRegisteredTask* registered = folder && AIndex > 0 ? folder->GetTask(AIndex - 1) : nullptr;
+    if (!registered)
+        return WizardCancelled;
+    // A copy, so that a failed registration leaves the folder's task as it is.
+    TWinTask task(CopyTaskData(registered->Definition().Data()));
+    task.Refresh();
+    const QString name = registered->TaskName();
+    if (!task.DeleteTrigger(ATrgIndex)) {
+        ErrorDialog(SafeFormat(Tr("Error deleting schedule %u"), ATrgIndex + 1));
+        return WizardCancelled;
+    }
+    if (folder->RegisterTask(name, task, task.UserId(), QString()) >= 0)
+        return WizardRegistered;
+    const qint32 code = static_cast<qint32>(folder->ErrorCode());
+    const quint32 low = folder->ErrorCode() & 0xFFFF;
+    const bool logon = low >= 1326 && low <= 1332;
+    if (logon)
+        ErrorDialog(SystemErrorMsg(code) + LB + Tr("Could not create or modify scheduled task!") + LB +
+                    folder->ErrorMessage());
+    else
+        ErrorDialog(SystemErrorMsg(code) + QStringLiteral(" - \"") + folder->ErrorMessage() + u'"');
+    folder->Refresh();
+    return logon ? WizardLogonError : WizardCancelled;
 }
 
 int TTaskScheduleDialog::Execute(int AIndex, int ATrgIndex, TQvAction AQvAction, const QString& APath,

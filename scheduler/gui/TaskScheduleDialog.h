@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -64,6 +65,22 @@ public:
     QString GetStatus(int AIndex);
     void RunTask(int AIndex);
     void DeleteTask(int AIndex);
+
+    // A task that GetActiveTasks lists: its name and its position in the folder (from 0).
+    struct TActiveTask
+    {
+        QString Name;
+        int Index = 0;
+        bool operator==(const TActiveTask&) const = default;
+    };
+    // Fills AList with the enabled tasks of the folder whose program ends with AFilter (case ignored, an empty
+    // filter takes every program), in folder order. 0, or WizardCancelled (and an empty list) without a scheduler.
+    int GetActiveTasks(const QString& AFilter, std::vector<TActiveTask>& AList);
+    // Removes trigger ATrgIndex of task number AIndex (from 1; a trigger index out of range removes none) and
+    // registers the task again under its account: WizardRegistered; WizardLogonError when the account is refused;
+    // WizardCancelled without a scheduler or such a task, or when registering fails. Failures are shown in the error
+    // box. No password is asked for: a task runs as the logged-on user only, and one of another account is refused.
+    int DeleteTrigger(int AIndex, int ATrgIndex);
 
     // AIndex > 0 edits task number AIndex at trigger ATrgIndex, 0 lets the user pick one of the program's
     // tasks (SelectTask), < 0 makes a new one (-2 from the task file named by ATask). Returns one of the

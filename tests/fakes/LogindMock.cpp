@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,15 @@ bool TLogindMock::AddMethod(const QString& Name, const QString& InSignature, con
     CallMock(QStringLiteral("AddMethod"),
              {QStringLiteral("org.freedesktop.login1.Manager"), Name, InSignature, OutSignature, Code}, &error);
     return error.isEmpty();
+}
+
+bool TLogindMock::SetManagerProperty(const QString& Name, const QVariant& Value)
+{
+    QDBusMessage msg = QDBusMessage::createMethodCall(
+        LogindService, ManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    msg.setArguments(
+        {QStringLiteral("org.freedesktop.login1.Manager"), Name, QVariant::fromValue(QDBusVariant(Value))});
+    return FBus.Connection().call(msg).type() == QDBusMessage::ReplyMessage;
 }
 
 bool TLogindMock::EmitSignal(const QString& Name, const QString& Signature, const QVariantList& Args)

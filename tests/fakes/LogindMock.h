@@ -36,6 +36,9 @@ public:
     // Adds a session object (dbusmock's AddSession) and returns its object path.
     QString AddSession(const QString& Id, quint32 Uid, const QString& User);
 
+    // Sets a property of the logind manager object (IdleHint, IdleSinceHint, ...) to Value, which keeps the D-Bus
+    // type it is given (a quint64 stays "t").
+    bool SetManagerProperty(const QString& Name, const QVariant& Value);
     // Emits a signal of the logind manager object (dbusmock's EmitSignal), e.g. PrepareForShutdown "b" true.
     bool EmitSignal(const QString& Name, const QString& Signature, const QVariantList& Args);
     // The inhibitors held, one "<what> <who> <mode>" line each.

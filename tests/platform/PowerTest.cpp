@@ -2,7 +2,9 @@
 #include "platform/WinErrors.h"
 #include "tests/fakes/LogindMock.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestFiles.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,61 @@ TEST_F(PowerTest, ShutdownWatchHoldsDelayInhibitorUntilItsOwnerHasSaved)
     EXPECT_EQ(saves, 1);
 }
 
+TEST_F(PowerTest, IdleSinceFollowsLogindsHint)
+{
+    QDateTime since;
+    EXPECT_TRUE(SystemIdleSince(since));
+    EXPECT_FALSE(since.isValid()) << "a session in use";
+    const QDateTime idle = QDateTime::currentDateTime().addSecs(-600);
+    ASSERT_TRUE(Logind.SetManagerProperty(QStringLiteral("IdleSinceHint"),
+                                          QVariant::fromValue(static_cast<quint64>(idle.toMSecsSinceEpoch()) * 1000)));
+    ASSERT_TRUE(Logind.SetManagerProperty(QStringLiteral("IdleHint"), true));
+    EXPECT_TRUE(SystemIdleSince(since));
+    EXPECT_EQ(since.toMSecsSinceEpoch(), idle.toMSecsSinceEpoch());
+}
+
+// Supplies laid out as the kernel lists them: a folder each with its "type", "scope" and "online" files.
+TEST(PowerSupplyTest, BatteriesOnlyWhenNoExternalSupplyIsOnline)
+{
+    struct Supply
+    {
+        const char* Name;
+        const char* Type;
+        const char* Scope;
+        const char* Online;
+    };
+    struct Case
+    {
+        const char* What;
+        std::vector<Supply> Supplies;
+        bool OnBattery;
+    };
+    const Case cases[] = {
+        {"a desktop without supplies", {}, false},
+        {"a battery alone", {{"BAT0", "Battery", nullptr, nullptr}}, false},
+        {"mains online", {{"AC", "Mains", nullptr, "1"}, {"BAT0", "Battery", nullptr, nullptr}}, false},
+        {"mains offline", {{"AC", "Mains", nullptr, "0"}, {"BAT0", "Battery", nullptr, nullptr}}, true},
+        {"a USB charger beside an offline mains",
+         {{"AC", "Mains", nullptr, "0"}, {"ucsi", "USB", nullptr, "1"}},
+         false},
+        {"a device's own supply", {{"AC", "Mains", nullptr, "0"}, {"mouse", "USB", "Device", "1"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir dir;
+        for (const Supply& s : c.Supplies) {
+            const QString folder = dir.filePath(QString::fromLatin1(s.Name));
+            WriteBytes(folder + QStringLiteral("/type"), QByteArray(s.Type) + '\n');
+            if (s.Scope)
+                WriteBytes(folder + QStringLiteral("/scope"), QByteArray(s.Scope) + '\n');
+            if (s.Online)
+                WriteBytes(folder + QStringLiteral("/online"), QByteArray(s.Online) + '\n');
+        }
+        TScopedEnvVar root("QV_POWER_SUPPLY_DIR", dir.path());
+        EXPECT_EQ(OnBatteryPower(), c.OnBattery);
+    }
+}
+
 TEST(PowerNoLogind, ShutdownWatchWithoutLogindIsInactive)
 {
     TScopedEnvVar bus("QV_LOGIND_BUS_ADDRESS", QStringLiteral("unix:path=/nonexistent/qv-test-bus"));
@@ -149,6 +206,9 @@ TEST(PowerNoLogind, UnreachableBusIsReportedNotSuccess)
     const TPowerResult r = RequestPowerAction(TPowerAction::Suspend);
     EXPECT_EQ(r.Error, WinError::ServiceNotActive);
     EXPECT_FALSE(r.Text.isEmpty());
+    QDateTime since = QDateTime::currentDateTime();
+    EXPECT_FALSE(SystemIdleSince(since));
+    EXPECT_FALSE(since.isValid());
 }
 
 } // namespace

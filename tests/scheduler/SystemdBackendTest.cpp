@@ -70,6 +70,21 @@ TEST(SystemdBackendTest, UnitsHoldOnlyTheIdAndTheTiming)
     EXPECT_EQ(TSystemdTaskBackend::StartupTimerText(StoredTask(MakeTask(QStringLiteral("/bin/true"), {}))), QString());
 }
 
+// The timer of a task that is deleted once it expired also elapses at its deletion time, when the run helper deletes
+// it; a task that never expires, or is kept, has no such elapse.
+TEST(SystemdBackendTest, TheTimerElapsesWhenAnExpiredTaskIsToBeDeleted)
+{
+    auto once = MakeTrigger(1, "2030-01-02T03:04:05");
+    once->EndBoundary = QStringLiteral("2030-01-02T04:00:00");
+    TTaskData def = MakeTask(QStringLiteral("/bin/true"), {}, once);
+    def.DeleteExpiredTaskAfter = QStringLiteral("P1DT30M");
+    EXPECT_TRUE(TSystemdTaskBackend::TimerText(StoredTask(def))
+                    .contains(QStringLiteral("\nOnCalendar=2030-01-02 03:04:05\nOnCalendar=2030-01-03 04:30:00\n")))
+        << TSystemdTaskBackend::TimerText(StoredTask(def)).toStdString();
+    def.DeleteExpiredTaskAfter.clear();
+    EXPECT_EQ(TSystemdTaskBackend::TimerText(StoredTask(def)).count(QStringLiteral("OnCalendar=")), 1);
+}
+
 // The generated units are what systemd accepts: systemd-analyze verify reads them without a running manager.
 TEST(SystemdBackendTest, GeneratedUnitsPassTheSystemsCheck)
 {

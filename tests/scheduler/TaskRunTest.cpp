@@ -1,22 +1,31 @@
 #include "scheduler/TaskRun.h"
 
 #include "scheduler/SystemdBackend.h"
-
+#include "scheduler/TaskTime.h"
+#include "scheduler/WinTaskScheduler.h"
 #include "tests/fakes/FakeMainProgram.h"
+#include "tests/fakes/LogindMock.h"
+#include "tests/fakes/TestFiles.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
 // Runs stored tasks through the run helper qv-task-run, as the system's units start it, with the fake main
-// program as the task's program.
+// program or a small shell script as the task's program, on a power supply of the test's own (on mains unless the
+// test switches it) and without the system's manager.
 class TaskRunTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { SetMains(true); }
     TStoredTask Save(const TTaskData& Task)
     {
         TStoredTask saved;
@@ -27,12 +36,14 @@ protected:
     }
     // Starts the helper for Id; Elapse set: as the timer Timer (the task's calendar timer when empty) would at that
     // time.
-    int RunHelper(const QString& Id, const QDateTime& Elapse = QDateTime(), QString* Output = nullptr,
-                  const QString& Timer = QString())
+    std::unique_ptr<QProcess> StartHelper(const QString& Id, const QDateTime& Elapse = QDateTime(),
+                                          const QString& Timer = QString())
     {
-        QProcess p;
+        auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.path());
+        env.insert(QStringLiteral("QV_POWER_SUPPLY_DIR"), FDir.filePath(QStringLiteral("power")));
+        env.insert(QStringLiteral("QV_TASK_BACKEND"), QStringLiteral("null"));
         env.remove(QStringLiteral("TRIGGER_UNIT"));
         if (Elapse.isValid()) {
             env.insert(QStringLiteral("TRIGGER_UNIT"),
@@ -40,12 +51,69 @@ protected:
             env.insert(QStringLiteral("TRIGGER_TIMER_REALTIME_USEC"),
                        QString::number(Elapse.toMSecsSinceEpoch() * 1000));
         }
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QV_TASK_RUN_PATH), {QStringLiteral("run"), Id});
-        EXPECT_TRUE(p.waitForFinished(60000));
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(QV_TASK_RUN_PATH), {QStringLiteral("run"), Id});
+        return p;
+    }
+    // Waits for a helper that StartHelper started; its exit code.
+    static int Finish(QProcess& Helper, QString* Output = nullptr)
+    {
+        EXPECT_TRUE(Helper.waitForFinished(60000));
         if (Output)
-            *Output = QString::fromLocal8Bit(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+            *Output = QString::fromLocal8Bit(Helper.readAllStandardError());
+        return Helper.exitStatus() == QProcess::NormalExit ? Helper.exitCode() : -1;
+    }
+    int RunHelper(const QString& Id, const QDateTime& Elapse = QDateTime(), QString* Output = nullptr,
+                  const QString& Timer = QString())
+    {
+        return Finish(*StartHelper(Id, Elapse, Timer), Output);
+    }
+    // The computer's one external supply, online or not.
+    void SetMains(bool Online)
+    {
+        WriteBytes(FDir.filePath(QStringLiteral("power/AC/type")), "Mains\n");
+        WriteBytes(FDir.filePath(QStringLiteral("power/AC/online")), Online ? "1\n" : "0\n");
+    }
+    // A task whose program notes "start" in the log, runs Seconds, notes "end" and exits with Exit.
+    TTaskData ShellTask(int Seconds, int Exit = 0, std::shared_ptr<TTriggerData> Trigger = nullptr) const
+    {
+        return MakeTask(QStringLiteral("/bin/sh"),
+                        QStringLiteral("-c \"echo start >> %1; sleep %2; echo end >> %1; exit %3\"")
+                            .arg(FLog)
+                            .arg(Seconds)
+                            .arg(Exit),
+                        std::move(Trigger));
+    }
+    // A task whose program notes "start" in the log, waits until the test opens the gate, notes "end" and ends.
+    TTaskData GatedTask() const
+    {
+        return MakeTask(QStringLiteral("/bin/sh"),
+                        QStringLiteral("-c \"echo start >> %1; while [ ! -e %2 ]; do sleep 0.1; done; echo end >> %1\"")
+                            .arg(FLog, FGate));
+    }
+    void OpenGate() const { WriteBytes(FGate, QByteArray()); }
+    QString LogText() const { return QString::fromUtf8(ReadBytes(FLog)).simplified(); }
+    int Starts() const { return static_cast<int>(LogText().split(u' ').count(QStringLiteral("start"))); }
+    // Waits until Done holds (far longer than it takes).
+    static bool WaitFor(const std::function<bool()>& Done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!Done()) {
+            if (timer.elapsed() > 30000)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    bool WaitForStart() const
+    {
+        return WaitFor([this] { return Starts() == 1; });
+    }
+    // Whether the helper that runs task Id has taken the starts handed to it.
+    bool HandedStartsTaken(const QString& Id) const
+    {
+        return !QFileInfo::exists(FStore.Root() + QStringLiteral("/.running/") + Id + QStringLiteral(".starts"));
     }
     TStoredTask Load(const QString& Id)
     {
@@ -58,7 +126,20 @@ protected:
     QTemporaryDir FDir;
     TTaskStore FStore{FDir.path() + QStringLiteral("/Quorvane6/tasks")};
     const QString FRecord = FDir.filePath(QStringLiteral("record.txt"));
+    const QString FLog = FDir.filePath(QStringLiteral("program.log"));
+    const QString FGate = FDir.filePath(QStringLiteral("gate"));
 };
+
+// A daily schedule that started long ago, and the time its timer elapsed yesterday.
+std::shared_ptr<TTriggerData> Daily()
+{
+    return MakeTrigger(2, "2024-03-04T08:30:00");
+}
+
+QDateTime YesterdaysElapse()
+{
+    return QDateTime(QDate::currentDate().addDays(-1), QTime(8, 30, 5));
+}
 
 TEST_F(TaskRunTest, StartsTheProgramFromTheStoredArgumentsAndRecordsTheResult)
 {
@@ -171,6 +252,283 @@ TEST_F(TaskRunTest, AnIdWithMoreAfterItRunsNothing)
     EXPECT_FALSE(ReadFakeMainProgramRecord(FRecord).has_value());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), content);
+}
+
+// The shorter of the task's own limit and that of the schedule ends a run, whether the schedule's timer started it or
+// the user; without a limit the program ends by itself.
+TEST_F(TaskRunTest, TheTimeLimitOfTheTaskOrItsScheduleStopsTheProgram)
+{
+    struct Case
+    {
+        const char* What;
+        const char* TaskLimit;
+        const char* ScheduleLimit;
+        bool ByTimer;
+        bool Stopped;
+    };
+    const Case cases[] = {
+        {"the schedule's limit, its timer started it", "PT72H", "PT1S", true, true},
+        {"the schedule's limit, started by hand", "PT72H", "PT1S", false, true},
+        {"the task's own limit", "PT1S", "", false, true},
+        {"the shorter of both", "PT1S", "PT1H", true, true},
+        {"no limit", "", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(FLog);
+        auto trigger = Daily();
+        trigger->ExecutionTimeLimit = QString::fromLatin1(c.ScheduleLimit);
+        TTaskData def = ShellTask(c.Stopped ? 30 : 1, 0, trigger);
+        def.ExecutionTimeLimit = QString::fromLatin1(c.TaskLimit);
+        const TStoredTask task = Save(def);
+        QElapsedTimer timer;
+        timer.start();
+        QString output;
+        EXPECT_EQ(RunHelper(task.Id, c.ByTimer ? YesterdaysElapse() : QDateTime(), &output), 0);
+        EXPECT_LT(timer.elapsed(), 25000);
+        EXPECT_EQ(LogText(), c.Stopped ? "start" : "start end");
+        EXPECT_EQ(Load(task.Id).LastResult, c.Stopped ? TaskTerminated : 0);
+        EXPECT_EQ(output.contains(QStringLiteral("time limit")), c.Stopped) << output.toStdString();
+    }
+}
+
+// The helper that a schedule's timer started repeats the program every interval while the duration lasts, for a
+// daily schedule as for one at log-on.
+TEST_F(TaskRunTest, ARepetitionStartsAgainWhileItsDurationLasts)
+{
+    for (const int kind : {2, 9}) {
+        SCOPED_TRACE(kind);
+        QFile::remove(FLog);
+        const QDateTime start = QDateTime::currentDateTime().addMSecs(-200);
+        auto trigger = MakeTrigger(kind, "");
+        if (kind == 2)
+            trigger->StartBoundary = DateTimeToIso(false, start);
+        trigger->RepetitionInterval = QStringLiteral("PT3S");
+        trigger->RepetitionDuration = QStringLiteral("PT7S");
+        const TStoredTask task = Save(ShellTask(0, 0, trigger));
+        QElapsedTimer timer;
+        timer.start();
+        // A log-on trigger is started by the task's start-up timer, a calendar trigger by its calendar timer.
+        const QString unit = kind == 9 ? TSystemdTaskBackend::StartupTimerName(task.Id) : QString();
+        EXPECT_EQ(RunHelper(task.Id, start, nullptr, unit), 0);
+        EXPECT_EQ(LogText(), "start end start end start end");
+        EXPECT_GE(timer.elapsed(), 5000);
+        EXPECT_LT(timer.elapsed(), 25000);
+    }
+}
+
+// A start while the program runs goes to the helper that runs it and follows the task's policy.
+TEST_F(TaskRunTest, ASecondStartFollowsTheTasksPolicyForASecondInstance)
+{
+    struct Case
+    {
+        TMultipleInstances Policy;
+        int StartsWhileTheFirstRuns;
+        const char* Log;
+    };
+    const Case cases[] = {
+        {TMultipleInstances::miParallel, 2, "start start end end"},
+        {TMultipleInstances::miQueue, 1, "start end start end"},
+        {TMultipleInstances::miIgnoreNew, 1, "start end"},
+        {TMultipleInstances::miStopExisting, 2, "start start end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Policy));
+        QFile::remove(FLog);
+        QFile::remove(FGate);
+        TTaskData def = GatedTask();
+        def.MultipleInstances = static_cast<int>(c.Policy);
+        const TStoredTask task = Save(def);
+        const auto first = StartHelper(task.Id);
+        ASSERT_TRUE(WaitForStart());
+        QString output;
+        EXPECT_EQ(RunHelper(task.Id, QDateTime(), &output), 0);
+        EXPECT_TRUE(output.contains(QStringLiteral("handed"))) << output.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return HandedStartsTaken(task.Id) && Starts() == c.StartsWhileTheFirstRuns; }));
+        OpenGate();
+        EXPECT_EQ(Finish(*first, &output), 0);
+        EXPECT_EQ(LogText(), c.Log) << output.toStdString();
+        EXPECT_EQ(Load(task.Id).LastResult, 0);
+    }
+}
+
+// A start by hand through the scheduler reaches the helper that runs the task; the system's manager would ignore it.
+// Without a running helper it goes to the backend, which here has no manager.
+TEST_F(TaskRunTest, AStartByHandThroughTheSchedulerGoesToTheRunningHelper)
+{
+    TTaskData def = GatedTask();
+    def.MultipleInstances = static_cast<int>(TMultipleInstances::miParallel);
+    Save(def);
+    TWinTaskScheduler scheduler(std::make_unique<TNullTaskBackend>(), FStore);
+    scheduler.Init();
+    TWinRegisteredTask* task = scheduler.TaskFolder()->GetTask(0);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->Run(), SchedServiceNotRunning);
+    const auto helper = StartHelper(task->Id());
+    ASSERT_TRUE(WaitForStart());
+    EXPECT_EQ(task->Run(), 0) << task->ErrorMessage().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }));
+    OpenGate();
+    EXPECT_EQ(Finish(*helper), 0);
+    EXPECT_EQ(LogText(), "start start end end");
+}
+
+TEST_F(TaskRunTest, AFailedRunStartsAgainAsOftenAsTheTaskSays)
+{
+    struct Case
+    {
+        const char* What;
+        int Exit;
+        int Restarts;
+        const char* Log;
+    };
+    const Case cases[] = {
+        {"failing, two restarts", 1, 2, "start end start end start end"},
+        {"succeeding", 0, 2, "start end"},
+        {"failing, no restart", 1, 0, "start end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(FLog);
+        TTaskData def = ShellTask(0, c.Exit);
+        def.RestartCount = c.Restarts;
+        def.RestartInterval = QStringLiteral("PT1S");
+        const TStoredTask task = Save(def);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(RunHelper(task.Id), 0);
+        EXPECT_EQ(LogText(), c.Log);
+        EXPECT_GE(timer.elapsed(), (c.Exit != 0 ? c.Restarts : 0) * 1000);
+        EXPECT_EQ(Load(task.Id).LastResult, c.Exit);
+    }
+}
+
+TEST_F(TaskRunTest, BatteriesStopTheRunAndRefuseTheStartsTheHelperMakes)
+{
+    TTaskData def = ShellTask(30);
+    def.StopOnBatteries = true;
+    const TStoredTask task = Save(def);
+    QElapsedTimer timer;
+    timer.start();
+    const auto helper = StartHelper(task.Id);
+    ASSERT_TRUE(WaitForStart());
+    SetMains(false);
+    QString output;
+    EXPECT_EQ(Finish(*helper, &output), 0);
+    EXPECT_LT(timer.elapsed(), 25000);
+    EXPECT_EQ(LogText(), "start");
+    EXPECT_EQ(Load(task.Id).LastResult, TaskTerminated);
+    EXPECT_TRUE(output.contains(QStringLiteral("switched to batteries"))) << output.toStdString();
+
+    // On batteries the unit's condition decides the first start; the restart the helper makes itself is refused.
+    QFile::remove(FLog);
+    def = ShellTask(0, 1);
+    def.DisallowOnBatteries = true;
+    def.RestartCount = 1;
+    def.RestartInterval = QStringLiteral("PT1S");
+    Save(def);
+    EXPECT_EQ(RunHelper(task.Id, QDateTime(), &output), 0);
+    EXPECT_EQ(LogText(), "start end");
+    EXPECT_TRUE(output.contains(QStringLiteral("runs on batteries"))) << output.toStdString();
+}
+
+TEST_F(TaskRunTest, ATaskForAnIdleComputerWaitsForItAndStopsWhenItIsInUse)
+{
+    TLogindMock logind;
+    StartLogindForTest(logind);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TTaskData def = ShellTask(1);
+    def.RunOnlyIfIdle = true;
+    def.IdleDuration = QStringLiteral("PT1S");
+    def.WaitTimeout = QStringLiteral("PT2S");
+    const TStoredTask task = Save(def);
+
+    // In use all the time it waits for: no start.
+    QElapsedTimer timer;
+    timer.start();
+    QString output;
+    EXPECT_EQ(RunHelper(task.Id, QDateTime(), &output), 0);
+    EXPECT_GE(timer.elapsed(), 2000);
+    EXPECT_EQ(LogText(), "");
+    EXPECT_TRUE(output.contains(QStringLiteral("not idle"))) << output.toStdString();
+
+    // Idle for ten minutes: it runs.
+    const auto idleSince = static_cast<quint64>(QDateTime::currentDateTime().addSecs(-600).toMSecsSinceEpoch()) * 1000;
+    ASSERT_TRUE(logind.SetManagerProperty(QStringLiteral("IdleSinceHint"), QVariant::fromValue(idleSince)));
+    ASSERT_TRUE(logind.SetManagerProperty(QStringLiteral("IdleHint"), true));
+    EXPECT_EQ(RunHelper(task.Id), 0);
+    EXPECT_EQ(LogText(), "start end");
+
+    // Used again while it runs: it is stopped.
+    QFile::remove(FLog);
+    def = ShellTask(30);
+    def.RunOnlyIfIdle = true;
+    def.IdleDuration = QStringLiteral("PT1S");
+    def.StopOnIdleEnd = true;
+    Save(def);
+    timer.restart();
+    const auto helper = StartHelper(task.Id);
+    ASSERT_TRUE(WaitForStart());
+    ASSERT_TRUE(logind.SetManagerProperty(QStringLiteral("IdleHint"), false));
+    EXPECT_EQ(Finish(*helper, &output), 0);
+    EXPECT_LT(timer.elapsed(), 25000);
+    EXPECT_EQ(LogText(), "start");
+    EXPECT_EQ(Load(task.Id).LastResult, TaskTerminated);
+    EXPECT_TRUE(output.contains(QStringLiteral("no longer idle"))) << output.toStdString();
+}
+
+// An expired task is deleted when its timer elapses at the deletion time, and no sooner.
+TEST_F(TaskRunTest, AnExpiredTaskIsDeletedOnceItsDeletionTimeHasCome)
+{
+    struct Case
+    {
+        const char* What;
+        const char* Delay;
+        bool EndlessSecondSchedule;
+        bool Deleted;
+    };
+    const Case cases[] = {
+        {"at once", "PT0S", false, true},
+        {"a week after it expired", "P7D", false, false},
+        {"never", "", false, false},
+        {"in a month (no length of time here)", "P1M", false, false},
+        {"a schedule without end", "PT0S", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(FLog);
+        auto trigger = Daily();
+        trigger->EndBoundary = DateTimeToIso(false, QDateTime::currentDateTime().addDays(-3));
+        TTaskData def = ShellTask(0, 0, trigger);
+        if (c.EndlessSecondSchedule)
+            def.Triggers.push_back(MakeTrigger(2, "2024-03-04T09:30:00"));
+        def.DeleteExpiredTaskAfter = QString::fromLatin1(c.Delay);
+        const TStoredTask task = Save(def);
+        QString output;
+        EXPECT_EQ(RunHelper(task.Id, QDateTime::currentDateTime(), &output), 0);
+        EXPECT_EQ(QFileInfo::exists(task.FileName), !c.Deleted);
+        EXPECT_EQ(output.contains(QStringLiteral("was deleted")), c.Deleted) << output.toStdString();
+        // Expired, the task does not run; the schedule without end still starts it.
+        EXPECT_EQ(LogText(), c.EndlessSecondSchedule ? "start end" : "");
+        if (!c.Deleted) {
+            QString error;
+            TStoredTask gone;
+            ASSERT_EQ(FStore.Delete(QStringLiteral("\\"), task.Name, gone, error), 0) << error.toStdString();
+        }
+    }
+
+    // A run that lasts beyond the deletion time deletes its task when it ends.
+    QFile::remove(FLog);
+    auto trigger = Daily();
+    trigger->EndBoundary = DateTimeToIso(false, QDateTime::currentDateTime().addSecs(1));
+    TTaskData def = ShellTask(3, 0, trigger);
+    def.DeleteExpiredTaskAfter = QStringLiteral("PT0S");
+    const TStoredTask task = Save(def);
+    QString output;
+    EXPECT_EQ(RunHelper(task.Id, QDateTime(), &output), 0);
+    EXPECT_EQ(LogText(), "start end");
+    EXPECT_FALSE(QFileInfo::exists(task.FileName)) << output.toStdString();
 }
 
 } // namespace

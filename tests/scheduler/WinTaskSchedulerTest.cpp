@@ -1,6 +1,7 @@
 #include "scheduler/WinTaskScheduler.h"
 
 #include "platform/ProcessInfo.h"
+#include "scheduler/TaskTime.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
@@ -195,6 +196,37 @@ TEST_F(WinTaskSchedulerTest, SubFolders)
     EXPECT_EQ(FScheduler->SetPath(QStringLiteral("\\")), 0);
     EXPECT_EQ(Folder().TaskCount(), 0);
     EXPECT_FALSE(Folder().DeleteFolder(QStringLiteral("Suite")));
+}
+
+// An expired task whose deletion time passed while nothing ran (the computer was off at its timer) goes when the
+// scheduler is opened next; one that is still to be deleted later, or never, stays.
+TEST_F(WinTaskSchedulerTest, OpeningDeletesExpiredTasksWhoseDeletionTimePassed)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* End;
+        int DeleteAfterHours; // -1: never
+        bool Deleted;
+    };
+    const Case cases[] = {
+        {"deleted a day after its end", "2024-03-01T00:00:00", 24, true},
+        {"deleted a week after its end", "2024-03-01T00:00:00", 168, false},
+        {"kept", "2024-03-01T00:00:00", -1, false},
+        {"not yet expired", "2024-03-05T00:00:00", 0, false},
+    };
+    for (const Case& c : cases) {
+        auto task = NewTask();
+        task->GetTrigger(0)->SetStartTime(QDateTime(QDate(2024, 2, 1), QTime(8, 0)));
+        task->GetTrigger(0)->SetEndTime(IsoToDateTime(QString::fromLatin1(c.End)));
+        task->Settings().SetDeleteExpiredTaskAfter(c.DeleteAfterHours);
+        ASSERT_GE(Folder().RegisterTask(QString::fromLatin1(c.Name), *task, {}, {}), 0) << c.Name;
+    }
+    FBackend->Calls.clear();
+    ASSERT_EQ(FScheduler->Init(), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(Folder().IndexOfTask(QString::fromLatin1(c.Name)) < 0, c.Deleted) << c.Name;
+    EXPECT_EQ(FBackend->Calls.filter(QStringLiteral("remove ")).size(), 1);
 }
 
 // Without a systemd user manager the scheduler still works from the store and says it is not connected.

@@ -1,12 +1,16 @@
 #include "qvstarter/gui/StarterMain.h"
 
 #include "foundation/ProgramInfo.h"
+#include "foundation/ProgramPaths.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinShell.h"
 #include "foundation/gui/StyleUtils.h"
 #include "qvstarter/StarterShortcut.h"
 #include "qvstarter/gui/AppDialog.h"
+#include "qvstarter/gui/ShortcutDialog.h"
+#include "scheduler/TaskStore.h"
+#include "scheduler/gui/SelectSchedTaskDialog.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/FakeUserProcess.h"
 #include "tests/fakes/MessageBoxScript.h"
@@ -14,6 +18,7 @@
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/UnconnectedControls.h"
+#include "tests/fakes/WhenShown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +33,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -461,6 +467,42 @@ TEST_F(StarterMainTest, StartApplicationAsTheAccount)
     EXPECT_TRUE(boxes.Texts().first().startsWith("Error starting application: "))
         << boxes.Texts().first().toStdString();
     EXPECT_TRUE(boxes.Texts().first().contains("(0x0000052E)")) << boxes.Texts().first().toStdString();
+}
+
+// Editing one of QvStarter's scheduled tasks opens its groups and options in the shortcut dialog under this system's
+// words for editing a task, with "Next" on to the wizard's pages.
+TEST_F(StarterMainTest, EditingAScheduledTaskOpensItsArgumentsUnderTheEditCaption)
+{
+    TScopedEnvVar backend("QV_TASK_BACKEND", QStringLiteral("null"));
+    // A task of this program: the test program stands in for QvStarter.
+    TTaskData data;
+    auto action = std::make_shared<TActionData>();
+    action->Path = ProgramExePath();
+    action->Arguments = QStringLiteral("\"New group\" /force");
+    data.Actions.push_back(action);
+    TStoredTask saved;
+    QString error;
+    ASSERT_EQ(TTaskStore().Save(QStringLiteral("\\"), QStringLiteral("Starter-Nightly"), data, saved, error), 0)
+        << error.toStdString();
+    const auto form = Start();
+    ConnectStarterDialogs(*form);
+    QString title;
+    QString next;
+    WhenShown<TSelectSchedTaskDialog>(form.get(), [](TSelectSchedTaskDialog& Dialog) {
+        Dialog.lvTasks->setCurrentItem(Dialog.lvTasks->topLevelItem(0));
+        Dialog.btbEdit->click();
+    });
+    WhenShown<TShortcutDialog>(form.get(), [&](TShortcutDialog& Dialog) {
+        title = Dialog.windowTitle();
+        next = Dialog.OKBtn->text();
+        EXPECT_EQ(MisplacedControls(Dialog).join(u' ').toStdString(), "");
+        if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty())
+            Dialog.grab().save(dir + "/QvStarter-edit-task.png");
+        Dialog.CancelBtn->click();
+    });
+    form->bbEditWinTask->click();
+    EXPECT_EQ(title, "Edit Scheduled Task");
+    EXPECT_EQ(next, "Next");
 }
 
 TEST_F(StarterMainTest, MailShortcutAndWizardThroughTheirDialogs)

@@ -272,6 +272,27 @@ TEST(AdvancedScheduleDialogTest, CheckBoxesEnableTheirControls)
     EXPECT_TRUE(out.UseLimit);
 }
 
+// The system's timers cannot wake the computer: the choice is marked as the wizard's page marks its wake-up
+// schedule, cannot be made, and a stored task that has it can turn it off.
+TEST(AdvancedScheduleDialogTest, WakingTheComputerIsMarkedAndCanOnlyBeTurnedOff)
+{
+    TAdvancedScheduleDialog dialog;
+    dialog.Setup(TAdvancedSettings());
+    EXPECT_EQ(dialog.cbWakeUp->text(), "Wake the computer to run this task (cannot run on this system)");
+    EXPECT_FALSE(dialog.cbWakeUp->isEnabled());
+    EXPECT_FALSE(dialog.cbWakeUp->toolTip().isEmpty());
+
+    TAdvancedSettings stored;
+    stored.WakeUp = true;
+    dialog.Setup(stored);
+    ASSERT_TRUE(dialog.cbWakeUp->isEnabled());
+    EXPECT_TRUE(dialog.cbWakeUp->isChecked());
+    dialog.cbWakeUp->click();
+    TAdvancedSettings out;
+    dialog.Collect(out);
+    EXPECT_FALSE(out.WakeUp);
+}
+
 TEST(AdvancedScheduleDialogTest, CancelLeavesTheRecordAndOkWritesIt)
 {
     for (const bool ok : {false, true}) {
@@ -329,4 +350,6 @@ TEST(AdvancedScheduleDialogTest, EveryButtonAnswersAndNothingIsCutOff)
     dialog.show();
     EXPECT_EQ(UnconnectedControls(dialog).join(u' ').toStdString(), "");
     EXPECT_EQ(MisplacedControls(dialog).join(u' ').toStdString(), "");
+    if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty())
+        dialog.grab().save(dir + "/advanced-schedule.png");
 }

@@ -11,6 +11,7 @@
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/UnconnectedControls.h"
+#include "tests/fakes/WhenShown.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
 #include <QAbstractButton>
@@ -123,21 +124,6 @@ void WriteFile(const QString& Path)
 {
     QFile f(Path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
-
-// Runs Action on the next modal dialog of kind T as soon as it is shown, as the user would answer it.
-template <class T> void WhenShown(QObject* Context, std::function<void(T&)> Action)
-{
-    auto* poll = new QTimer(Context);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            Action(*dialog);
-        }
-    });
-    poll->start();
 }
 
 } // namespace
@@ -576,4 +562,69 @@ TEST_F(TaskScheduleDialogTest, WithoutTasksOfTheProgramThePickListIsNotShown)
             FDialog.Finish(false, taskNr, trgNr);
         }
     }
+}
+
+// The program's enabled tasks, with their positions in the folder; without a scheduler nothing.
+TEST_F(TaskScheduleDialogTest, ActiveTasksAreTheEnabledTasksOfTheProgram)
+{
+    QString error;
+    TStoredTask saved;
+    for (const char* name : {"QvMail-A", "QvMail-B", "QvMail-C"})
+        ASSERT_EQ(FScheduler.Store().Save(QStringLiteral("\\"), QString::fromLatin1(name),
+                                          MakeTask(FakeMainProgramPath(), QStringLiteral("p")), saved, error),
+                  0);
+    ASSERT_EQ(FScheduler.Store().SetEnabled(saved.Id, false, error), 0);
+    ASSERT_EQ(FScheduler.Store().Save(QStringLiteral("\\"), QStringLiteral("Other"),
+                                      MakeTask(QStringLiteral("/usr/bin/other"), QStringLiteral("p")), saved, error),
+              0);
+    FScheduler.Refresh();
+    std::vector<TTaskScheduleDialog::TActiveTask> list;
+    EXPECT_EQ(FDialog.GetActiveTasks(QStringLiteral("FAKE_QUORVANE"), list), 0);
+    // "Other" comes first in the folder.
+    EXPECT_EQ(list, (std::vector<TTaskScheduleDialog::TActiveTask>{{QStringLiteral("QvMail-A"), 1},
+                                                                   {QStringLiteral("QvMail-B"), 2}}));
+    EXPECT_EQ(FDialog.GetActiveTasks(QString(), list), 0);
+    EXPECT_EQ(list.size(), 3u);
+
+    TTaskScheduleDialog without;
+    EXPECT_EQ(without.GetActiveTasks(QString(), list), WizardCancelled);
+    EXPECT_TRUE(list.empty());
+}
+
+// Deleting a trigger registers the task again without it; a task of another account is refused with the logon
+// result and kept as it was.
+TEST_F(TaskScheduleDialogTest, DeletingATriggerRegistersTheTaskWithoutIt)
+{
+    QString error;
+    TStoredTask saved;
+    TTaskData mine = MakeTask(FakeMainProgramPath(), QStringLiteral("p"));
+    mine.Triggers.push_back(MakeTrigger(1, "2030-01-02T03:04:05"));
+    ASSERT_EQ(FScheduler.Store().Save(QStringLiteral("\\"), QStringLiteral("Mine"), mine, saved, error), 0);
+    TTaskData other = mine;
+    other.LogonType = static_cast<int>(TLogonType::ltPassword);
+    other.UserId = QStringLiteral("HOST\\someone-else");
+    ASSERT_EQ(FScheduler.Store().Save(QStringLiteral("\\"), QStringLiteral("Other"), other, saved, error), 0);
+    FScheduler.Refresh();
+    const auto number = [&](const char* Name) {
+        return FScheduler.TaskFolder()->IndexOfTask(QString::fromLatin1(Name)) + 1;
+    };
+
+    MessageBoxScript boxes;
+    EXPECT_EQ(FDialog.DeleteTrigger(number("Mine"), 0), WizardRegistered);
+    TStoredTask stored = Stored(QStringLiteral("Mine"));
+    ASSERT_EQ(stored.Definition.Triggers.size(), 1u);
+    EXPECT_EQ(stored.Definition.Triggers[0]->Type, 1);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+
+    EXPECT_EQ(FDialog.DeleteTrigger(number("Other"), 1), WizardLogonError);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].contains("\r\nCould not create or modify scheduled task!\r\n"))
+        << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(boxes.Texts()[0].contains("account of the logged-on user")) << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(Stored(QStringLiteral("Other")).Definition.Triggers.size(), 2u);
+
+    EXPECT_EQ(FDialog.DeleteTrigger(99, 0), WizardCancelled);
+    TTaskScheduleDialog without;
+    EXPECT_EQ(without.DeleteTrigger(1, 0), WizardCancelled);
+    EXPECT_EQ(boxes.Texts().size(), 1);
 }
