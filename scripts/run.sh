@@ -98,32 +98,31 @@ fi
 
 demo_dir="$(pwd)/build/demo"
 /usr/bin/python3 scripts/demo-home.py build "$demo_dir"
-home="$demo_dir/home"
-runs="$demo_dir/main-program/runs"
-echo "Demo home: $demo_dir (made afresh by each --demo; your own files and settings are not used)"
+echo "Demo home: $demo_dir (made afresh by each --demo; your own files and settings are not used)."
+echo "In it:"
 case "$program" in
 QvMail)
-    echo "QvMail shows the Thunderbird profile \"Sample mail\" of $home/.thunderbird (the default one, so"
-    echo "named \"Default user\"). \"Start backup\" writes its job to $home/Documents/Quorvane/ and starts the"
-    echo "stand-in main program, which notes in $runs/ the command line and the job it was given: what it"
-    echo "would back up, and where to."
+    echo "  QvMail shows the Thunderbird profile \"Sample mail\" of home/.thunderbird (the default one, so named"
+    echo "  \"Default user\"). \"Start backup\" writes its job to home/Documents/Quorvane/ and starts the stand-in"
+    echo "  main program, which notes in main-program/runs/ the command line and job it was given: what it would"
+    echo "  back up, and where to."
     ;;
 QvStarter)
-    echo "QvStarter shows the group \"Sample group\" with the backup task of $home/Notes. Starting the group"
-    echo "starts the stand-in main program, which notes its command line and task in $runs/."
+    echo "  QvStarter shows the group \"Sample group\" with the backup task of home/Notes. \"Start backup\" starts"
+    echo "  the stand-in main program, which notes its command line and task in main-program/runs/."
     ;;
 QvPortable)
-    echo "QvPortable shows the phone \"Sample Phone\" (the folder $demo_dir/devices/Sample Phone)."
-    echo "Choose folders of its tree and copy them, to $home/Backup/Phone for instance; \"Open task\" offers"
-    echo "the saved task \"Sample phone photos\", which copies its camera folder there."
+    echo "  QvPortable shows the phone \"Sample Phone\", the folder devices/Sample Phone. Choose folders of its tree"
+    echo "  and copy them, to home/Backup/Phone for instance; \"Open task\" offers the saved task \"Sample phone"
+    echo "  photos\", which copies its camera folder there."
     ;;
 QvWatchdog)
-    echo "QvWatchdog lists $home/Notes, the folder of the backup task \"Sample notes\". After \"Start\""
-    echo "(or started with /force) it watches it: change or add a file there, and within five seconds it is"
-    echo "copied to $home/Backup/Notes$home/Notes."
+    echo "  QvWatchdog lists home/Notes, the folder of the backup task \"Sample notes\". After \"Start\" (or started"
+    echo "  with /force) it watches it: a file changed or added there is copied within five seconds to"
+    echo "  home/Backup/Notes, below its full path."
     ;;
 esac
 echo "The other programs: bash scripts/run.sh qvmail|qvstarter|qvportable|qvwatchdog --demo"
 enter_demo_home
-cd "$home"
+cd "$HOME"
 exec "$OLDPWD/$executable" "$@"
