@@ -6,9 +6,9 @@
 #include "platform/WinErrors.h"
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/TestFiles.h"
+#include "tests/fakes/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,15 +19,6 @@
 #include <mutex>
 
 namespace {
-
-// Lets the event loop run until Done holds or a generous deadline passes.
-bool WaitFor(const std::function<bool()>& Done)
-{
-    QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!Done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return Done();
-}
 
 // What a watcher reported: "A name" (Added, Removed, Modified, Old and New name of a rename) and "! code text".
 struct TRecorder
