@@ -5,7 +5,6 @@
 #include "platform/WinErrors.h"
 
 #include <QFileInfo>
-#include <QtDebug>
 #include <limits>
 
 namespace {
@@ -47,9 +46,9 @@ TUnicodeIniFile::~TUnicodeIniFile()
         return;
     try {
         if (const int code = WriteFile(); code != WinError::Success)
-            qWarning("%s (error %d)", qUtf8Printable(WriteErrorText(FileName())), code);
+            qCWarning(lcIni, "%s (error %d)", qUtf8Printable(WriteErrorText(FileName())), code);
     } catch (...) {
-        qWarning("%s", qUtf8Printable(WriteErrorText(FileName())));
+        qCWarning(lcIni, "%s", qUtf8Printable(WriteErrorText(FileName())));
     }
 }
 

@@ -7,12 +7,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 
 namespace {
+
+// Each mail's server, outcome and refusals; at debug level also the dialogue with the server as the protocol log
+// has it, credentials masked.
+Q_LOGGING_CATEGORY(lcSmtp, "qv.mail.smtp", QtWarningMsg)
 
 const QByteArray CRLF = QByteArrayLiteral("\r\n");
 const char* const MaskedText = "*****";
@@ -111,6 +116,7 @@ void TmMailer::DoFailedRecipient(const QString& Address, int /*Code*/, const QSt
 
 void TmMailer::Log(const QString& Kind, const QString& Text)
 {
+    qCDebug(lcSmtp, "%s %s", qUtf8Printable(Kind), qUtf8Printable(Text));
     if (!FWriteLogFile || FLogname.isEmpty())
         return;
     QFile file(FLogname);
@@ -404,10 +410,21 @@ bool TmMailer::Send()
 {
     FErrorList.clear();
     FStopSending = false;
+    qCInfo(lcSmtp, "Sending a mail to %s:%d (secure connection mode %d, %s)", qUtf8Printable(FHost), FPort,
+           static_cast<int>(FUseTLS), FUserId.isEmpty() ? "no logon" : qUtf8Printable("user " + FUserId));
+    const auto outcome = [this] {
+        // In the order of TSendErrorType.
+        static const char* const kinds[] = {"Failed", "SMTP error", "Recipient refused", "No TLS"};
+        for (const TSendError& error : FErrorList)
+            qCInfo(lcSmtp, "%s: %s", kinds[error.ErrType], qUtf8Printable(error.ErrMsg));
+        if (FErrorList.isEmpty())
+            qCInfo(lcSmtp, "The mail was delivered to %s", qUtf8Printable(FHost));
+        return FErrorList.isEmpty();
+    };
     if (FUseTLS != stNone && !FTLSAvail) {
         FErrorList.append({seNoSecure, Tr("Error creating SSL session.")});
         LogSslLoadErrors();
-        return false;
+        return outcome();
     }
     try {
         CheckLineBreaks();
@@ -420,5 +437,5 @@ bool TmMailer::Send()
         FErrorList.append({seUnknown, Tr("Unknown or other error: Can not determine owner, other error, or the "
                                          "error can not be revealed.")});
     }
-    return FErrorList.isEmpty();
+    return outcome();
 }

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QtDebug>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -15,6 +14,8 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcIni, "qv.platform.ini", QtWarningMsg)
 
 namespace {
 
@@ -51,7 +52,7 @@ QString DecodeUtf16(QByteArrayView Bytes, bool BigEndian)
     QString text =
         Decode(BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE, odd ? Bytes.chopped(1) : Bytes);
     if (odd) {
-        qWarning("UTF-16 text ends in an odd byte; it is shown as U+FFFD");
+        qCWarning(lcIni, "UTF-16 text ends in an odd byte; it is shown as U+FFFD");
         text += QChar(QChar::ReplacementCharacter);
     }
     return text;
@@ -247,7 +248,7 @@ int ReadRegularFile(const QString& FileName, QByteArray& Bytes)
         ::close(fd);
         // The original platform calls a folder access denied; anything else is refused the same way, with a note.
         if (!S_ISDIR(st.st_mode))
-            qWarning("%s is not a regular file and is not read", qUtf8Printable(FileName));
+            qCWarning(lcIni, "%s is not a regular file and is not read", qUtf8Printable(FileName));
         return WinError::AccessDenied;
     }
     QByteArray bytes;
@@ -345,7 +346,8 @@ void TMemIniFile::WriteString(const QString& Section, const QString& Ident, cons
 {
     const QString key = NormalizeName(Ident);
     if (!IsStorableKey(key)) {
-        qWarning("Ini file %s: key name \"%s\" cannot be stored", qUtf8Printable(FFileName), qUtf8Printable(key));
+        qCWarning(lcIni, "Ini file %s: key name \"%s\" cannot be stored", qUtf8Printable(FFileName),
+                  qUtf8Printable(key));
         return;
     }
     TIniSection& section = AddSection(Section);
@@ -510,8 +512,9 @@ int TMemIniFile::UpdateFile()
         if (!cp1252) {
             // Recoding would turn the characters Windows-1252 lacks into others; UTF-8 with a mark keeps them
             // and still tells a reader the encoding.
-            qWarning("Ini file %s: text not representable in Windows-1252, written as UTF-8 with byte-order mark",
-                     qUtf8Printable(FFileName));
+            qCWarning(lcIni,
+                      "Ini file %s: text not representable in Windows-1252, written as UTF-8 with byte-order mark",
+                      qUtf8Printable(FFileName));
             written = TIniEncoding::Utf8Bom;
         }
     }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,6 +17,10 @@
 // that Windows-1252 cannot represent is written as UTF-8 with a byte-order mark instead (a warning is logged),
 // since recoding it would lose that character; the object's encoding then becomes Utf8Bom.
 enum class TIniEncoding { Utf8, Utf8Bom, Utf16LE, Cp1252 };
+
+// The warnings about settings files: text that cannot be stored or read as it is, files that are not read, and
+// files that could not be written.
+Q_DECLARE_LOGGING_CATEGORY(lcIni)
 
 // An ini file held wholly in memory: read once when the object is made, written only by UpdateFile.
 //

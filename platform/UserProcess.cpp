@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +19,10 @@
 #include <vector>
 
 namespace {
+
+// Each logon through su: the account, the program, the outcome and (debug) what su wrote on the terminal. Never the
+// password, nor the program's arguments.
+Q_LOGGING_CATEGORY(lcSu, "qv.platform.su", QtWarningMsg)
 
 // Lines that the script below writes to the terminal, all before the program starts.
 constexpr char MarkStart[] = "\001QV-START";
@@ -116,20 +121,16 @@ void EndSu(pid_t Pid)
     }
 }
 
-} // namespace
-
-TSuProcessStarter::TSuProcessStarter(const QString& SuPath, int TimeoutMs)
-    : FSuPath(SuPath.isEmpty() ? DefaultSuPath() : SuPath), FTimeoutMs(TimeoutMs)
-{
-}
-
-int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, const QStringList& Args,
-                             const QString& WorkDir, TProcessHandle& Handle, const std::function<void()>& Idle)
+// The logon through su at SuPath and the start of Args[0] as User; Output receives what su wrote on the terminal
+// (prompts and its messages, never the password, which goes only to a prompt that does not echo it).
+int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QByteArray& Password,
+            const QStringList& Args, const QString& WorkDir, TProcessHandle& Handle, const std::function<void()>& Idle,
+            QByteArray& Output)
 {
     Handle.Close();
     if (Args.isEmpty() || Args.first().isEmpty())
         return WinError::FileNotFound;
-    if (FSuPath.isEmpty() || access(QFile::encodeName(FSuPath).constData(), X_OK) != 0)
+    if (SuPath.isEmpty() || access(QFile::encodeName(SuPath).constData(), X_OK) != 0)
         return WinError::ProcNotFound;
     // A name su would take for an option, and a password no terminal line can carry, cannot log on.
     if (User.isEmpty() || User.startsWith(u'-') || User.contains(QChar()) || Password.contains('\n') ||
@@ -141,7 +142,7 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
     if (program.contains(u'/'))
         program = QFileInfo(program).absoluteFilePath();
 
-    QList<QByteArray> argBytes{QFile::encodeName(FSuPath), "--login"};
+    QList<QByteArray> argBytes{QFile::encodeName(SuPath), "--login"};
     const QByteArray display = qgetenv("DISPLAY");
     if (!display.isEmpty())
         argBytes << "--whitelist-environment=DISPLAY";
@@ -182,7 +183,7 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
         return err;
     }
 
-    const QByteArray suPath = QFile::encodeName(FSuPath);
+    const QByteArray suPath = QFile::encodeName(SuPath);
     const pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls from here on: the terminal becomes the controlling terminal of a new
@@ -212,10 +213,9 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
         return forkError;
     }
 
-    QByteArray output;
     qsizetype answeredAt = -1; // where the output stood when the password was written
     bool ended = false;
-    const QDeadlineTimer deadline(FTimeoutMs);
+    const QDeadlineTimer deadline(TimeoutMs);
     while (!ended) {
         if (deadline.hasExpired()) {
             EndSu(pid);
@@ -227,14 +227,14 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
             char buffer[1024];
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0)
-                output.append(buffer, n);
+                Output.append(buffer, n);
             else if (n == 0 || errno != EINTR)
                 ended = true; // EIO: su and everything it started closed the terminal
         }
         if (Idle)
             Idle();
 
-        if (output.contains(MarkStart)) {
+        if (Output.contains(MarkStart)) {
             // The account's shell runs: a logon without any password is refused, as blank passwords are for
             // logons other than at the console. Root is never asked for one.
             const bool allowed = answeredAt >= 0 || geteuid() == 0;
@@ -247,14 +247,14 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
             Handle = TProcessHandle(pid, master);
             return WinError::Success;
         }
-        const QByteArray pending = PendingLine(output, answeredAt < 0 ? 0 : answeredAt);
+        const QByteArray pending = PendingLine(Output, answeredAt < 0 ? 0 : answeredAt);
         if (!pending.toLower().endsWith("password:"))
             continue;
         if (answeredAt >= 0) {
             // A second prompt: PAM wants a new password or another answer this side does not have.
             EndSu(pid);
             close(master);
-            return output.toLower().contains("change") ? WinError::PasswordMustChange : WinError::LogonFailure;
+            return Output.toLower().contains("change") ? WinError::PasswordMustChange : WinError::LogonFailure;
         }
         // The password goes only to a prompt that does not echo it.
         termios attrs{};
@@ -268,14 +268,40 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
             close(master);
             return WinError::LogonFailure;
         }
-        answeredAt = output.size();
+        answeredAt = Output.size();
     }
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     close(master);
-    return FailedLogonCode(output, answeredAt >= 0);
+    return FailedLogonCode(Output, answeredAt >= 0);
+}
+
+} // namespace
+
+TSuProcessStarter::TSuProcessStarter(const QString& SuPath, int TimeoutMs)
+    : FSuPath(SuPath.isEmpty() ? DefaultSuPath() : SuPath), FTimeoutMs(TimeoutMs)
+{
+}
+
+int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, const QStringList& Args,
+                             const QString& WorkDir, TProcessHandle& Handle, const std::function<void()>& Idle)
+{
+    qCInfo(lcSu, "Logon of %s through %s to start %s", qUtf8Printable(User),
+           FSuPath.isEmpty() ? "su (not found)" : qUtf8Printable(FSuPath),
+           Args.isEmpty() ? "nothing" : qUtf8Printable(Args.first()));
+    QByteArray output;
+    const int code = SuLogon(FSuPath, FTimeoutMs, User, Password, Args, WorkDir, Handle, Idle, output);
+    if (code == WinError::Success)
+        qCInfo(lcSu, "Logon of %s went through: the program runs as process %lld", qUtf8Printable(User),
+               static_cast<long long>(Handle.ProcessId()));
+    else
+        qCInfo(lcSu, "Logon of %s failed with code %d%s", qUtf8Printable(User), code,
+               IsLogonRefusal(code) ? " (a refused logon)" : "");
+    if (!output.isEmpty())
+        qCDebug(lcSu, "su wrote: %s", output.replace('\001', ' ').simplified().constData());
+    return code;
 }
 
 bool IsLogonRefusal(int Code)

@@ -7,6 +7,7 @@
 #include "platform/InotifySource.h"
 #include "platform/WinErrors.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,10 @@
 #include <thread>
 
 namespace {
+
+// What a watcher does: its starts and stops, the moment its whole tree is watched, every failure it reports and
+// (debug) every change it passes on or drops.
+Q_LOGGING_CATEGORY(lcWatcher, "qv.watchdog.watcher", QtWarningMsg)
 
 // One record of the original notification buffer: its header and a name of 260 UTF-16 characters.
 constexpr int NotifyRecordSize = 532;
@@ -57,6 +62,7 @@ public:
         FShared->Source = DirChangeSources::Create();
         const int code = FShared->Source->Open(Directory, Filter, SubTree, BufferSize);
         if (code != WinError::Success) {
+            qCInfo(lcWatcher, "%s cannot be watched: error %d", qUtf8Printable(Directory), code);
             if (code == WinError::NoSystemResources) {
                 TDirChange fault;
                 fault.Fault = TDirFault::WatchLimit;
@@ -78,6 +84,8 @@ public:
             lock.unlock();
             FThread.join();
         } else {
+            qCWarning(lcWatcher, "The watcher did not end within %lld ms; it ends on its own",
+                      static_cast<long long>(StopWait.count()));
             FThread.detach();
         }
     }
@@ -139,6 +147,8 @@ void TDirectoryWatch::Start()
     if (Running())
         return;
     FTreeWatched = false;
+    qCInfo(lcWatcher, "Watcher %d starts on %s (sub-folders: %s, filter 0x%x)", FId, qUtf8Printable(FDirectory),
+           FWatchSubTree ? "yes" : "no", static_cast<unsigned>(FWatchOptions.toInt()));
     FWatchThread =
         std::make_unique<TDirWatchThread>(FDirectory, this, FBufferSize * NotifyRecordSize,
                                           static_cast<uint32_t>(FWatchOptions.toInt()), FWatchSubTree, ++FRun);
@@ -150,6 +160,7 @@ void TDirectoryWatch::Stop()
     if (!Running())
         return;
     FWatchThread.reset();
+    qCInfo(lcWatcher, "Watcher %d stopped", FId);
     ++FRun;
     DoChange();
 }
@@ -207,7 +218,10 @@ void TDirectoryWatch::DoNotify(int Action, const QString& FileName)
     if (!OnNotify || Action < 1 || Action > 5)
         return;
     const auto action = static_cast<TDirAction>(Action - 1);
-    if (FDirActions.Contains(action))
+    const bool wanted = FDirActions.Contains(action);
+    qCDebug(lcWatcher, "%s: action %d on %s%s", qUtf8Printable(FDirectory), Action, qUtf8Printable(FileName),
+            wanted ? "" : " (not reported)");
+    if (wanted)
         OnNotify(*this, FId, action, FileName);
 }
 
@@ -215,13 +229,19 @@ void TDirectoryWatch::Deliver(quint64 Run, const QList<TDirChange>& Changes)
 {
     if (Run != FRun || !Running())
         return;
+    if (!FTreeWatched)
+        qCInfo(lcWatcher, "Watcher %d: every folder of %s is watched", FId, qUtf8Printable(FDirectory));
     FTreeWatched = true;
     const QPointer<TDirectoryWatch> self(this);
     for (const TDirChange& change : Changes) {
-        if (change.Fault == TDirFault::None)
+        if (change.Fault == TDirFault::None) {
             DoNotify(change.Action, change.Name);
-        else if (OnError)
-            OnError(*this, change.Error, DirFaultText(change));
+        } else {
+            qCInfo(lcWatcher, "%s: %s (error %d)", qUtf8Printable(FDirectory), qUtf8Printable(DirFaultText(change)),
+                   change.Error);
+            if (OnError)
+                OnError(*this, change.Error, DirFaultText(change));
+        }
         // A handler may have stopped or restarted the watcher: the rest of the batch is no longer its.
         if (!self || Run != FRun)
             return;

@@ -11,14 +11,20 @@
 #include "scheduler/WinTaskTriggers.h"
 
 #include <QAtomicInt>
+#include <QDBusError>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 namespace {
+
+// Whether the user manager answers, the unit files written and removed, and every request to the manager with its
+// refusals: what tells why a task's timer never started it.
+Q_LOGGING_CATEGORY(lcBackend, "qv.scheduler.backend", QtWarningMsg)
 
 const QString Service = QStringLiteral("org.freedesktop.systemd1");
 const QString ManagerPath = QStringLiteral("/org/freedesktop/systemd1");
@@ -97,11 +103,20 @@ TSystemdTaskBackend::TSystemdTaskBackend(QString UnitDir, QString Runner)
     : FUnitDir(UnitDir.isEmpty() ? DefaultUnitDir() : std::move(UnitDir)),
       FRunner(Runner.isEmpty() ? DefaultRunner() : std::move(Runner)), FBus(OpenBus(FConnectionName))
 {
-    if (!FBus.isConnected())
+    if (!FBus.isConnected()) {
+        qCInfo(lcBackend, "No bus for the systemd user manager: %s", qUtf8Printable(FBus.lastError().message()));
         return;
+    }
     QDBusMessage msg = QDBusMessage::createMethodCall(Service, ManagerPath, PropertiesInterface, QStringLiteral("Get"));
     msg.setArguments({ManagerInterface, QStringLiteral("Version")});
-    FConnected = FBus.call(msg, QDBus::Block, ProbeTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage reply = FBus.call(msg, QDBus::Block, ProbeTimeoutMs);
+    FConnected = reply.type() == QDBusMessage::ReplyMessage;
+    if (FConnected)
+        qCInfo(lcBackend, "systemd user manager %s answers; units in %s, run helper %s",
+               qUtf8Printable(reply.arguments().value(0).value<QDBusVariant>().variant().toString()),
+               qUtf8Printable(FUnitDir), qUtf8Printable(FRunner));
+    else
+        qCInfo(lcBackend, "The systemd user manager does not answer: %s", qUtf8Printable(reply.errorMessage()));
 }
 
 TSystemdTaskBackend::~TSystemdTaskBackend()
@@ -209,7 +224,12 @@ QDBusMessage TSystemdTaskBackend::Call(const QString& Method, const QVariantList
 {
     QDBusMessage msg = QDBusMessage::createMethodCall(Service, ManagerPath, ManagerInterface, Method);
     msg.setArguments(Args);
-    return FBus.call(msg, QDBus::Block, CallTimeoutMs);
+    qCDebug(lcBackend) << "Asking the manager:" << Method << Args;
+    const QDBusMessage reply = FBus.call(msg, QDBus::Block, CallTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qCInfo(lcBackend, "The manager refused %s: %s (%s)", qUtf8Printable(Method),
+               qUtf8Printable(reply.errorMessage()), qUtf8Printable(reply.errorName()));
+    return reply;
 }
 
 qint32 TSystemdTaskBackend::Failed(const QDBusMessage& Reply, QString& Message) const
@@ -236,14 +256,19 @@ qint32 TSystemdTaskBackend::WriteUnit(const QString& Name, const QString& Text, 
     if (Text.isEmpty()) {
         if (QFile::exists(path) && !QFile::remove(path)) {
             Message = SafeFormat(Tr("The unit file \"%s\" cannot be removed."), path);
+            qCInfo(lcBackend, "%s", qUtf8Printable(Message));
             return HResult::FromWin32(WinError::AccessDenied);
         }
+        qCDebug(lcBackend, "No unit file %s", qUtf8Printable(path));
         return 0;
     }
     QSaveFile file(path);
-    if (QDir().mkpath(FUnitDir) && file.open(QIODevice::WriteOnly) && file.write(Text.toUtf8()) >= 0 && file.commit())
+    if (QDir().mkpath(FUnitDir) && file.open(QIODevice::WriteOnly) && file.write(Text.toUtf8()) >= 0 && file.commit()) {
+        qCDebug(lcBackend, "Wrote %s:\n%s", qUtf8Printable(path), qUtf8Printable(Text));
         return 0;
+    }
     Message = SafeFormat(Tr("The unit file \"%s\" cannot be written: %s"), path, file.errorString());
+    qCInfo(lcBackend, "%s", qUtf8Printable(Message));
     return HResult::FromWin32(WinError::AccessDenied);
 }
 
@@ -270,6 +295,9 @@ qint32 TSystemdTaskBackend::Apply(const TStoredTask& Task, QString& Message)
     const QString startup = StartupTimerName(Task.Id);
     const QString timerText = TimerText(Task);
     const QString startupText = StartupTimerText(Task);
+    qCInfo(lcBackend, "Task %s (%s): %s, %s, %s", qUtf8Printable(Task.Id), qUtf8Printable(Task.Name),
+           Task.Enabled ? "enabled" : "disabled", timerText.isEmpty() ? "no calendar timer" : "a calendar timer",
+           startupText.isEmpty() ? "no start-up timer" : "a start-up timer");
     // A timer that must not run is stopped and disabled while its file still names what to disable.
     for (const auto& [name, text] : {std::pair{timer, timerText}, std::pair{startup, startupText}})
         if (!Task.Enabled || text.isEmpty())
@@ -322,6 +350,7 @@ qint32 TSystemdTaskBackend::Run(const QString& Id, QString& Message)
 {
     if (const qint32 code = CheckId(Id, Message))
         return code;
+    qCInfo(lcBackend, "Starting task %s by hand", qUtf8Printable(Id));
     if (!FConnected) {
         Message = Tr("No systemd user manager answers: scheduled tasks cannot be started.");
         return SchedServiceNotRunning;
@@ -381,10 +410,13 @@ qint32 TNullTaskBackend::Stop(const QString& Id, QString& Message)
 
 std::unique_ptr<TTaskBackend> CreateTaskBackend()
 {
-    if (qEnvironmentVariable("QV_TASK_BACKEND") == QStringLiteral("null"))
+    if (qEnvironmentVariable("QV_TASK_BACKEND") == QStringLiteral("null")) {
+        qCInfo(lcBackend, "QV_TASK_BACKEND=null: scheduled tasks are stored but never run");
         return std::make_unique<TNullTaskBackend>();
+    }
     auto systemd = std::make_unique<TSystemdTaskBackend>();
     if (systemd->Connected())
         return systemd;
+    qCInfo(lcBackend, "Without a systemd user manager scheduled tasks are stored but never run");
     return std::make_unique<TNullTaskBackend>();
 }

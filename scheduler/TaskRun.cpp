@@ -13,6 +13,7 @@
 #include "scheduler/WinTask.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,6 +22,11 @@
 #include <utility>
 
 namespace {
+
+// How the run helper was started and why a start did or did not run: the elapse and its acceptance, each start of
+// a program, its result, and (debug) the starts that arrive while the helper lives. Never a program's arguments,
+// which may hold what only the task should know.
+Q_LOGGING_CATEGORY(lcRun, "qv.scheduler.run", QtWarningMsg)
 
 // How often the helper looks at its runs while one lasts or a start waits; how often it looks for starts handed
 // to it while it only waits for the next repetition; how often it asks for the power supply and the idle state.
@@ -176,6 +182,8 @@ private:
 
 void TTaskRun::Record(const QDateTime& Start, std::optional<qint32> Result)
 {
+    if (Result)
+        qCInfo(lcRun, "Task %s: result 0x%x", qUtf8Printable(FTask.Id), static_cast<unsigned>(*Result));
     QString error;
     if (FStore.RecordRun(FTask.Id, Start, Result, error) != 0)
         Log(error);
@@ -232,6 +240,9 @@ bool TTaskRun::AwaitsNext(const QDateTime& Now) const
 
 void TTaskRun::Arrive(const TStart& Start)
 {
+    qCDebug(lcRun, "Task %s: a start %s arrives (attempt %d)", qUtf8Printable(FTask.Id),
+            Start.Elapse.isValid() ? qUtf8Printable("of " + DateTimeToIso(false, Start.Elapse)) : "by hand",
+            Start.Attempt);
     if (FRunning.empty() && FWaiting.empty() && FQueued.empty()) {
         FWaiting.push_back(Start);
         return;
@@ -356,8 +367,10 @@ TTaskRun::TReady TTaskRun::Ready(TStart& Start)
     Look(now);
     if (FIdleSince.isValid() && FIdleSince.secsTo(now) >= DurationToSeconds(Def().IdleDuration))
         return TReady::Go;
-    if (!Start.WaitingSince.isValid())
+    if (!Start.WaitingSince.isValid()) {
+        qCInfo(lcRun, "Task %s waits for an idle computer", qUtf8Printable(FTask.Id));
         Start.WaitingSince = now;
+    }
     const quint32 timeout = DurationToSeconds(Def().WaitTimeout);
     if (timeout != 0 && Start.WaitingSince.secsTo(now) >= timeout)
         return skip(QV_TR_NOOP("The scheduled task \"%s\" did not start: the computer was not idle."));
@@ -376,6 +389,9 @@ void TTaskRun::Launch(const TStart& Start)
     }
     Record(now, std::nullopt);
     const QString program = DequotePath(action->Path);
+    qCInfo(lcRun, "Task %s starts %s in %s (limit %u s)", qUtf8Printable(FTask.Id), qUtf8Printable(program),
+           action->WorkingDirectory.isEmpty() ? "the helper's folder" : qUtf8Printable(action->WorkingDirectory),
+           Start.Limit);
     auto process = std::make_unique<QProcess>();
     qint32 failure = 0;
     if (!QFileInfo(program).isFile()) {
@@ -534,6 +550,11 @@ int RunStoredTask(TTaskStore& Store, const QString& Id, const TTaskRunOptions& O
     };
     TStoredTask task;
     QString error;
+    qCInfo(lcRun, "Task %s: %s", qUtf8Printable(Id),
+           !Options.Elapse.isValid() ? "a start by hand"
+           : Options.Source == TElapseSource::Startup
+               ? qUtf8Printable("the start-up timer elapsed at " + DateTimeToIso(false, Options.Elapse))
+               : qUtf8Printable("the calendar timer elapsed at " + DateTimeToIso(false, Options.Elapse)));
     if (Store.Load(Id, task, error) != 0) {
         log(error);
         return 2;
@@ -548,8 +569,15 @@ int RunStoredTask(TTaskStore& Store, const QString& Id, const TTaskRunOptions& O
                 log(SafeFormat(Tr("The scheduled task \"%s\" has expired."), task.Name));
             return 0;
         }
-        if (!task.Enabled || !AcceptsElapse(def, Options.Elapse, Options.Source, &trigger, &base))
+        if (!task.Enabled) {
+            qCInfo(lcRun, "Task %s is switched off: the timer's start does not run", qUtf8Printable(Id));
             return 0;
+        }
+        if (!AcceptsElapse(def, Options.Elapse, Options.Source, &trigger, &base)) {
+            qCInfo(lcRun, "Task %s: no enabled schedule starts at that time (boundaries, interval or kind of start)",
+                   qUtf8Printable(Id));
+            return 0;
+        }
     }
     if (!ExecAction(def)) {
         log(SafeFormat(Tr("The scheduled task \"%s\" has no program to start."), task.Name));

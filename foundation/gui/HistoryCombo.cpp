@@ -1,13 +1,13 @@
 #include "foundation/gui/HistoryCombo.h"
 
 #include "foundation/gui/ListUtils.h"
+#include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
 
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QtDebug>
 
 THistoryCombo::THistoryCombo(QWidget* AOwner) : QComboBox(AOwner), FHistoryList(std::make_unique<THistoryList>())
 {
@@ -22,8 +22,8 @@ THistoryCombo::~THistoryCombo()
         return;
     const int error = FHistoryList->SaveToIni(FIniFileName, FIniSection, FEraseSection);
     if (error != WinError::Success)
-        qWarning("History of [%s] not saved to %s: error %d", qUtf8Printable(FIniSection), qUtf8Printable(FIniFileName),
-                 error);
+        qCWarning(lcIni, "History of [%s] not saved to %s: error %d", qUtf8Printable(FIniSection),
+                  qUtf8Printable(FIniFileName), error);
 }
 
 void THistoryCombo::AddItem(const QString& S)

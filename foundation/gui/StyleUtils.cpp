@@ -4,6 +4,7 @@
 #include "platform/gui/DarkStyle.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QPalette>
 #include <QStyle>
 
@@ -11,6 +12,8 @@
 #include <optional>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStyle, "qv.foundation.style", QtWarningMsg)
 
 struct TStyleState
 {
@@ -102,7 +105,7 @@ void SetStyleMode(bool Dark)
         return;
     QStyle* style = CreateStyleByName(name);
     if (style == nullptr) {
-        qWarning("Style \"%s\" is not available; the active style stays", qUtf8Printable(name));
+        qCWarning(lcStyle, "Style \"%s\" is not available; the active style stays", qUtf8Printable(name));
         return;
     }
     QApplication::setStyle(style);

@@ -8,7 +8,6 @@
 #include "dialogs/StatusWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
-#include "foundation/ListUtils.h"
 #include "foundation/ProgramInfo.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
@@ -19,6 +18,7 @@
 #include "foundation/gui/HistoryCombo.h"
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/WinUtils.h"
+#include "mail/gui/MailHistories.h"
 #include "mail/gui/MailTestDialog.h"
 
 #include <QComboBox>
@@ -39,8 +39,6 @@
 
 namespace {
 
-const QString AddressSection = QStringLiteral("MailTo");
-const QString AddressPrefix = QStringLiteral("Address");
 const QString ProductName = QStringLiteral("Quorvane");
 const QString TestLogName = QStringLiteral("QvSmtp.log");
 
@@ -245,6 +243,7 @@ TMailDialog::TMailDialog(QWidget* Parent) : QDialog(Parent)
     cbSender->setEditable(true);
     cbReply = new QComboBox(gbAddresses);
     cbReply->setEditable(true);
+    FHistories = std::make_unique<TMailHistories>(cbServer, cbUser, cbSender, cbReply);
     lbRecipients = new QListWidget(gbAddresses);
     lbRecipientHint =
         new QLabel(Tr("The recipients marked with a square will receive a mail only in case of errors"), gbAddresses);
@@ -339,22 +338,14 @@ TMailDialog::TMailDialog(QWidget* Parent) : QDialog(Parent)
 
 TMailDialog::~TMailDialog()
 {
-    // Only the address history goes back, in the encoding the main program's file has.
-    if (!FIniName.isEmpty())
-        SaveHistoryList(FIniName, AddressSection, AddressPrefix, false, FAddresses, false);
+    // Only the address history goes back.
+    FHistories->SaveAddresses();
 }
 
 void TMailDialog::Init(const QString& IniName)
 {
-    if (IniName.isEmpty() || !FIniName.isEmpty())
-        return;
-    FIniName = IniName;
-    const auto ini = TUnicodeIniFile::CreateForRead(IniName);
-    cbServer->LoadFromIni(*ini, "SmtpServer");
-    cbUser->LoadFromIni(*ini, "MailUser");
-    cbSubject->LoadFromIni(*ini, "Subjects");
-    LoadHistory(*ini, AddressSection, AddressPrefix, FAddresses, 50, false);
-    FillAddressCombos();
+    if (const auto ini = FHistories->Load(IniName))
+        cbSubject->LoadFromIni(*ini, "Subjects");
 }
 
 void TMailDialog::Setup(TmMailer* AMailer, const QString& ATask, const TMailData& AMailDat, int AMode)
@@ -419,8 +410,7 @@ void TMailDialog::Collect(TMailData& AMailDat, int& AMode)
 {
     AMode = rbErrors->isChecked() ? 2 : rbList->isChecked() ? 1 : 0;
     AMailDat = CurrentData();
-    AddToHistoryList(FAddresses, AMailDat.ReplyTo);
-    AddToHistoryList(FAddresses, AMailDat.Sender);
+    FHistories->AddAddresses(AMailDat.Sender, AMailDat.ReplyTo);
 }
 
 bool TMailDialog::Execute(TmMailer* AMailer, const QString& ATask, TMailData& AMailDat, int& AMode)
@@ -430,6 +420,11 @@ bool TMailDialog::Execute(TmMailer* AMailer, const QString& ATask, TMailData& AM
         return false;
     Collect(AMailDat, AMode);
     return true;
+}
+
+QStringList TMailDialog::Addresses() const
+{
+    return FHistories->Addresses;
 }
 
 QList<TMailRecipient> TMailDialog::Recipients() const
@@ -552,7 +547,7 @@ void TMailDialog::AddRecipient()
 {
     QString address;
     if (!InputText(TopRightPos(btnAddRecipient), Tr("New mail recipient"), Tr("Address:"), false, QString(),
-                   &FAddresses, true, address) ||
+                   &FHistories->Addresses, true, address) ||
         address.trimmed().isEmpty())
         return;
     lbRecipients->addItem(NewRecipientItem({address.trimmed(), Qt::Checked}));
@@ -566,7 +561,7 @@ void TMailDialog::EditRecipient()
         return;
     QString address = item->text();
     if (InputText(TopRightPos(btnEditRecipient), Tr("Edit mail recipient"), Tr("Address:"), false, QString(),
-                  &FAddresses, true, address) &&
+                  &FHistories->Addresses, true, address) &&
         !address.trimmed().isEmpty())
         item->setText(address.trimmed());
 }
@@ -606,8 +601,8 @@ void TMailDialog::EditHistory(QComboBox* Combo)
 {
     const QPoint pos = BottomLeftPos(Combo);
     if (Combo == cbSender || Combo == cbReply) {
-        if (EditHistList(pos, QString(), QString(), FAddresses))
-            FillAddressCombos();
+        if (EditHistList(pos, QString(), QString(), FHistories->Addresses))
+            FHistories->ShowAddresses();
         return;
     }
     auto* history = static_cast<THistoryCombo*>(Combo);
@@ -616,16 +611,6 @@ void TMailDialog::EditHistory(QComboBox* Combo)
         const QString text = history->currentText();
         history->AssignList(entries);
         history->setEditText(text);
-    }
-}
-
-void TMailDialog::FillAddressCombos()
-{
-    for (QComboBox* combo : {cbSender, cbReply}) {
-        const QString text = combo->currentText();
-        combo->clear();
-        combo->addItems(FAddresses);
-        combo->setEditText(text);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -22,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class THistoryCombo;
+class TMailHistories;
 
 // The most attachments a mail report takes.
 constexpr int MaxAttachments = 10;
@@ -111,7 +113,7 @@ public:
     // "Test": sends the test mail and shows the outcome in the delivery-status dialog.
     void SendTestMail();
 
-    QStringList Addresses() const { return FAddresses; }
+    QStringList Addresses() const;
     // The recipients as the list shows them.
     QList<TMailRecipient> Recipients() const;
 
@@ -149,15 +151,13 @@ public:
 
 private:
     void AddEditMenu(QComboBox* Combo);
-    void FillAddressCombos();
     void UpdateZipState();
 
     TmMailer* FMailer = nullptr;
-    QString FIniName;
     QString FAction;
     QString FPassword;
     QByteArray FZipPassword;
-    QStringList FAddresses;
+    std::unique_ptr<TMailHistories> FHistories;
     int FSecIndex = 0;
     int FZipIndex = 0;
 };

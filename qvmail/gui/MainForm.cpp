@@ -19,6 +19,8 @@
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/Translate.h"
 #include "foundation/WinDevUtils.h"
+#include "foundation/gui/FormControls.h"
+#include "foundation/gui/FormKeys.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
 #include "mail/Mailer.h"
@@ -59,14 +61,6 @@ bool StatusUsesSeconds(int Index)
     return Index == 1 || Index == 3;
 }
 
-QPushButton* Button(const QString& Name, const QString& Caption, const QString& Hint = QString())
-{
-    auto* b = new QPushButton(Caption);
-    b->setObjectName(Name);
-    b->setToolTip(Hint.isEmpty() ? Caption : Hint);
-    return b;
-}
-
 QLineEdit* ReadOnlyEdit(const QString& Name)
 {
     auto* e = new QLineEdit;
@@ -81,13 +75,6 @@ QLabel* EditLabel(const QString& Caption, QWidget* Edit)
     auto* label = new QLabel(Caption);
     label->setBuddy(Edit);
     return label;
-}
-
-QCheckBox* CheckBox(const QString& Name, const QString& Caption)
-{
-    auto* c = new QCheckBox(Caption);
-    c->setObjectName(Name);
-    return c;
 }
 
 } // namespace
@@ -132,18 +119,19 @@ void TMainForm::BuildControls()
     top->setContentsMargins(0, 0, 0, 0);
     leProfile = ReadOnlyEdit(QStringLiteral("leProfile"));
     leMailDir = ReadOnlyEdit(QStringLiteral("leMailDir"));
-    bbProfile = Button(QStringLiteral("bbProfile"), Tr("Select Thunderbird profile"));
-    bbShowFiles = Button(QStringLiteral("bbShowFiles"), Tr("Show files"));
+    bbProfile = Button(QStringLiteral("bbProfile"), Tr("Select Thunderbird profile"), Tr("Select Thunderbird profile"));
+    bbShowFiles = Button(QStringLiteral("bbShowFiles"), Tr("Show files"), Tr("Show files"));
     leBackupDir = new QLineEdit;
     leBackupDir->setObjectName(QStringLiteral("leBackupDir"));
     btnVolume = Button(QStringLiteral("btnVolume"), QStringLiteral(":"), Tr("Use volume name instead of drive letter"));
     btnPlaceholder = Button(QStringLiteral("btnPlaceholder"), QStringLiteral("%"), Tr("Insert placeholder"));
     btDest = Button(QStringLiteral("btDest"), QStringLiteral("..."), Tr("Select backup directory"));
     cbCalendar = CheckBox(QStringLiteral("cbCalendar"), Tr("Include calendar data"));
-    bbShowLog = Button(QStringLiteral("bbShowLog"), Tr("Show backup log file"));
-    bbWinTask = Button(QStringLiteral("bbWinTask"), Tr("Create scheduled task"));
-    bbBackupShortcut = Button(QStringLiteral("bbBackupShortcut"), Tr("Create Desktop shortcut to start backup"));
-    bbBackup = Button(QStringLiteral("bbBackup"), Tr("Start backup"));
+    bbShowLog = Button(QStringLiteral("bbShowLog"), Tr("Show backup log file"), Tr("Show backup log file"));
+    bbWinTask = Button(QStringLiteral("bbWinTask"), Tr("Create scheduled task"), Tr("Create scheduled task"));
+    bbBackupShortcut = Button(QStringLiteral("bbBackupShortcut"), Tr("Create Desktop shortcut to start backup"),
+                              Tr("Create Desktop shortcut to start backup"));
+    bbBackup = Button(QStringLiteral("bbBackup"), Tr("Start backup"), Tr("Start backup"));
     top->addWidget(EditLabel(Tr("Mail profile"), leProfile), 0, 0);
     top->addWidget(leProfile, 0, 1);
     top->addWidget(bbProfile, 0, 2);
@@ -195,7 +183,7 @@ void TMainForm::BuildControls()
     cbSyncRecycle = CheckBox(QStringLiteral("cbSyncRecycle"), Tr("Use Recycle Bin"));
     cbNoComp = CheckBox(QStringLiteral("cbNoComp"), Tr("No compression"));
     cbMail = CheckBox(QStringLiteral("cbMail"), Tr("Send mail after backup"));
-    MailBtn = Button(QStringLiteral("MailBtn"), Tr("Edit"));
+    MailBtn = Button(QStringLiteral("MailBtn"), Tr("Edit"), Tr("Edit"));
     optionsLayout->addWidget(cbSync, 0, 0);
     optionsLayout->addWidget(cbSyncRecycle, 0, 1);
     optionsLayout->addWidget(cbNoComp, 1, 0);
@@ -244,8 +232,8 @@ void TMainForm::BuildControls()
     pcOptions->addTab(selections, Tr("Selections"));
     main->addWidget(pcOptions);
 
-    bbRestore = Button(QStringLiteral("bbRestore"), Tr("Start restore"));
-    bbMove = Button(QStringLiteral("bbMove"), Tr("Move mail data"));
+    bbRestore = Button(QStringLiteral("bbRestore"), Tr("Start restore"), Tr("Start restore"));
+    bbMove = Button(QStringLiteral("bbMove"), Tr("Move mail data"), Tr("Move mail data"));
     bbHelp = Button(QStringLiteral("bbHelp"), Tr("Help"), Tr("Program help"));
     bbInfo = Button(QStringLiteral("bbInfo"), Tr("Info"), Tr("Info about the program"));
     bbQuit = Button(QStringLiteral("bbQuit"), Tr("Quit"), Tr("Quit program and save settings"));
@@ -626,26 +614,6 @@ void TMainForm::bbWinTaskClick()
                        TaskWizard->IsAvailable() ? QString() : TaskSchedulerErrorText(FTaskSchedStatus));
 }
 
-void TMainForm::ShowFocusedControlHint()
-{
-    const QWidget* control = focusWidget();
-    if (!control)
-        return;
-    QString hint = control->toolTip();
-    if (hint.isEmpty()) {
-        for (const QLabel* label : findChildren<QLabel*>())
-            if (label->buddy() == control)
-                hint = label->text();
-    }
-    if (hint.isEmpty() && qobject_cast<const QRadioButton*>(control)) {
-        for (const QWidget* w = control->parentWidget(); w && hint.isEmpty(); w = w->parentWidget())
-            if (const auto* group = qobject_cast<const QGroupBox*>(w))
-                hint = group->title();
-    }
-    if (!hint.isEmpty())
-        MsgDialog(control->mapToGlobal(QPoint(0, control->height())), hint, 0, mdtCustom, mbYes, dmActiveForm);
-}
-
 void TMainForm::bbQuitClick()
 {
     close();
@@ -691,15 +659,8 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
 
 void TMainForm::keyPressEvent(QKeyEvent* Event)
 {
-    if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
-        bbHelpClick();
-        return;
-    }
-    if (Event->key() == Qt::Key_F11 && Event->modifiers() == Qt::NoModifier) {
-        ShowFocusedControlHint();
-        return;
-    }
-    QWidget::keyPressEvent(Event);
+    if (!HandleFormKeys(this, Event, [this] { bbHelpClick(); }))
+        QWidget::keyPressEvent(Event);
 }
 
 void TMainForm::cbFixPwdClick()

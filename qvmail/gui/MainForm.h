@@ -136,9 +136,6 @@ public:
     // The scheduled task that runs the unattended backup of the profile: run, edit or remove the profile's task,
     // or make one with the wizard.
     void bbWinTaskClick();
-    // F11: the hint of the focused control, the label of an edit without one, or the caption of the group of
-    // a radio button, in the box that closes by itself.
-    void ShowFocusedControlHint();
 
     // The job's state from the controls into Run().Job, and back.
     void ControlsToJob();

@@ -13,6 +13,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/WinShell.h"
+#include "foundation/gui/FormControls.h"
 #include "foundation/gui/HistoryCombo.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
@@ -55,14 +56,6 @@ const char* const CaptionText = QV_TR_NOOP("Backup files from a portable device"
 constexpr int IndexRole = Qt::UserRole;
 constexpr int SortRole = Qt::UserRole + 1;
 constexpr int MaxDays = 9999;
-
-QPushButton* Button(const QString& Name, const QString& Caption, const QString& Hint = QString())
-{
-    auto* b = new QPushButton(Caption);
-    b->setObjectName(Name);
-    b->setToolTip(Hint.isEmpty() ? Caption : Hint);
-    return b;
-}
 
 QLabel* ValueLabel(const QString& Name)
 {
@@ -194,7 +187,7 @@ void TMainForm::BuildControls()
     lbDevices = new QListWidget;
     lbDevices->setObjectName(QStringLiteral("lbDevices"));
     lbDevices->setMaximumHeight(fontMetrics().height() * 5);
-    bbRefresh = Button(QStringLiteral("bbRefresh"), Tr("Reload device list"));
+    bbRefresh = Button(QStringLiteral("bbRefresh"), Tr("Reload device list"), Tr("Reload device list"));
     auto* devRow = new QHBoxLayout;
     devRow->addWidget(devicesLabel);
     devRow->addStretch();
@@ -347,7 +340,7 @@ void TMainForm::BuildControls()
     edFilterMask->setObjectName(QStringLiteral("edFilterMask"));
     edFilterMask->setReadOnly(true);
     lbRegular = new QLabel(Tr("As regular expression"));
-    FilterBtn = Button(QStringLiteral("FilterBtn"), Tr("Settings"));
+    FilterBtn = Button(QStringLiteral("FilterBtn"), Tr("Settings"), Tr("Settings"));
     filter->addWidget(edFilterMask, 0, 0);
     filter->addWidget(FilterBtn, 0, 1);
     filter->addWidget(lbRegular, 1, 0);
@@ -382,7 +375,7 @@ void TMainForm::BuildControls()
     right->addLayout(optionsRow);
 
     auto* runRow = new QHBoxLayout;
-    bbStart = Button(QStringLiteral("bbStart"), Tr("Start backup"));
+    bbStart = Button(QStringLiteral("bbStart"), Tr("Start backup"), Tr("Start backup"));
     bbHelp = Button(QStringLiteral("bbHelp"), Tr("Help"), Tr("Program help"));
     bbInfo = Button(QStringLiteral("bbInfo"), Tr("Info"), Tr("Version info"));
     bbQuit = Button(QStringLiteral("bbQuit"), Tr("Quit"), Tr("Quit program and save settings"));
@@ -404,7 +397,7 @@ void TMainForm::BuildControls()
     right->addWidget(meProgress, 1);
     auto* copyRow = new QHBoxLayout;
     copyRow->addStretch();
-    bbCopy = Button(QStringLiteral("bbCopy"), Tr("Copy to clipboard"));
+    bbCopy = Button(QStringLiteral("bbCopy"), Tr("Copy to clipboard"), Tr("Copy to clipboard"));
     copyRow->addWidget(bbCopy);
     right->addLayout(copyRow);
     main->addLayout(right, 1);

@@ -10,6 +10,7 @@
 #include "foundation/gui/HistoryCombo.h"
 #include "foundation/gui/WinUtils.h"
 #include "mail/gui/MailDialog.h"
+#include "mail/gui/MailHistories.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,15 +25,6 @@
 #include <QVBoxLayout>
 
 namespace QvStarter {
-
-namespace {
-
-const QString ServerSection = QStringLiteral("SmtpServer");
-const QString UserSection = QStringLiteral("MailUser");
-const QString AddressSection = QStringLiteral("MailTo");
-const QString AddressPrefix = QStringLiteral("Address");
-
-} // namespace
 
 TMailDialog::TMailDialog(QWidget* Parent) : QDialog(Parent)
 {
@@ -51,6 +43,7 @@ TMailDialog::TMailDialog(QWidget* Parent) : QDialog(Parent)
     cbSender->setEditable(true);
     cbReply = new QComboBox(this);
     cbReply->setEditable(true);
+    FHistories = std::make_unique<TMailHistories>(cbServer, cbUser, cbSender, cbReply);
     lbRecipients = new QListWidget(this);
     btnAdd = new QPushButton(Tr("Add recipient"), this);
     btnEdit = new QPushButton(Tr("Edit recipient"), this);
@@ -125,24 +118,12 @@ TMailDialog::TMailDialog(QWidget* Parent) : QDialog(Parent)
 
 TMailDialog::~TMailDialog()
 {
-    if (FIniName.isEmpty())
-        return;
-    // Each history goes back in the encoding the main program's file has.
-    cbServer->HistoryList().SaveToIni(FIniName, ServerSection, false);
-    cbUser->HistoryList().SaveToIni(FIniName, UserSection, false);
-    SaveHistoryList(FIniName, AddressSection, AddressPrefix, false, FAddresses, false);
+    FHistories->SaveAll();
 }
 
 void TMailDialog::LoadFromIni(const QString& AIniName)
 {
-    if (AIniName.isEmpty() || !FIniName.isEmpty())
-        return;
-    FIniName = AIniName;
-    const auto ini = TUnicodeIniFile::CreateForRead(AIniName);
-    cbServer->LoadFromIni(*ini, ServerSection);
-    cbUser->LoadFromIni(*ini, UserSection);
-    LoadHistory(*ini, AddressSection, AddressPrefix, FAddresses, 50, false);
-    FillAddressCombos();
+    FHistories->Load(AIniName);
 }
 
 void TMailDialog::Setup(const QString& Prompt, bool ShowPwd, const TMailData& AMailDat)
@@ -190,9 +171,7 @@ void TMailDialog::Collect(TMailData& AMailDat)
     AMailDat.Subject = edSubject->text();
     AMailDat.WriteLog = cbMailLog->isChecked();
     AMailDat.Enabled = cbMail->isChecked();
-    AddToHistoryList(FAddresses, AMailDat.ReplyTo);
-    AddToHistoryList(FAddresses, AMailDat.Sender);
-    FillAddressCombos();
+    FHistories->AddAddresses(AMailDat.Sender, AMailDat.ReplyTo);
 }
 
 bool TMailDialog::Execute(const QString& Prompt, bool ShowPwd, TMailData& AMailDat)
@@ -202,6 +181,11 @@ bool TMailDialog::Execute(const QString& Prompt, bool ShowPwd, TMailData& AMailD
         return false;
     Collect(AMailDat);
     return true;
+}
+
+QStringList TMailDialog::Addresses() const
+{
+    return FHistories->Addresses;
 }
 
 QStringList TMailDialog::Recipients() const
@@ -247,7 +231,8 @@ void TMailDialog::SecureModeChosen(int Index)
 
 bool TMailDialog::AskAddress(const QString& Title, QString& Address)
 {
-    return InputText(GetCursorPoint(), Title, TrD("Address:"), false, QString(), &FAddresses, true, Address) &&
+    return InputText(GetCursorPoint(), Title, TrD("Address:"), false, QString(), &FHistories->Addresses, true,
+                     Address) &&
            !Address.trimmed().isEmpty();
 }
 
@@ -292,16 +277,6 @@ void TMailDialog::EditPassword()
 void TMailDialog::ShowPasswordChanged()
 {
     edSmtpPwd->setText(cbShowPwd->isChecked() ? FMailPwd : PasswordMask(FMailPwd));
-}
-
-void TMailDialog::FillAddressCombos()
-{
-    for (QComboBox* combo : {cbSender, cbReply}) {
-        const QString text = combo->currentText();
-        combo->clear();
-        combo->addItems(FAddresses);
-        combo->setEditText(text);
-    }
 }
 
 } // namespace QvStarter

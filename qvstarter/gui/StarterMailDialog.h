@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +19,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class THistoryCombo;
+class TMailHistories;
 
 namespace QvStarter {
 
@@ -57,7 +59,7 @@ public:
     // "Show password": the password field shows the password itself or one dot per character.
     void ShowPasswordChanged();
 
-    QStringList Addresses() const { return FAddresses; }
+    QStringList Addresses() const;
     QStringList Recipients() const;
 
     THistoryCombo* cbServer;
@@ -81,14 +83,12 @@ public:
     QPushButton* CancelBtn;
 
 private:
-    void FillAddressCombos();
     // Asks for an address with the title Title, starting from Address; false on Cancel or an empty entry.
     bool AskAddress(const QString& Title, QString& Address);
 
-    QString FIniName;
     QString FMailPwd;
     bool FPasswordEntered = false; // since Setup
-    QStringList FAddresses;
+    std::unique_ptr<TMailHistories> FHistories;
     TSecTransfer FSecureMode = stNone;
 };
 

@@ -15,6 +15,8 @@
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/WinShell.h"
+#include "foundation/gui/FormControls.h"
+#include "foundation/gui/FormKeys.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/StyleUtils.h"
@@ -55,21 +57,6 @@ const char* const NoTasksText = QV_TR_NOOP("No backup tasks specified!");
 // Colours as blue, green, red.
 constexpr TColor SelectedTaskColor = 0xF0CAA6;
 constexpr TColor SelectedTaskTextColor = 0x800000; // navy
-
-QPushButton* Button(const QString& Name, const QString& Caption, const QString& Hint)
-{
-    auto* b = new QPushButton(Caption);
-    b->setObjectName(Name);
-    b->setToolTip(Hint);
-    return b;
-}
-
-QCheckBox* CheckBox(const QString& Name, const QString& Caption)
-{
-    auto* c = new QCheckBox(Caption);
-    c->setObjectName(Name);
-    return c;
-}
 
 QLabel* EditLabel(const QString& Caption, QWidget* Edit)
 {
@@ -971,41 +958,10 @@ void TMainForm::bbInfoClick()
     InfoDialogAt(bbInfo->mapToGlobal(QPoint(30, 0)), GetAboutText(FSettings.QvPath, FSettings.ProgVersDate, 3));
 }
 
-void TMainForm::ShowFocusedControlHint()
-{
-    const QWidget* control = focusWidget();
-    if (!control)
-        return;
-    QString hint;
-    if (qobject_cast<const QRadioButton*>(control)) {
-        if (const auto* group = qobject_cast<const QGroupBox*>(control->parentWidget()))
-            hint = group->title();
-    }
-    if (hint.isEmpty())
-        hint = control->toolTip();
-    if (hint.isEmpty()) {
-        for (const QLabel* label : findChildren<QLabel*>())
-            if (label->buddy() == control)
-                hint = label->text();
-    }
-    if (hint.isEmpty())
-        if (const auto* edit = qobject_cast<const QLineEdit*>(control))
-            hint = edit->placeholderText();
-    if (!hint.isEmpty())
-        MsgDialog(control->mapToGlobal(QPoint(0, control->height())), hint, 0, mdtCustom, mbYes, dmActiveForm);
-}
-
 void TMainForm::keyPressEvent(QKeyEvent* Event)
 {
-    if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
-        bbHelpClick();
-        return;
-    }
-    if (Event->key() == Qt::Key_F11 && Event->modifiers() == Qt::NoModifier) {
-        ShowFocusedControlHint();
-        return;
-    }
-    QWidget::keyPressEvent(Event);
+    if (!HandleFormKeys(this, Event, [this] { bbHelpClick(); }))
+        QWidget::keyPressEvent(Event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event)

@@ -182,8 +182,6 @@ public:
     // Starts App (a command line) as account User ("domain\user" names a domain) with Pwd, or as ourselves
     // without an account; not waited for. A failure is shown.
     void StartApplication(const QString& User, const QString& Pwd, const QString& App);
-    // F11: the caption of the focused radio button's group, an edit's hint or label or text hint, else the hint.
-    void ShowFocusedControlHint();
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;

@@ -15,6 +15,7 @@
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinShell.h"
+#include "foundation/gui/FormControls.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/WinShellTray.h"
@@ -72,13 +73,6 @@ QToolButton* ToolButton(const QString& Name, QStyle::StandardPixmap Icon, const 
     button->setObjectName(Name);
     button->setIcon(QApplication::style()->standardIcon(Icon));
     button->setToolTip(Hint);
-    return button;
-}
-
-QPushButton* Button(const QString& Name, const QString& Text)
-{
-    auto* button = new QPushButton(Text);
-    button->setObjectName(Name);
     return button;
 }
 
@@ -173,7 +167,7 @@ TMainForm::TMainForm(const TWatchdogWindows& Windows, QWidget* Parent) : QWidget
 
 TMainForm::~TMainForm()
 {
-    DeleteTrayIcon(this, 2);
+    DeleteTrayIcon(this, TrayId);
 }
 
 void TMainForm::BuildControls()
@@ -933,7 +927,7 @@ void TMainForm::FinishQuit(bool Interactive)
     FQuitting = true;
     // A settings file that could not be written was shown once: the second try reports to the log only.
     SaveSettings(Interactive && saved);
-    DeleteTrayIcon(this, 2);
+    DeleteTrayIcon(this, TrayId);
     tmTrayRetry->stop();
     hide();
     QCoreApplication::quit();

@@ -140,6 +140,9 @@ class TMainForm : public QWidget
     Q_OBJECT
 
 public:
+    // The identifier of the window's notification-area icon (foundation/gui/WinShellTray.h).
+    static constexpr unsigned TrayId = 2;
+
     // The window over a new controller; FormCreate reads the settings of SettingsDir and the command line Args.
     TMainForm(const TWatchdogWindows& Windows, QWidget* Parent = nullptr);
     ~TMainForm() override;

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr unsigned TrayId = 2;
-
 const QColor RunColor(220, 20, 60);
 const QColor WaitColor(0, 128, 0);
 

@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/QvSettings.h"
 #include "foundation/Translate.h"
+#include "foundation/gui/FormControls.h"
 #include "foundation/gui/ScreenReader.h"
 #include "foundation/gui/WinUtils.h"
 #include "scheduler/TaskWizard.h"
@@ -88,13 +89,6 @@ QSpinBox* NumberEdit(QWidget* Parent, const char* Name, int Minimum)
     return edit;
 }
 
-QCheckBox* CheckBox(QWidget* Parent, const char* Name, const QString& Caption)
-{
-    auto* box = new QCheckBox(Caption, Parent);
-    box->setObjectName(QString::fromLatin1(Name));
-    return box;
-}
-
 } // namespace
 
 TAdvancedScheduleDialog::TAdvancedScheduleDialog(QWidget* Parent)
@@ -103,7 +97,7 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog(QWidget* Parent)
     setWindowTitle(Tr("Advanced Schedule Options"));
     const QStringList repUnits = {Tr("hour(s)"), Tr("minute(s)")};
 
-    cbExpire = CheckBox(this, "cbExpire", Tr("Expire:"));
+    cbExpire = CheckBox(QStringLiteral("cbExpire"), Tr("Expire:"), QString(), this);
     dpExpire = new QDateEdit(this);
     dpExpire->setObjectName(QStringLiteral("dpExpire"));
     dpExpire->setCalendarPopup(true);
@@ -117,7 +111,7 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog(QWidget* Parent)
     dtExpire->setTime(QTime(12, 0));
     dpExpire->setEnabled(false);
 
-    cbRepeat = CheckBox(this, "cbRepeat", Tr("Repeat task:"));
+    cbRepeat = CheckBox(QStringLiteral("cbRepeat"), Tr("Repeat task:"), QString(), this);
     paRepeat = new QWidget(this);
     paRepeat->setObjectName(QStringLiteral("paRepeat"));
     laEvery = new QLabel(Tr("Every:"), paRepeat);
@@ -126,24 +120,30 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog(QWidget* Parent)
     laDuration = new QLabel(Tr("for a duration of:"), paRepeat);
     edDuration = NumberEdit(paRepeat, "edDuration", 0);
     cbDurUnit = UnitCombo(paRepeat, "cbDurUnit", repUnits);
-    cbStopAtEnd = CheckBox(paRepeat, "cbStopAtEnd", Tr("Stop all running tasks at end of repetition duration"));
+    cbStopAtEnd = CheckBox(QStringLiteral("cbStopAtEnd"), Tr("Stop all running tasks at end of repetition duration"),
+                           QString(), paRepeat);
     laEvery->setBuddy(edInterval);
     laDuration->setBuddy(edDuration);
 
     paLimit = new QWidget(this);
     paLimit->setObjectName(QStringLiteral("paLimit"));
-    cbLimit = CheckBox(paLimit, "cbLimit", Tr("Stop task if it runs longer than:"));
+    cbLimit = CheckBox(QStringLiteral("cbLimit"), Tr("Stop task if it runs longer than:"), QString(), paLimit);
     edLimit = NumberEdit(paLimit, "edLimit", 1);
     cbLimitUnit = UnitCombo(paLimit, "cbLimitUnit", {Tr("day(s)"), Tr("hour(s)"), Tr("minute(s)")});
 
-    cbReRun = CheckBox(this, "cbReRun", Tr("Run task as soon as possible after a scheduled start is missed"));
-    cbPower = CheckBox(this, "cbPower", Tr("Start the task only if the computer is on AC power"));
-    cbOnBatteries = CheckBox(this, "cbOnBatteries", Tr("Stop if the computer switches to battery power"));
+    cbReRun = CheckBox(QStringLiteral("cbReRun"), Tr("Run task as soon as possible after a scheduled start is missed"),
+                       QString(), this);
+    cbPower =
+        CheckBox(QStringLiteral("cbPower"), Tr("Start the task only if the computer is on AC power"), QString(), this);
+    cbOnBatteries = CheckBox(QStringLiteral("cbOnBatteries"), Tr("Stop if the computer switches to battery power"),
+                             QString(), this);
     // The system's timers cannot wake the computer: the choice is marked, and can only be turned off where a stored
     // task has it.
-    cbWakeUp = CheckBox(this, "cbWakeUp", MarkCannotRunHere(Tr("Wake the computer to run this task")));
+    cbWakeUp = CheckBox(QStringLiteral("cbWakeUp"), MarkCannotRunHere(Tr("Wake the computer to run this task")),
+                        QString(), this);
     cbWakeUp->setToolTip(Tr("Scheduled tasks of this system cannot wake the computer to run."));
-    cbNetwork = CheckBox(this, "cbNetwork", Tr("Start the task only if a network connection is available"));
+    cbNetwork = CheckBox(QStringLiteral("cbNetwork"), Tr("Start the task only if a network connection is available"),
+                         QString(), this);
 
     OKBtn = new QPushButton(Tr("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

@@ -3,6 +3,7 @@
 #include "dialogs/FormHint.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Translate.h"
+#include "foundation/gui/FormControls.h"
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/ScreenReader.h"
 #include "foundation/gui/WinUtils.h"
@@ -68,14 +69,6 @@ private:
 };
 
 // A button a little wider than its text needs.
-QPushButton* Button(QWidget* Parent, const char* Name, const QString& Caption)
-{
-    auto* button = new QPushButton(Caption, Parent);
-    button->setObjectName(QString::fromLatin1(Name));
-    button->setMinimumWidth(button->sizeHint().width() + 10);
-    return button;
-}
-
 QLineEdit* DetailEdit(QWidget* Parent, const char* Name)
 {
     auto* edit = new QLineEdit(Parent);
@@ -216,13 +209,15 @@ TSelectSchedTaskDialog::TSelectSchedTaskDialog(QWidget* Parent) : QDialog(Parent
     details->setColumnStretch(3, 1);
     details->setRowStretch(7, 1);
 
-    btbEdit = Button(this, "btbEdit", Tr("Edit task"));
+    btbEdit = Button(QStringLiteral("btbEdit"), Tr("Edit task"), QString(), this);
     btbEdit->setDefault(true);
-    btnDelete = Button(this, "btnDelete", Tr("Delete task"));
+    btnDelete = Button(QStringLiteral("btnDelete"), Tr("Delete task"), QString(), this);
     btbRun = new QToolButton(this);
     btbRun->setObjectName(QStringLiteral("btbRun"));
     btbRun->setIconSize(QSize(24, 24));
-    btbCancel = Button(this, "btbCancel", Tr("Close"));
+    btbCancel = Button(QStringLiteral("btbCancel"), Tr("Close"), QString(), this);
+    for (QPushButton* button : {btbEdit, btnDelete, btbCancel})
+        button->setMinimumWidth(button->sizeHint().width() + 10);
     SetRunState(nullptr);
 
     auto* buttons = new QHBoxLayout;

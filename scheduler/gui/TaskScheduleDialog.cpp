@@ -14,6 +14,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/WinApiUtils.h"
+#include "foundation/gui/FormControls.h"
 #include "scheduler/TaskTime.h"
 #include "scheduler/WinTaskScheduler.h"
 #include "scheduler/gui/AdvancedScheduleDialog.h"
@@ -71,13 +72,6 @@ void ConnectUnit(QSpinBox* Edit, QComboBox* Unit)
         ShowDelay({unit, unit == duSeconds ? 30 : 1}, Edit, Unit);
         Edit->setSingleStep(unit == duHours ? 1 : 10);
     });
-}
-
-QPushButton* Button(const QString& Text, QWidget* Parent)
-{
-    auto* b = new QPushButton(Text, Parent);
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -140,10 +134,10 @@ TTaskScheduleDialog::TTaskScheduleDialog(QWidget* Parent) : QDialog(Parent), wut
     BuildSchedulePage();
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    btnBack = Button(Tr("Back"), this);
-    btnNext = Button(Tr("Next"), this);
+    btnBack = Button(QStringLiteral("btnBack"), Tr("Back"), QString(), this);
+    btnNext = Button(QStringLiteral("btnNext"), Tr("Next"), QString(), this);
     btnNext->setDefault(true);
-    btnCancel = Button(Tr("Cancel"), this);
+    btnCancel = Button(QStringLiteral("btnCancel"), Tr("Cancel"), QString(), this);
     bottom->addWidget(btnBack);
     bottom->addWidget(btnNext);
     bottom->addWidget(btnCancel);
@@ -151,6 +145,9 @@ TTaskScheduleDialog::TTaskScheduleDialog(QWidget* Parent) : QDialog(Parent), wut
     connect(btnBack, &QPushButton::clicked, this, &TTaskScheduleDialog::Back);
     connect(btnNext, &QPushButton::clicked, this, &TTaskScheduleDialog::Next);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter goes to "Next" alone, wherever the focus stands.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     setWindowTitle(Tr("Scheduled Task Wizard"));
 }
 
@@ -161,7 +158,7 @@ void TTaskScheduleDialog::BuildSettingsPage()
     auto* grid = new QGridLayout(tsProgram);
     laTasks = new QLabel(tsProgram);
     edTasks = new QLineEdit(tsProgram);
-    btnTask = Button(QStringLiteral("..."), tsProgram);
+    btnTask = Button(QStringLiteral("btnTask"), QStringLiteral("..."), QString(), tsProgram);
     btnTask->setToolTip(Tr("Add backup task"));
     grid->addWidget(laTasks, 0, 0, 1, 4);
     grid->addWidget(edTasks, 1, 0, 1, 3);
@@ -171,7 +168,7 @@ void TTaskScheduleDialog::BuildSettingsPage()
     grid->addWidget(edIniFile, 2, 1, 1, 3);
     grid->addWidget(new QLabel(Tr("Start in (optional):"), tsProgram), 3, 0);
     edWorkDir = new QLineEdit(tsProgram);
-    btWorkDir = Button(QStringLiteral("..."), tsProgram);
+    btWorkDir = Button(QStringLiteral("btWorkDir"), QStringLiteral("..."), QString(), tsProgram);
     btWorkDir->setToolTip(Tr("Select backup directory"));
     grid->addWidget(edWorkDir, 3, 1, 1, 2);
     grid->addWidget(btWorkDir, 3, 3);
@@ -210,7 +207,7 @@ void TTaskScheduleDialog::BuildSettingsPage()
         FEndGroup->addButton(rb, i);
         ends->addWidget(rb, i % 3, i / 3);
     }
-    bbErrorAction = Button(Tr("Error handling"), rgEnd);
+    bbErrorAction = Button(QStringLiteral("bbErrorAction"), Tr("Error handling"), QString(), rgEnd);
     ends->addWidget(bbErrorAction, 3, 0, 1, 2, Qt::AlignLeft);
     grid->addWidget(rgEnd, 6, 2, 3, 2);
     grid->addWidget(new QLabel(Tr("Command line parameters:"), tsProgram), 9, 0, 1, 4);
@@ -390,8 +387,8 @@ void TTaskScheduleDialog::BuildSchedulePage()
     cbxEventUnit = new QComboBox(gbEvent);
     cbxEventUnit->addItems(UnitTexts());
     laUser = new QLabel(gbEvent);
-    btnUserEvent = Button(Tr("User defined event"), gbEvent);
-    btnResetEvent = Button(Tr("Reset to default event"), gbEvent);
+    btnUserEvent = Button(QStringLiteral("btnUserEvent"), Tr("User defined event"), QString(), gbEvent);
+    btnResetEvent = Button(QStringLiteral("btnResetEvent"), Tr("Reset to default event"), QString(), gbEvent);
     el->addWidget(laUser, 0, 0, 1, 3);
     el->addWidget(cbEventDelay, 1, 0, 1, 3);
     el->addWidget(reEventDelay, 2, 0);
@@ -408,7 +405,7 @@ void TTaskScheduleDialog::BuildSchedulePage()
     pcSteps->addWidget(gbEvent);
     pcSteps->addWidget(BuildUserPage());
     right->addWidget(pcSteps, 1);
-    btnAdvanced = Button(Tr("Advanced settings ..."), tsSchedule);
+    btnAdvanced = Button(QStringLiteral("btnAdvanced"), Tr("Advanced settings ..."), QString(), tsSchedule);
     connect(btnAdvanced, &QPushButton::clicked, this, &TTaskScheduleDialog::ChooseAdvanced);
     right->addWidget(btnAdvanced, 0, Qt::AlignLeft);
     body->addLayout(right, 1);

@@ -1,5 +1,6 @@
 #include "foundation/UnicodeIniFile.h"
 
+#include "tests/fakes/LogCapture.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QDir>
@@ -18,29 +19,6 @@ QString Fixture(const char* Name)
 {
     return QStringLiteral(QV_TEST_DATA_DIR "/foundation/") + QString::fromUtf8(Name);
 }
-
-// Collects the warnings logged while it exists.
-class TWarningCapture
-{
-public:
-    TWarningCapture()
-    {
-        Messages().clear();
-        FOld = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtWarningMsg)
-                Messages().append(text);
-        });
-    }
-    ~TWarningCapture() { qInstallMessageHandler(FOld); }
-    static QStringList& Messages()
-    {
-        static QStringList messages;
-        return messages;
-    }
-
-private:
-    QtMessageHandler FOld;
-};
 
 class UnicodeIniFileTest : public ::testing::Test
 {
@@ -210,16 +188,16 @@ TEST_F(UnicodeIniFileTest, UnwritableFileRaisesWithItsFullName)
         EXPECT_EQ(e.Message(), expected);
     }
     // The failure was reported once: the destructor neither writes again nor logs a second error.
-    const TWarningCapture warnings;
+    const TLogCapture warnings;
     ini.reset();
-    EXPECT_EQ(warnings.Messages(), QStringList());
+    EXPECT_EQ(warnings.Warnings(), QStringList());
     EXPECT_EQ(ReadBytes(FDir.filePath("plain")), "x");
 
     // Without a save the destructor is the only writer, and a failure is logged.
     ini = TUnicodeIniFile::CreateForWrite(fileName, false);
     ini.reset();
-    ASSERT_EQ(warnings.Messages().size(), 1);
-    EXPECT_TRUE(warnings.Messages()[0].startsWith(expected)) << qPrintable(warnings.Messages()[0]);
+    ASSERT_EQ(warnings.Warnings().size(), 1);
+    EXPECT_TRUE(warnings.Warnings()[0].startsWith(expected)) << qPrintable(warnings.Warnings()[0]);
 }
 
 TEST_F(UnicodeIniFileTest, FolderInPlaceOfTheFileIsNeverReplaced)
@@ -231,9 +209,9 @@ TEST_F(UnicodeIniFileTest, FolderInPlaceOfTheFileIsNeverReplaced)
         auto ini = TUnicodeIniFile::CreateForWrite(fileName, clearEntries);
         ini->WriteString("S", "K", "V");
         EXPECT_THROW(ini->Save(), EWriteError) << clearEntries;
-        const TWarningCapture warnings;
+        const TLogCapture warnings;
         ini.reset();
-        EXPECT_EQ(warnings.Messages(), QStringList()) << clearEntries;
+        EXPECT_EQ(warnings.Warnings(), QStringList()) << clearEntries;
     }
     EXPECT_TRUE(QFileInfo(fileName).isDir());
     EXPECT_EQ(ReadBytes(fileName + "/inside"), "kept");
@@ -262,7 +240,7 @@ TEST_F(UnicodeIniFileTest, FileThatCannotBeReadIsNotOverwritten)
         // Root reads everything: run the scenario in a child process as an ordinary account.
         EXPECT_EXIT(
             {
-                const TWarningCapture quiet;
+                const TLogCapture quiet;
                 if (setgid(65534) != 0 || setuid(65534) != 0)
                     _exit(2);
                 _exit(scenario() ? 0 : 1);

@@ -4,11 +4,12 @@
 #include "foundation/QvError.h"
 #include "platform/DirChangeSources.h"
 #include "platform/WinErrors.h"
+#include "tests/fakes/LogCapture.h"
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/TestFiles.h"
+#include "tests/fakes/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,15 +20,6 @@
 #include <mutex>
 
 namespace {
-
-// Lets the event loop run until Done holds or a generous deadline passes.
-bool WaitFor(const std::function<bool()>& Done)
-{
-    QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!Done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return Done();
-}
 
 // What a watcher reported: "A name" (Added, Removed, Modified, Old and New name of a rename) and "! code text".
 struct TRecorder
@@ -217,6 +209,42 @@ TEST_F(DirectoryWatchTest, TheWatchedFolderVanishingIsReported)
     ASSERT_TRUE(QDir().rmdir(root));
     const QString line = QStringLiteral("! 3 The watched folder \"%1\" no longer exists.").arg(root);
     EXPECT_TRUE(WaitFor([&] { return recorder.Lines.contains(line); })) << qPrintable(recorder.Lines.join(u'|'));
+}
+
+// The watcher says nothing unless asked; the rule "qv.*=true" (as in QT_LOGGING_RULES) makes it tell which folder
+// it watches, when the whole tree is watched, each change and why it stopped watching.
+TEST_F(DirectoryWatchTest, ItsLogIsOffUntilARuleTurnsItOn)
+{
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "QT_LOGGING_RULES overrides the rules of the test";
+    const char* const category = "qv.watchdog.watcher";
+    const auto watchAndRemove = [&](const QString& Root) {
+        ASSERT_TRUE(QDir().mkpath(Root));
+        TDirectoryWatch watch(4);
+        TRecorder recorder(watch);
+        watch.SetDirectory(Root);
+        watch.Start();
+        ASSERT_TRUE(WaitFor([&] { return watch.TreeWatched(); }));
+        WriteBytes(Root + QStringLiteral("/new.txt"), "x");
+        ASSERT_TRUE(WaitFor([&] { return recorder.Lines.contains(QStringLiteral("A new.txt")); }));
+        ASSERT_TRUE(QDir(Root).removeRecursively());
+        ASSERT_TRUE(WaitFor([&] { return recorder.Lines.join(u'|').contains(QStringLiteral("no longer exists")); }));
+    };
+
+    const TLogCapture log;
+    watchAndRemove(Path(QStringLiteral("quiet")));
+    EXPECT_EQ(log.Texts(QtInfoMsg, category), QStringList());
+    EXPECT_EQ(log.Texts(QtDebugMsg, category), QStringList());
+
+    const TScopedLogRules rules(QStringLiteral("qv.*=true"));
+    const QString root = Path(QStringLiteral("told"));
+    watchAndRemove(root);
+    const QString info = log.Texts(QtInfoMsg, category).join(u'\n');
+    for (const QString& expected :
+         {QStringLiteral("Watcher 4 starts on ") + root, QStringLiteral("Watcher 4: every folder of ") + root,
+          QStringLiteral("The watched folder \"%1\" no longer exists.").arg(root), QStringLiteral("Watcher 4 stopped")})
+        EXPECT_TRUE(info.contains(expected)) << qPrintable(expected) << "\n" << qPrintable(info);
+    EXPECT_TRUE(log.Texts(QtDebugMsg, category).join(u'\n').contains(QStringLiteral("new.txt")));
 }
 
 // A source that hands out the batches a test gives it. With IgnoreWake it does not end when woken, as a worker

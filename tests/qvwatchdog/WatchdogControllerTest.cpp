@@ -7,13 +7,13 @@
 #include "tests/fakes/FullDisk.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/TestLists.h"
+#include "tests/fakes/WaitFor.h"
 #include "tests/qvwatchdog/BlockingDestinations.h"
 #include "tests/qvwatchdog/TaskFiles.h"
 #include "transfer/ExtFileTools.h"
 #include "transfer/HandleStream.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -25,14 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& Done)
-{
-    QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!Done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return Done();
-}
 
 // One monitored folder "Data" of the task file "t.buj" in a test folder, the settings in "settings".
 class WatchdogControllerTest : public ::testing::Test

@@ -6,6 +6,7 @@
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/LogindMock.h"
 #include "tests/fakes/TestFiles.h"
+#include "tests/fakes/WaitFor.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -94,18 +94,6 @@ protected:
     void OpenGate() const { WriteBytes(FGate, QByteArray()); }
     QString LogText() const { return QString::fromUtf8(ReadBytes(FLog)).simplified(); }
     int Starts() const { return static_cast<int>(LogText().split(u' ').count(QStringLiteral("start"))); }
-    // Waits until Done holds (far longer than it takes).
-    static bool WaitFor(const std::function<bool()>& Done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!Done()) {
-            if (timer.elapsed() > 30000)
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
     bool WaitForStart() const
     {
         return WaitFor([this] { return Starts() == 1; });

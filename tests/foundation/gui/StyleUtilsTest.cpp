@@ -2,6 +2,7 @@
 
 #include "platform/gui/DarkStyle.h"
 #include "tests/fakes/FakeColorScheme.h"
+#include "tests/fakes/LogCapture.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -90,17 +91,14 @@ TEST_F(StyleUtilsTest, SwitchesToTheDarkStyleAndBack)
 
 TEST_F(StyleUtilsTest, AnUnknownStyleLeavesTheActiveOneAndWarns)
 {
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtWarningMsg)
-                warnings << text;
-        });
+    QStringList warnings;
     const QString startup = ActiveStyle();
-    SetDarkStyleName(QStringLiteral("No Such Style"));
-    SetStyleMode(true);
-    qInstallMessageHandler(previous);
+    {
+        const TLogCapture log;
+        SetDarkStyleName(QStringLiteral("No Such Style"));
+        SetStyleMode(true);
+        warnings = log.Warnings();
+    }
 
     EXPECT_EQ(ActiveStyle(), startup);
     ASSERT_EQ(warnings.size(), 1);

@@ -23,6 +23,7 @@
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ThunderbirdFolder.h"
 #include "tests/fakes/UnconnectedControls.h"
+#include "tests/fakes/WidgetCounter.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -94,25 +95,6 @@ TEST_F(MainFormTest, FormCreateReadsTheSettingsFile)
     // The log viewer's printer settings come from the main program's settings file.
     EXPECT_EQ(ViewerIniName(), SettingsDir + "Quorvane.ini");
 }
-
-// Counts the widgets built while it lives: each one receives a Create event from its constructor.
-class TWidgetCounter : public QObject
-{
-public:
-    TWidgetCounter() { QApplication::instance()->installEventFilter(this); }
-    ~TWidgetCounter() override { QApplication::instance()->removeEventFilter(this); }
-    TWidgetCounter(const TWidgetCounter&) = delete;
-    TWidgetCounter& operator=(const TWidgetCounter&) = delete;
-
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        if (Event->type() == QEvent::Create && Watched->isWidgetType())
-            ++Count;
-        return false;
-    }
-
-    int Count = 0;
-};
 
 // The unattended run starts as the program does and ends without a window: its boxes close by themselves,
 // not one widget is built for it, and the settings file is not written.

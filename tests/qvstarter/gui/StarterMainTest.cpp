@@ -19,6 +19,7 @@
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/UnconnectedControls.h"
 #include "tests/fakes/WhenShown.h"
+#include "tests/fakes/WidgetCounter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,25 +102,6 @@ protected:
     TScopedEnvVar ConfigVar{"XDG_CONFIG_HOME", Dir.filePath("home/.config")};
     TScopedEnvVar DesktopVar{"XDG_DESKTOP_DIR", Dir.filePath("home/Desktop")};
     TScopedEnvVar RegistryVar{"QV_REGISTRY_DIR", Dir.filePath("registry")};
-};
-
-// Counts the widgets built while it lives: each one receives a Create event from its constructor.
-class TWidgetCounter : public QObject
-{
-public:
-    TWidgetCounter() { QApplication::instance()->installEventFilter(this); }
-    ~TWidgetCounter() override { QApplication::instance()->removeEventFilter(this); }
-    TWidgetCounter(const TWidgetCounter&) = delete;
-    TWidgetCounter& operator=(const TWidgetCounter&) = delete;
-
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        if (Event->type() == QEvent::Create && Watched->isWidgetType())
-            ++Count;
-        return false;
-    }
-
-    int Count = 0;
 };
 
 // Without /force the window opens on the settings; with it the groups run without one widget and without

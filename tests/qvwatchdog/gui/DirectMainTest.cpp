@@ -11,12 +11,12 @@
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/UnconnectedControls.h"
+#include "tests/fakes/WaitFor.h"
 #include "tests/qvwatchdog/BlockingDestinations.h"
 #include "tests/qvwatchdog/TaskFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -32,14 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& Done)
-{
-    QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!Done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return Done();
-}
 
 TEST(WatchdogOptionsTest, OptionsMatchByTheirLeadingLetters)
 {
@@ -379,14 +371,14 @@ TEST_F(DirectMainTest, WithoutNotificationAreaTheWindowStaysInTheTaskBarUntilOne
     EXPECT_TRUE(form.InBackground());
     // Offscreen counts as no display: the window goes away without a notification area.
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(FindTrayIcon(&form, 2), nullptr);
+    EXPECT_EQ(FindTrayIcon(&form, TMainForm::TrayId), nullptr);
 
     // With a display but no notification area yet (tested through the retry): the icon is added once one appears.
     form.show();
     form.showMinimized();
     form.tmTrayRetry->start();
     OverrideTrayAvailable(true);
-    ASSERT_TRUE(WaitFor([&] { return FindTrayIcon(&form, 2) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return FindTrayIcon(&form, TMainForm::TrayId) != nullptr; }));
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.tmTrayRetry->isActive());
 }
