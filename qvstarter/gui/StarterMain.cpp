@@ -18,7 +18,6 @@
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/StyleUtils.h"
-#include "platform/MemIniFile.h"
 #include "platform/SecretMemory.h"
 #include "qvstarter/ProcessAsUser.h"
 #include "qvstarter/StarterShortcut.h"
@@ -100,21 +99,6 @@ template <typename F> auto WithTimeout(F Dialog)
 }
 
 } // namespace
-
-QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir)
-{
-    if (!QFileInfo(TaskFile).isFile())
-        return QString();
-    const QString logName = TMemIniFile(TaskFile).ReadString(QStringLiteral("Global"), QStringLiteral("LogName"), {});
-    const QString folder = !LogDir.isEmpty() && QFileInfo(LogDir).isDir() ? AddPathDelimiter(LogDir) : GetLogDir();
-    if (logName.isEmpty())
-        return folder + QStringLiteral("Quorvane.log");
-    const QString result = GetTaskLogFile(TaskFile);
-    if (IsAbsolutePath(logName) || logName.startsWith(QStringLiteral("%dest%"), Qt::CaseInsensitive) ||
-        !result.startsWith(GetLogDir()))
-        return result;
-    return folder + result.mid(GetLogDir().size());
-}
 
 void ConnectStarterDialogs(TMainForm& Form)
 {
@@ -731,14 +715,7 @@ void TMainForm::bbEditClick()
         lbTasks->setCurrentRow(0);
     const TTaskProperties& group = FSettings.Groups.at(FSettings.TaskIndex);
     const QString task = lbTasks->currentItem()->text();
-    QString cmd = QuoteIfContains(FSettings.QvPath, QStringLiteral(" ")) +
-                  MakeStrOption(QStringLiteral("startapp"), QStringLiteral("qvstarter"));
-    // The main program reads the same settings folder as the group's runs.
-    if (!FSettings.AIniPath.isEmpty())
-        cmd += MakeStrOption(QStringLiteral("ini"), FSettings.AIniPath);
-    if (!group.AltLogDir.isEmpty())
-        cmd += MakeStrOption(QStringLiteral("logdir"), group.AltLogDir);
-    cmd += u' ' + QuoteIfContains(task, QStringLiteral(" ")) + MakeOption(QStringLiteral("edit"));
+    const QString cmd = FRun.EditCommandLine(FSettings.TaskIndex, task);
     TSecretText pwd;
     if (!group.PwdPrompt)
         pwd.Text = group.Password().value_or(QString());

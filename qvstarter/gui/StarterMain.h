@@ -76,12 +76,6 @@ struct TStarterFormDialogs
     std::function<bool(QString& User, QString& Pwd, QString& App)> ChooseApplication;
 };
 
-// The log file the main program writes for TaskFile, for the group whose log folder is LogDir: the task's log
-// name with its placeholders filled; the main program's "Quorvane.log" when it names none; a name that is
-// neither absolute nor in the backup's destination lies in LogDir when that folder exists, else in the suite's
-// log folder. Empty when the task file does not exist.
-QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir);
-
 class TMainForm : public QWidget
 {
     Q_OBJECT

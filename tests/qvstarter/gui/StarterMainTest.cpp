@@ -580,33 +580,6 @@ TEST_F(StarterMainTest, MailShortcutAndWizardThroughTheirDialogs)
               (QStringList{"The scheduler is not available", "The scheduler is not available"}));
 }
 
-// The log of a task file: the task's own log name, the main program's log without one; a relative name in the
-// group's log folder when that exists.
-TEST_F(StarterMainTest, GroupTaskLog)
-{
-    const QString logs = Dir.filePath("logs");
-    ASSERT_TRUE(QDir().mkpath(logs));
-    const QString task = Dir.filePath("tasks/nightly.buj");
-    struct Case
-    {
-        QByteArray Global;
-        QString LogDir, Expected;
-    };
-    const Case cases[] = {
-        {"", logs, logs + "/Quorvane.log"},
-        {"", Dir.filePath("gone"), GetLogDir() + "Quorvane.log"},
-        {"LogName=run-%taskname%.log\n", logs, logs + "/run-nightly.log"},
-        {"LogName=run.log\n", "", GetLogDir() + "run.log"},
-        {"LogName=/var/log/qv/run.log\n", logs, "/var/log/qv/run.log"},
-        {"LogName=%dest%/run.log\n", logs, "%dest%/run.log"},
-    };
-    for (const Case& c : cases) {
-        WriteBytes(task, "[Global]\n" + c.Global);
-        EXPECT_EQ(GetGroupTaskLog(task, c.LogDir).toStdString(), c.Expected.toStdString()) << c.Global.toStdString();
-    }
-    EXPECT_EQ(GetGroupTaskLog(Dir.filePath("tasks/none.buj"), logs), "");
-}
-
 // Without a log file the task's log asks for one (Cancel ends), the starter's log says so; the log folder comes
 // from the folder picker; F11 tells what a control is for.
 TEST_F(StarterMainTest, LogsFolderAndHints)
