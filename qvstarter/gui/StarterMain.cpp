@@ -124,7 +124,7 @@ void ConnectStarterDialogs(TMainForm& Form)
     }
     if (scheduler != nullptr) {
         TMainForm* form = &Form;
-        dialogs.ScheduleTask = [form, scheduler, shortcutDialog](int AIndex, const QString& Name,
+        dialogs.ScheduleTask = [form, scheduler, shortcutDialog](TWizardMode Mode, const QString& Name,
                                                                  const QString& Options) {
             TTaskScheduleDialog wizard(form);
             wizard.InitTaskScheduler(scheduler.get());
@@ -135,7 +135,13 @@ void ConnectStarterDialogs(TMainForm& Form)
                 return shortcutDialog->Execute(Tr("Edit Scheduled Task"), Tr("Name of task:"), false, groups, TaskName,
                                                Arguments, Tr("Next"));
             };
-            return wizard.Execute(AIndex, TQvAction::paStarter, form->Settings().JobDir, Name, Options);
+            TWizardRequest request;
+            request.Mode = Mode;
+            request.Action = TQvAction::paStarter;
+            request.Path = form->Settings().JobDir;
+            request.Task = Name;
+            request.Options = Options;
+            return wizard.Execute(request);
         };
     }
     Form.ConnectDialogs(std::move(dialogs));
@@ -916,7 +922,7 @@ void TMainForm::bbNewWinTaskClick()
         groups << group.Desc;
     if (!FDialogs.EditShortcut(Tr("Create Scheduled Task"), Tr("Name of task:"), false, groups, name, cmd, Tr("Next")))
         return;
-    while (FDialogs.ScheduleTask(-1, name, cmd) == WizardLogonError) {
+    while (FDialogs.ScheduleTask(TWizardMode::NewTask, name, cmd) == WizardLogonError) {
     }
 }
 
@@ -930,7 +936,7 @@ void TMainForm::bbEditWinTaskClick()
     for (const TTaskProperties& group : FSettings.Groups)
         groups << group.Desc;
     int result;
-    while ((result = FDialogs.ScheduleTask(0, QString(), groups.join(u','))) == WizardLogonError) {
+    while ((result = FDialogs.ScheduleTask(TWizardMode::PickTask, QString(), groups.join(u','))) == WizardLogonError) {
     }
     if (result == WizardNoStarterTask &&
         ConfirmDialogAt(DialogPos(), SafeFormat(Tr("No scheduled tasks using %s found!\r\nCreate new task?"),

@@ -48,9 +48,10 @@ struct TStarterDialogs
     std::function<bool(const QString& Title, const QString& Caption, bool ShowLock, const QStringList& Groups,
                        QString& Name, QString& CmdLine, const QString& OkCaption)>
         EditShortcut;
-    // The scheduled-task wizard for QvStarter's tasks: AIndex < 0 makes the task named Name with the arguments
-    // Options, 0 lets the user pick one of the tasks that run the groups Options. Returns the wizard's result.
-    std::function<int(int AIndex, const QString& Name, const QString& Options)> ScheduleTask;
+    // The scheduled-task wizard for QvStarter's tasks: TWizardMode::NewTask makes the task named Name with the
+    // arguments Options, TWizardMode::PickTask lets the user pick one of the tasks that run the groups Options.
+    // Returns the wizard's result.
+    std::function<int(TWizardMode Mode, const QString& Name, const QString& Options)> ScheduleTask;
     // Why the scheduler cannot be used (its connection failed); the wizard's buttons then show it.
     QString SchedulerError;
 };

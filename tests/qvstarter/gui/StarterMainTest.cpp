@@ -287,7 +287,7 @@ TEST_F(StarterMainTest, LaidOutAndAnswered)
     dialogs.EditMail = [](const QString&, bool, TMailData&) { return false; };
     dialogs.EditShortcut = [](const QString&, const QString&, bool, const QStringList&, QString&, QString&,
                               const QString&) { return false; };
-    dialogs.ScheduleTask = [](int, const QString&, const QString&) { return 2; };
+    dialogs.ScheduleTask = [](TWizardMode, const QString&, const QString&) { return 2; };
     form->ConnectDialogs(dialogs);
     for (QWidget* w : {static_cast<QWidget*>(form->bbDesktop), static_cast<QWidget*>(form->bbNewWinTask),
                        static_cast<QWidget*>(form->bbEditWinTask), static_cast<QWidget*>(form->MailBtn)})
@@ -525,8 +525,9 @@ TEST_F(StarterMainTest, MailShortcutAndWizardThroughTheirDialogs)
         return true;
     };
     QList<int> wizardResults = {WizardLogonError, 1, WizardNoStarterTask, 1};
-    dialogs.ScheduleTask = [&](int AIndex, const QString& Name, const QString& Options) {
-        calls << QStringLiteral("wizard %1 %2 %3").arg(AIndex).arg(Name, Options);
+    dialogs.ScheduleTask = [&](TWizardMode Mode, const QString& Name, const QString& Options) {
+        const QString mode = Mode == TWizardMode::PickTask ? "pick" : Mode == TWizardMode::NewTask ? "new" : "other";
+        calls << QStringLiteral("wizard %1 %2 %3").arg(mode, Name, Options);
         return wizardResults.takeFirst();
     };
     form->ConnectDialogs(dialogs);
@@ -559,15 +560,15 @@ TEST_F(StarterMainTest, MailShortcutAndWizardThroughTheirDialogs)
     calls.clear();
     form->bbNewWinTask->click();
     EXPECT_EQ(calls, (QStringList{"Create Scheduled Task New group  /logmode:1 Next",
-                                  "wizard -1 Nightly run \"New group\" /force /logmode:1",
-                                  "wizard -1 Nightly run \"New group\" /force /logmode:1"}))
+                                  "wizard new Nightly run \"New group\" /force /logmode:1",
+                                  "wizard new Nightly run \"New group\" /force /logmode:1"}))
         << "a failed logon shows the wizard again";
     calls.clear();
     boxes.Queue(mrYes);
     form->bbEditWinTask->click();
     EXPECT_EQ(boxes.Texts().last(), "No scheduled tasks using QvStarter found!\r\nCreate new task?");
-    EXPECT_EQ(calls, (QStringList{"wizard 0  New group", "Create Scheduled Task New group  /logmode:1 Next",
-                                  "wizard -1 Nightly run \"New group\" /force /logmode:1"}));
+    EXPECT_EQ(calls, (QStringList{"wizard pick  New group", "Create Scheduled Task New group  /logmode:1 Next",
+                                  "wizard new Nightly run \"New group\" /force /logmode:1"}));
 
     // Without a scheduler the wizard's buttons say why.
     dialogs.SchedulerError = "The scheduler is not available";
