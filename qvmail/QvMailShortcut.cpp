@@ -182,6 +182,6 @@ void ScheduleBackupTask(TBackupRun& Run, const TMailDialogs& Dialogs, const TQvM
         }
     }
     const QString options = QvMailBackupArguments(profile, Run.BuildStatusOptions(false));
-    while (Wizard.Execute(task > 0 ? task : -1, profile, options)) {
+    while (Wizard.Execute(task, profile, options)) {
     }
 }

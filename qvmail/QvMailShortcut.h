@@ -71,7 +71,7 @@ struct TQvMailTaskWizard
     std::function<QString(int Task)> TaskStatus;
     std::function<void(int Task)> RunTask;
     std::function<void(int Task)> DeleteTask;
-    // The wizard on task number Task (-1: a new one) for Profile with QvMail's arguments Options; true when it
+    // The wizard on task number Task (0: a new one) for Profile with QvMail's arguments Options; true when it
     // must run again because the account's logon failed.
     std::function<bool(int Task, const QString& Profile, const QString& Options)> Execute;
 };

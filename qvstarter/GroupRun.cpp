@@ -13,6 +13,7 @@
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinUtils.h"
 #include "mail/Mailer.h"
+#include "platform/MemIniFile.h"
 #include "platform/Power.h"
 #include "platform/ProcessInfo.h"
 #include "platform/UserProcess.h"
@@ -89,6 +90,21 @@ int WaitResult(uint32_t Code, int Signal, QString& ErrText)
 
 } // namespace
 
+QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir)
+{
+    if (!QFileInfo(TaskFile).isFile())
+        return QString();
+    const QString logName = TMemIniFile(TaskFile).ReadString(QStringLiteral("Global"), QStringLiteral("LogName"), {});
+    const QString folder = !LogDir.isEmpty() && QFileInfo(LogDir).isDir() ? AddPathDelimiter(LogDir) : GetLogDir();
+    if (logName.isEmpty())
+        return folder + QStringLiteral("Quorvane.log");
+    const QString result = GetTaskLogFile(TaskFile);
+    if (IsAbsolutePath(logName) || logName.startsWith(QStringLiteral("%dest%"), Qt::CaseInsensitive) ||
+        !result.startsWith(GetLogDir()))
+        return result;
+    return folder + result.mid(GetLogDir().size());
+}
+
 void TGroupRun::ReportError(const QString& Text) const
 {
     const std::optional<QPoint> pos = DialogPosition ? DialogPosition() : std::nullopt;
@@ -132,6 +148,19 @@ QString TGroupRun::BuildCommandLine(int AIndex) const
     if (group.Status == 1 || group.Status == 3)
         s += MakeIntOption(QStringLiteral("wait"), group.Delay);
     return s + MakeOption(QStringLiteral("force")) + MakeOption(QStringLiteral("noaction"));
+}
+
+QString TGroupRun::EditCommandLine(int AIndex, const QString& TaskFile) const
+{
+    const TTaskProperties& group = FSettings.Groups.at(AIndex);
+    QString s = QuoteIfContains(FSettings.QvPath, QStringLiteral(" "));
+    s += MakeStrOption(QStringLiteral("startapp"), QStringLiteral("qvstarter"));
+    // The main program reads the same settings folder and writes to the same log folder as the group's runs.
+    if (!FSettings.AIniPath.isEmpty())
+        s += MakeStrOption(QStringLiteral("ini"), FSettings.AIniPath);
+    if (!group.AltLogDir.isEmpty())
+        s += MakeStrOption(QStringLiteral("logdir"), group.AltLogDir);
+    return s + u' ' + QuoteIfContains(TaskFile, QStringLiteral(" ")) + MakeOption(QStringLiteral("edit"));
 }
 
 QString TGroupRun::AccountOf(const QString& User)

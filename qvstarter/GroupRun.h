@@ -47,6 +47,12 @@ enum TStarterStatus : int {
     ssCanceled = 4,      // the start prompt or a password prompt was cancelled
 };
 
+// The log file the main program writes for TaskFile, for the group whose log folder is LogDir: the task's log
+// name with its placeholders filled; the main program's "Quorvane.log" when it names none; a name that is
+// neither absolute nor in the backup's destination lies in LogDir when that folder exists, else in the suite's
+// log folder. Empty when the task file does not exist.
+QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir);
+
 // Seconds after which a box or prompt of an unattended run closes by itself when a display shows it.
 constexpr int StarterBoxDelay = 60;
 
@@ -80,6 +86,10 @@ public:
     // holds a blank), /startapp:qvstarter, /prompt: with the word of the group's status window, /ini:, /logdir:,
     // /hide, /nosound, /elevate, /wait: as the group asks, then /force and /noaction.
     QString BuildCommandLine(int AIndex) const;
+    // The main program's command line that opens TaskFile of group AIndex for editing: the program (quoted when it
+    // holds a blank), /startapp:qvstarter, /ini: and /logdir: as the group's runs have them, TaskFile (quoted when
+    // it holds a blank) and /edit.
+    QString EditCommandLine(int AIndex, const QString& TaskFile) const;
 
     // Starts CmdLine as account User (a "domain\" in front names the domain) with Pwd, or as ourselves when User
     // is empty. False with ErrText "Error on starting Quorvane: <reason>" when it could not be started; a failed

@@ -54,8 +54,9 @@ void TWatchdogController::LoadSettings(const QString& SettingsDirectory)
     SettingsDir = AddPathDelimiter(SettingsDirectory);
     IniName = SettingsDir + QString::fromLatin1(WatchdogIniFileName);
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
-    Config.Interval = ini->ReadInteger(ConfigSect, QStringLiteral("Interval"), 1800);
-    Config.WriteLog = ini->ReadBool(ConfigSect, QStringLiteral("WriteLog"), false);
+    if (ini->LoadError() != 0 && QFileInfo::exists(IniName))
+        AddToLog(SafeFormat(Tr("Error reading from \"%s\": %s"), IniName, ErrorText(ini->LoadError())));
+    Config = ReadWatchdogConfig(*ini);
     FMonitors.Load(*ini);
 
     Defaults.DriveId = GetDriveTemplate();
@@ -80,8 +81,7 @@ bool TWatchdogController::SaveSettings(QString& Error)
     try {
         const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
         ini->EraseSection(QStringLiteral("Global"));
-        ini->WriteInteger(ConfigSect, QStringLiteral("Interval"), Config.Interval);
-        ini->WriteBool(ConfigSect, QStringLiteral("WriteLog"), Config.WriteLog);
+        WriteWatchdogConfig(*ini, Config);
         FMonitors.Save(*ini);
         ini->Save();
     } catch (const EQvError& e) {
@@ -107,6 +107,35 @@ bool TWatchdogController::RemoveTask(int Index)
     return true;
 }
 
+void TWatchdogController::CheckTask(TMonTask& Task)
+{
+    Task.MonStatus = Task.UserEnabled ? mtEnabled : mtDisabled;
+    if (!QFileInfo::exists(Task.BuTask)) {
+        AddToLog(Tr("Task not found") + QStringLiteral(": ") + Task.BuTask);
+        Task.MonStatus = mtInvalid;
+        return;
+    }
+    if (!QFileInfo(Task.Dir).isDir()) {
+        AddToLog(SafeFormat(Tr("Directory \"%s\" not found!"), Task.Dir));
+        Task.MonStatus = mtInvalid;
+        return;
+    }
+    if (CheckTaskFile(Task.BuTask, nullptr) != tcAccepted)
+        Task.MonStatus = mtInvalid;
+    else
+        ReadTaskSettings(Task, Defaults, [this](const QString& Line) { AddToLog(Line); });
+    if (Task.MonStatus == mtInvalid)
+        AddToLog(SafeFormat(Tr("The backup task \"%s\" has invalid settings!"), Task.BuTask));
+}
+
+void TWatchdogController::CheckTasks()
+{
+    if (FMonitoring)
+        return;
+    for (int i = 0; i < FMonitors.Count(); ++i)
+        CheckTask(FMonitors.Task(i));
+}
+
 bool TWatchdogController::StartMonitoring()
 {
     if (FMonitoring)
@@ -116,13 +145,7 @@ bool TWatchdogController::StartMonitoring()
         TMonTask& task = FMonitors.Task(i);
         if (!task.UserEnabled)
             continue;
-        if (CheckTaskFile(task.BuTask, nullptr) != tcAccepted) {
-            task.MonStatus = mtInvalid;
-            AddToLog(SafeFormat(Tr("The backup task \"%s\" has invalid settings!"), task.BuTask));
-            continue;
-        }
-        task.MonStatus = mtEnabled;
-        ReadTaskSettings(task, Defaults, [this](const QString& Line) { AddToLog(Line); });
+        CheckTask(task);
         any = any || task.MonStatus == mtEnabled;
     }
     if (!any)
@@ -132,8 +155,7 @@ bool TWatchdogController::StartMonitoring()
     FInstantBackup = false;
     FMonitoring = true;
     for (int i = 0; i < FMonitors.Count(); ++i) {
-        const TMonTask& task = FMonitors.Task(i);
-        if (task.MonStatus == mtEnabled && QFileInfo(task.Dir).isDir())
+        if (FMonitors.Task(i).MonStatus == mtEnabled)
             StartWatch(i);
     }
     return true;

@@ -23,6 +23,7 @@
 
 #include "qvwatchdog/BackupTaskFile.h"
 #include "qvwatchdog/MonitorList.h"
+#include "qvwatchdog/WatchdogSettings.h"
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -33,13 +34,6 @@
 class TBackupThread;
 struct TFileReport;
 class QFile;
-
-// Section [Config] of the settings file as far as monitoring uses it; the window keeps its own keys there.
-struct TWatchdogConfig
-{
-    int Interval = 1800;   // seconds between timed runs; -1: no periodic backups
-    bool WriteLog = false; // "Write log to file"
-};
 
 class TWatchdogController
 {
@@ -73,10 +67,11 @@ public:
 
     // Reads the settings of SettingsDirectory: [Config] and the monitored folders of "QvWatchdog.ini", and the
     // main program's "Quorvane.ini" (DriveId, NoCompress, ProtDir). A log folder that is not given or does not
-    // exist is the settings folder.
+    // exist is the settings folder. A settings file that exists but cannot be read is logged; its values are
+    // the defaults then.
     void LoadSettings(const QString& SettingsDirectory);
     // Writes [Config] and the monitored folders with their enabled state and pending files into IniName,
-    // keeping the window's keys. False with Error set to the write error's text.
+    // keeping the file's other sections. False with Error set to the write error's text.
     bool SaveSettings(QString& Error);
 
     // --- The list and monitoring ---
@@ -88,6 +83,14 @@ public:
     // Removes a task; refused (false) while monitoring runs.
     bool RemoveTask(int Index);
 
+    // Checks Task: its status becomes that of the user's tick, or mtInvalid, with the reason logged, when its
+    // task file ("Task not found: <file>") or its folder ("Directory "<dir>" not found!") is missing, or when the
+    // task file is refused or its settings cannot be used ("The backup task "<file>" has invalid settings!").
+    // A task that passes has its settings read from its task file. A task found invalid before is looked at
+    // again: a disk that was away may be back.
+    void CheckTask(TMonTask& Task);
+    // Checks every task, as the window shows the list; does nothing while monitoring runs.
+    void CheckTasks();
     // Checks and reads every task the user ticked, then watches the folder of each usable one. False when no
     // task is usable; nothing is watched then.
     bool StartMonitoring();

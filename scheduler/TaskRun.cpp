@@ -38,6 +38,10 @@ constexpr int StopGraceMs = 5000;
 // A helper with nothing to do ends before a start that the system's timer makes itself only when that start is
 // further away than this: a timer that elapses while the service still ends would be ignored.
 constexpr int ExitMarginSecs = 5;
+// A program that a signal ended is recorded as this plus the signal's number, as shells report it, so that its
+// result tells it from any exit code the program chose (0 to 127 by convention). Qt gives the signal's number as
+// the exit code of a process that crashed.
+constexpr qint32 SignalResultBase = 128;
 // A start by hand in the mailbox; a start of the schedule is written as its time.
 const QString ByHand = QStringLiteral("-");
 
@@ -455,7 +459,7 @@ void TTaskRun::CollectEnded()
         }
         const qint32 code = it->Stopped                              ? TaskTerminated
                             : p.exitStatus() == QProcess::NormalExit ? p.exitCode()
-                                                                     : 128 + p.exitCode();
+                                                                     : SignalResultBase + p.exitCode();
         Record(QDateTime(), code);
         const TStart start = it->Start;
         const bool failed = !it->Stopped && code != 0;

@@ -1,8 +1,15 @@
 #include "scheduler/TaskWizard.h"
 
+#include "foundation/CommandLine.h"
+#include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
+#include "foundation/WinApiUtils.h"
+#include "platform/WinErrors.h"
 #include "scheduler/TaskTime.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -275,4 +282,91 @@ bool StoreWizardSchedule(const TWizardSchedule& Values, TWinTask& Task, int& Tri
         trigger->SetStartTime(start);
     }
     return true;
+}
+
+bool IsLogonError(quint32 Code)
+{
+    // The system's logon errors lie together, from a wrong password to an account name that maps to no user; a
+    // result code carries the system error in its low word.
+    constexpr quint32 FirstLogonError = WinError::LogonFailure; // 1326
+    constexpr quint32 LastLogonError = 1332;                    // no mapping between account name and user
+    const quint32 error = Code & 0xFFFF;
+    return error >= FirstLogonError && error <= LastLogonError;
+}
+
+TNewTaskCommand NewTaskCommand(TQvAction Action, const QString& Path, const QString& Task, const QString& Options)
+{
+    TNewTaskCommand command;
+    switch (Action) {
+    case TQvAction::paSchedule:
+        command.Name = QStringLiteral("Schedule-") + Task;
+        command.Arguments = QuoteIfContains(Task, QStringLiteral(" ,")) + u' ' + Options;
+        break;
+    case TQvAction::paStarter:
+        command.Name = QStringLiteral("Starter-") + Task;
+        command.Arguments = Options;
+        break;
+    case TQvAction::paQvMail:
+        command.Name = QStringLiteral("QvMail-") + Task;
+        command.Arguments = Options;
+        break;
+    default: {
+        const QStringList entries = TaskFileEntries(Task);
+        QStringList files;
+        for (const QString& e : (Action == TQvAction::paBackup ? entries : entries.mid(0, 1)))
+            files << JoinCommandLine({MakeAbsolutePath(Path, e)});
+        command.Name = QvActionWord(Action) + u'-' +
+                       (entries.isEmpty() ? QString() : QFileInfo(entries.first()).completeBaseName());
+        command.Arguments = files.join(u' ') + u' ' + Options;
+        break;
+    }
+    }
+    command.Arguments = command.Arguments.trimmed();
+    return command;
+}
+
+bool AsksTaskName(TQvAction Action)
+{
+    return Action != TQvAction::paStarter && Action != TQvAction::paSchedule;
+}
+
+bool IsValidTaskName(const QString& Name)
+{
+    return !Name.isEmpty() && IsValidFileName(Name);
+}
+
+QString WizardProgramName(TQvAction Action)
+{
+    switch (Action) {
+    case TQvAction::paStarter:
+        return QStringLiteral("QvStarter");
+    case TQvAction::paSchedule:
+        return QStringLiteral("QvPlaner");
+    case TQvAction::paQvMail:
+        return QStringLiteral("QvMail");
+    default:
+        return QStringLiteral("Quorvane");
+    }
+}
+
+void InitWizardTask(TWinTask& Task, const QString& Program, const QString& Arguments, const QDateTime& Now)
+{
+    Task.SetDescription(Tr("This task was created by Quorvane"));
+    Task.SetAuthor(GetCurrentUserName());
+    Task.SetUserId(GetAccountName());
+    Task.SetDate(Now);
+    TWinTaskAction* action = Task.NewAction(TWinTaskActionType::taExec);
+    action->SetPath(QuoteIfContains(Program, QStringLiteral(" ")));
+    action->SetArguments(Arguments);
+}
+
+bool ReadTaskDefinitionFile(const QString& FileName, TWinTask& Task)
+{
+    QFile file(FileName);
+    return file.open(QIODevice::ReadOnly) && Task.SetXmlText(QString::fromUtf8(file.readAll()));
+}
+
+int WizardTriggerIndex(const TWinTask& Task, int Requested)
+{
+    return Task.TriggerCount() > 0 ? std::clamp(Requested, 0, Task.TriggerCount() - 1) : -1;
 }

@@ -5,15 +5,69 @@
 // TWizardSchedule and reads it back; LoadWizardSchedule fills one from a task's trigger and StoreWizardSchedule
 // writes it into the definition before the task is registered.
 //
+// The wizard's decisions live here too: what a call asks for (TWizardRequest), a new task's name, arguments and
+// definition, and which trigger of a task is edited; the dialog asks and shows, and registers what it was given.
+//
 // One trigger of six kinds is edited. Of them, "On waking up the computer" cannot start a task on this system
 // (no event log to watch); the wizard marks it and refuses to register it. "As any user with password" and
 // "Run with highest privileges" cannot run here either.
 
 #include "scheduler/AdvancedSettings.h"
+#include "scheduler/TaskOptions.h"
 #include "scheduler/WinTask.h"
 
 #include <QDateTime>
 #include <QString>
+
+// What a call of the wizard asks for.
+enum class TWizardMode {
+    NewTask,     // a new task for Task with Options; a task of the proposed name is offered for editing instead
+    NewFromFile, // a new task from the task definition (XML) in the file Task
+    EditTask,    // task number TaskNr of the folder, at trigger TriggerIndex
+    PickTask,    // one of the program's tasks, picked from a list
+};
+
+struct TWizardRequest
+{
+    TWizardMode Mode = TWizardMode::NewTask;
+    TQvAction Action = TQvAction::paBackup;
+    int TaskNr = 0;       // EditTask: the task's number in the folder, from 1
+    int TriggerIndex = 0; // EditTask: the trigger to edit (kept within the task's triggers)
+    QString Path;         // the folder that task files without a folder lie in
+    QString Task;         // the task files, QvMail's profile, the starter's group; NewFromFile: the definition
+    QString Options;      // the program's options after the task
+    bool Retry = false;   // again after the account was refused: the pages keep what was entered before
+};
+
+// A new task's proposed name and its program's arguments.
+struct TNewTaskCommand
+{
+    QString Name;
+    QString Arguments;
+};
+// For Action on Task with Options (Path with a trailing delimiter, or empty): the schedule's and the starter's
+// tasks are "Schedule-"/"Starter-" + Task, QvMail's "QvMail-" + Task; the main program's are the action's word,
+// "-" and the first task file's name without its extension, and run every task file (a backup) or the first
+// (the other actions), each absolute and quoted as a command line needs. The schedule's task name goes before its
+// options as well (quoted when it holds a blank or a comma). The arguments are trimmed.
+TNewTaskCommand NewTaskCommand(TQvAction Action, const QString& Path, const QString& Task, const QString& Options);
+// Whether the user names a new task for Action: not the starter's and the schedule's, named after their group
+// or schedule.
+bool AsksTaskName(TQvAction Action);
+// Whether Name (trimmed) can name a task: not empty, and only characters a file name may hold.
+bool IsValidTaskName(const QString& Name);
+// The program whose tasks the pick list shows for Action, as "No scheduled tasks using %s found!" names it.
+QString WizardProgramName(TQvAction Action);
+
+// A new task of the wizard: its description, author and account (the logged-on user), the date Now and one
+// action that runs Program (quoted when it holds a blank) with Arguments.
+void InitWizardTask(TWinTask& Task, const QString& Program, const QString& Arguments, const QDateTime& Now);
+// Reads the task definition (XML) of the file FileName into Task; false when the file cannot be read or holds no
+// task definition.
+bool ReadTaskDefinitionFile(const QString& FileName, TWinTask& Task);
+// The trigger of Task the wizard edits for Requested: kept within the task's triggers; -1 (a new trigger) for a
+// task without any.
+int WizardTriggerIndex(const TWinTask& Task, int Requested);
 
 enum TWizardCycle { wcDaily, wcWeekly, wcMonthly, wcOneTime, wcLogon, wcWakeUp };
 
@@ -93,6 +147,11 @@ TWizardSchedule DefaultWizardSchedule(const QDateTime& Start, const QString& Use
 // unchanged changes nothing of it.
 bool LoadWizardSchedule(TWinTask& Task, int TriggerIndex, const QDateTime& Now, TWizardSchedule& Values,
                         QString& UnsupportedKind);
+
+// Whether the scheduler's error Code (a system error, or one wrapped in a result code) says that the task's
+// account was refused: a wrong password, a restricted, expired or disabled account, a logon outside the
+// account's hours or workstations, or an unknown account. The wizard then asks for the account again.
+bool IsLogonError(quint32 Code);
 
 // Writes Values into Task: the user page, the settings and trigger TriggerIndex (a new one for -1, and a new
 // one in place of a trigger of another kind). TriggerIndex receives the trigger's position. False when the

@@ -4,9 +4,8 @@ the same name), may take part in an include cycle, and
 includes go only from a higher layer down to a lower one (or stay within their folder).
 
 Layers, lowest first: platform; foundation; dialogs and crypto; scheduler, mail and transfer; the programs.
-A folder's gui/ and app/ sub-folders belong to the folder. Folders of one layer do not include each other,
-except that qvportable and qvwatchdog take qvstarter's text formatting. tests/ and bench/ may include any
-layer, but not take part in a cycle.
+A folder's gui/ and app/ sub-folders belong to the folder. Folders of one layer do not include each other.
+tests/ and bench/ may include any layer, but not take part in a cycle.
 
 Usage: check-includes.py [ROOT]   (ROOT defaults to the repository holding this script). Exits 1 with one
 line per fault when the graph breaks a rule.
@@ -30,8 +29,6 @@ LAYERS = {
     "qvwatchdog": 4,
 }
 EXEMPT = {"tests", "bench", "fuzz"}
-# Includes between folders of one layer that are allowed: (from, to).
-ALLOWED_SIDEWAYS = {("qvportable", "qvstarter"), ("qvwatchdog", "qvstarter")}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 SKIPPED_DIRS = {"cmake", "po", "scripts"}
@@ -85,7 +82,7 @@ def layering_faults(graph):
             continue
         for target_name, number in edges:
             target = target_name.split("/")[0]
-            if target == source or (source, target) in ALLOWED_SIDEWAYS:
+            if target == source:
                 continue
             if target not in LAYERS:
                 faults.append(f"{name}:{number}: includes {target_name}, which lies outside the layers")

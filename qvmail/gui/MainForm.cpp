@@ -601,12 +601,16 @@ void TMainForm::bbWinTaskClick()
     wizard.DeleteTask = [this](int Task) { TaskWizard->DeleteTask(Task); };
     bool retry = false;
     wizard.Execute = [this, &retry](int Task, const QString& Profile, const QString& Options) {
-        int taskNr = 0;
-        int triggerNr = 0;
-        int result =
-            TaskWizard->Setup(Task, 0, TQvAction::paQvMail, QString(), Profile, Options, taskNr, triggerNr, retry);
+        TWizardRequest request;
+        request.Mode = Task > 0 ? TWizardMode::EditTask : TWizardMode::NewTask;
+        request.Action = TQvAction::paQvMail;
+        request.TaskNr = Task;
+        request.Task = Profile;
+        request.Options = Options;
+        request.Retry = retry;
+        int result = TaskWizard->Setup(request);
         if (result == 0)
-            result = TaskWizard->Finish(ExecDialog(*TaskWizard), taskNr, triggerNr);
+            result = TaskWizard->Finish(ExecDialog(*TaskWizard));
         retry = result == WizardLogonError;
         return retry;
     };

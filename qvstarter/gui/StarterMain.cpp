@@ -20,7 +20,6 @@
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/StyleUtils.h"
-#include "platform/MemIniFile.h"
 #include "platform/SecretMemory.h"
 #include "qvstarter/ProcessAsUser.h"
 #include "qvstarter/StarterShortcut.h"
@@ -88,21 +87,6 @@ template <typename F> auto WithTimeout(F Dialog)
 
 } // namespace
 
-QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir)
-{
-    if (!QFileInfo(TaskFile).isFile())
-        return QString();
-    const QString logName = TMemIniFile(TaskFile).ReadString(QStringLiteral("Global"), QStringLiteral("LogName"), {});
-    const QString folder = !LogDir.isEmpty() && QFileInfo(LogDir).isDir() ? AddPathDelimiter(LogDir) : GetLogDir();
-    if (logName.isEmpty())
-        return folder + QStringLiteral("Quorvane.log");
-    const QString result = GetTaskLogFile(TaskFile);
-    if (IsAbsolutePath(logName) || logName.startsWith(QStringLiteral("%dest%"), Qt::CaseInsensitive) ||
-        !result.startsWith(GetLogDir()))
-        return result;
-    return folder + result.mid(GetLogDir().size());
-}
-
 void ConnectStarterDialogs(TMainForm& Form)
 {
     TStarterDialogs dialogs;
@@ -127,7 +111,7 @@ void ConnectStarterDialogs(TMainForm& Form)
     }
     if (scheduler != nullptr) {
         TMainForm* form = &Form;
-        dialogs.ScheduleTask = [form, scheduler, shortcutDialog](int AIndex, const QString& Name,
+        dialogs.ScheduleTask = [form, scheduler, shortcutDialog](TWizardMode Mode, const QString& Name,
                                                                  const QString& Options) {
             TTaskScheduleDialog wizard(form);
             wizard.InitTaskScheduler(scheduler.get());
@@ -138,7 +122,13 @@ void ConnectStarterDialogs(TMainForm& Form)
                 return shortcutDialog->Execute(Tr("Edit Scheduled Task"), Tr("Name of task:"), false, groups, TaskName,
                                                Arguments, Tr("Next"));
             };
-            return wizard.Execute(AIndex, TQvAction::paStarter, form->Settings().JobDir, Name, Options);
+            TWizardRequest request;
+            request.Mode = Mode;
+            request.Action = TQvAction::paStarter;
+            request.Path = form->Settings().JobDir;
+            request.Task = Name;
+            request.Options = Options;
+            return wizard.Execute(request);
         };
     }
     Form.ConnectDialogs(std::move(dialogs));
@@ -718,14 +708,7 @@ void TMainForm::bbEditClick()
         lbTasks->setCurrentRow(0);
     const TTaskProperties& group = FSettings.Groups.at(FSettings.TaskIndex);
     const QString task = lbTasks->currentItem()->text();
-    QString cmd = QuoteIfContains(FSettings.QvPath, QStringLiteral(" ")) +
-                  MakeStrOption(QStringLiteral("startapp"), QStringLiteral("qvstarter"));
-    // The main program reads the same settings folder as the group's runs.
-    if (!FSettings.AIniPath.isEmpty())
-        cmd += MakeStrOption(QStringLiteral("ini"), FSettings.AIniPath);
-    if (!group.AltLogDir.isEmpty())
-        cmd += MakeStrOption(QStringLiteral("logdir"), group.AltLogDir);
-    cmd += u' ' + QuoteIfContains(task, QStringLiteral(" ")) + MakeOption(QStringLiteral("edit"));
+    const QString cmd = FRun.EditCommandLine(FSettings.TaskIndex, task);
     TSecretText pwd;
     if (!group.PwdPrompt)
         pwd.Text = group.Password().value_or(QString());
@@ -926,7 +909,7 @@ void TMainForm::bbNewWinTaskClick()
         groups << group.Desc;
     if (!FDialogs.EditShortcut(Tr("Create Scheduled Task"), Tr("Name of task:"), false, groups, name, cmd, Tr("Next")))
         return;
-    while (FDialogs.ScheduleTask(-1, name, cmd) == WizardLogonError) {
+    while (FDialogs.ScheduleTask(TWizardMode::NewTask, name, cmd) == WizardLogonError) {
     }
 }
 
@@ -940,7 +923,7 @@ void TMainForm::bbEditWinTaskClick()
     for (const TTaskProperties& group : FSettings.Groups)
         groups << group.Desc;
     int result;
-    while ((result = FDialogs.ScheduleTask(0, QString(), groups.join(u','))) == WizardLogonError) {
+    while ((result = FDialogs.ScheduleTask(TWizardMode::PickTask, QString(), groups.join(u','))) == WizardLogonError) {
     }
     if (result == WizardNoStarterTask &&
         ConfirmDialogAt(DialogPos(), SafeFormat(Tr("No scheduled tasks using %s found!\r\nCreate new task?"),

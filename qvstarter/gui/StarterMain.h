@@ -48,9 +48,10 @@ struct TStarterDialogs
     std::function<bool(const QString& Title, const QString& Caption, bool ShowLock, const QStringList& Groups,
                        QString& Name, QString& CmdLine, const QString& OkCaption)>
         EditShortcut;
-    // The scheduled-task wizard for QvStarter's tasks: AIndex < 0 makes the task named Name with the arguments
-    // Options, 0 lets the user pick one of the tasks that run the groups Options. Returns the wizard's result.
-    std::function<int(int AIndex, const QString& Name, const QString& Options)> ScheduleTask;
+    // The scheduled-task wizard for QvStarter's tasks: TWizardMode::NewTask makes the task named Name with the
+    // arguments Options, TWizardMode::PickTask lets the user pick one of the tasks that run the groups Options.
+    // Returns the wizard's result.
+    std::function<int(TWizardMode Mode, const QString& Name, const QString& Options)> ScheduleTask;
     // Why the scheduler cannot be used (its connection failed); the wizard's buttons then show it.
     QString SchedulerError;
 };
@@ -75,12 +76,6 @@ struct TStarterFormDialogs
     // The application dialog for the group's User and Pwd; true with User, Pwd and App (a command line) to start.
     std::function<bool(QString& User, QString& Pwd, QString& App)> ChooseApplication;
 };
-
-// The log file the main program writes for TaskFile, for the group whose log folder is LogDir: the task's log
-// name with its placeholders filled; the main program's "Quorvane.log" when it names none; a name that is
-// neither absolute nor in the backup's destination lies in LogDir when that folder exists, else in the suite's
-// log folder. Empty when the task file does not exist.
-QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir);
 
 class TMainForm : public QWidget
 {

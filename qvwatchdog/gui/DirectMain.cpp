@@ -8,12 +8,12 @@
 #include "foundation/ProcessUtils.h"
 #include "foundation/ProgramInfo.h"
 #include "foundation/ProgramPaths.h"
+#include "foundation/QvError.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
-#include "foundation/UnicodeIniFile.h"
 #include "foundation/WinShell.h"
 #include "foundation/gui/FormControls.h"
 #include "foundation/gui/ProgramStartup.h"
@@ -51,7 +51,6 @@
 
 namespace {
 
-const QString ConfigSect = QStringLiteral("Config");
 const QString ProgName = QStringLiteral("QvWatchdog");
 
 QString TwoDigits(int N)
@@ -82,66 +81,6 @@ QString OpenFileDialog(const QString& Title, const QString& Dir, const QString& 
 }
 
 } // namespace
-
-// ---- Command line and interval ---------------------------------------------------------------------------------
-
-TWatchdogOptions ReadWatchdogCommandLine(const QStringList& Args)
-{
-    TWatchdogOptions options;
-    for (const QString& arg : Args) {
-        if (!arg.startsWith(u'/') && !arg.startsWith(u'-'))
-            continue;
-        const QString word = arg.mid(1);
-        if (MatchesOption(word, QStringLiteral("hide")))
-            options.Hide = true;
-        else if (MatchesOption(word, QStringLiteral("dark")))
-            options.Dark = true;
-        else if (MatchesOption(word, QStringLiteral("force")))
-            options.Force = true;
-    }
-    return options;
-}
-
-TIntervalRange IntervalRange(TIntervalUnit Unit)
-{
-    switch (Unit) {
-    case iuSeconds:
-        return {5, 295, 5, 30, 1};
-    case iuHours:
-        return {1, 12, 1, 1, 3600};
-    case iuMinutes:
-        break;
-    }
-    return {1, 360, 1, 10, 60};
-}
-
-TIntervalSetting IntervalFromSeconds(int Seconds)
-{
-    TIntervalSetting setting;
-    if (Seconds < 1)
-        return setting; // minutes, 10, not periodic
-    setting.Periodic = true;
-    if (Seconds > 7199)
-        Seconds = Seconds / 3600 * 3600;
-    else if (Seconds > 299)
-        Seconds = Seconds / 60 * 60;
-    if (Seconds % 3600 == 0)
-        setting.Unit = iuHours;
-    else if (Seconds % 60 != 0)
-        setting.Unit = iuSeconds;
-    else
-        setting.Unit = iuMinutes;
-    const TIntervalRange range = IntervalRange(setting.Unit);
-    setting.Value = std::clamp(Seconds / range.Seconds, range.Min, range.Max);
-    return setting;
-}
-
-int IntervalSeconds(const TIntervalSetting& Setting)
-{
-    if (!Setting.Periodic)
-        return -1;
-    return Setting.Value * IntervalRange(Setting.Unit).Seconds;
-}
 
 // ---- Creation ---------------------------------------------------------------------------------------------------
 
@@ -421,7 +360,6 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
     const TProgramTitle title = InitProgramInfo(ProgName, QStringLiteral(" - Vers. 1.0"), QString(), 3);
     ProgVersName = title.Title;
     ProgVersDate = title.DateText;
-    JobDir = AddPathDelimiter(AddPath(GetDocumentsDir(), QStringLiteral("Quorvane")));
     setWindowTitle(Tr("File change monitoring with direct backup") + QStringLiteral(" (") +
                    ProgramVersionInfo().InternalName + GetBitnessText() + u' ' +
                    GetVersionText(3, QStringLiteral("0.0.0.0")) + u')');
@@ -430,22 +368,16 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
     pmiQuorvane->setEnabled(!QvPath.isEmpty());
 
     FController.LoadSettings(SettingsDir);
-    const auto ini = TUnicodeIniFile::CreateForRead(FController.IniName);
-    if (ini->LoadError() != 0 && QFileInfo::exists(FController.IniName))
-        AddToLog(SafeFormat(Tr("Error reading from \"%s\": %s"), FController.IniName, ErrorText(ini->LoadError())));
+    const TWatchdogConfig& config = FController.Config;
     FDesignSize = sizeHint().expandedTo(QSize(760, 560));
-    const QRect geometry(
-        ini->ReadInteger(ConfigSect, QStringLiteral("Left"), -1),
-        ini->ReadInteger(ConfigSect, QStringLiteral("Top"), -1),
-        ini->ReadInteger(ConfigSect, QStringLiteral("Width"), FDesignSize.width()),
-        std::max(ini->ReadInteger(ConfigSect, QStringLiteral("Height"), FDesignSize.height()), FDesignSize.height()));
-    resize(geometry.size().expandedTo(minimumSizeHint()));
-    FPlaced = geometry.left() >= 0 && geometry.top() >= 0;
+    const QSize size(config.Width < 0 ? FDesignSize.width() : config.Width,
+                     std::max(config.Height < 0 ? FDesignSize.height() : config.Height, FDesignSize.height()));
+    resize(size.expandedTo(minimumSizeHint()));
+    FPlaced = config.HasPosition;
     if (FPlaced)
-        move(geometry.topLeft());
-    JobDir = ini->ReadString(ConfigSect, QStringLiteral("JobDir"), JobDir);
-    cbSysTray->setChecked(ini->ReadBool(ConfigSect, QStringLiteral("SysTray"), false));
-    cbWriteLog->setChecked(FController.Config.WriteLog);
+        move(config.Left, config.Top);
+    cbSysTray->setChecked(config.SysTray);
+    cbWriteLog->setChecked(config.WriteLog);
 
     FOptions = ReadWatchdogCommandLine(Args);
     if (FOptions.Hide)
@@ -490,31 +422,18 @@ std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatch
 
 bool TMainForm::SaveSettings(bool Interactive)
 {
-    FController.Config.Interval = IntervalSeconds(IntervalSetting());
-    FController.Config.WriteLog = cbWriteLog->isChecked();
+    TWatchdogConfig& config = FController.Config;
+    config.Interval = IntervalSeconds(IntervalSetting());
+    config.WriteLog = cbWriteLog->isChecked();
+    const QRect frame = geometry();
+    config.HasPosition = FPlaced;
+    config.Left = frame.left();
+    config.Top = frame.top();
+    config.Width = frame.width();
+    config.Height = frame.height();
+    config.SysTray = cbSysTray->isChecked();
     QString error;
-    bool ok = FController.SaveSettings(error);
-    if (ok) {
-        try {
-            const auto ini = TUnicodeIniFile::CreateForWrite(FController.IniName, false);
-            const QRect frame = geometry();
-            // A window that was never on the screen has no place of its own yet.
-            if (FPlaced) {
-                ini->WriteInteger(ConfigSect, QStringLiteral("Top"), frame.top());
-                ini->WriteInteger(ConfigSect, QStringLiteral("Left"), frame.left());
-            }
-            ini->WriteInteger(ConfigSect, QStringLiteral("Height"), frame.height());
-            ini->WriteInteger(ConfigSect, QStringLiteral("Width"), frame.width());
-            ini->WriteString(ConfigSect, QStringLiteral("JobDir"), JobDir);
-            ini->WriteBool(ConfigSect, QStringLiteral("SysTray"), cbSysTray->isChecked());
-            ini->WriteProgramInfo(QStringLiteral("Program"), ProgramVersionInfo().InternalName);
-            ini->WriteProgramInfo(QStringLiteral("Version"), ProgramVersionInfo().Version);
-            ini->Save();
-        } catch (const EQvError& e) {
-            error = e.Message();
-            ok = false;
-        }
-    }
+    const bool ok = FController.SaveSettings(error);
     if (!ok) {
         if (Interactive) {
             ErrorDialog(error);
@@ -624,27 +543,7 @@ void TMainForm::ClearTaskDisplay()
 
 void TMainForm::CheckTasks()
 {
-    TMonitorList& monitors = FController.Monitors();
-    const auto log = [this](const QString& Line) { AddToLog(Line); };
-    for (int i = 0; i < monitors.Count(); ++i) {
-        TMonTask& task = monitors.Task(i);
-        // A task found invalid before is looked at again: a disk that was away may be back.
-        task.MonStatus = task.UserEnabled ? mtEnabled : mtDisabled;
-        if (!QFileInfo::exists(task.BuTask)) {
-            AddToLog(Tr("Task not found") + QStringLiteral(": ") + task.BuTask);
-            task.MonStatus = mtInvalid;
-        } else if (QFileInfo(task.Dir).isDir()) {
-            if (CheckTaskFile(task.BuTask, nullptr) != tcAccepted)
-                task.MonStatus = mtInvalid;
-            else
-                ReadTaskSettings(task, FController.Defaults, log);
-            if (task.MonStatus == mtInvalid)
-                AddToLog(SafeFormat(Tr("The backup task \"%s\" has invalid settings!"), task.BuTask));
-        } else {
-            AddToLog(SafeFormat(Tr("Directory \"%s\" not found!"), task.Dir));
-            task.MonStatus = mtInvalid;
-        }
-    }
+    FController.CheckTasks();
     RefreshMonitorList();
     if (lbDirs->count() == 0) {
         ClearTaskDisplay();
@@ -664,7 +563,7 @@ void TMainForm::btnAddClick()
 {
     if (FBlocked > 0)
         return;
-    const QString dir = edTask->text().isEmpty() ? JobDir : QFileInfo(edTask->text()).absolutePath();
+    const QString dir = edTask->text().isEmpty() ? FController.Config.JobDir : QFileInfo(edTask->text()).absolutePath();
     const QString file = FWindows.OpenFile(Tr("Select a backup task with the settings to be used"), dir, QString(),
                                            SafeFormat(Tr("Backup tasks (*.%s);;all (*)"), QStringLiteral("buj")));
     if (file.isEmpty())

@@ -4,8 +4,9 @@
 // settings of the selected one, the interval and background settings, the monitoring buttons, the countdown to the
 // next backup, the log pane and the settings menu; and, while the window is hidden, the notification-area icon with
 // its menu and status popup. The window is a view over TWatchdogController (qvwatchdog/WatchdogController.h),
-// which owns the tasks, the watchers, the backup runs and the settings of monitoring; the window adds its own keys
-// ([Config] Top, Left, Height, Width, JobDir, SysTray) and drives the controller from its one-second timer.
+// which owns the tasks, the watchers, the backup runs and the settings (qvwatchdog/WatchdogSettings.h); the window
+// copies its place, size and "Keep running in background" into the settings and back, and drives the controller
+// from its one-second timer.
 //
 // The watchdog's small windows (item choice, filter view, splash, hint, status popup) and the countdown clock are
 // reached through TWatchdogWindows, which the program fills when it makes the window; tests put their own there.
@@ -15,6 +16,7 @@
 // request to quit (menu, SIGTERM) is kept and carried out once the wait is over.
 
 #include "foundation/QvSettings.h"
+#include "qvwatchdog/WatchdogCommandLine.h"
 #include "qvwatchdog/WatchdogController.h"
 
 #include <QColor>
@@ -41,48 +43,6 @@ class QTimer;
 class QToolButton;
 class TListSelectDialog;
 struct TMonFilter;
-
-// ---- Command line --------------------------------------------------------------------------------------------
-
-struct TWatchdogOptions
-{
-    bool Hide = false;  // "/hide": keep running in the background, monitoring from the start
-    bool Dark = false;  // "/dark": the dark style
-    bool Force = false; // "/force": start monitoring at once
-};
-
-// The options of Args (the arguments without the program): every argument that starts with "/" or "-" is matched
-// by the option rule against "hide", "dark" and "force", first match in this order; others are ignored.
-TWatchdogOptions ReadWatchdogCommandLine(const QStringList& Args);
-
-// ---- Interval ------------------------------------------------------------------------------------------------
-
-enum TIntervalUnit { iuSeconds = 0, iuMinutes = 1, iuHours = 2 };
-
-struct TIntervalRange
-{
-    int Min;
-    int Max;
-    int Step;
-    int Default; // the value set when the unit is chosen
-    int Seconds; // seconds per unit
-};
-
-TIntervalRange IntervalRange(TIntervalUnit Unit);
-
-struct TIntervalSetting
-{
-    bool Periodic = false;
-    TIntervalUnit Unit = iuMinutes;
-    int Value = 10; // within the unit's range
-};
-
-// The interval controls for the stored Interval (seconds; below 1: no periodic backups): above 7199 seconds it is
-// cut to whole hours, else above 299 to whole minutes; whole hours are shown in hours, other values that are not
-// whole minutes in seconds, the rest in minutes; the value is kept within the unit's range.
-TIntervalSetting IntervalFromSeconds(int Seconds);
-// -1 without periodic backups, else the value in seconds.
-int IntervalSeconds(const TIntervalSetting& Setting);
 
 // ---- Notification area ---------------------------------------------------------------------------------------
 
@@ -216,7 +176,7 @@ public:
     void ShowTaskDetails(int Index);
     void ClearTaskDisplay();
     void RefreshMonitorList();
-    // The check of every task as the window is shown (not while monitoring runs).
+    // The check of every task as the window is shown (not while monitoring runs), and the list shown again.
     void CheckTasks();
     // The log pane's line (also the day's log while a run has it open).
     void AddToLog(const QString& Line);
@@ -271,7 +231,6 @@ public:
     QString ProgVersName;
     QString ProgVersDate;
     QString QvPath;
-    QString JobDir;
     bool GoStandby = false;
     // Log lines and hints also go to standard error (set by the program when there is no display).
     bool EchoToStdErr = false;

@@ -839,8 +839,7 @@ int TTaskScheduleDialog::DeleteTrigger(int AIndex, int ATrgIndex)
     if (folder->RegisterTask(name, task, task.UserId(), QString()) >= 0)
         return WizardRegistered;
     const qint32 code = static_cast<qint32>(folder->ErrorCode());
-    const quint32 low = folder->ErrorCode() & 0xFFFF;
-    const bool logon = low >= 1326 && low <= 1332;
+    const bool logon = IsLogonError(folder->ErrorCode());
     if (logon)
         ErrorDialog(SystemErrorMsg(code) + LB + Tr("Could not create or modify scheduled task!") + LB +
                     folder->ErrorMessage());
@@ -850,225 +849,68 @@ int TTaskScheduleDialog::DeleteTrigger(int AIndex, int ATrgIndex)
     return logon ? WizardLogonError : WizardCancelled;
 }
 
-int TTaskScheduleDialog::Execute(int AIndex, int ATrgIndex, TQvAction AQvAction, const QString& APath,
-                                 const QString& ATask, const QString& AOptions, int& ATaskNr, int& ATrgNr, bool Retry)
+int TTaskScheduleDialog::Execute(const TWizardRequest& Request)
 {
-    if (const int result = Setup(AIndex, ATrgIndex, AQvAction, APath, ATask, AOptions, ATaskNr, ATrgNr, Retry))
+    if (const int result = Setup(Request))
         return result;
-    return Finish(exec() == QDialog::Accepted, ATaskNr, ATrgNr);
+    return Finish(exec() == QDialog::Accepted);
 }
 
-int TTaskScheduleDialog::Execute(int AIndex, TQvAction AQvAction, const QString& APath, const QString& ATask,
-                                 const QString& AOptions)
+int TTaskScheduleDialog::Setup(const TWizardRequest& Request)
 {
-    int taskNr = 0;
-    int trgNr = 0;
-    return Execute(AIndex, 0, AQvAction, APath, ATask, AOptions, taskNr, trgNr);
-}
-
-int TTaskScheduleDialog::Setup(int AIndex, int ATrgIndex, TQvAction AQvAction, const QString& APath,
-                               const QString& ATask, const QString& AOptions, int& ATaskNr, int& ATrgNr, bool Retry)
-{
-    ATaskNr = 0;
+    FTaskIndex = 0;
     if (!IsAvailable()) {
         ErrorDialog(Tr("Scheduled tasks are not available on this computer!"));
         return WizardCancelled;
     }
-    FPath = APath.isEmpty() ? QString() : AddPathDelimiter(APath);
-    QvAction = AQvAction;
-    FTask = ATask;
+    FPath = Request.Path.isEmpty() ? QString() : AddPathDelimiter(Request.Path);
+    QvAction = Request.Action;
+    FTask = Request.Task;
     ActErr = 0;
-    ShowProgPage = RunsMainProgram(AQvAction);
+    ShowProgPage = RunsMainProgram(Request.Action);
     // Nothing of an earlier call is carried into this one.
     FPrepared.clear();
     FOldName.clear();
     FNewTask.reset();
-    FNew = AIndex < 0;
-    setWindowTitle(Tr("Scheduled Task Wizard") + QStringLiteral(" (") + QvActionText(AQvAction) + u')');
-    laTasks->setText(QvActionTaskLabel(AQvAction));
-    bbErrorAction->setVisible(AQvAction == TQvAction::paBackup);
-    const bool noTaskButton = !ShowProgPage || AQvAction == TQvAction::paSchedule;
+    FNew = Request.Mode == TWizardMode::NewTask || Request.Mode == TWizardMode::NewFromFile;
+    setWindowTitle(Tr("Scheduled Task Wizard") + QStringLiteral(" (") + QvActionText(Request.Action) + u')');
+    laTasks->setText(QvActionTaskLabel(Request.Action));
+    bbErrorAction->setVisible(Request.Action == TQvAction::paBackup);
+    const bool noTaskButton = !ShowProgPage || Request.Action == TQvAction::paSchedule;
     btnTask->setVisible(!noTaskButton);
     edTasks->setReadOnly(noTaskButton);
     // The folder is read again so that the numbers the caller has refer to the tasks as they are now.
     TaskSchedule->Refresh();
-    TWinTaskFolder* folder = TaskSchedule->TaskFolder();
-    if (!folder)
+    if (!TaskSchedule->TaskFolder())
         return WizardCancelled;
-    int trigger = -1;
-    if (AIndex == 0) {
-        int nr = 0;
-        int trg = 0;
-        const int picked = SelectTask ? SelectTask(QvActionText(AQvAction), nr, trg) : WizardNothingToEdit;
-        if (picked == WizardNoStarterTask) {
-            if (AQvAction == TQvAction::paStarter) {
-                ErrorDialog(SafeFormat(Tr("No scheduled tasks using %s found!"), QStringLiteral("QvStarter")));
-                return WizardNoStarterTask;
-            }
-            const QString program = AQvAction == TQvAction::paSchedule ? QStringLiteral("QvPlaner")
-                                    : AQvAction == TQvAction::paQvMail ? QStringLiteral("QvMail")
-                                                                       : QStringLiteral("Quorvane");
-            if (!ConfirmDialog(SafeFormat(Tr("No scheduled tasks using %s found!\r\nCreate new task?"), program)))
-                return WizardCancelled;
-            FNew = true;
-        } else if (picked == WizardNothingToEdit) {
-            return WizardNothingToEdit;
-        } else if (picked != WizardRegistered) {
-            ATaskNr = nr;
-            ATrgNr = 0;
-            return WizardCancelled;
-        } else {
-            AIndex = nr;
-            ATrgIndex = trg;
-        }
+    int taskNr = Request.TaskNr;
+    int triggerIndex = Request.TriggerIndex;
+    if (Request.Mode == TWizardMode::PickTask) {
+        if (const int result = PickTask(taskNr, triggerIndex))
+            return result;
         // The pick list reads the folder again, which replaces the folder object.
-        folder = TaskSchedule->TaskFolder();
-        if (!folder)
+        if (!TaskSchedule->TaskFolder())
             return WizardCancelled;
     }
-    const auto editTask = [&](int Index, int TriggerIndex) {
-        TWinRegisteredTask* t = folder->GetTask(Index);
-        FTaskName = t->TaskName();
-        // The wizard works on a copy, so that a cancelled call leaves the folder's task as it is.
-        FNewTask = std::make_unique<TWinTask>(CopyTaskData(t->Definition().Data()));
-        FNewTask->Refresh();
-        trigger = FNewTask->TriggerCount() > 0 ? std::clamp(TriggerIndex, 0, FNewTask->TriggerCount() - 1) : -1;
-    };
+    int trigger = -1;
+    bool retry = Request.Retry;
     if (!FNew) {
-        if (AIndex < 1 || AIndex > folder->TaskCount())
-            return WizardNothingToEdit;
-        editTask(AIndex - 1, ATrgIndex);
-        if (AQvAction == TQvAction::paStarter && EditStarterArguments) {
-            const int action = FNewTask->IndexOfNextExecAction(0);
-            if (action >= 0) {
-                QString name = FTaskName;
-                QString args = FNewTask->GetAction(action)->GetArguments();
-                if (!EditStarterArguments(name, args)) {
-                    ATaskNr = AIndex - 1;
-                    ATrgNr = 0;
-                    FNewTask.reset();
-                    return WizardCancelled;
-                }
-                FNewTask->GetAction(action)->SetArguments(args);
-                if (name != FTaskName) {
-                    FOldName = FTaskName;
-                    FTaskName = name;
-                }
-            }
-        }
-    } else {
-        QString name;
-        QString args;
-        const QStringList entries = TaskFileEntries(ATask);
-        const auto quoted = [&](const QString& File) { return JoinCommandLine({MakeAbsolutePath(FPath, File)}); };
-        switch (AQvAction) {
-        case TQvAction::paSchedule:
-            name = QStringLiteral("Schedule-") + ATask;
-            args = QuoteIfContains(ATask, QStringLiteral(" ,")) + u' ' + AOptions;
-            break;
-        case TQvAction::paStarter:
-            name = QStringLiteral("Starter-") + ATask;
-            args = AOptions;
-            break;
-        case TQvAction::paQvMail:
-            name = QStringLiteral("QvMail-") + ATask;
-            args = AOptions;
-            break;
-        default: {
-            QStringList files;
-            for (const QString& e : (AQvAction == TQvAction::paBackup ? entries : entries.mid(0, 1)))
-                files << quoted(e);
-            name = QvActionWord(AQvAction) + u'-' +
-                   (entries.isEmpty() ? QString() : QFileInfo(entries.first()).completeBaseName());
-            args = files.join(u' ') + u' ' + AOptions;
-            break;
-        }
-        }
-        args = args.trimmed();
-        int found = folder->IndexOfTask(name);
-        if (found < 0 && AQvAction != TQvAction::paStarter && AQvAction != TQvAction::paSchedule) {
-            for (;;) {
-                if (!AskName(QvActionText(AQvAction), Tr("Name of new scheduled task:"), name))
-                    return WizardCancelled;
-                name = name.trimmed();
-                if (name.isEmpty() || !IsValidFileName(name)) {
-                    ErrorDialog(Tr("Scheduled tasks") + LB +
-                                SafeFormat(Tr("\"%s\" contains invalid characters (%s)!"), name,
-                                           QStringLiteral("* ? < > : \" / \\ |")));
-                    continue;
-                }
-                // A typed name may be that of another task, which must not be replaced unasked.
-                found = folder->IndexOfTask(name);
-                if (found < 0 || ConfirmDialog(SafeFormat(Tr("Task \"%s\" already exists - edit?"), name)))
-                    break;
-            }
-        } else if (found >= 0 && !ConfirmDialog(SafeFormat(Tr("Task \"%s\" already exists - edit?"), name))) {
-            return WizardCancelled;
-        }
-        if (found >= 0) {
-            FNew = false;
-            editTask(found, 0);
-        } else {
-            FTaskName = name;
-            FNewTask = TaskSchedule->NewTask();
-            if (AIndex == -2) {
-                QFile file(ATask);
-                if (!file.open(QIODevice::ReadOnly) || !FNewTask->SetXmlText(QString::fromUtf8(file.readAll()))) {
-                    ErrorDialog(Tr("Error creating new scheduled task!") + LB + QStringLiteral("- ") + ATask);
-                    FNewTask.reset();
-                    return WizardCancelled;
-                }
-                trigger = FNewTask->TriggerCount() > 0 ? 0 : -1;
-            } else {
-                FNewTask->SetDescription(Tr("This task was created by Quorvane"));
-                FNewTask->SetAuthor(GetCurrentUserName());
-                FNewTask->SetUserId(GetAccountName());
-                FNewTask->SetDate(Clock::currentDateTime());
-                TWinTaskAction* action = FNewTask->NewAction(TWinTaskActionType::taExec);
-                action->SetPath(QuoteIfContains(ExecProgram(), QStringLiteral(" ")));
-                action->SetArguments(args);
-            }
-            Retry = false;
-        }
+        if (const int result = SetupExisting(taskNr, triggerIndex, trigger))
+            return result;
+    } else if (const int result = SetupNew(Request, trigger, retry)) {
+        return result;
     }
     FTrigger = trigger;
     edJobName->setText(FTaskName);
-    if (!Retry) {
-        int action = FNewTask->IndexOfNextExecAction(0);
-        if (action < 0) {
-            FNewTask->NewAction(TWinTaskActionType::taExec);
-            action = FNewTask->IndexOfNextExecAction(0);
-        }
-        TWinTaskAction* exec = FNewTask->GetAction(action);
-        TTaskOptions options;
-        options.Action = AQvAction;
-        if (ShowProgPage) {
-            ParseTaskOptions(exec->GetArguments(), FPath, options);
-            QvAction = options.Action;
-        } else {
-            FPrepared = exec->GetArguments();
-        }
-        ShowOptions(options);
-        edWorkDir->setText(DequotePath(exec->GetWorkingDirectory()));
-        edWorkDir->setToolTip(edWorkDir->text());
-        const QDateTime now = Clock::currentDateTime();
-        TWizardSchedule values = DefaultWizardSchedule(now, GetAccountName());
-        QString kind;
-        if (!LoadWizardSchedule(*FNewTask, trigger, now, values, kind)) {
-            ErrorDialog(SafeFormat(Tr("The trigger mode \"%s\" is not supported by Quorvane.\r\nPlease edit it in the "
-                                      "scheduled tasks of this system!"),
-                                   kind));
-            FNewTask.reset();
-            return WizardCancelled;
-        }
-        laTrigger->setText(trigger < 0 ? Tr("New schedule") : GetOrdinalText(trigger + 1) + Tr("Schedule"));
-        ShowSchedule(values);
+    if (!retry) {
+        if (const int result = ShowTask(trigger))
+            return result;
     } else if (!ShowProgPage) {
         const int action = FNewTask->IndexOfNextExecAction(0);
         FPrepared = action >= 0 ? FNewTask->GetAction(action)->GetArguments() : QString();
     }
-    ATaskNr = FNew ? -1 : folder->IndexOfTask(FTaskName);
-    ATrgNr = ATrgIndex;
+    FTaskIndex = FNew ? -1 : TaskSchedule->TaskFolder()->IndexOfTask(FTaskName);
+    FTriggerIndex = triggerIndex;
     btnBack->setEnabled(false);
     btnNext->setText(Tr("Next"));
     pcMain->setCurrentWidget(ShowProgPage ? tsProgram : tsSchedule);
@@ -1076,7 +918,151 @@ int TTaskScheduleDialog::Setup(int AIndex, int ATrgIndex, TQvAction AQvAction, c
     return 0;
 }
 
-int TTaskScheduleDialog::Finish(bool Ok, int& ATaskNr, int& ATrgNr)
+int TTaskScheduleDialog::PickTask(int& TaskNr, int& TriggerIndex)
+{
+    int nr = 0;
+    int trg = 0;
+    const int picked = SelectTask ? SelectTask(QvActionText(QvAction), nr, trg) : WizardNothingToEdit;
+    if (picked == WizardNoStarterTask) {
+        const QString program = WizardProgramName(QvAction);
+        if (QvAction == TQvAction::paStarter) {
+            ErrorDialog(SafeFormat(Tr("No scheduled tasks using %s found!"), program));
+            return WizardNoStarterTask;
+        }
+        if (!ConfirmDialog(SafeFormat(Tr("No scheduled tasks using %s found!\r\nCreate new task?"), program)))
+            return WizardCancelled;
+        FNew = true;
+        return 0;
+    }
+    if (picked == WizardNothingToEdit)
+        return WizardNothingToEdit;
+    if (picked != WizardRegistered) {
+        FTaskIndex = nr;
+        FTriggerIndex = 0;
+        return WizardCancelled;
+    }
+    TaskNr = nr;
+    TriggerIndex = trg;
+    return 0;
+}
+
+int TTaskScheduleDialog::OpenTask(int Index, int TriggerIndex)
+{
+    TWinRegisteredTask* t = TaskSchedule->TaskFolder()->GetTask(Index);
+    FTaskName = t->TaskName();
+    // The wizard works on a copy, so that a cancelled call leaves the folder's task as it is.
+    FNewTask = std::make_unique<TWinTask>(CopyTaskData(t->Definition().Data()));
+    FNewTask->Refresh();
+    return WizardTriggerIndex(*FNewTask, TriggerIndex);
+}
+
+int TTaskScheduleDialog::SetupExisting(int TaskNr, int TriggerIndex, int& Trigger)
+{
+    if (TaskNr < 1 || TaskNr > TaskSchedule->TaskFolder()->TaskCount())
+        return WizardNothingToEdit;
+    Trigger = OpenTask(TaskNr - 1, TriggerIndex);
+    if (QvAction != TQvAction::paStarter || !EditStarterArguments)
+        return 0;
+    const int action = FNewTask->IndexOfNextExecAction(0);
+    if (action < 0)
+        return 0;
+    QString name = FTaskName;
+    QString args = FNewTask->GetAction(action)->GetArguments();
+    if (!EditStarterArguments(name, args)) {
+        FTaskIndex = TaskNr - 1;
+        FTriggerIndex = 0;
+        FNewTask.reset();
+        return WizardCancelled;
+    }
+    FNewTask->GetAction(action)->SetArguments(args);
+    if (name != FTaskName) {
+        FOldName = FTaskName;
+        FTaskName = name;
+    }
+    return 0;
+}
+
+int TTaskScheduleDialog::SetupNew(const TWizardRequest& Request, int& Trigger, bool& Retry)
+{
+    TWinTaskFolder* folder = TaskSchedule->TaskFolder();
+    const TNewTaskCommand command = NewTaskCommand(QvAction, FPath, Request.Task, Request.Options);
+    QString name = command.Name;
+    int found = folder->IndexOfTask(name);
+    if (found < 0 && AsksTaskName(QvAction)) {
+        for (;;) {
+            if (!AskName(QvActionText(QvAction), Tr("Name of new scheduled task:"), name))
+                return WizardCancelled;
+            name = name.trimmed();
+            if (!IsValidTaskName(name)) {
+                ErrorDialog(Tr("Scheduled tasks") + LB +
+                            SafeFormat(Tr("\"%s\" contains invalid characters (%s)!"), name,
+                                       QStringLiteral("* ? < > : \" / \\ |")));
+                continue;
+            }
+            // A typed name may be that of another task, which must not be replaced unasked.
+            found = folder->IndexOfTask(name);
+            if (found < 0 || ConfirmDialog(SafeFormat(Tr("Task \"%s\" already exists - edit?"), name)))
+                break;
+        }
+    } else if (found >= 0 && !ConfirmDialog(SafeFormat(Tr("Task \"%s\" already exists - edit?"), name))) {
+        return WizardCancelled;
+    }
+    if (found >= 0) {
+        FNew = false;
+        Trigger = OpenTask(found, 0);
+        return 0;
+    }
+    FTaskName = name;
+    FNewTask = TaskSchedule->NewTask();
+    Retry = false;
+    if (Request.Mode != TWizardMode::NewFromFile) {
+        InitWizardTask(*FNewTask, ExecProgram(), command.Arguments, Clock::currentDateTime());
+        return 0;
+    }
+    if (!ReadTaskDefinitionFile(Request.Task, *FNewTask)) {
+        ErrorDialog(Tr("Error creating new scheduled task!") + LB + QStringLiteral("- ") + Request.Task);
+        FNewTask.reset();
+        return WizardCancelled;
+    }
+    Trigger = WizardTriggerIndex(*FNewTask, 0);
+    return 0;
+}
+
+int TTaskScheduleDialog::ShowTask(int Trigger)
+{
+    int action = FNewTask->IndexOfNextExecAction(0);
+    if (action < 0) {
+        FNewTask->NewAction(TWinTaskActionType::taExec);
+        action = FNewTask->IndexOfNextExecAction(0);
+    }
+    TWinTaskAction* exec = FNewTask->GetAction(action);
+    TTaskOptions options;
+    options.Action = QvAction;
+    if (ShowProgPage) {
+        ParseTaskOptions(exec->GetArguments(), FPath, options);
+        QvAction = options.Action;
+    } else {
+        FPrepared = exec->GetArguments();
+    }
+    ShowOptions(options);
+    edWorkDir->setText(DequotePath(exec->GetWorkingDirectory()));
+    edWorkDir->setToolTip(edWorkDir->text());
+    const QDateTime now = Clock::currentDateTime();
+    TWizardSchedule values = DefaultWizardSchedule(now, GetAccountName());
+    QString kind;
+    if (!LoadWizardSchedule(*FNewTask, Trigger, now, values, kind)) {
+        ErrorDialog(SafeFormat(Tr("The trigger mode \"%s\" is not supported by Quorvane.\r\nPlease edit it in the "
+                                  "scheduled tasks of this system!"),
+                               kind));
+        FNewTask.reset();
+        return WizardCancelled;
+    }
+    laTrigger->setText(Trigger < 0 ? Tr("New schedule") : GetOrdinalText(Trigger + 1) + Tr("Schedule"));
+    ShowSchedule(values);
+    return 0;
+}
+
+int TTaskScheduleDialog::Finish(bool Ok)
 {
     if (!Ok || !FNewTask) {
         FNewTask.reset();
@@ -1113,18 +1099,17 @@ int TTaskScheduleDialog::Finish(bool Ok, int& ATaskNr, int& ATrgNr)
     FNewTask.reset();
     if (index < 0) {
         const quint32 code = folder->ErrorCode();
-        const quint32 low = code & 0xFFFF;
         ErrorDialog(Tr("Could not create or modify scheduled task!") + LB + SystemErrorMsg(static_cast<qint32>(code)) +
                     QStringLiteral(" - ") + folder->ErrorMessage());
         folder->Refresh();
-        return low >= 1326 && low <= 1332 ? WizardLogonError : WizardCancelled;
+        return IsLogonError(code) ? WizardLogonError : WizardCancelled;
     }
     // A starter task renamed in the shortcut dialog replaces the task of the old name.
     if (!FOldName.isEmpty() && FOldName != FTaskName && !folder->DeleteTask(FOldName))
         ErrorDialog(folder->ErrorMessage());
     if (!TaskSchedule->IsRunning())
         MessageDialog(TaskNotScheduledText(FTaskName), mdtWarning);
-    ATaskNr = folder->IndexOfTask(FTaskName);
-    ATrgNr = trigger;
+    FTaskIndex = folder->IndexOfTask(FTaskName);
+    FTriggerIndex = trigger;
     return WizardRegistered;
 }

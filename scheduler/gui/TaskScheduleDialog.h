@@ -82,18 +82,18 @@ public:
     // box. No password is asked for: a task runs as the logged-on user only, and one of another account is refused.
     int DeleteTrigger(int AIndex, int ATrgIndex);
 
-    // AIndex > 0 edits task number AIndex at trigger ATrgIndex, 0 lets the user pick one of the program's
-    // tasks (SelectTask), < 0 makes a new one (-2 from the task file named by ATask). Returns one of the
-    // results above; ATaskNr receives the task's position in the folder, ATrgNr the trigger's.
-    int Execute(int AIndex, int ATrgIndex, TQvAction AQvAction, const QString& APath, const QString& ATask,
-                const QString& AOptions, int& ATaskNr, int& ATrgNr, bool Retry = false);
-    int Execute(int AIndex, TQvAction AQvAction, const QString& APath, const QString& ATask, const QString& AOptions);
+    // Makes, picks or edits a task as Request asks (scheduler/TaskWizard.h) and returns one of the results above;
+    // TaskIndex and TriggerIndex then tell where the task and its trigger are.
+    int Execute(const TWizardRequest& Request);
 
     // Everything Execute does before the dialog is shown: 0 when it is to be shown, else the result.
-    int Setup(int AIndex, int ATrgIndex, TQvAction AQvAction, const QString& APath, const QString& ATask,
-              const QString& AOptions, int& ATaskNr, int& ATrgNr, bool Retry);
+    int Setup(const TWizardRequest& Request);
     // Everything after it closed with Ok or not: registers the task and returns the result.
-    int Finish(bool Ok, int& ATaskNr, int& ATrgNr);
+    int Finish(bool Ok);
+    // The task's position in the folder (from 0; -1 for a new task not registered yet) and its trigger's, as the
+    // last Setup or Finish left them; a cancelled pick list leaves the position of the task it showed.
+    int TaskIndex() const { return FTaskIndex; }
+    int TriggerIndex() const { return FTriggerIndex; }
 
     // The pages' values.
     void ShowOptions(const TTaskOptions& Options);
@@ -203,6 +203,14 @@ private:
     void ChooseErrorActions();
     void ChooseAdvanced();
     void EditEventQuery();
+    // The parts of Setup: the pick list (TaskNr and TriggerIndex receive the picked task); an existing task with
+    // the starter's arguments; a new one; the pages filled from the task. 0 to go on, else the result.
+    int PickTask(int& TaskNr, int& TriggerIndex);
+    int SetupExisting(int TaskNr, int TriggerIndex, int& Trigger);
+    int SetupNew(const TWizardRequest& Request, int& Trigger, bool& Retry);
+    int ShowTask(int Trigger);
+    // Takes a copy of the folder's task at Index to edit; the trigger to edit for TriggerIndex.
+    int OpenTask(int Index, int TriggerIndex);
     bool CheckTasks();
     bool CheckTask();
     TWizardCycle Cycle() const;
@@ -218,6 +226,8 @@ private:
     bool ShowProgPage = true;
     bool FNew = false;
     int FTrigger = -1;
+    int FTaskIndex = 0;
+    int FTriggerIndex = 0;
     qint64 ActErr = 0;
     TAdvancedSettings FAdvanced;
     QString wut;

@@ -203,8 +203,8 @@ TEST_F(QvMailShortcutTest, ScheduledTaskOfTheProfile)
         QStringList Calls;
     };
     const Case cases[] = {
-        {"new task", 0, 0, 0, {"find work mail", wizard.arg(-1)}},
-        {"logon failed twice", 0, 0, 2, {"find work mail", wizard.arg(-1), wizard.arg(-1), wizard.arg(-1)}},
+        {"new task", 0, 0, 0, {"find work mail", wizard.arg(0)}},
+        {"logon failed twice", 0, 0, 2, {"find work mail", wizard.arg(0), wizard.arg(0), wizard.arg(0)}},
         {"run", 3, 0, 0, {"find work mail", "find work mail", "run 3"}},
         {"edit", 3, 1, 0, {"find work mail", "find work mail", wizard.arg(3)}},
         {"remove", 3, 2, 0, {"find work mail", "find work mail", "delete 3"}},

@@ -114,6 +114,40 @@ TEST_F(GroupRunTest, MainProgramCommandLine)
     Settings.AIniPath = "/srv/qv/";
     EXPECT_EQ(run.BuildCommandLine(0),
               prog + " /startapp:qvstarter /prompt:quiet /ini:/srv/qv/ \"/logdir:/var/log/my logs\" /force /noaction");
+    // Editing a task file reads the same settings and log folder, and neither forces a run nor waits.
+    EXPECT_EQ(run.EditCommandLine(0, "/srv/tasks/daily a.buj"),
+              prog +
+                  " /startapp:qvstarter /ini:/srv/qv/ \"/logdir:/var/log/my logs\" \"/srv/tasks/daily a.buj\" /edit");
+    g.AltLogDir.clear();
+    Settings.AIniPath.clear();
+    EXPECT_EQ(run.EditCommandLine(0, "/srv/daily.buj"), prog + " /startapp:qvstarter /srv/daily.buj /edit");
+}
+
+// The log of a task file: the task's own log name, the main program's log without one; a relative name in the
+// group's log folder when that exists.
+TEST_F(GroupRunTest, GroupTaskLog)
+{
+    const QString logs = Dir.filePath("logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString task = Dir.filePath("nightly.buj");
+    struct Case
+    {
+        QByteArray Global;
+        QString LogDir, Expected;
+    };
+    const Case cases[] = {
+        {"", logs, logs + "/Quorvane.log"},
+        {"", Dir.filePath("gone"), GetLogDir() + "Quorvane.log"},
+        {"LogName=run-%taskname%.log\n", logs, logs + "/run-nightly.log"},
+        {"LogName=run.log\n", "", GetLogDir() + "run.log"},
+        {"LogName=/var/log/qv/run.log\n", logs, "/var/log/qv/run.log"},
+        {"LogName=%dest%/run.log\n", logs, "%dest%/run.log"},
+    };
+    for (const Case& c : cases) {
+        WriteText(task, "[Global]\n" + c.Global);
+        EXPECT_EQ(GetGroupTaskLog(task, c.LogDir).toStdString(), c.Expected.toStdString()) << c.Global.toStdString();
+    }
+    EXPECT_EQ(GetGroupTaskLog(Dir.filePath("none.buj"), logs), "");
 }
 
 // Each enabled task file runs in a process of its own, numbered and delayed by its place in the group; every

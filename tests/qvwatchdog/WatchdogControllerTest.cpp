@@ -261,6 +261,57 @@ TEST_F(WatchdogControllerTest, AVanishedFolderIsLoggedAndTheTaskStays)
     EXPECT_EQ(Task().MonStatus, mtEnabled);
 }
 
+// One check of a task, as the window shows the list and as monitoring starts: the reason a task cannot be
+// monitored is logged, and a task found invalid is looked at again.
+TEST_F(WatchdogControllerTest, TasksAreCheckedByOneRuleAndEveryFaultIsLogged)
+{
+    const QString encrypted = FRoot + QStringLiteral("/encrypted.buj");
+    WriteTaskFile(encrypted,
+                  QStringLiteral("[Global]\nDestination=@ROOT@/Backup\nDestMode=1\nEncrypt=1\nDirCount=1\n"
+                                 "[Dir000]\nSource=@ROOT@/Data\n"),
+                  FRoot);
+    const QString gone = FRoot + QStringLiteral("/gone.buj");
+    const QString noFolder = FRoot + QStringLiteral("/NoFolder");
+    struct Case
+    {
+        QString TaskFile, Dir;
+        bool Ticked;
+        TMonTaskStatus Status;
+        QString Logged;
+    };
+    const Case cases[] = {
+        {TaskFile(), FData, true, mtEnabled, {}},
+        {TaskFile(), FData, false, mtDisabled, {}},
+        {gone, FData, true, mtInvalid, QStringLiteral("Task not found: ") + gone},
+        {TaskFile(), noFolder, true, mtInvalid, QStringLiteral("Directory \"%1\" not found!").arg(noFolder)},
+        {encrypted, FData, false, mtInvalid,
+         QStringLiteral("The backup task \"%1\" has invalid settings!").arg(encrypted)},
+    };
+    for (const Case& c : cases) {
+        TMonTask task(c.TaskFile, c.Dir);
+        task.UserEnabled = c.Ticked;
+        task.MonStatus = mtInvalid;
+        FLog.clear();
+        FCtl.CheckTask(task);
+        EXPECT_EQ(task.MonStatus, c.Status) << c.TaskFile.toStdString();
+        EXPECT_EQ(FLog.join(u'|').toStdString(), c.Logged.toStdString()) << c.TaskFile.toStdString();
+    }
+
+    // Monitoring starts on the same check: a missing task file is logged and leaves nothing to monitor.
+    ASSERT_TRUE(QFile::rename(TaskFile(), gone));
+    FLog.clear();
+    EXPECT_FALSE(FCtl.StartMonitoring());
+    EXPECT_EQ(Task().MonStatus, mtInvalid);
+    EXPECT_EQ(FLog, QStringList{QStringLiteral("Task not found: ") + TaskFile()});
+    ASSERT_TRUE(QFile::rename(gone, TaskFile()));
+    FCtl.CheckTasks();
+    EXPECT_EQ(Task().MonStatus, mtEnabled);
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    Task().MonStatus = mtInvalid;
+    FCtl.CheckTasks();
+    EXPECT_EQ(Task().MonStatus, mtInvalid) << "not while monitoring runs";
+}
+
 TEST_F(WatchdogControllerTest, FilesBeingCopiedStayPendingUntilTheirCopyIsDone)
 {
     TStuckDestination stuck(FRoot + QStringLiteral("/fifo"));

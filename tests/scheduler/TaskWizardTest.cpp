@@ -1,9 +1,13 @@
 #include "scheduler/TaskWizard.h"
 
 #include "foundation/WinApiUtils.h"
+#include "platform/WinErrors.h"
 #include "scheduler/WinTaskScheduler.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -173,4 +177,102 @@ TEST(TaskWizardTest, UnsupportedTriggersAndWhatCannotRunHere)
     EXPECT_FALSE(CycleCanRunHere(wcWakeUp));
     for (TWizardCycle c : {wcDaily, wcWeekly, wcMonthly, wcOneTime, wcLogon})
         EXPECT_TRUE(CycleCanRunHere(c));
+}
+
+// A refused account, as a system error or wrapped in a result code, makes the wizard ask for it again; other
+// failures do not.
+TEST(TaskWizardTest, LogonErrors)
+{
+    struct Case
+    {
+        int Error;
+        bool Logon;
+    };
+    const Case cases[] = {{WinError::LogonFailure, true},
+                          {WinError::AccountRestriction, true},
+                          {1330, true},
+                          {1332, true},
+                          {1325, false},
+                          {1333, false},
+                          {WinError::AccessDenied, false},
+                          {0, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsLogonError(static_cast<quint32>(c.Error)), c.Logon) << c.Error;
+        EXPECT_EQ(IsLogonError(static_cast<quint32>(HResult::FromWin32(c.Error))), c.Logon) << c.Error;
+    }
+}
+
+// A new task's proposed name and arguments for each kind of task.
+TEST(TaskWizardTest, NewTasksAreNamedAfterTheirProgramAndTask)
+{
+    const QString dir = QStringLiteral("/srv/My Tasks/");
+    struct Case
+    {
+        TQvAction Action;
+        QString Task, Options;
+        QString Name, Arguments;
+    };
+    const Case cases[] = {
+        {TQvAction::paBackup, "Daily.buj, \"/abs/Week, end.buj\"", "/hide", "Backup-Daily",
+         "\"/srv/My Tasks/Daily.buj\" \"/abs/Week, end.buj\" /hide"},
+        {TQvAction::paRestore, "Docs.rsj,Other.rsj", "", "Restore-Docs", "\"/srv/My Tasks/Docs.rsj\""},
+        {TQvAction::paVerify, "", " /force ", "Verify-", "/force"},
+        {TQvAction::paSchedule, "Work week", "/force", "Schedule-Work week", "\"Work week\" /force"},
+        {TQvAction::paSchedule, "Plain", "", "Schedule-Plain", "Plain"},
+        {TQvAction::paStarter, "Nightly", "\"New group\" /force", "Starter-Nightly", "\"New group\" /force"},
+        {TQvAction::paQvMail, "My Profile", "/profile:x", "QvMail-My Profile", "/profile:x"},
+    };
+    for (const Case& c : cases) {
+        const TNewTaskCommand command = NewTaskCommand(c.Action, dir, c.Task, c.Options);
+        EXPECT_EQ(command.Name.toStdString(), c.Name.toStdString()) << c.Task.toStdString();
+        EXPECT_EQ(command.Arguments.toStdString(), c.Arguments.toStdString()) << c.Task.toStdString();
+        // The starter's and the schedule's tasks keep the name of their group or schedule.
+        EXPECT_EQ(AsksTaskName(c.Action), c.Action != TQvAction::paStarter && c.Action != TQvAction::paSchedule);
+    }
+
+    struct NameCase
+    {
+        QString Name;
+        bool Valid;
+    };
+    const NameCase names[] = {{"Nightly backup", true}, {"", false},    {"a/b", false},        {"a:b", false},
+                              {"what?", false},         {"x|y", false}, {"Backup-Daily", true}};
+    for (const NameCase& n : names)
+        EXPECT_EQ(IsValidTaskName(n.Name), n.Valid) << n.Name.toStdString();
+}
+
+// A new task runs the program as the logged-on user; a definition file gives the task it holds, or nothing.
+TEST(TaskWizardTest, NewTaskDefinitions)
+{
+    TWinTask task;
+    InitWizardTask(task, QStringLiteral("/opt/qv dir/QvMail"), QStringLiteral("/profile:x"), Now);
+    EXPECT_EQ(task.UserId(), GetAccountName());
+    EXPECT_EQ(task.Author(), GetCurrentUserName());
+    EXPECT_EQ(task.Date(), Now);
+    ASSERT_EQ(task.IndexOfNextExecAction(0), 0);
+    EXPECT_EQ(task.GetAction(0)->GetPath().toStdString(), "/opt/qv dir/QvMail");
+    EXPECT_EQ(task.GetAction(0)->GetArguments(), QStringLiteral("/profile:x"));
+    EXPECT_EQ(WizardTriggerIndex(task, 3), -1) << "a task without triggers gets a new one";
+
+    task.NewTrigger(TWinTaskTriggerType::ttDaily);
+    task.NewTrigger(TWinTaskTriggerType::ttWeekly);
+    const std::pair<int, int> triggers[] = {{-1, 0}, {0, 0}, {1, 1}, {5, 1}};
+    for (const auto& [requested, index] : triggers)
+        EXPECT_EQ(WizardTriggerIndex(task, requested), index) << requested;
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("task.xml"));
+    EXPECT_FALSE(ReadTaskDefinitionFile(file, task)) << "missing";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(task.XmlText().toUtf8());
+    out.close();
+    TWinTask read;
+    ASSERT_TRUE(ReadTaskDefinitionFile(file, read));
+    EXPECT_EQ(read.TriggerCount(), 2);
+    EXPECT_EQ(read.GetAction(0)->GetArguments(), QStringLiteral("/profile:x"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write("<no task/>");
+    out.close();
+    EXPECT_FALSE(ReadTaskDefinitionFile(file, read));
 }

@@ -269,7 +269,7 @@ TEST_F(StarterMainTest, LaidOutAndAnswered)
     dialogs.EditMail = [](const QString&, bool, TMailData&) { return false; };
     dialogs.EditShortcut = [](const QString&, const QString&, bool, const QStringList&, QString&, QString&,
                               const QString&) { return false; };
-    dialogs.ScheduleTask = [](int, const QString&, const QString&) { return 2; };
+    dialogs.ScheduleTask = [](TWizardMode, const QString&, const QString&) { return 2; };
     form->ConnectDialogs(dialogs);
     for (QWidget* w : {static_cast<QWidget*>(form->bbDesktop), static_cast<QWidget*>(form->bbNewWinTask),
                        static_cast<QWidget*>(form->bbEditWinTask), static_cast<QWidget*>(form->MailBtn)})
@@ -507,8 +507,9 @@ TEST_F(StarterMainTest, MailShortcutAndWizardThroughTheirDialogs)
         return true;
     };
     QList<int> wizardResults = {WizardLogonError, 1, WizardNoStarterTask, 1};
-    dialogs.ScheduleTask = [&](int AIndex, const QString& Name, const QString& Options) {
-        calls << QStringLiteral("wizard %1 %2 %3").arg(AIndex).arg(Name, Options);
+    dialogs.ScheduleTask = [&](TWizardMode Mode, const QString& Name, const QString& Options) {
+        const QString mode = Mode == TWizardMode::PickTask ? "pick" : Mode == TWizardMode::NewTask ? "new" : "other";
+        calls << QStringLiteral("wizard %1 %2 %3").arg(mode, Name, Options);
         return wizardResults.takeFirst();
     };
     form->ConnectDialogs(dialogs);
@@ -541,15 +542,15 @@ TEST_F(StarterMainTest, MailShortcutAndWizardThroughTheirDialogs)
     calls.clear();
     form->bbNewWinTask->click();
     EXPECT_EQ(calls, (QStringList{"Create Scheduled Task New group  /logmode:1 Next",
-                                  "wizard -1 Nightly run \"New group\" /force /logmode:1",
-                                  "wizard -1 Nightly run \"New group\" /force /logmode:1"}))
+                                  "wizard new Nightly run \"New group\" /force /logmode:1",
+                                  "wizard new Nightly run \"New group\" /force /logmode:1"}))
         << "a failed logon shows the wizard again";
     calls.clear();
     boxes.Queue(mrYes);
     form->bbEditWinTask->click();
     EXPECT_EQ(boxes.Texts().last(), "No scheduled tasks using QvStarter found!\r\nCreate new task?");
-    EXPECT_EQ(calls, (QStringList{"wizard 0  New group", "Create Scheduled Task New group  /logmode:1 Next",
-                                  "wizard -1 Nightly run \"New group\" /force /logmode:1"}));
+    EXPECT_EQ(calls, (QStringList{"wizard pick  New group", "Create Scheduled Task New group  /logmode:1 Next",
+                                  "wizard new Nightly run \"New group\" /force /logmode:1"}));
 
     // Without a scheduler the wizard's buttons say why.
     dialogs.SchedulerError = "The scheduler is not available";
@@ -560,33 +561,6 @@ TEST_F(StarterMainTest, MailShortcutAndWizardThroughTheirDialogs)
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(boxes.Texts().mid(boxes.Texts().size() - 2),
               (QStringList{"The scheduler is not available", "The scheduler is not available"}));
-}
-
-// The log of a task file: the task's own log name, the main program's log without one; a relative name in the
-// group's log folder when that exists.
-TEST_F(StarterMainTest, GroupTaskLog)
-{
-    const QString logs = Dir.filePath("logs");
-    ASSERT_TRUE(QDir().mkpath(logs));
-    const QString task = Dir.filePath("tasks/nightly.buj");
-    struct Case
-    {
-        QByteArray Global;
-        QString LogDir, Expected;
-    };
-    const Case cases[] = {
-        {"", logs, logs + "/Quorvane.log"},
-        {"", Dir.filePath("gone"), GetLogDir() + "Quorvane.log"},
-        {"LogName=run-%taskname%.log\n", logs, logs + "/run-nightly.log"},
-        {"LogName=run.log\n", "", GetLogDir() + "run.log"},
-        {"LogName=/var/log/qv/run.log\n", logs, "/var/log/qv/run.log"},
-        {"LogName=%dest%/run.log\n", logs, "%dest%/run.log"},
-    };
-    for (const Case& c : cases) {
-        WriteBytes(task, "[Global]\n" + c.Global);
-        EXPECT_EQ(GetGroupTaskLog(task, c.LogDir).toStdString(), c.Expected.toStdString()) << c.Global.toStdString();
-    }
-    EXPECT_EQ(GetGroupTaskLog(Dir.filePath("tasks/none.buj"), logs), "");
 }
 
 // Without a log file the task's log asks for one (Cancel ends), the starter's log says so; the log folder comes

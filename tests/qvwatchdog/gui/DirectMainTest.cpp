@@ -33,52 +33,6 @@
 
 namespace {
 
-TEST(WatchdogOptionsTest, OptionsMatchByTheirLeadingLetters)
-{
-    struct Case
-    {
-        QStringList Args;
-        bool Hide, Dark, Force;
-    };
-    const Case cases[] = {
-        {{QStringLiteral("/h")}, true, false, false},
-        {{QStringLiteral("-hide")}, true, false, false},
-        {{QStringLiteral("/HI")}, true, false, false},
-        {{QStringLiteral("/")}, true, false, false},
-        {{QStringLiteral("/d"), QStringLiteral("-FORCE")}, false, true, true},
-        {{QStringLiteral("hide"), QStringLiteral("/hidden"), QStringLiteral("/x")}, false, false, false}};
-    for (const Case& c : cases) {
-        const TWatchdogOptions o = ReadWatchdogCommandLine(c.Args);
-        EXPECT_EQ(o.Hide, c.Hide) << qPrintable(c.Args.join(u' '));
-        EXPECT_EQ(o.Dark, c.Dark) << qPrintable(c.Args.join(u' '));
-        EXPECT_EQ(o.Force, c.Force) << qPrintable(c.Args.join(u' '));
-    }
-}
-
-TEST(WatchdogOptionsTest, StoredIntervalsBecomeUnitAndValue)
-{
-    struct Case
-    {
-        int Stored;
-        bool Periodic;
-        TIntervalUnit Unit;
-        int Value;
-        int SavedBack;
-    };
-    const Case cases[] = {{1800, true, iuMinutes, 30, 1800}, {45, true, iuSeconds, 45, 45},
-                          {3600, true, iuHours, 1, 3600},    {7250, true, iuHours, 2, 7200},
-                          {50000, true, iuHours, 12, 43200}, {301, true, iuMinutes, 5, 300},
-                          {3, true, iuSeconds, 5, 5},        {0, false, iuMinutes, 10, -1},
-                          {-1, false, iuMinutes, 10, -1},    {-99999, false, iuMinutes, 10, -1}};
-    for (const Case& c : cases) {
-        const TIntervalSetting s = IntervalFromSeconds(c.Stored);
-        EXPECT_EQ(s.Periodic, c.Periodic) << c.Stored;
-        EXPECT_EQ(s.Unit, c.Unit) << c.Stored;
-        EXPECT_EQ(s.Value, c.Value) << c.Stored;
-        EXPECT_EQ(IntervalSeconds(s), c.SavedBack) << c.Stored;
-    }
-}
-
 TEST(WatchdogOptionsTest, StatusPopupGoesBesideTheTaskBar)
 {
     const QRect work(0, 40, 1000, 700); // x 0..999, y 40..739

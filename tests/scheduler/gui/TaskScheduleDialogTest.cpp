@@ -66,15 +66,37 @@ protected:
         };
         QDir().mkpath(FTaskDir);
     }
+    // The wizard's requests: a new task for Task with Options (task files in Path), task number TaskNr at its first
+    // trigger, and the pick list of the program's tasks.
+    static TWizardRequest NewTask(TQvAction Action, const QString& Path, const QString& Task, const QString& Options)
+    {
+        TWizardRequest request;
+        request.Action = Action;
+        request.Path = Path;
+        request.Task = Task;
+        request.Options = Options;
+        return request;
+    }
+    static TWizardRequest EditTask(TQvAction Action, int TaskNr, const QString& Path, const QString& Task)
+    {
+        TWizardRequest request = NewTask(Action, Path, Task, QString());
+        request.Mode = TWizardMode::EditTask;
+        request.TaskNr = TaskNr;
+        return request;
+    }
+    static TWizardRequest PickTask(TQvAction Action, const QString& Task, const QString& Options)
+    {
+        TWizardRequest request = NewTask(Action, QString(), Task, Options);
+        request.Mode = TWizardMode::PickTask;
+        return request;
+    }
     // Goes through the pages with Next as the user would, and registers the task.
     int Complete()
     {
         for (int i = 0; i < 3 && FDialog.result() != QDialog::Accepted; ++i)
             FDialog.Next();
         EXPECT_EQ(FDialog.result(), QDialog::Accepted);
-        int taskNr = 0;
-        int trgNr = 0;
-        return FDialog.Finish(FDialog.result() == QDialog::Accepted, taskNr, trgNr);
+        return FDialog.Finish(FDialog.result() == QDialog::Accepted);
     }
     TStoredTask Stored(const QString& Name)
     {
@@ -136,11 +158,8 @@ TEST_F(TaskScheduleDialogTest, MainProgramTaskRoundTripsAndRuns)
     WriteFile(other);
     FNames << QStringLiteral("Backup Daily");
     MessageBoxScript boxes;
-    int taskNr = 0;
-    int trgNr = 0;
-    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QStringLiteral("/hide"), taskNr, trgNr, false),
-              0);
-    EXPECT_EQ(taskNr, -1);
+    ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paBackup, FTaskDir, job, QStringLiteral("/hide"))), 0);
+    EXPECT_EQ(FDialog.TaskIndex(), -1);
     EXPECT_EQ(FDialog.CurrentPage(), 0);
     EXPECT_EQ(FDialog.windowTitle(), "Scheduled Task Wizard (Backup)");
     EXPECT_EQ(FDialog.edTasks->text(), "\"Daily Backup.buj\"");
@@ -177,13 +196,14 @@ TEST_F(TaskScheduleDialogTest, MainProgramTaskRoundTripsAndRuns)
     EXPECT_EQ(RunHelper(task), expected);
 
     // Editing the task shows what was stored.
-    ASSERT_EQ(FDialog.Setup(FScheduler.TaskFolder()->IndexOfTask(QStringLiteral("Backup Daily")) + 1, 0,
-                            TQvAction::paBackup, FTaskDir, QString(), QString(), taskNr, trgNr, false),
+    ASSERT_EQ(FDialog.Setup(EditTask(TQvAction::paBackup,
+                                     FScheduler.TaskFolder()->IndexOfTask(QStringLiteral("Backup Daily")) + 1, FTaskDir,
+                                     QString())),
               0);
     EXPECT_EQ(FDialog.edTasks->text(), "\"Daily Backup.buj\",\"" + other + u'"');
     EXPECT_EQ(FDialog.cbxPrompt->currentIndex(), 3);
     EXPECT_EQ(FDialog.edUserOptions->text(), "\"/logdir:/home/u/My Logs\"");
-    FDialog.Finish(false, taskNr, trgNr);
+    FDialog.Finish(false);
 }
 
 // Where no systemd user manager answers, a task is kept all the same: saving it says that it will not run, and
@@ -198,9 +218,7 @@ TEST_F(TaskScheduleDialogTest, ATaskSavedWhereNoManagerAnswersSaysItWillNotRun)
     WriteFile(job);
     FNames << QStringLiteral("Backup Daily");
     MessageBoxScript boxes;
-    int taskNr = 0;
-    int trgNr = 0;
-    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QString(), taskNr, trgNr, false), 0);
+    ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paBackup, FTaskDir, job, QString())), 0);
     ASSERT_EQ(Complete(), WizardRegistered);
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_EQ(boxes.Shown()[0].DlgType, mdtWarning);
@@ -218,11 +236,7 @@ TEST_F(TaskScheduleDialogTest, MailAndStarterTasksKeepTheirArgumentsAndRun)
     MessageBoxScript boxes;
     // QvMail: the profile name with a blank stays one argument.
     const QString mailArgs = QStringLiteral("\"My Profile\" /prompt:quiet \"/backupdir:/home/u/My Backups\"");
-    int taskNr = 0;
-    int trgNr = 0;
-    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paQvMail, QString(), QStringLiteral("My Profile"), mailArgs, taskNr,
-                            trgNr, false),
-              0);
+    ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paQvMail, QString(), QStringLiteral("My Profile"), mailArgs)), 0);
     EXPECT_EQ(FDialog.CurrentPage(), 1);
     EXPECT_FALSE(FDialog.btnBack->isEnabled());
     EXPECT_EQ(FDialog.edJobName->text(), "QvMail-My Profile");
@@ -242,9 +256,7 @@ TEST_F(TaskScheduleDialogTest, MailAndStarterTasksKeepTheirArgumentsAndRun)
     starter.IniPath = FDir.filePath(QStringLiteral("My Starter.ini"));
     starter.Prompt = true;
     const QString starterArgs = BuildStarterOptions(starter).trimmed();
-    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paStarter, QString(), QStringLiteral("Nightly"), starterArgs, taskNr,
-                            trgNr, false),
-              0);
+    ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paStarter, QString(), QStringLiteral("Nightly"), starterArgs)), 0);
     ASSERT_EQ(Complete(), WizardRegistered);
     const TStoredTask start = Stored(QStringLiteral("Starter-Nightly"));
     const TStarterOptions parsed = ParseStarterOptions(Arguments(start));
@@ -258,11 +270,7 @@ TEST_F(TaskScheduleDialogTest, MailAndStarterTasksKeepTheirArgumentsAndRun)
 TEST_F(TaskScheduleDialogTest, WakingUpIsMarkedAndRefusedWithAClearMessage)
 {
     MessageBoxScript boxes;
-    int taskNr = 0;
-    int trgNr = 0;
-    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paQvMail, QString(), QStringLiteral("p"), QStringLiteral("p"), taskNr,
-                            trgNr, false),
-              0);
+    ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paQvMail, QString(), QStringLiteral("p"), QStringLiteral("p"))), 0);
     QAbstractButton* wake = FDialog.FCycleGroup->button(wcWakeUp);
     EXPECT_EQ(wake->text(), "On waking up the computer (cannot run on this system)");
     EXPECT_FALSE(wake->isEnabled());
@@ -295,19 +303,16 @@ TEST_F(TaskScheduleDialogTest, ATypedNameOfAnotherTaskIsNotReplacedUnasked)
 {
     const QString job = FTaskDir + QStringLiteral("/a.buj");
     WriteFile(job);
-    int taskNr = 0;
-    int trgNr = 0;
     {
         MessageBoxScript boxes;
         FNames << QStringLiteral("Mine");
-        ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QString(), taskNr, trgNr, false), 0);
+        ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paBackup, FTaskDir, job, QString())), 0);
         ASSERT_EQ(Complete(), WizardRegistered);
     }
     MessageBoxScript boxes({mrOK, mrNo});
     // An invalid name, then the existing one (No: asked again), then cancel.
     FNames << QStringLiteral("a/b") << QStringLiteral("Mine") << QStringLiteral("<cancel>");
-    EXPECT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QString(), taskNr, trgNr, false),
-              WizardCancelled);
+    EXPECT_EQ(FDialog.Setup(NewTask(TQvAction::paBackup, FTaskDir, job, QString())), WizardCancelled);
     EXPECT_EQ(boxes.Texts(),
               (QStringList{"Scheduled tasks\r\n\"a/b\" contains invalid characters (* ? < > : \" / \\ |)!",
                            "Task \"Mine\" already exists - edit?"}));
@@ -320,9 +325,7 @@ TEST_F(TaskScheduleDialogTest, EveryPageIsConnectedUnclippedAndShotAt1xAnd2x)
     const QString job = FTaskDir + QStringLiteral("/a.buj");
     WriteFile(job);
     FNames << QStringLiteral("Shots");
-    int taskNr = 0;
-    int trgNr = 0;
-    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QString(), taskNr, trgNr, false), 0);
+    ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paBackup, FTaskDir, job, QString())), 0);
     FDialog.FEndGroup->button(4)->setChecked(true);
     FDialog.show();
     QTemporaryDir shots;
@@ -356,7 +359,7 @@ TEST_F(TaskScheduleDialogTest, EveryPageIsConnectedUnclippedAndShotAt1xAnd2x)
     EXPECT_EQ(FDialog.CurrentPage(), 2);
     check(QStringLiteral("user"));
     FDialog.hide();
-    FDialog.Finish(false, taskNr, trgNr);
+    FDialog.Finish(false);
 }
 
 TEST_F(TaskScheduleDialogTest, ErrorHandlingOpensTheErrorActionDialogAndKeepsItsMaskOnlyOnOk)
@@ -364,11 +367,8 @@ TEST_F(TaskScheduleDialogTest, ErrorHandlingOpensTheErrorActionDialogAndKeepsIts
     const QString job = FTaskDir + QStringLiteral("/a.buj");
     WriteFile(job);
     MessageBoxScript boxes;
-    int taskNr = 0;
-    int trgNr = 0;
-    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paBackup, FTaskDir, job, QStringLiteral("/end:shutdown /erractions:37"),
-                            taskNr, trgNr, false),
-              0);
+    ASSERT_EQ(
+        FDialog.Setup(NewTask(TQvAction::paBackup, FTaskDir, job, QStringLiteral("/end:shutdown /erractions:37"))), 0);
     ASSERT_TRUE(FDialog.bbErrorAction->isEnabled());
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok);
@@ -393,11 +393,7 @@ TEST_F(TaskScheduleDialogTest, ErrorHandlingOpensTheErrorActionDialogAndKeepsIts
 TEST_F(TaskScheduleDialogTest, AdvancedSettingsOpenTheirDialogWithTheWizardsProposalsAndAreStored)
 {
     MessageBoxScript boxes;
-    int taskNr = 0;
-    int trgNr = 0;
-    ASSERT_EQ(FDialog.Setup(-1, 0, TQvAction::paQvMail, QString(), QStringLiteral("p"), QStringLiteral("p"), taskNr,
-                            trgNr, false),
-              0);
+    ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paQvMail, QString(), QStringLiteral("p"), QStringLiteral("p"))), 0);
     ASSERT_TRUE(FDialog.btnAdvanced->isEnabled());
     bool shown = false;
     WhenShown<TAdvancedScheduleDialog>(&FDialog, [&](TAdvancedScheduleDialog& Dialog) {
@@ -426,9 +422,7 @@ TEST_F(TaskScheduleDialogTest, AdvancedSettingsOpenTheirDialogWithTheWizardsProp
 
     // Opened again, the task shows what the dialog set.
     const int index = FScheduler.TaskFolder()->IndexOfTask(QStringLiteral("QvMail-p"));
-    ASSERT_EQ(FDialog.Setup(index + 1, 0, TQvAction::paQvMail, QString(), QStringLiteral("p"), QString(), taskNr, trgNr,
-                            false),
-              0);
+    ASSERT_EQ(FDialog.Setup(EditTask(TQvAction::paQvMail, index + 1, QString(), QStringLiteral("p"))), 0);
     const TAdvancedSettings read = FDialog.CollectSchedule().Advanced;
     EXPECT_TRUE(read.RepeatTask);
     EXPECT_EQ(read.MinutesInterval, 60);
@@ -438,7 +432,7 @@ TEST_F(TaskScheduleDialogTest, AdvancedSettingsOpenTheirDialogWithTheWizardsProp
     EXPECT_TRUE(read.NetworkOnly);
     EXPECT_TRUE(read.PowerOnly);
     EXPECT_TRUE(read.StopBattery);
-    FDialog.Finish(false, taskNr, trgNr);
+    FDialog.Finish(false);
 }
 
 TEST_F(TaskScheduleDialogTest, ThePickListGivesTheTaskToEditOrWhyNot)
@@ -514,20 +508,16 @@ TEST_F(TaskScheduleDialogTest, ThePickListGivesTheTaskToEditOrWhyNot)
             EXPECT_EQ(Dialog.lvTasks->topLevelItemCount(), 2);
             c.Answer(Dialog);
         });
-        int taskNr = -9;
-        int trgNr = -9;
-        EXPECT_EQ(
-            FDialog.Setup(0, 0, TQvAction::paQvMail, QString(), QStringLiteral("p"), QString(), taskNr, trgNr, false),
-            c.Result);
+        EXPECT_EQ(FDialog.Setup(PickTask(TQvAction::paQvMail, QStringLiteral("p"), QString())), c.Result);
         EXPECT_TRUE(shown);
         if (c.Task) {
-            EXPECT_EQ(taskNr, indexOf(c.Task));
-            EXPECT_EQ(trgNr, c.Trigger);
+            EXPECT_EQ(FDialog.TaskIndex(), indexOf(c.Task));
+            EXPECT_EQ(FDialog.TriggerIndex(), c.Trigger);
         }
         if (c.Result == 0) {
             EXPECT_EQ(FDialog.edJobName->text(), c.Task);
             EXPECT_EQ(FDialog.CollectSchedule().Cycle, wcOneTime);
-            FDialog.Finish(false, taskNr, trgNr);
+            FDialog.Finish(false);
         }
     }
     EXPECT_EQ(indexOf("QvMail-A"), -1);
@@ -550,16 +540,12 @@ TEST_F(TaskScheduleDialogTest, WithoutTasksOfTheProgramThePickListIsNotShown)
     };
     for (const Case& c : cases) {
         MessageBoxScript boxes(c.Boxes);
-        int taskNr = -9;
-        int trgNr = -9;
-        EXPECT_EQ(
-            FDialog.Setup(0, 0, c.Action, QString(), QStringLiteral("p"), QStringLiteral("p"), taskNr, trgNr, false),
-            c.Result);
+        EXPECT_EQ(FDialog.Setup(PickTask(c.Action, QStringLiteral("p"), QStringLiteral("p"))), c.Result);
         EXPECT_EQ(boxes.Texts(), QStringList{QString::fromLatin1(c.Box)});
         if (c.Result == 0) {
-            EXPECT_EQ(taskNr, -1);
+            EXPECT_EQ(FDialog.TaskIndex(), -1);
             EXPECT_EQ(FDialog.edJobName->text(), "QvMail-p");
-            FDialog.Finish(false, taskNr, trgNr);
+            FDialog.Finish(false);
         }
     }
 }
