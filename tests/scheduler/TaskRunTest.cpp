@@ -304,7 +304,8 @@ TEST_F(TaskRunTest, ARepetitionStartsAgainWhileItsDurationLasts)
         if (kind == 2)
             trigger->StartBoundary = DateTimeToIso(false, start);
         trigger->RepetitionInterval = QStringLiteral("PT3S");
-        trigger->RepetitionDuration = QStringLiteral("PT7S");
+        // Starts at 0, 3 and 6 s; the duration ends 2 s after the last one, well before a fourth.
+        trigger->RepetitionDuration = QStringLiteral("PT8S");
         const TStoredTask task = Save(ShellTask(0, 0, trigger));
         QElapsedTimer timer;
         timer.start();
