@@ -319,13 +319,21 @@ TEST_F(GroupRunTest, NoCoreDumpWhileThePasswordIsHeld)
             g.ParProc = parallel;
             g.PwdPrompt = prompt;
             Starter.Calls.clear();
+            // Looks once while the processes run, which go on until it has: the loop that starts them lets events
+            // run after each start, so the second pass of events after the last start comes from the wait.
             std::optional<bool> whileRunning;
-            // The processes run until this has looked.
             gate.Close();
-            QTimer::singleShot(200, [&] {
+            const qsizetype processes = parallel ? 2 : 1;
+            int passes = 0;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (Starter.Calls.size() < processes || ++passes < 2)
+                    return;
+                look.stop();
                 whileRunning = TNoCoreDumpScope::Dumpable();
                 gate.Open();
             });
+            look.start(0);
             EXPECT_TRUE(run.RunGroup(0, false));
             ASSERT_FALSE(Starter.Calls.isEmpty());
             for (const auto& call : Starter.Calls) {
