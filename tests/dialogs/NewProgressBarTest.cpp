@@ -56,9 +56,8 @@ TEST(CustomProgress, TimerStepsTheOffset)
     TCustomProgress p;
     QSignalSpy steps(&p, &TCustomProgress::OnIncrement);
     p.Start();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.count() > 0; }, 30000));
     p.Stop();
-    ASSERT_GT(steps.count(), 0);
     EXPECT_EQ(p.Current(), 2 * steps.count());
     const int current = p.Current();
     QTest::qWait(50);

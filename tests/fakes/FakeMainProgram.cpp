@@ -5,16 +5,26 @@
 //   QV_FAKE_EXIT      exit code (default 0); a line "FakeExit=N" in the job or task file gives N instead
 //   QV_FAKE_SLEEP_MS  how long it runs before it ends, in milliseconds (default 0)
 //   QV_FAKE_SIGNAL    a signal number: it kills itself with that signal instead of exiting
+//   QV_FAKE_TIMES     path of a file where it notes when it started and when it ended, as lines "start N" and
+//                     "end N" with N in nanoseconds of the system's monotonic clock; "%t" as in QV_FAKE_RECORD
+//   QV_FAKE_MEET      a number N: after its start it runs on until N such time files were begun in the folder
+//                     of its own (at most 30 s), so that processes meant to run side by side do, however slowly
+//                     the machine starts them
+//   QV_FAKE_GATE      path of a file: after its start it runs on until the file exists (at most 30 s), so that a
+//                     test acts while it runs, however slowly the machine gets there
 // The record is UTF-8 text: "[args]", one argument per line, then "[job]" and the text of the job or task
 // file (the first argument that is not an option), decoded by its byte order mark (UTF-8 without one).
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringList>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <thread>
 
@@ -47,17 +57,47 @@ QString JobFile(const QStringList& Args)
     return QString();
 }
 
-void WriteRecord(QString RecordPath, const QStringList& Args)
+// Path with "%t" standing for the name of the job or task file without folder.
+QString ForJob(QString Path, const QString& Job)
+{
+    return Path.replace(QStringLiteral("%t"), Job.mid(Job.lastIndexOf(u'/') + 1));
+}
+
+void WriteRecord(const QString& RecordPath, const QStringList& Args)
 {
     QString text = QStringLiteral("[args]\n");
     for (const QString& arg : Args)
         text += arg + u'\n';
     const QString job = JobFile(Args);
     text += QStringLiteral("[job]\n") + (job.isEmpty() ? QString() : ReadJobText(job));
-    RecordPath.replace(QStringLiteral("%t"), job.mid(job.lastIndexOf(u'/') + 1));
-    QFile record(RecordPath);
+    QFile record(ForJob(RecordPath, job));
     if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
         record.write(text.toUtf8());
+}
+
+void NoteTime(const QString& TimesPath, const char* What, QIODevice::OpenMode Mode)
+{
+    const auto now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    QFile times(TimesPath);
+    if (times.open(QIODevice::WriteOnly | Mode))
+        times.write(QByteArray(What) + ' ' + QByteArray::number(static_cast<qint64>(now.count())) + '\n');
+}
+
+// Waits until Done holds, or 30 s have gone by.
+void WaitUntil(const std::function<bool()>& Done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// The number of time files begun that match TimesPattern ("%t" for any task).
+qsizetype TimeFiles(const QString& TimesPattern)
+{
+    const QFileInfo pattern(TimesPattern);
+    const QStringList filter{pattern.fileName().replace(QStringLiteral("%t"), QStringLiteral("*"))};
+    return pattern.dir().entryList(filter, QDir::Files).size();
 }
 
 } // namespace
@@ -70,10 +110,20 @@ int main(int argc, char** argv)
     const QString recordPath = qEnvironmentVariable("QV_FAKE_RECORD");
     if (!recordPath.isEmpty())
         WriteRecord(recordPath, args);
+    const QString timesPattern = qEnvironmentVariable("QV_FAKE_TIMES");
+    const QString timesPath = ForJob(timesPattern, JobFile(args));
+    if (!timesPath.isEmpty())
+        NoteTime(timesPath, "start", QIODevice::Truncate);
+    if (const int meet = qEnvironmentVariableIntValue("QV_FAKE_MEET"); meet > 0 && !timesPattern.isEmpty())
+        WaitUntil([&] { return TimeFiles(timesPattern) >= meet; });
+    if (const QString gate = qEnvironmentVariable("QV_FAKE_GATE"); !gate.isEmpty())
+        WaitUntil([&] { return QFileInfo::exists(gate); });
 
     const int sleepMs = qEnvironmentVariableIntValue("QV_FAKE_SLEEP_MS");
     if (sleepMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+    if (!timesPath.isEmpty())
+        NoteTime(timesPath, "end", QIODevice::Append);
 
     const int signal = qEnvironmentVariableIntValue("QV_FAKE_SIGNAL");
     if (signal > 0) {

@@ -1,11 +1,14 @@
 #pragma once
 
 // The fake main backup program for tests (fake_quorvane, see FakeMainProgram.cpp for the environment
-// variables that control it) and a reader of the record it writes.
+// variables that control it) and readers of the record and the times it writes.
+
+#include "tests/fakes/ScopedEnv.h"
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <optional>
 
 inline QString FakeMainProgramPath()
@@ -43,6 +46,29 @@ private:
     }
 };
 
+// While it lives, the fake main programs started hold after their start until the gate is opened (at most 30 s),
+// so that a test acts while they run however slowly the machine goes. Path: a file name unique to the test.
+class TFakeMainProgramGate
+{
+public:
+    explicit TFakeMainProgramGate(const QString& Path) : FPath(Path), FEnv("QV_FAKE_GATE", Path) { Close(); }
+    ~TFakeMainProgramGate() { Close(); }
+    TFakeMainProgramGate(const TFakeMainProgramGate&) = delete;
+    TFakeMainProgramGate& operator=(const TFakeMainProgramGate&) = delete;
+
+    void Open() const
+    {
+        QFile gate(FPath);
+        EXPECT_TRUE(gate.open(QIODevice::WriteOnly)) << qPrintable(FPath);
+    }
+    // Holds the programs started from now on again.
+    void Close() const { QFile::remove(FPath); }
+
+private:
+    QString FPath;
+    TScopedEnvVar FEnv;
+};
+
 struct TFakeMainProgramRecord
 {
     QStringList Args; // without the program itself
@@ -74,4 +100,30 @@ inline std::optional<TFakeMainProgramRecord> ReadFakeMainProgramRecord(const QSt
     }
     record.Job = text.mid(pos);
     return record;
+}
+
+// When a fake_quorvane began and ended, from the file that QV_FAKE_TIMES named (nanoseconds of the monotonic
+// clock, which all processes share); none when the file is missing or lacks either line.
+struct TFakeMainProgramTimes
+{
+    qint64 Start;
+    qint64 End;
+};
+
+inline std::optional<TFakeMainProgramTimes> ReadFakeMainProgramTimes(const QString& Path)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<qint64> start, end;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 2 && words[0] == "start")
+            start = words[1].toLongLong();
+        else if (words.size() == 2 && words[0] == "end")
+            end = words[1].toLongLong();
+    }
+    if (!start || !end)
+        return std::nullopt;
+    return TFakeMainProgramTimes{*start, *end};
 }

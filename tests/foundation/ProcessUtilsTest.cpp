@@ -3,10 +3,10 @@
 #include "foundation/CommandLine.h"
 #include "foundation/ExtSysUtils.h"
 #include "platform/WinErrors.h"
+#include "tests/fakes/EventLoopProbe.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/TestFiles.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -49,7 +49,7 @@ TEST(ProcessUtils, EndedProcessGivesZeroOrItsExitCodeWithTheFlag)
         EXPECT_FALSE(handle.IsOpen());
     }
     TProcessHandle bounded = StartFake(1);
-    EXPECT_EQ(WaitForProcess(bounded, 5000, false), 0x20000001u);
+    EXPECT_EQ(WaitForProcess(bounded, 30000, false), 0x20000001u);
     EXPECT_FALSE(bounded.IsOpen());
 }
 
@@ -69,10 +69,17 @@ TEST(ProcessUtils, BoundedTimeOutLeavesTheHandleOpenAlsoWithAlways)
 
 TEST(ProcessUtils, UnboundedWaitKeepsTimersFiring)
 {
-    TProcessHandle handle = StartFake(0, 350);
+    // The process runs until the timer has fired twice.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TFakeMainProgramGate gate(dir.filePath("gate"));
+    TProcessHandle handle = StartFake(0);
     int ticks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 2)
+            gate.Open();
+    });
     timer.start(20);
     EXPECT_EQ(WaitForProcess(handle, 0, false), 0u);
     EXPECT_GE(ticks, 2);
@@ -80,16 +87,21 @@ TEST(ProcessUtils, UnboundedWaitKeepsTimersFiring)
 
 TEST(ProcessUtils, SecondUnboundedWaitFromAnEventHandlerIsRefused)
 {
-    TProcessHandle outer = StartFake(3, 300);
+    // The outer process runs until the event handler below has started.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TFakeMainProgramGate gate(dir.filePath("gate"));
+    TProcessHandle outer = StartFake(3);
     uint32_t nestedUnbounded = 1;
     uint32_t nestedBounded = 1;
     bool innerOpenAfterRefusal = false;
     QTimer::singleShot(50, [&] {
+        gate.Open();
         TProcessHandle inner = StartFake(0);
         nestedUnbounded = WaitForProcess(inner, 0, false);
         innerOpenAfterRefusal = inner.IsOpen();
         // A bounded wait runs no events and so cannot disturb the outer wait.
-        nestedBounded = WaitForProcess(inner, 5000, false);
+        nestedBounded = WaitForProcess(inner, 30000, false);
     });
     EXPECT_EQ(WaitForProcess(outer, 0, false), 0x20000003u);
     EXPECT_EQ(nestedUnbounded, static_cast<uint32_t>(WinError::Busy));
@@ -113,10 +125,9 @@ TEST(ProcessUtils, WaitThatCannotReadTheExitCodeReturnsAnErrorAtOnce)
     handle = StartFake(5);
     int status = 0;
     ASSERT_EQ(waitpid(handle.ProcessId(), &status, 0), handle.ProcessId());
-    QElapsedTimer clock;
-    clock.start();
+    const TEventLoopProbe probe;
     EXPECT_EQ(WaitForProcess(handle, 0, false), static_cast<uint32_t>(WinError::WaitNoChildren));
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(probe.EventsRan()) << "the wait looped";
     EXPECT_FALSE(handle.IsOpen());
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/ShowMessageDlg.h"
+#include "tests/fakes/EventLoopProbe.h"
 #include "tests/fakes/MessageBoxScript.h"
 
 #include <QElapsedTimer>
@@ -89,8 +90,7 @@ TEST(MsgDialogKinds, CaptionAndTimer)
 TEST(MessageBoxUnattended, WritesCaptionAndTextAndReturnsTheDefaultAtOnce)
 {
     LogSinkRecorder log;
-    QElapsedTimer clock;
-    clock.start();
+    const TEventLoopProbe probe;
     testing::internal::CaptureStderr();
     const TModalResult error = ErrorDialog(QStringLiteral("Disk full\r\nStop the backup"));
     const bool confirmed = ConfirmDialog(QStringLiteral("Overwrite?"));
@@ -100,7 +100,7 @@ TEST(MessageBoxUnattended, WritesCaptionAndTextAndReturnsTheDefaultAtOnce)
     EXPECT_EQ(error, mrCancel);
     EXPECT_TRUE(confirmed);
     EXPECT_FALSE(retried);
-    EXPECT_LT(clock.elapsed(), 1000) << "a box without time-out must not wait";
+    EXPECT_FALSE(probe.EventsRan()) << "a box without time-out must not wait";
     EXPECT_NE(err.find("Error: Disk full\nStop the backup\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Confirm: Overwrite?\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Error: Insert the medium\n"), std::string::npos) << err;
@@ -220,10 +220,9 @@ TEST(MessageBoxUnattended, UnattendedDelayClosesBoxesThatSomeoneCouldAnswer)
         EXPECT_EQ(script.Shown().at(2).Delay, 30);
     }
     // Nobody can see the box: it still answers at once instead of waiting out the delay.
-    QElapsedTimer clock;
-    clock.start();
+    const TEventLoopProbe probe;
     ErrorDialog(QStringLiteral("headless"));
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(probe.EventsRan());
     MessageBox::SetUnattendedDelay(0);
     EXPECT_EQ(MessageBox::UnattendedDelay(), 0);
 }

@@ -78,7 +78,7 @@ TEST(WinApiUtils, IsProcessRunningFindsAScriptByItsOwnName)
     EXPECT_TRUE(IsProcessRunning(name.toUpper() + QStringLiteral(".exe"), false));
 
     p.kill();
-    p.waitForFinished(3000);
+    ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_FALSE(IsProcessRunning(name.toUpper() + QStringLiteral(".exe"), false));
 }
 

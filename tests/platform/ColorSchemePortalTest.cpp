@@ -59,7 +59,8 @@ TEST_F(ColorSchemePortalTest, NoPortalAndErrorsGiveNoAnswer)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(ColorSchemePortal::ColorScheme(), ColorSchemePortal::NoAnswer);
-    EXPECT_LT(timer.elapsed(), 3000);
+    // Ten times the call's own time-out: no answer must not wait for the bus's far longer one.
+    EXPECT_LT(timer.elapsed(), 10000);
 
     // Portals that do not know the setting answer with an error.
     StartPortal(QStringLiteral("raise dbus.exceptions.DBusException('no such key', "

@@ -127,14 +127,14 @@ TEST_F(PowerTest, ShutdownWatchHoldsDelayInhibitorUntilItsOwnerHasSaved)
         heldWhileSaving = Logind.Inhibitors();
     });
     ASSERT_TRUE(Logind.EmitSignal(QStringLiteral("PrepareForShutdown"), QStringLiteral("b"), {true}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 30000));
     EXPECT_EQ(heldWhileSaving.size(), 1);
     EXPECT_FALSE(watch.Active());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Logind.Inhibitors().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Logind.Inhibitors().isEmpty(); }, 30000));
 
     // A cancelled shutdown: the watch holds a new inhibitor for the next one.
     ASSERT_TRUE(Logind.EmitSignal(QStringLiteral("PrepareForShutdown"), QStringLiteral("b"), {false}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.Active(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.Active(); }, 30000));
     EXPECT_EQ(saves, 1);
 }
 

@@ -98,7 +98,7 @@ TEST(ProcessLauncher, ClosingTheHandleOfARunningChildLeavesNoZombie)
     EXPECT_EQ(handle.Wait(0), WinError::InvalidHandle);
 
     // A zombie still answers signal 0; a reaped child does not.
-    const QDeadlineTimer deadline(2000);
+    const QDeadlineTimer deadline(30000);
     while (kill(pid, 0) == 0 && !deadline.hasExpired())
         QThread::msleep(5);
     EXPECT_EQ(kill(pid, 0), -1);

@@ -20,7 +20,7 @@ TEST(TermSignalsTest, SignalsArriveInTheEventLoopAndTheFormerHandlingReturns)
         ASSERT_EQ(raise(SIGINT), 0);
         // Nothing is emitted inside the handler: only the event loop reports the signals.
         EXPECT_EQ(spy.count(), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 2; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 2; }, 30000));
         EXPECT_EQ(spy.at(0).at(0).toInt(), SIGTERM);
         EXPECT_EQ(spy.at(1).at(0).toInt(), SIGINT);
     }

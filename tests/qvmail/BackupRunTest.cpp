@@ -186,7 +186,9 @@ TEST_F(BackupRunTest, ASecondRunIsRefusedWhileTheFirstWaits)
 {
     ShowInWindow();
     MessageBoxScript boxes;
-    TFakeMainProgramEnv fake(0, 300, 0, Record);
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    // The main program runs until the click below was handled.
+    const TFakeMainProgramGate gate(Dir.filePath(QStringLiteral("gate")));
     ASSERT_TRUE(QDir().mkpath(Run.JobDir));
     int second = 0;
     // The wait processes events: a click on "Start backup" meanwhile arrives as a queued call.
@@ -195,6 +197,7 @@ TEST_F(BackupRunTest, ASecondRunIsRefusedWhileTheFirstWaits)
         [&] {
             EXPECT_TRUE(Run.IsRunning());
             second = Run.StartBackup(Run.JobFileName(), false);
+            gate.Open();
         },
         Qt::QueuedConnection);
     EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), 0);

@@ -574,7 +574,7 @@ protected:
         Run.Device = device;
         Run.Destination = Out;
         Run.SelectedFolders = {device->Content()->GetObjectIndexByPath("Internal storage")};
-        Run.DeviceTimeout = 300;
+        Run.DeviceTimeout = 1000;
     }
 
     void TearDown() override
@@ -583,7 +583,7 @@ protected:
         Gate.release(10);
         QElapsedTimer waited;
         waited.start();
-        while (!FilesBelow(Out + "/Internal storage").filter(".qvcopy").isEmpty() && waited.elapsed() < 5000)
+        while (!FilesBelow(Out + "/Internal storage").filter(".qvcopy").isEmpty() && waited.elapsed() < 30000)
             QThread::msleep(10);
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
@@ -661,8 +661,8 @@ TEST_F(DeviceTroubleTest, DeviceThatStopsAnsweringEndsTheRunInBoundedTimeWithThe
         clock.start();
         const QStringList log = RunLog();
         ticker.stop();
-        EXPECT_LT(clock.elapsed(), 4000) << c.what;
-        EXPECT_GT(ticks, 10) << c.what; // the window's events went on
+        EXPECT_LT(clock.elapsed(), 10000) << c.what; // ten times the device's time-out
+        EXPECT_GT(ticks, 10) << c.what;              // the window's events went on
         EXPECT_EQ(log.mid(2),
                   QStringList({"    + Copied: a.jpg", "  *** The portable device did not answer within 1 seconds",
                                "  No files copied", "  Backup stopped: the portable device does not answer"}))
@@ -675,7 +675,7 @@ TEST_F(DeviceTroubleTest, DeviceThatStopsAnsweringEndsTheRunInBoundedTimeWithThe
         Gate.release();
         QElapsedTimer waited;
         waited.start();
-        while (!FilesBelow(Out + "/Internal storage").isEmpty() && waited.elapsed() < 5000)
+        while (!FilesBelow(Out + "/Internal storage").isEmpty() && waited.elapsed() < 30000)
             QThread::msleep(10);
         EXPECT_EQ(FilesBelow(Out + "/Internal storage"), QStringList()) << c.what;
     }

@@ -154,7 +154,11 @@ TEST_F(GroupRunTest, GroupTaskLog)
 // outcome is reported in words with its task file.
 TEST_F(GroupRunTest, ParallelRunStartsOneProcessPerTaskFile)
 {
-    TFakeMainProgramEnv fake(0, 2000, 0, Record);
+    // Each process runs until all three have started: had the run waited for one before it started the next,
+    // the first would have ended (after the fake's 30 s) before the others began.
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    const TScopedEnvVar times("QV_FAKE_TIMES", Dir.filePath("times-%t.txt"));
+    const TScopedEnvVar meet("QV_FAKE_MEET", QStringLiteral("3"));
     const QString a = Task("a.buj");
     const QString b = Task("b.buj");
     const QString c = Task("c with blank.buj", "FakeExit=4\n");
@@ -169,9 +173,18 @@ TEST_F(GroupRunTest, ParallelRunStartsOneProcessPerTaskFile)
     QElapsedTimer timer;
     timer.start();
     EXPECT_TRUE(run.RunGroup(0, false));
-    // One after another the three would take 6 s; together 2 s and the time to start them, however busy the
-    // machine.
-    EXPECT_LT(timer.elapsed(), 5000) << "the processes run at the same time";
+    EXPECT_LT(timer.elapsed(), 25000) << "the run hangs";
+
+    // Every process started before each of the others ended.
+    QList<TFakeMainProgramTimes> spans;
+    for (const char* task : {"a.buj", "c with blank.buj", "d.buj"}) {
+        const auto span = ReadFakeMainProgramTimes(Dir.filePath(QStringLiteral("times-%1.txt").arg(task)));
+        ASSERT_TRUE(span) << task;
+        spans.append(*span);
+    }
+    for (qsizetype i = 0; i < spans.size(); ++i)
+        for (qsizetype j = 0; j < spans.size(); ++j)
+            EXPECT_LT(spans[i].Start, spans[j].End) << "process " << i << " started after process " << j << " ended";
 
     ASSERT_EQ(Starter.Calls.size(), 3);
     const QStringList prefix = {FakeMainProgramPath(), "/startapp:qvstarter", "/prompt:quiet", "/nosound"};
@@ -325,7 +338,8 @@ TEST_F(GroupRunTest, NoCoreDumpWhileThePasswordIsHeld)
 {
     if (!TNoCoreDumpScope::Dumpable())
         GTEST_SKIP() << "this process cannot be dumped anyway";
-    TFakeMainProgramEnv fake(0, 400, 0, {});
+    TFakeMainProgramEnv fake(0, 0, 0, {});
+    const TFakeMainProgramGate gate(Dir.filePath("gate"));
     TTaskProperties& g = AddGroup("G", {Task("a.buj"), Task("b.buj")});
     TGroupRun run(Settings);
     QList<bool> asked;
@@ -339,8 +353,21 @@ TEST_F(GroupRunTest, NoCoreDumpWhileThePasswordIsHeld)
             g.ParProc = parallel;
             g.PwdPrompt = prompt;
             Starter.Calls.clear();
+            // Looks once while the processes run, which go on until it has: the loop that starts them lets events
+            // run after each start, so the second pass of events after the last start comes from the wait.
             std::optional<bool> whileRunning;
-            QTimer::singleShot(200, [&] { whileRunning = TNoCoreDumpScope::Dumpable(); });
+            gate.Close();
+            const qsizetype processes = parallel ? 2 : 1;
+            int passes = 0;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (Starter.Calls.size() < processes || ++passes < 2)
+                    return;
+                look.stop();
+                whileRunning = TNoCoreDumpScope::Dumpable();
+                gate.Open();
+            });
+            look.start(0);
             EXPECT_TRUE(run.RunGroup(0, false));
             ASSERT_FALSE(Starter.Calls.isEmpty());
             for (const auto& call : Starter.Calls) {

@@ -371,11 +371,11 @@ TEST_F(WatchdogControllerTest, AStuckCopyHoldsUpTheStopOnlyUntilItIsCancelledAnd
 
 TEST_F(WatchdogControllerTest, ASlowCopyThatMovesIsWaitedFor)
 {
-    // Each block comes well within the limit, the whole copy takes longer than it.
+    // Each block comes in a tenth of the limit, the whole copy takes longer than it.
     FCtl.StallLimit = std::chrono::seconds(2);
-    TSlowDestination slow(std::chrono::milliseconds(400));
+    TSlowDestination slow(std::chrono::milliseconds(200));
     TScopedInstall<TCopyDestination> install(&slow);
-    const QByteArray bytes = MixedBytes(8 * 0x80000);
+    const QByteArray bytes = MixedBytes(12 * 0x80000);
     WriteBytes(FData + QStringLiteral("/big.bin"), bytes);
     ASSERT_TRUE(FCtl.StartMonitoring());
     Pending(QStringLiteral("big.bin"));

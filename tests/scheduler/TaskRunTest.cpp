@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -284,23 +285,43 @@ TEST_F(TaskRunTest, TheTimeLimitOfTheTaskOrItsScheduleStopsTheProgram)
 // daily schedule as for one at log-on.
 TEST_F(TaskRunTest, ARepetitionStartsAgainWhileItsDurationLasts)
 {
+    const QString times = FDir.filePath(QStringLiteral("starts.txt"));
     for (const int kind : {2, 9}) {
         SCOPED_TRACE(kind);
         QFile::remove(FLog);
+        QFile::remove(times);
         const QDateTime start = QDateTime::currentDateTime().addMSecs(-200);
         auto trigger = MakeTrigger(kind, "");
         if (kind == 2)
             trigger->StartBoundary = DateTimeToIso(false, start);
         trigger->RepetitionInterval = QStringLiteral("PT3S");
         trigger->RepetitionDuration = QStringLiteral("PT7S");
-        const TStoredTask task = Save(ShellTask(0, 0, trigger));
+        // The program notes when it starts (milliseconds since the epoch), then "start" and "end" in the log.
+        const TStoredTask task = Save(MakeTask(
+            QStringLiteral("/bin/sh"),
+            QStringLiteral("-c \"date +%s%3N >> %1; echo start >> %2; echo end >> %2\"").arg(times, FLog), trigger));
         QElapsedTimer timer;
         timer.start();
         // A log-on trigger is started by the task's start-up timer, a calendar trigger by its calendar timer.
         const QString unit = kind == 9 ? TSystemdTaskBackend::StartupTimerName(task.Id) : QString();
         EXPECT_EQ(RunHelper(task.Id, start, nullptr, unit), 0);
-        EXPECT_EQ(LogText(), "start end start end start end");
-        EXPECT_GE(timer.elapsed(), 5000);
+        QList<qint64> starts;
+        for (const QByteArray& line : ReadBytes(times).split('\n'))
+            if (!line.isEmpty())
+                starts.append(line.toLongLong() - start.toMSecsSinceEpoch());
+        ASSERT_FALSE(starts.isEmpty());
+        // The repetitions fall due 3 and 6 s after the start (at most a second earlier: a calendar start is kept
+        // in whole seconds), 9 s is beyond the duration. The first start comes when the helper is up, mostly at
+        // once; a repetition that fell due before it is not made up for, every later one runs.
+        const qint64 dues[] = {3000, 6000};
+        const auto dueAfterFirst =
+            std::count_if(std::begin(dues), std::end(dues), [&](qint64 Due) { return Due - 1000 > starts.first(); });
+        EXPECT_GE(starts.size(), 1 + dueAfterFirst) << starts.first();
+        EXPECT_LE(starts.size(), 3);
+        // No repetition comes before it is due: the last one at 6 s, the one before it at 3 s.
+        for (qsizetype i = 1; i < starts.size(); ++i)
+            EXPECT_GE(starts[i], 3000 * (i + 3 - starts.size()) - 1000) << i;
+        EXPECT_EQ(LogText(), QStringList(starts.size(), QStringLiteral("start end")).join(u' '));
         EXPECT_LT(timer.elapsed(), 25000);
     }
 }

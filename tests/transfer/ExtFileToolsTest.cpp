@@ -12,10 +12,12 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -585,7 +587,7 @@ TEST_F(ExtFileToolsTest, ATemporaryFileInProgressIsPrivateAndLocked)
     thread.SetPaused(true);
     thread.start();
     QStringList temps;
-    for (int i = 0; i < 1000 && temps.isEmpty(); ++i) {
+    for (const QDeadlineTimer deadline(30000); temps.isEmpty() && !deadline.hasExpired();) {
         QThread::msleep(5);
         temps = Entries(Path("out"));
     }
@@ -979,7 +981,9 @@ TEST_F(ExtFileToolsTest, VerificationFindsDamageInZipAndEncryptedCopies)
     };
     const Case cases[] = {
         {"zip stored", {coZipCompress, coVerify}, false, 200'000, CopyError::Verify | ZipFlag},
-        {"zip deflated", {coZipCompress, coCompress, coVerify}, false, 2'000, CopyError::Verify | ZipFlag},
+        // A changed byte of deflated data may inflate to the same text (another back-reference to equal bytes);
+        // a changed byte of the CRC-32 in the local header never matches the inflated data.
+        {"zip deflated", {coZipCompress, coCompress, coVerify}, false, 14, CopyError::Verify | ZipFlag},
         {"zip local header", {coZipCompress, coVerify}, false, 0, CopyError::IllegalHeader | ZipFlag},
         {"zip AES", {coZipCompress, coVerify}, true, 2'000, CopyError::Verify | ZipFlag},
         {"encrypted copy", {coVerify}, true, 200'000, CopyError::Verify | EncryptFlag},
@@ -1034,16 +1038,20 @@ TEST_F(ExtFileToolsTest, ZipAndEncryptedCopiesFailWithTheirCodeAndLeaveNothing)
 // An encrypting copy from a device stops reading while it is paused and goes on when resumed.
 TEST_F(ExtFileToolsTest, PauseHoldsAnEncryptingCopyFromADevice)
 {
+    // Counts the reads and holds the twentieth until the test has paused the copy, so that the copy cannot end
+    // before the pause, however the threads are scheduled.
     class TCountingDevice : public TPiecewiseDevice
     {
     public:
         using TPiecewiseDevice::TPiecewiseDevice;
         std::atomic<int> Reads{0};
+        QSemaphore Held;
 
     protected:
         qint64 readData(char* data, qint64 maxSize) override
         {
-            ++Reads;
+            if (++Reads == 20)
+                Held.acquire();
             QThread::usleep(200);
             return TPiecewiseDevice::readData(data, maxSize);
         }
@@ -1055,10 +1063,13 @@ TEST_F(ExtFileToolsTest, PauseHoldsAnEncryptingCopyFromADevice)
         TWinCopyThread thread(DeviceSource("dev/x", device, data.size()), Path("dest"), &crypt, options + coOverwrite,
                               true);
         thread.start();
-        while (device->Reads < 20 && !thread.Done())
+        for (const QDeadlineTimer deadline(30000); device->Reads < 20 && !deadline.hasExpired();)
             QThread::msleep(1);
+        ASSERT_EQ(device->Reads, 20) << options.Bits();
         thread.SetPaused(true);
-        QThread::msleep(50);
+        device->Held.release();
+        // The block being read is read to its end (ten times the time that takes), then no more.
+        QThread::msleep(1000);
         const int reads = device->Reads;
         QThread::msleep(200);
         EXPECT_EQ(device->Reads, reads) << options.Bits();

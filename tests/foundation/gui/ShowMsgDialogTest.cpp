@@ -1,5 +1,6 @@
 #include "foundation/gui/ShowMsgDialog.h"
 #include "foundation/gui/WinUtils.h"
+#include "tests/fakes/EventLoopProbe.h"
 #include "tests/fakes/MessageBoxScript.h"
 
 #include <QApplication>
@@ -154,7 +155,7 @@ TEST(ShowMsgDialog, TimedBoxClosesItselfWithCancel)
     QElapsedTimer clock;
     clock.start();
     dlg.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 20000));
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_EQ(dlg.result(), mrCancel);
 
@@ -195,11 +196,11 @@ TEST(ShowMsgDialog, AnyFreshKeyClosesATimedBox)
 TEST(ShowMsgDialog, EmptyTextShowsNothing)
 {
     TShowMsgDialog dlg;
-    QElapsedTimer clock;
-    clock.start();
+    const ModalGuard guard;
+    const TEventLoopProbe probe;
     EXPECT_EQ(dlg.Execute(QPoint(-1, -1), QString(), 0, mdtError, mbYes, dmActiveForm), mrNone);
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(probe.EventsRan()) << "no box was shown and waited for";
 }
 
 TEST(ShowMsgDialog, TextAndButtonsDecideTheSize)

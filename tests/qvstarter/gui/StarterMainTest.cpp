@@ -194,7 +194,9 @@ TEST_F(StarterMainTest, GroupsAndAccountsSurviveSaveAndLoad)
 TEST_F(StarterMainTest, NoSecondRunWhileOneWaits)
 {
     MessageBoxScript boxes;
-    TFakeMainProgramEnv fake(0, 1500, 0, Records + "/%t");
+    TFakeMainProgramEnv fake(0, 0, 0, Records + "/%t");
+    // The main program runs until the user's tries below are over.
+    const TFakeMainProgramGate gate(Dir.filePath("gate"));
     const auto form = Start();
     Files = {TaskA};
     form->bbAddTask->click();
@@ -207,6 +209,7 @@ TEST_F(StarterMainTest, NoSecondRunWhileOneWaits)
         form->bbEditClick();
         form->bbStartAppClick();
         EXPECT_FALSE(form->close());
+        gate.Open();
     });
     form->bbStart->click();
     EXPECT_TRUE(tried);

@@ -162,7 +162,8 @@ TEST(ClkProgress, RepaintsOnlyWhenTheHandMoves)
     const auto paintsAfter = [&](int Position) {
         clock.Paints = 0;
         clock.SetPosition(Position);
-        QTest::qWait(20);
+        // A move asks for a repaint with a posted request: deliver the requests now rather than wait for them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         return clock.Paints;
     };
     EXPECT_EQ(paintsAfter(900), 1);
@@ -180,7 +181,7 @@ TEST(ClkProgress, OwnTimerAdvancesTheHandAndWrapsTheTurn)
     QSignalSpy steps(&clock, &TCustomProgress::OnIncrement);
     clock.Start();
     while (steps.count() < 3)
-        ASSERT_TRUE(steps.wait(1000));
+        ASSERT_TRUE(steps.wait(10000));
     clock.Stop();
     const int k = int(steps.count());
     EXPECT_EQ(clock.Angle(), k % 2 != 0 ? 200 : 0);

@@ -362,7 +362,8 @@ TEST_F(DirectMainTest, EditWaitsForTheMainProgramWithTheWindowBlockedAndKeepsThe
     form.QvPath = FakeMainProgramPath();
     form.lbDirs->setCurrentRow(0);
     const QString record = FRoot + QStringLiteral("/record.txt");
-    TFakeMainProgramEnv fake(0, 800, 0, record);
+    TFakeMainProgramEnv fake(0, 0, 0, record);
+    const TFakeMainProgramGate gate(FRoot + QStringLiteral("/gate"));
     // While the main program runs the user removes the entry and quits: neither may act under the wait.
     bool enabledDuringWait = true;
     int entriesDuringWait = -1;
@@ -371,6 +372,7 @@ TEST_F(DirectMainTest, EditWaitsForTheMainProgramWithTheWindowBlockedAndKeepsThe
         form.btnRemoveClick();
         entriesDuringWait = form.lbDirs->count();
         form.QuitProgram(false);
+        gate.Open();
     });
     form.bbEditClick();
     EXPECT_FALSE(enabledDuringWait);

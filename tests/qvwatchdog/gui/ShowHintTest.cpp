@@ -96,7 +96,7 @@ TEST(ShowHint, ClosesItselfAfterItsDelay)
     hint.Execute(QPoint(-1, -1), mtInformation, "Timed", "Goes away", 1);
     EXPECT_TRUE(hint.ClosesBySelf());
     EXPECT_EQ(hint.Timer->interval(), 1000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !hint.isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hint.isVisible(); }, 20000));
 
     // A hint without delay in the reused window is not closed by the former hint's timer.
     hint.Execute(QPoint(-1, -1), mtInformation, "Timed", "Goes away", 1);
