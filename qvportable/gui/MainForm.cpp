@@ -16,6 +16,7 @@
 #include "foundation/gui/HistoryCombo.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
+#include "foundation/gui/WinUtils.h"
 #include "qvportable/DeviceCopyRun.h"
 #include "qvportable/TaskShortcut.h"
 #include "qvportable/gui/FilterDlg.h"
@@ -251,8 +252,9 @@ void TMainForm::BuildControls()
                                             QDateTime(QDate(2000, 12, 28), QTime(23, 59)), QLocale::ShortFormat)) +
                                             padding);
     lvFiles->header()->resizeSection(2, fontMetrics().horizontalAdvance(QStringLiteral("999.99 MiB")) + padding);
+    // At least a short name beside them, so that the window still fits a small screen.
     lvFiles->setMinimumWidth(lvFiles->header()->sectionSize(1) + lvFiles->header()->sectionSize(2) +
-                             fontMetrics().averageCharWidth() * 24);
+                             fontMetrics().averageCharWidth() * 10);
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(tvObjects);
     auto* files = new QWidget;
@@ -409,8 +411,6 @@ void TMainForm::BuildControls()
     right->addLayout(copyRow);
     main->addLayout(right, 1);
 
-    resize(sizeHint().expandedTo(QSize(fontMetrics().averageCharWidth() * 150, fontMetrics().height() * 40)));
-
     tmStart = new QTimer(this);
     tmStart->setObjectName(QStringLiteral("tmStart"));
     tmStart->setSingleShot(true);
@@ -527,6 +527,8 @@ void TMainForm::FormCreate()
     SetCaption();
     imgWarning->hide();
     FFilling = false;
+    // Room for the file list and the progress pane, as far as the screen has it.
+    FitFormToWorkArea(this, QSize(fontMetrics().averageCharWidth() * 150, fontMetrics().height() * 40));
 }
 
 void TMainForm::showEvent(QShowEvent* Event)

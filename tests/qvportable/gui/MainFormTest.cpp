@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -97,6 +98,24 @@ TEST_F(MainFormTest, EveryEnabledButtonAnswersAndEveryControlFits)
     EXPECT_EQ(MisplacedControls(*form).join(u' ').toStdString(), "");
     if (const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !shots.isEmpty())
         form->grab().save(shots + QStringLiteral("/QvPortable.png"));
+}
+
+// The window opens whole inside the screen's work area, also where its settings place it beyond the screen's
+// edge, and with every control of the largest settings whole. The test runs on the test platform's screen, and
+// at 1280x800 and twice that at the scale 2 (tests/CMakeLists.txt).
+TEST_F(MainFormTest, WindowOpensInsideTheScreen)
+{
+    WriteBytes(SettingsDir + ProgramName() + ".ini",
+               "[Config]\nTop=3000\nLeft=4000\nCompress=1\n[TimeSlot]\nTimeMode=3\n");
+    const auto form = Shown();
+    const QRect area = form->screen()->availableGeometry();
+    const QRect frame = form->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                                      << " on " << area.width() << "x" << area.height();
+    EXPECT_TRUE(form->FromDate->isVisible() && form->NoCompList->isVisible());
+    EXPECT_EQ(MisplacedControls(*form).join(u' ').toStdString(), "");
+    if (const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !shots.isEmpty())
+        form->grab().save(shots + QStringLiteral("/QvPortable-largest.png"));
 }
 
 TEST_F(MainFormTest, StartBackupCopiesTheSelectedFolders)
