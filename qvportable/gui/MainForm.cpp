@@ -457,6 +457,8 @@ void TMainForm::ConnectControls()
         ConfigChange();
     });
     connect(cbZipComp, &QCheckBox::toggled, this, [this] { ConfigChange(); });
+    // The archive bit is stored in the task like every other copy setting.
+    connect(cbArchive, &QCheckBox::toggled, this, [this] { ConfigChange(); });
     connect(bbNoComp, &QPushButton::clicked, this, [this] { bbNoCompClick(); });
     connect(cbTimeSlot, &QComboBox::activated, this, [this](int Index) { TimeSlotChanged(Index); });
     connect(FromDate, &QDateTimeEdit::dateTimeChanged, this, [this] {
@@ -575,10 +577,15 @@ int TMainForm::RefreshDeviceList()
 {
     ClearDevice();
     const int count = FSession->RefreshDeviceList();
+    ShowDeviceList();
+    return count;
+}
+
+void TMainForm::ShowDeviceList()
+{
     lbDevices->clear();
     for (const TPortableDeviceInfo& info : FSession->Manager().DeviceList())
         lbDevices->addItem(info.FriendlyName);
-    return count;
 }
 
 void TMainForm::ClearDevice()
@@ -927,7 +934,17 @@ bool TMainForm::LoadDeviceTask(const QString& FileName)
     QList<int> folders;
     QString error;
     FDeviceDeclined = false;
-    if (!FSession->LoadDeviceTask(FileName, task, folders, error)) {
+    // Waiting for the task's device reads the device list again: it may hold devices plugged in meanwhile,
+    // also when opening one of them fails.
+    bool loaded = false;
+    try {
+        loaded = FSession->LoadDeviceTask(FileName, task, folders, error);
+    } catch (...) {
+        ShowDeviceList();
+        throw;
+    }
+    ShowDeviceList();
+    if (!loaded) {
         FSession->AddLogLine(
             QStringLiteral("  *** ") + QString(error).replace(QStringLiteral("\r\n"), QStringLiteral(" ")), 0);
         // The user who gave up waiting for the device needs no box telling so.

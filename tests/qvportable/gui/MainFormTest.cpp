@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -262,6 +263,84 @@ TEST_F(MainFormTest, FailedLoadNeverBecomesTheTask)
     form->rbOverwrite[2]->setChecked(true);
     EXPECT_FALSE(form->bbSave->isEnabled());
     EXPECT_EQ(ReadBytes(foreign), "[Job]\nSource=/home\n");
+}
+
+// Every copy setting that a task stores marks the loaded task changed: "Save" is offered, and closing asks.
+TEST_F(MainFormTest, EveryStoredSettingMarksTheTaskChanged)
+{
+    TDeviceTask task;
+    task.DeviceName = "Test Phone";
+    task.Folders = {"SD card"};
+    QString error;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(TaskFile("Cards.pvj")).path()));
+    ASSERT_TRUE(WriteDeviceTask(TaskFile("Cards.pvj"), task, error));
+    const auto form = Shown({"Cards"});
+    ASSERT_EQ(form->EditStatus(), esSaved);
+
+    struct Case
+    {
+        const char* Setting;
+        std::function<void(TMainForm&)> Change;
+    };
+    const Case cases[] = {
+        {"archive bit", [](TMainForm& F) { F.cbArchive->setChecked(!F.cbArchive->isChecked()); }},
+        {"compress", [](TMainForm& F) { F.cbComp->setChecked(!F.cbComp->isChecked()); }},
+        {"overwrite", [](TMainForm& F) { F.rbOverwrite[2]->setChecked(true); }},
+        {"destination", [](TMainForm& F) { F.edDestDir->setCurrentText("/elsewhere"); }},
+    };
+    for (const Case& c : cases) {
+        form->SetEditStatus(esSaved);
+        c.Change(*form);
+        EXPECT_EQ(form->EditStatus(), esChanged) << c.Setting;
+        EXPECT_TRUE(form->bbSave->isEnabled()) << c.Setting;
+    }
+    Boxes.Queue(mrCancel);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(Boxes.Texts().last(), "Save changed task to \"Cards.pvj\"?");
+}
+
+// A task whose device is not connected waits for it; the device plugged in meanwhile shows in the list beside
+// the others, and is the one selected.
+TEST_F(MainFormTest, DevicePluggedInWhileTheTaskWaitsShowsInTheList)
+{
+    const QString camera = Dir.filePath("devices/Camera");
+    WriteText(camera + "/device.ini", "[Device]\nName=Test Camera\nDeviceType=1\n");
+    WriteBytes(camera + "/SD/DCIM/100OPTIX/P0001.JPG", "photo");
+    TDeviceTask task;
+    task.DeviceName = "Test Camera";
+    task.Folders = {"SD\\DCIM"};
+    QString error;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(TaskFile("Photos.pvj")).path()));
+    ASSERT_TRUE(WriteDeviceTask(TaskFile("Photos.pvj"), task, error));
+    const auto form = Shown();
+    ASSERT_EQ(form->lbDevices->count(), 1);
+
+    // The user plugs the camera in while the question is open, and answers Yes.
+    class TPlugIn : public MessageBoxHandler
+    {
+    public:
+        explicit TPlugIn(QString Devices) : FDevices(std::move(Devices)) {}
+        TModalResult Answer(const TMsgBox&) override
+        {
+            qputenv("QV_TEST_DEVICES", FDevices.toUtf8());
+            ++Asked;
+            return mrYes;
+        }
+        int Asked = 0;
+
+    private:
+        QString FDevices;
+        TScopedInstall<MessageBox> FInstall{this};
+    };
+    TPlugIn user(Phone + QDir::listSeparator() + camera);
+    ASSERT_TRUE(form->LoadDeviceTask(TaskFile("Photos.pvj")));
+    EXPECT_EQ(user.Asked, 1);
+    ASSERT_EQ(form->lbDevices->count(), 2);
+    EXPECT_EQ(form->lbDevices->item(0)->text(), "Test Phone");
+    EXPECT_EQ(form->lbDevices->item(1)->text(), "Test Camera");
+    EXPECT_EQ(form->lbDevices->currentRow(), 1);
+    EXPECT_EQ(form->gbDevice->title(), "Test Camera");
+    EXPECT_EQ(SelectedPaths(*form), QStringList{"SD\\DCIM"});
 }
 
 // While the copy runs, the event loop goes on: nothing may change the device, the task or the window under it.
