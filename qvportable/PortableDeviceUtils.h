@@ -301,6 +301,7 @@ public:
     const QString& Model() const { return FInfo.Model; }
     const QString& Protocol() const { return FInfo.Protocol; }
     const QString& SerialNumber() const { return FInfo.SerialNumber; }
+    // PowerUnknown where the device does not tell.
     uint32_t PowerSource() const { return FInfo.PowerSource; }
     uint32_t PowerLevel() const { return FInfo.PowerLevel; }
     uint32_t DeviceType() const { return FInfo.DeviceType; }

@@ -105,6 +105,17 @@ QIcon FileImage(int Index)
     return QIcon::fromTheme(QString::fromLatin1(Names[Index - 3]), fallback);
 }
 
+// The power source and its level as far as Device tells them: "Battery (55%)", "External", "unknown".
+QString PowerText(const TPortableDevice& Device)
+{
+    QString text = Device.PowerSourceAsString();
+    if (text.isEmpty())
+        text = Tr("unknown");
+    if (Device.PowerLevel() <= 100)
+        text += QStringLiteral(" (") + QString::number(Device.PowerLevel()) + QStringLiteral("%)");
+    return text;
+}
+
 } // namespace
 
 int ContentTypeImageIndex(TContentType Type)
@@ -633,8 +644,7 @@ void TMainForm::ShowDeviceInfo()
     laManu->setText(device->Manufacturer());
     laType->setText(device->DeviceTypeAsString());
     laDesc->setText(device->Description());
-    laPower->setText(device->PowerSourceAsString() + QStringLiteral(" (") + QString::number(device->PowerLevel()) +
-                     QStringLiteral("%)"));
+    laPower->setText(PowerText(*device));
     laFirmware->setText(device->Firmware());
 }
 

@@ -42,7 +42,8 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         SettingsDir = Dir.filePath("home/.config/Quorvane6/");
         Phone = Dir.filePath("devices/Phone");
-        WriteText(Phone + "/device.ini", "[Device]\nName=Test Phone\nManufacturer=Maker\nPowerLevel=55\n");
+        WriteText(Phone + "/device.ini",
+                  "[Device]\nName=Test Phone\nManufacturer=Maker\nPowerSource=0\nPowerLevel=55\n");
         const QString camera = Phone + "/Internal storage/DCIM/Camera/";
         WriteBytes(camera + "IMG_0002.JPG", QByteArray(3000, 'x'));
         WriteBytes(camera + "IMG_0001.jpg", "small");
@@ -177,6 +178,29 @@ TEST_F(MainFormTest, DeviceClickShowsTheDeviceAndSelectsItsStorages)
     EXPECT_EQ(form->tvObjects->topLevelItemCount(), 0);
     EXPECT_EQ(form->lvFiles->topLevelItemCount(), 0);
     EXPECT_TRUE(form->SelectedFolders().isEmpty());
+}
+
+// The power shows as far as the device tells it.
+TEST_F(MainFormTest, PowerShowsWhatTheDeviceTells)
+{
+    struct Case
+    {
+        const char* Keys;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {"PowerSource=0\nPowerLevel=55\n", "Battery (55%)"},
+        {"PowerSource=1\nPowerLevel=100\n", "External (100%)"},
+        {"PowerSource=0\n", "Battery"},
+        {"", "unknown"},
+        {"PowerSource=7\nPowerLevel=30\n", "unknown (30%)"},
+    };
+    for (const Case& c : cases) {
+        WriteText(Phone + "/device.ini", QStringLiteral("[Device]\nName=Test Phone\n") + c.Keys);
+        const auto form = Shown();
+        form->SelectDevice(0, true);
+        EXPECT_EQ(form->laPower->text(), c.Shown) << c.Keys;
+    }
 }
 
 TEST_F(MainFormTest, TaskIsSavedAndLoadedWithItsFolders)
