@@ -322,9 +322,9 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             return;
     }
 
-    AddLogLine(Tr("Subdirectory") + QStringLiteral(": ") + object->Path(), 2);
+    AddLogLine(Tr("Subdirectory") + QStringLiteral(": ") + object->DisplayPath(), 2);
     if (OnFolder)
-        OnFolder(object->Path());
+        OnFolder(object->DisplayPath());
 
     for (int i = 0; i < object->ChildCount(); ++i) {
         const TPortableDeviceObject* child = object->GetChild(i);
@@ -403,7 +403,7 @@ void TDeviceCopyRun::LogRenamed(const QString& Name, const QString& FileName, in
 
 void TDeviceCopyRun::RefuseUnreadable(const TPortableDeviceObject& Object)
 {
-    AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its name is not valid UTF-8"), Object.Path())), 0);
+    AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its name is not valid UTF-8"), Object.DisplayPath())), 0);
     ++FResult.Failed;
 }
 
@@ -412,7 +412,7 @@ bool TDeviceCopyRun::InsideDestination(const QString& Path, const TPortableDevic
     if (IsSubPath(FDestination, LeadsTo(Path)))
         return true;
     AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: \"%s\" lies outside the destination \"%s\""),
-                                    Object.Path(), Path, FDestination)),
+                                    Object.DisplayPath(), Path, FDestination)),
                0);
     ++FResult.Failed;
     return false;
@@ -428,7 +428,7 @@ bool TDeviceCopyRun::ClaimTarget(const QString& Target, const TPortableDeviceObj
     }
     const TPortableDeviceObject* other = Device->Content()->GetObject(*claimed);
     AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its copy \"%s\" would replace that of \"%s\""),
-                                    Object.Path(), Target, other != nullptr ? other->Path() : QString())),
+                                    Object.DisplayPath(), Target, other != nullptr ? other->DisplayPath() : QString())),
                0);
     ++FResult.Failed;
     return false;

@@ -118,10 +118,10 @@ TEST_F(DeviceCopyRunTest, MirrorsTheFoldersWithTheDevicesTimesAndCopiesOnlyWhatC
     Run.OnLogLine = [&shown](const QString& Text, int Indent) { shown.append(QString(Indent, u' ') + Text); };
     const QStringList expected = {
         "  Destination directory: " + Out + "/Phone X/2024-03-05/Internal storage/DCIM",
-        "  Subdirectory: Internal storage\\DCIM\\Camera",
+        "  Subdirectory: Internal storage/DCIM/Camera",
         "    + Copied: IMG_0001.jpg",
         "    + Copied: IMG_0002.jpg",
-        "  Subdirectory: Internal storage\\DCIM",
+        "  Subdirectory: Internal storage/DCIM",
         "    + Copied: notes.txt",
         "  3 files copied",
     };
@@ -279,7 +279,7 @@ TEST_F(DeviceCopyRunTest, ReadOnlyDestinationKeepsItsFiles)
     const QStringList log = RunLog();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString denied = "  *** " + SystemErrorText(HResult::FromWin32(WinError::AccessDenied));
-    EXPECT_EQ(log.mid(1), QStringList({"  Subdirectory: Internal storage\\DCIM\\Camera", "    + Updated: IMG_0001.jpg",
+    EXPECT_EQ(log.mid(1), QStringList({"  Subdirectory: Internal storage/DCIM/Camera", "    + Updated: IMG_0001.jpg",
                                        denied, "    + Copied: IMG_0002.jpg", denied, "  No files copied"}));
     EXPECT_EQ(Result.Failed, 2);
     EXPECT_FALSE(Result.Succeeded());
@@ -328,8 +328,8 @@ TEST_F(DeviceCopyRunTest, LinksAreNeverFollowedEvenWhenPutInPlaceDuringTheRun)
 
     const QString denied = "  *** " + SystemErrorText(HResult::FromWin32(WinError::AccessDenied));
     EXPECT_EQ(RunLog().mid(1),
-              QStringList({"  Subdirectory: Internal storage\\DCIM\\Camera", "    + Copied: IMG_0001.jpg", denied,
-                           "    + Copied: IMG_0002.jpg", denied, "  Subdirectory: Internal storage\\DCIM",
+              QStringList({"  Subdirectory: Internal storage/DCIM/Camera", "    + Copied: IMG_0001.jpg", denied,
+                           "    + Copied: IMG_0002.jpg", denied, "  Subdirectory: Internal storage/DCIM",
                            "    - Skipped: link.txt (no regular file)", "    + Copied: notes.txt", denied,
                            "  No files copied"}));
     EXPECT_EQ(Result.Skipped, 1);
@@ -353,7 +353,7 @@ TEST_F(DeviceCopyRunTest, NothingIsWrittenThroughALinkInsideTheDestination)
 
     const QStringList log = RunLog();
     EXPECT_EQ(log.filter("***"),
-              QStringList("  *** \"Internal storage\\DCIM\\Camera\" is not copied: \"" + Target("Camera") +
+              QStringList("  *** \"Internal storage/DCIM/Camera\" is not copied: \"" + Target("Camera") +
                           "\" lies outside the destination \"" + QDir(real).canonicalPath() + "/Phone X/2024-03-05\""));
     EXPECT_EQ(Result.Copied, 1);
     EXPECT_EQ(Result.Failed, 1);
@@ -378,11 +378,11 @@ TEST_F(DeviceCopyRunTest, FileWhoseCopyWouldReplaceAnothersIsRefused)
     Run.Compress = true;
     const QString target = Out + "/Phone X/2024-03-05/Internal storage/Docs/";
     const auto refused = [&](const QString& Name, const QString& Copy, const QString& Other) {
-        return "  *** \"Internal storage\\Docs\\" + Name + "\" is not copied: its copy \"" + target + Copy +
-               "\" would replace that of \"Internal storage\\Docs\\" + Other + "\"";
+        return "  *** \"Internal storage/Docs/" + Name + "\" is not copied: its copy \"" + target + Copy +
+               "\" would replace that of \"Internal storage/Docs/" + Other + "\"";
     };
     const QStringList expected = {"  Destination directory: " + target.chopped(1),
-                                  "  Subdirectory: Internal storage\\Docs",
+                                  "  Subdirectory: Internal storage/Docs",
                                   "    * The name \"a\\b.txt\" is stored as \"a_b.txt\"",
                                   "    + Copied: a\\b.txt",
                                   refused("a_b.txt", "a_b.txt.gz", "a\\b.txt"),
@@ -413,10 +413,9 @@ TEST_F(DeviceCopyRunTest, NamesThatAreNoUtf8AreReportedAsNotCopied)
     ASSERT_TRUE(Run.Device->Content()->Refresh());
     Select("Internal storage\\DCIM");
     const QStringList log = RunLog();
-    EXPECT_EQ(
-        log.filter("***"),
-        QStringList({"  *** \"Internal storage\\DCIM\\old\\xFF\" is not copied: its name is not valid UTF-8",
-                     "  *** \"Internal storage\\DCIM\\caf\\xE9.txt\" is not copied: its name is not valid UTF-8"}));
+    EXPECT_EQ(log.filter("***"),
+              QStringList({"  *** \"Internal storage/DCIM/old\\xFF\" is not copied: its name is not valid UTF-8",
+                           "  *** \"Internal storage/DCIM/caf\\xE9.txt\" is not copied: its name is not valid UTF-8"}));
     EXPECT_EQ(Result.Copied, 4);
     EXPECT_EQ(Result.Failed, 2);
     EXPECT_FALSE(Result.Succeeded());

@@ -128,7 +128,7 @@ TEST_F(MainFormTest, StartBackupCopiesTheSelectedFolders)
     form->edDestDir->setCurrentText(Dir.filePath("backup/%device%"));
     form->bbStart->click();
     EXPECT_EQ(ReadBytes(Dir.filePath("backup/Test Phone/Internal storage/DCIM/Camera/IMG_0001.jpg")), "small");
-    EXPECT_EQ(form->edLastDir->text(), "Internal storage\\DCIM\\Camera");
+    EXPECT_EQ(form->edLastDir->text(), "Internal storage/DCIM/Camera");
     EXPECT_TRUE(form->meProgress->toPlainText().contains("2 files copied"))
         << form->meProgress->toPlainText().toStdString();
     EXPECT_TRUE(form->bbStart->isEnabled());
@@ -223,6 +223,11 @@ TEST_F(MainFormTest, TaskIsSavedAndLoadedWithItsFolders)
     ASSERT_TRUE(form->SaveDeviceTask(task));
     EXPECT_EQ(form->TaskName(), task);
     EXPECT_EQ(form->EditStatus(), esSaved);
+    // The file stores the folders as task files always did, whatever the window shows.
+    TDeviceTask stored;
+    QString error;
+    ASSERT_TRUE(ReadDeviceTask(task, stored, error)) << error.toStdString();
+    EXPECT_EQ(stored.Folders, (QStringList{"Internal storage\\DCIM\\Camera", "SD card"}));
 
     form = Shown({"Photos"});
     EXPECT_EQ(form->TaskName(), task);
