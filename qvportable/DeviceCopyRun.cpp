@@ -66,6 +66,9 @@ public:
         return since == 0 ? 0 : SteadyMilliseconds() - since;
     }
 
+    // Bytes read so far.
+    int64_t Done() const { return FDone.load(); }
+
     int CopyTo(int Dest, int64_t Count, int64_t& Copied) override
     {
         Copied = 0;
@@ -73,6 +76,7 @@ public:
         // A file that cannot be opened has nothing to copy this way; the read that follows fails with the reason.
         const int rc = OpenSource() ? CopyInKernel(FSource.get(), Dest, Count, Copied) : WinError::NotSupported;
         FReadSince.store(0);
+        FDone += Copied;
         return rc;
     }
 
@@ -84,6 +88,8 @@ protected:
         FReadSince.store(SteadyMilliseconds());
         const qint64 got = OpenSource() ? FSource->read(Data, MaxSize) : -1;
         FReadSince.store(0);
+        if (got > 0)
+            FDone += got;
         if (got < 0)
             setErrorString(FSource != nullptr ? FSource->errorString() : SystemErrorText(FOpenCode));
         return got;
@@ -113,6 +119,7 @@ private:
     std::shared_ptr<QIODevice> FSource;
     int32_t FOpenCode = HResult::Ok;
     std::atomic<int64_t> FReadSince{0};
+    std::atomic<int64_t> FDone{0};
 };
 
 // Lets the event loop run until the copy job has ended, or until Stalled holds at one of its checks. True when
@@ -374,8 +381,9 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             ++FResult.Skipped;
             continue;
         }
-        AddLogLine(QStringLiteral("+ ") + (exists ? Tr("Updated") : Tr("Copied")) + QStringLiteral(": ") + name, 4);
-        if (!CopyFile(*child, target, options)) {
+        // The file's line tells what happened once the copy has ended; until then only its progress shows.
+        if (!CopyFile(*child, target, options,
+                      QStringLiteral("+ ") + (exists ? Tr("Updated") : Tr("Copied")) + QStringLiteral(": ") + name)) {
             ++FResult.Failed;
             if (FDeviceGone)
                 return;
@@ -434,7 +442,8 @@ bool TDeviceCopyRun::ClaimTarget(const QString& Target, const TPortableDeviceObj
     return false;
 }
 
-bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options)
+bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options,
+                              const QString& Line)
 {
     TFileData source;
     Object.GetFileData(source, false);
@@ -443,9 +452,19 @@ bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString
     SweepAbandonedCopies();
     auto thread = std::make_unique<TWinCopyThread>(source, Target, nullptr, Options, true);
     source.StreamData.Reset();
+    const auto progress = [&] {
+        if (OnProgress)
+            OnProgress(Object.DisplayName(), stream->Done(), Object.Size());
+    };
+    progress();
     thread->start();
     const int timeout = DeviceTimeout;
-    if (!WaitWithEvents(*thread, [&stream, timeout] { return stream->Waiting() > timeout; })) {
+    const bool ended = WaitWithEvents(*thread, [&] {
+        progress();
+        return stream->Waiting() > timeout;
+    });
+    AddLogLine(Line, 4);
+    if (!ended) {
         // The open or read does not return: the copy ends with it (and deletes what it wrote) whenever it does.
         thread->CancelThread();
         const QDeadlineTimer grace(CancelGrace);

@@ -1115,6 +1115,11 @@ void TMainForm::RunBackup()
 
 void TMainForm::SetBusy(bool Busy)
 {
+    // The busy cursor shows that the window works, while it still answers.
+    if (Busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
     for (QWidget* w :
          std::initializer_list<QWidget*>{lbDevices, bbRefresh, tvObjects, bbOpen, bbSaveAs, bbReset, bbQuit})
         w->setEnabled(!Busy);

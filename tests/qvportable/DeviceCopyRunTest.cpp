@@ -111,6 +111,32 @@ protected:
     TDeviceRunResult Result;
 };
 
+// A file's line follows its copy, once the copy is whole under its name; until then the copy's progress is told,
+// from nothing on and never beyond the file's size.
+TEST_F(DeviceCopyRunTest, FileLineFollowsItsCopyAndItsProgressPrecedesIt)
+{
+    Select("Internal storage\\DCIM\\Camera");
+    QStringList order; // a copy's first progress report ("progress <name>") among the log's lines
+    Run.OnProgress = [&](const QString& Name, int64_t Done, int64_t Size) {
+        EXPECT_LE(Done, Size) << qPrintable(Name);
+        EXPECT_FALSE(order.contains("+ Copied: " + Name)) << qPrintable(Name);
+        if (!order.contains("progress " + Name)) {
+            EXPECT_EQ(Done, 0) << qPrintable(Name);
+            order << "progress " + Name;
+        }
+    };
+    Run.OnLogLine = [&](const QString& Text, int) {
+        if (Text.startsWith("+ ")) {
+            const QString name = Text.section(": ", 1);
+            EXPECT_EQ(ReadBytes(Target("Camera/" + name)), ReadBytes(Source("Camera/" + name))) << qPrintable(Text);
+        }
+        order << Text;
+    };
+    RunLog();
+    EXPECT_EQ(order.mid(2), QStringList({"progress IMG_0001.jpg", "+ Copied: IMG_0001.jpg", "progress IMG_0002.jpg",
+                                         "+ Copied: IMG_0002.jpg", "2 files copied"}));
+}
+
 TEST_F(DeviceCopyRunTest, MirrorsTheFoldersWithTheDevicesTimesAndCopiesOnlyWhatChanged)
 {
     Select("Internal storage\\DCIM");

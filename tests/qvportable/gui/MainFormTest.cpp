@@ -10,6 +10,7 @@
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/UnconnectedControls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -126,7 +127,15 @@ TEST_F(MainFormTest, StartBackupCopiesTheSelectedFolders)
     form->SelectDevice(0, false);
     form->SelectFolderNode(form->Session().Device()->Content()->GetObjectIndexByPath("Internal storage\\DCIM\\Camera"));
     form->edDestDir->setCurrentText(Dir.filePath("backup/%device%"));
+    // Each file's progress shows while it is copied, and gives way to the file's line.
+    QStringList progress;
+    form->Session().OnProgressLine = [&, shown = form->Session().OnProgressLine](const QString& Line) {
+        progress << Line;
+        shown(Line);
+    };
     form->bbStart->click();
+    EXPECT_TRUE(progress.contains("    Copying: IMG_0001.jpg (0%)")) << progress.join(u'|').toStdString();
+    EXPECT_FALSE(form->meProgress->toPlainText().contains("Copying")) << form->meProgress->toPlainText().toStdString();
     EXPECT_EQ(ReadBytes(Dir.filePath("backup/Test Phone/Internal storage/DCIM/Camera/IMG_0001.jpg")), "small");
     EXPECT_EQ(form->edLastDir->text(), "Internal storage/DCIM/Camera");
     EXPECT_TRUE(form->meProgress->toPlainText().contains("2 files copied"))
@@ -382,6 +391,8 @@ TEST_F(MainFormTest, ActionsWaitWhileACopyRuns)
                                                           form->bbSaveAs, form->bbReset, form->bbQuit})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         EXPECT_FALSE(form->close());
+        // The busy cursor shows that the window works.
+        EXPECT_TRUE(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
         EXPECT_EQ(Job.Folders.size(), 2);
         EXPECT_EQ(Job.Destination, "/backup");
         Session.AddLogLine("copying", 4);
@@ -394,6 +405,7 @@ TEST_F(MainFormTest, ActionsWaitWhileACopyRuns)
     form->edDestDir->setCurrentText("/backup");
     form->bbStart->click();
     EXPECT_TRUE(checked);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form->meProgress->toPlainText(), "    copying");
     EXPECT_TRUE(form->bbStart->isEnabled());
     EXPECT_TRUE(form->bbQuit->isEnabled());
