@@ -25,6 +25,10 @@ function(qv_library target folder)
     endif()
 endfunction()
 
+# The environment of every test run: a fixed locale, and the sanitizers' settings.
+set(QV_TEST_ENVIRONMENT
+    "LC_ALL=C.UTF-8;LANGUAGE=;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 # qv_test(<target> <folder> LINKS <libs...> [GUI])
 # One test program per test folder, every *Test.cpp of it; each GoogleTest case becomes a ctest entry.
 function(qv_test target folder)
@@ -49,8 +53,26 @@ function(qv_test target folder)
     endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANGUAGE=;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${QV_TEST_ENVIRONMENT}"
                    TIMEOUT 120)
+endfunction()
+
+# qv_screen_test(<name> <test program> <gtest filter>)
+# Runs the window tests that Filter selects again on the screens that users have: 1280x800, and 2560x1600 at the
+# scale 2 (the same room in logical pixels, every pixel doubled). Their screens are in tests/data/screens/.
+function(qv_screen_test name target filter)
+    if(NOT TARGET ${target})
+        return()
+    endif()
+    foreach(screen IN ITEMS "1280x800/1" "2560x1600/2")
+        string(REPLACE "/" ";" parts "${screen}")
+        list(GET parts 0 size)
+        list(GET parts 1 scale)
+        add_test(NAME ${name}.Screen${size} COMMAND ${target} --gtest_filter=${filter})
+        set_tests_properties(${name}.Screen${size} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/data/screens/${size}.json;QT_SCALE_FACTOR=${scale};${QV_TEST_ENVIRONMENT}"
+            TIMEOUT 120)
+    endforeach()
 endfunction()
 
 # qv_program_icon(<target> <svg file>)

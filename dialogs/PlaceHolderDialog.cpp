@@ -1,7 +1,6 @@
 #include "dialogs/PlaceHolderDialog.h"
 
 #include "dialogs/NumberEdit.h"
-#include "foundation/NumberUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
@@ -11,26 +10,22 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
-#include <cmath>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 
 namespace {
 
-// The design in logical pixels.
-constexpr int DialogWidth = 248;
-constexpr int BottomHeight = 36;
-constexpr int ItemStep = 22; // distance between two radio items
-constexpr int GroupMargin = 6;
-constexpr int CycleLeft = 150;
+// The cycle field of the alternating items, in logical pixels.
 constexpr int CycleWidth = 45;
 constexpr int CycleHeight = 21;
-constexpr int ButtonWidth = 75;
-constexpr int ButtonHeight = 25;
 
 enum TPageIndex {
     pgDateTime,
@@ -191,6 +186,7 @@ TPlaceHolderDialog::TPlaceHolderDialog(QWidget* Parent)
 {
     setWindowTitle(Tr("Insert placeholder"));
 
+    // Every page and the dialog take the room that their texts need.
     PageControl = new QStackedWidget(this);
     for (int p = 0; p < PageCount; ++p) {
         auto* page = new TPage;
@@ -199,16 +195,16 @@ TPlaceHolderDialog::TPlaceHolderDialog(QWidget* Parent)
         page->Items = PageItems(p);
         page->Group = new QGroupBox(Tr("Placeholder for"), page->Page);
         page->Buttons = new QButtonGroup(page->Page);
-        const auto count = static_cast<int>(page->Items.size());
-        const int groupHeight = (count + 1) * ItemStep;
-        page->Group->setGeometry(GroupMargin, 0, DialogWidth - 2 * GroupMargin, groupHeight);
-        for (int i = 0; i < count; ++i) {
+        auto* pageLayout = new QVBoxLayout(page->Page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->addWidget(page->Group);
+        auto* items = new QGridLayout(page->Group);
+        for (int i = 0; i < static_cast<int>(page->Items.size()); ++i) {
             auto* radio = new QRadioButton(Tr(page->Items[i].Text), page->Group);
-            const int height = radio->sizeHint().height();
-            radio->setGeometry(10, MulDiv(i + 1, groupHeight, count + 1) - height / 2, page->Group->width() - 20,
-                               height);
+            items->addWidget(radio, i, 0);
             page->Buttons->addButton(radio, i);
         }
+        items->setColumnStretch(0, 1);
         // The second item ("Filename of task") is the usual choice on the program pages.
         page->Buttons->button(p == pgPreExec || p == pgPostExec ? 1 : 0)->setChecked(true);
         connect(page->Buttons, &QButtonGroup::idClicked, this, [this, p](int Id) { ItemClicked(p, Id); });
@@ -226,16 +222,21 @@ TPlaceHolderDialog::TPlaceHolderDialog(QWidget* Parent)
     tsOtherLog = FPages[pgOtherLog]->Page;
     tsPortable = FPages[pgPortable]->Page;
 
+    // The cycle field with its arrows goes beside the alternating item chosen; its column keeps its room, so
+    // that the page does not change its width when it shows.
     QGroupBox* timeGroup = FPages[pgTime]->Group;
-    reCycle = new TRangeEdit(timeGroup);
+    FCycleBox = new QWidget(timeGroup);
+    reCycle = new TRangeEdit(FCycleBox);
     reCycle->setObjectName(QStringLiteral("reCycle"));
-    reCycle->setGeometry(CycleLeft, 0, CycleWidth, CycleHeight);
+    reCycle->setGeometry(0, 0, CycleWidth, std::max(CycleHeight, reCycle->sizeHint().height()));
     reCycle->SetMinValue(2);
     reCycle->SetMaxValue(99);
     reCycle->SetValue(2);
-    udCycle = new TNumUpDown(timeGroup);
+    udCycle = new TNumUpDown(FCycleBox);
     udCycle->setObjectName(QStringLiteral("udCycle"));
     udCycle->SetAssociate(reCycle);
+    FCycleBox->setFixedSize(udCycle->geometry().right() + 1, reCycle->height());
+    static_cast<QGridLayout*>(timeGroup->layout())->addWidget(FCycleBox, FirstCycleItem, 1);
     reCycle->hide();
     udCycle->hide();
 
@@ -243,11 +244,17 @@ TPlaceHolderDialog::TPlaceHolderDialog(QWidget* Parent)
     OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), Tr("OK"), pnBottom);
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Tr("Cancel"), pnBottom);
-    CancelBtn->setGeometry(DialogWidth - GroupMargin - ButtonWidth, (BottomHeight - ButtonHeight) / 2, ButtonWidth,
-                           ButtonHeight);
-    OKBtn->setGeometry(CancelBtn->x() - GroupMargin - ButtonWidth, CancelBtn->y(), ButtonWidth, ButtonHeight);
+    auto* buttons = new QHBoxLayout(pnBottom);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(PageControl);
+    main->addWidget(pnBottom);
 }
 
 TPlaceHolderDialog::~TPlaceHolderDialog()
@@ -267,11 +274,14 @@ QGroupBox* TPlaceHolderDialog::ActiveGroup() const
 
 void TPlaceHolderDialog::FitToPage()
 {
-    // The page takes its group's height and a little more, the buttons go below.
-    const int pageHeight = MulDiv(ActiveGroup()->height(), 105, 100);
-    PageControl->setGeometry(0, 0, DialogWidth, pageHeight);
-    pnBottom->setGeometry(0, pageHeight, DialogWidth, BottomHeight);
-    setFixedSize(DialogWidth, pageHeight + BottomHeight);
+    // Only the page shown asks for room: the dialog is as large as its items and the buttons below need.
+    for (int p = 0; p < PageCount; ++p) {
+        const QSizePolicy::Policy policy =
+            p == PageControl->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        FPages[p]->Page->setSizePolicy(policy, policy);
+    }
+    PageControl->updateGeometry();
+    setFixedSize(sizeHint());
 }
 
 void TPlaceHolderDialog::ShowPage(int PageIndex, int ItemIndex)
@@ -303,12 +313,9 @@ void TPlaceHolderDialog::ItemClicked(int PageIndex, int ItemIndex)
         udCycle->hide();
         return;
     }
-    const TPage* page = FPages[pgTime];
-    const auto count = static_cast<int>(page->Items.size());
-    const int top = static_cast<int>(
-        std::nearbyint((ItemIndex + 1) * static_cast<double>(page->Group->height()) / (count + 1) - 5));
-    reCycle->move(reCycle->x(), top);
-    udCycle->SetAssociate(reCycle); // moves the buttons along
+    auto* items = static_cast<QGridLayout*>(FPages[pgTime]->Group->layout());
+    items->removeWidget(FCycleBox);
+    items->addWidget(FCycleBox, ItemIndex, 1);
     reCycle->SetMaxValue(CycleMaxima[cycle]);
     reCycle->show();
     udCycle->show();

@@ -73,6 +73,7 @@ private:
     void FitToPage();
 
     QList<TPage*> FPages;
+    QWidget* FCycleBox; // holds reCycle and udCycle beside the alternating item chosen
 };
 
 // Shows a placeholder picker of its own and stores its result (empty when cancelled) in AText.

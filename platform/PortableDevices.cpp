@@ -57,8 +57,10 @@ QString ReadTrimmed(const QString& FileName)
     return QString::fromUtf8(file.read(4096)).trimmed();
 }
 
-uint32_t ReadNumber(const TMemIniFile& Ini, const char* Key)
+uint32_t ReadNumber(const TMemIniFile& Ini, const char* Key, uint32_t Default = 0)
 {
+    if (!Ini.ValueExists(DescriptionSection, QLatin1String(Key)))
+        return Default;
     return static_cast<uint32_t>(std::max(0, Ini.ReadInteger(DescriptionSection, QLatin1String(Key), 0)));
 }
 
@@ -80,8 +82,8 @@ QList<TFoundDevice> TestDevices(const QString& List)
         device.Info.Description = text("Description");
         device.Info.Firmware = text("Firmware");
         device.Info.Protocol = text("Protocol");
-        device.Info.PowerSource = ReadNumber(ini, "PowerSource");
-        device.Info.PowerLevel = ReadNumber(ini, "PowerLevel");
+        device.Info.PowerSource = ReadNumber(ini, "PowerSource", PowerUnknown);
+        device.Info.PowerLevel = ReadNumber(ini, "PowerLevel", PowerUnknown);
         device.Info.DeviceType = ReadNumber(ini, "DeviceType");
         devices.append(device);
     }

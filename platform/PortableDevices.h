@@ -16,7 +16,7 @@
 //   folder's sub-folders are its storages, and its description file "device.ini" (optional) is an ini file
 //   with one section "[Device]" and the keys Name (the friendly name; default the folder's last name),
 //   Manufacturer, Model, SerialNumber, Description, Firmware, Protocol (texts) and PowerSource, PowerLevel,
-//   DeviceType (numbers, default 0).
+//   DeviceType (numbers, default 0; PowerSource and PowerLevel default PowerUnknown).
 //
 // A device's id is its folder. Its objects are the folders and files below it: the object "DEVICE" stands for
 // the device itself, a storage's id is its name, and the id of any other object is its parent's id, "/" and its
@@ -40,7 +40,11 @@
 #include <cstdint>
 #include <memory>
 
-// What a device tells about itself before it is opened. Texts are empty and numbers 0 where it does not tell.
+// The power source and power level of a device that does not tell them (a camera, a mounted card).
+constexpr uint32_t PowerUnknown = 0xFFFFFFFF;
+
+// What a device tells about itself before it is opened. Texts are empty, the power PowerUnknown and other numbers
+// 0 where it does not tell.
 struct TPortableDeviceInfo
 {
     QString Id;
@@ -50,10 +54,10 @@ struct TPortableDeviceInfo
     QString Model;
     QString SerialNumber;
     QString Firmware;
-    QString Protocol;         // "MTP", "PTP" or "MSC" (mass storage)
-    uint32_t PowerSource = 0; // 0 battery, 1 external
-    uint32_t PowerLevel = 0;  // percent
-    uint32_t DeviceType = 0;  // 0 generic, 1 camera, 2 media player, 3 phone, ...
+    QString Protocol;                    // "MTP", "PTP" or "MSC" (mass storage)
+    uint32_t PowerSource = PowerUnknown; // 0 battery, 1 external
+    uint32_t PowerLevel = PowerUnknown;  // percent
+    uint32_t DeviceType = 0;             // 0 generic, 1 camera, 2 media player, 3 phone, ...
 };
 
 enum class TDeviceObjectKind { Storage, Folder, File, Other };

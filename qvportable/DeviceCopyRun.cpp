@@ -66,6 +66,9 @@ public:
         return since == 0 ? 0 : SteadyMilliseconds() - since;
     }
 
+    // Bytes read so far.
+    int64_t Done() const { return FDone.load(); }
+
     int CopyTo(int Dest, int64_t Count, int64_t& Copied) override
     {
         Copied = 0;
@@ -73,6 +76,7 @@ public:
         // A file that cannot be opened has nothing to copy this way; the read that follows fails with the reason.
         const int rc = OpenSource() ? CopyInKernel(FSource.get(), Dest, Count, Copied) : WinError::NotSupported;
         FReadSince.store(0);
+        FDone += Copied;
         return rc;
     }
 
@@ -84,6 +88,8 @@ protected:
         FReadSince.store(SteadyMilliseconds());
         const qint64 got = OpenSource() ? FSource->read(Data, MaxSize) : -1;
         FReadSince.store(0);
+        if (got > 0)
+            FDone += got;
         if (got < 0)
             setErrorString(FSource != nullptr ? FSource->errorString() : SystemErrorText(FOpenCode));
         return got;
@@ -113,6 +119,7 @@ private:
     std::shared_ptr<QIODevice> FSource;
     int32_t FOpenCode = HResult::Ok;
     std::atomic<int64_t> FReadSince{0};
+    std::atomic<int64_t> FDone{0};
 };
 
 // Lets the event loop run until the copy job has ended, or until Stalled holds at one of its checks. True when
@@ -322,9 +329,9 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             return;
     }
 
-    AddLogLine(Tr("Subdirectory") + QStringLiteral(": ") + object->Path(), 2);
+    AddLogLine(Tr("Subdirectory") + QStringLiteral(": ") + object->DisplayPath(), 2);
     if (OnFolder)
-        OnFolder(object->Path());
+        OnFolder(object->DisplayPath());
 
     for (int i = 0; i < object->ChildCount(); ++i) {
         const TPortableDeviceObject* child = object->GetChild(i);
@@ -374,8 +381,9 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             ++FResult.Skipped;
             continue;
         }
-        AddLogLine(QStringLiteral("+ ") + (exists ? Tr("Updated") : Tr("Copied")) + QStringLiteral(": ") + name, 4);
-        if (!CopyFile(*child, target, options)) {
+        // The file's line tells what happened once the copy has ended; until then only its progress shows.
+        if (!CopyFile(*child, target, options,
+                      QStringLiteral("+ ") + (exists ? Tr("Updated") : Tr("Copied")) + QStringLiteral(": ") + name)) {
             ++FResult.Failed;
             if (FDeviceGone)
                 return;
@@ -403,7 +411,7 @@ void TDeviceCopyRun::LogRenamed(const QString& Name, const QString& FileName, in
 
 void TDeviceCopyRun::RefuseUnreadable(const TPortableDeviceObject& Object)
 {
-    AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its name is not valid UTF-8"), Object.Path())), 0);
+    AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its name is not valid UTF-8"), Object.DisplayPath())), 0);
     ++FResult.Failed;
 }
 
@@ -412,7 +420,7 @@ bool TDeviceCopyRun::InsideDestination(const QString& Path, const TPortableDevic
     if (IsSubPath(FDestination, LeadsTo(Path)))
         return true;
     AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: \"%s\" lies outside the destination \"%s\""),
-                                    Object.Path(), Path, FDestination)),
+                                    Object.DisplayPath(), Path, FDestination)),
                0);
     ++FResult.Failed;
     return false;
@@ -428,13 +436,14 @@ bool TDeviceCopyRun::ClaimTarget(const QString& Target, const TPortableDeviceObj
     }
     const TPortableDeviceObject* other = Device->Content()->GetObject(*claimed);
     AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its copy \"%s\" would replace that of \"%s\""),
-                                    Object.Path(), Target, other != nullptr ? other->Path() : QString())),
+                                    Object.DisplayPath(), Target, other != nullptr ? other->DisplayPath() : QString())),
                0);
     ++FResult.Failed;
     return false;
 }
 
-bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options)
+bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options,
+                              const QString& Line)
 {
     TFileData source;
     Object.GetFileData(source, false);
@@ -443,9 +452,19 @@ bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString
     SweepAbandonedCopies();
     auto thread = std::make_unique<TWinCopyThread>(source, Target, nullptr, Options, true);
     source.StreamData.Reset();
+    const auto progress = [&] {
+        if (OnProgress)
+            OnProgress(Object.DisplayName(), stream->Done(), Object.Size());
+    };
+    progress();
     thread->start();
     const int timeout = DeviceTimeout;
-    if (!WaitWithEvents(*thread, [&stream, timeout] { return stream->Waiting() > timeout; })) {
+    const bool ended = WaitWithEvents(*thread, [&] {
+        progress();
+        return stream->Waiting() > timeout;
+    });
+    AddLogLine(Line, 4);
+    if (!ended) {
         // The open or read does not return: the copy ends with it (and deletes what it wrote) whenever it does.
         thread->CancelThread();
         const QDeadlineTimer grace(CancelGrace);

@@ -90,6 +90,9 @@ public:
     // Each new log line with its indent (0, 2 or 4 blanks), and the path of the folder whose files are copied.
     std::function<void(const QString& Text, int Indent)> OnLogLine;
     std::function<void(const QString& Path)> OnFolder;
+    // How far the copy of the file Name has got: Done of its Size bytes read; when it begins and then every few
+    // hundredths of a second while it runs. No part of the log.
+    std::function<void(const QString& Name, int64_t Done, int64_t Size)> OnProgress;
 
     // Adds Text after Indent blanks to the log and hands it to OnLogLine.
     void AddLogLine(const QString& Text, int Indent);
@@ -128,8 +131,10 @@ private:
 
     // Copies the files of the object Index and of every folder below it into AddPath(BaseDir, SubDir).
     void CopyFolder(int Index, const QString& BaseDir, const QString& SubDir);
-    // Copies the device file Object to Target; false after an error line.
-    bool CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options);
+    // Copies the device file Object to Target with its progress, then logs Line; false after an error line that
+    // follows it.
+    bool CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options,
+                  const QString& Line);
     // Name as the name of one file or folder below the destination, with a line (after Indent blanks) when it
     // had to change.
     QString TargetName(const QString& Name, int Indent);

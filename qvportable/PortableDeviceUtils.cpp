@@ -228,6 +228,11 @@ QString TPortableDeviceObject::Path() const
     return PathNames().join(PathSeparator);
 }
 
+QString TPortableDeviceObject::DisplayPath() const
+{
+    return PathNames().join(u'/');
+}
+
 QDateTime TPortableDeviceObject::CreationTime() const
 {
     QDateTime time;

@@ -13,6 +13,7 @@
 //
 // Paths of objects are the display names from the storage down, joined by "\" as on the original platform, so
 // that task files written there still load here. Only the device backend turns them into file-system paths.
+// The windows and logs show them joined by "/" (DisplayPath), as every other path of this system.
 //
 // Ownership: the manager owns its one open device; the device owns its content, and the content every object.
 // A TPortableDevice pointer stays valid only until the manager opens another device or is destroyed; object
@@ -200,8 +201,10 @@ public:
     QString DisplayName() const;
     // The display names from the storage down to this object (the device object: its own name).
     QStringList PathNames() const;
-    // PathNames joined by "\".
+    // PathNames joined by "\": the form that task files store and GetObjectByPath finds.
     QString Path() const;
+    // PathNames joined by "/": the form shown to the user.
+    QString DisplayPath() const;
 
     // Local date-times; the current time where the device does not tell (such a file looks brand new).
     QDateTime CreationTime() const;
@@ -301,6 +304,7 @@ public:
     const QString& Model() const { return FInfo.Model; }
     const QString& Protocol() const { return FInfo.Protocol; }
     const QString& SerialNumber() const { return FInfo.SerialNumber; }
+    // PowerUnknown where the device does not tell.
     uint32_t PowerSource() const { return FInfo.PowerSource; }
     uint32_t PowerLevel() const { return FInfo.PowerLevel; }
     uint32_t DeviceType() const { return FInfo.DeviceType; }

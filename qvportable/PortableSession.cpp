@@ -4,6 +4,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -47,6 +48,14 @@ TCopyOutcome CopyWithDeviceRun(TPortableSession& Session, const TCopyJob& Job)
     run.OnFolder = [&](const QString& Path) {
         if (Session.OnFolder)
             Session.OnFolder(Path);
+    };
+    run.OnProgress = [&](const QString& Name, int64_t Done, int64_t Size) {
+        if (!Session.OnProgressLine)
+            return;
+        const QString line = Size > 0
+                                 ? SafeFormat(Tr("Copying: %s (%d%%)"), Name, std::min<int64_t>(Done * 100 / Size, 100))
+                                 : Tr("Copying") + QStringLiteral(": ") + Name;
+        Session.OnProgressLine(Spaces(4) + line);
     };
     const TDeviceRunResult result = run.BackupSelectedFolders();
     TCopyOutcome outcome;

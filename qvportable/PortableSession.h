@@ -67,8 +67,8 @@ public:
     // Each new log line (with its indent) and the log emptied.
     std::function<void(const QString& Line)> OnLogLine;
     std::function<void()> OnLogCleared;
-    // A line that only shows how far a tree read got and is no part of the log: the next line, of the log or of
-    // progress, takes its place.
+    // A line that only shows how far a tree read or the copy of a file got and is no part of the log: the next
+    // line, of the log or of progress, takes its place.
     std::function<void(const QString& Line)> OnProgressLine;
     // Busy() changed.
     std::function<void(bool Busy)> OnBusyChanged;

@@ -5,9 +5,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
@@ -49,6 +51,42 @@ void KeepFormInWorkArea(QWidget* Form)
     int left = frame.x();
     int top = frame.y();
     KeepInWorkArea(left, top, frame.height(), frame.width());
+    Form->move(left, top);
+}
+
+void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
+{
+    // Before a window is shown, its layouts keep the sizes that its controls had before some of them were
+    // shown or hidden: they are asked again.
+    for (QWidget* child : Form->findChildren<QWidget*>())
+        child->updateGeometry();
+    for (QLayout* layout : Form->findChildren<QLayout*>())
+        layout->invalidate();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<QRect> monitors;
+    for (const QScreen* screen : screens)
+        monitors.append(screen->geometry());
+    const int nearest = NearestMonitor(monitors, Form->pos());
+    const QSize size = Form->sizeHint().expandedTo(Wanted);
+    if (nearest < 0) {
+        Form->resize(size);
+        return;
+    }
+    // A window that is not shown yet has no frame: it gets room for a title bar and borders.
+    QSize frame = Form->frameGeometry().size() - Form->size();
+    if (!Form->isVisible()) {
+        const int border = Form->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, Form);
+        frame = frame.expandedTo(
+            QSize(2 * border, Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form) + 2 * border));
+    }
+    // Room for the margins that KeepInWorkArea keeps from the edges, so that the window is moved, not cut.
+    const QSize room = screens[nearest]->availableGeometry().size() - frame -
+                       QSize(2 * WorkAreaMargin, WorkAreaMargin + WorkAreaBottomMargin);
+    Form->resize(size.boundedTo(room).expandedTo(Form->minimumSizeHint()).expandedTo(Form->minimumSize()));
+    int left = Form->x();
+    int top = Form->y();
+    KeepInWorkArea(screens[nearest]->availableGeometry(), left, top, Form->height() + frame.height(),
+                   Form->width() + frame.width());
     Form->move(left, top);
 }
 

@@ -35,6 +35,11 @@ QPoint ScaleXYForForm(int X, int Y, const QWidget* Form);
 void KeepInWorkArea(int& Left, int& Top, int Height, int Width);
 // The same for a window's frame; the window is moved there.
 void KeepFormInWorkArea(QWidget* Form);
+// Resizes Form to its size hint, at least Wanted, but no larger than the work area of the monitor nearest to its
+// position holds with the window's frame (before the window is shown, the frame that a window manager usually
+// adds) and the margins of KeepInWorkArea, and no smaller than its layout's least size; then keeps it inside that
+// work area.
+void FitFormToWorkArea(QWidget* Form, const QSize& Wanted = QSize());
 
 // Places Form with its top-left corner at Pos (with AtBottom its bottom-left corner), kept inside the work
 // area. A negative coordinate centres it instead: on the window it belongs to (its parent's window, else the

@@ -17,6 +17,7 @@
 #include "foundation/gui/HistoryCombo.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
+#include "foundation/gui/WinUtils.h"
 #include "qvportable/DeviceCopyRun.h"
 #include "qvportable/TaskShortcut.h"
 #include "qvportable/gui/FilterDlg.h"
@@ -95,6 +96,17 @@ QIcon FileImage(int Index)
     if (Index < 3 || Index > 17)
         return fallback;
     return QIcon::fromTheme(QString::fromLatin1(Names[Index - 3]), fallback);
+}
+
+// The power source and its level as far as Device tells them: "Battery (55%)", "External", "unknown".
+QString PowerText(const TPortableDevice& Device)
+{
+    QString text = Device.PowerSourceAsString();
+    if (text.isEmpty())
+        text = Tr("unknown");
+    if (Device.PowerLevel() <= 100)
+        text += QStringLiteral(" (") + QString::number(Device.PowerLevel()) + QStringLiteral("%)");
+    return text;
 }
 
 } // namespace
@@ -244,8 +256,9 @@ void TMainForm::BuildControls()
                                             QDateTime(QDate(2000, 12, 28), QTime(23, 59)), QLocale::ShortFormat)) +
                                             padding);
     lvFiles->header()->resizeSection(2, fontMetrics().horizontalAdvance(QStringLiteral("999.99 MiB")) + padding);
+    // At least a short name beside them, so that the window still fits a small screen.
     lvFiles->setMinimumWidth(lvFiles->header()->sectionSize(1) + lvFiles->header()->sectionSize(2) +
-                             fontMetrics().averageCharWidth() * 24);
+                             fontMetrics().averageCharWidth() * 10);
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(tvObjects);
     auto* files = new QWidget;
@@ -402,8 +415,6 @@ void TMainForm::BuildControls()
     right->addLayout(copyRow);
     main->addLayout(right, 1);
 
-    resize(sizeHint().expandedTo(QSize(fontMetrics().averageCharWidth() * 150, fontMetrics().height() * 40)));
-
     tmStart = new QTimer(this);
     tmStart->setObjectName(QStringLiteral("tmStart"));
     tmStart->setSingleShot(true);
@@ -450,6 +461,8 @@ void TMainForm::ConnectControls()
         ConfigChange();
     });
     connect(cbZipComp, &QCheckBox::toggled, this, [this] { ConfigChange(); });
+    // The archive bit is stored in the task like every other copy setting.
+    connect(cbArchive, &QCheckBox::toggled, this, [this] { ConfigChange(); });
     connect(bbNoComp, &QPushButton::clicked, this, [this] { bbNoCompClick(); });
     connect(cbTimeSlot, &QComboBox::activated, this, [this](int Index) { TimeSlotChanged(Index); });
     connect(FromDate, &QDateTimeEdit::dateTimeChanged, this, [this] {
@@ -520,6 +533,8 @@ void TMainForm::FormCreate()
     SetCaption();
     imgWarning->hide();
     FFilling = false;
+    // Room for the file list and the progress pane, as far as the screen has it.
+    FitFormToWorkArea(this, QSize(fontMetrics().averageCharWidth() * 150, fontMetrics().height() * 40));
 }
 
 void TMainForm::showEvent(QShowEvent* Event)
@@ -566,10 +581,15 @@ int TMainForm::RefreshDeviceList()
 {
     ClearDevice();
     const int count = FSession->RefreshDeviceList();
+    ShowDeviceList();
+    return count;
+}
+
+void TMainForm::ShowDeviceList()
+{
     lbDevices->clear();
     for (const TPortableDeviceInfo& info : FSession->Manager().DeviceList())
         lbDevices->addItem(info.FriendlyName);
-    return count;
 }
 
 void TMainForm::ClearDevice()
@@ -617,8 +637,7 @@ void TMainForm::ShowDeviceInfo()
     laManu->setText(device->Manufacturer());
     laType->setText(device->DeviceTypeAsString());
     laDesc->setText(device->Description());
-    laPower->setText(device->PowerSourceAsString() + QStringLiteral(" (") + QString::number(device->PowerLevel()) +
-                     QStringLiteral("%)"));
+    laPower->setText(PowerText(*device));
     laFirmware->setText(device->Firmware());
 }
 
@@ -918,7 +937,17 @@ bool TMainForm::LoadDeviceTask(const QString& FileName)
     QList<int> folders;
     QString error;
     FDeviceDeclined = false;
-    if (!FSession->LoadDeviceTask(FileName, task, folders, error)) {
+    // Waiting for the task's device reads the device list again: it may hold devices plugged in meanwhile,
+    // also when opening one of them fails.
+    bool loaded = false;
+    try {
+        loaded = FSession->LoadDeviceTask(FileName, task, folders, error);
+    } catch (...) {
+        ShowDeviceList();
+        throw;
+    }
+    ShowDeviceList();
+    if (!loaded) {
         FSession->AddLogLine(
             QStringLiteral("  *** ") + QString(error).replace(QStringLiteral("\r\n"), QStringLiteral(" ")), 0);
         // The user who gave up waiting for the device needs no box telling so.
@@ -1079,6 +1108,11 @@ void TMainForm::RunBackup()
 
 void TMainForm::SetBusy(bool Busy)
 {
+    // The busy cursor shows that the window works, while it still answers.
+    if (Busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
     for (QWidget* w :
          std::initializer_list<QWidget*>{lbDevices, bbRefresh, tvObjects, bbOpen, bbSaveAs, bbReset, bbQuit})
         w->setEnabled(!Busy);

@@ -171,6 +171,8 @@ private:
     void SetBusy(bool Busy);
     // Appends Line to the progress pane, in place of a progress line shown last; Progress: Line is one.
     void ShowLogLine(const QString& Line, bool Progress);
+    // The session's device list in the list of devices.
+    void ShowDeviceList();
     void ShowDeviceInfo();
     void BuildDeviceTree();
     void AddFolderNodes(QTreeWidgetItem* Node, int Index);

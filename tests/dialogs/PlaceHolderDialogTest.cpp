@@ -2,13 +2,15 @@
 
 #include "dialogs/NumberEdit.h"
 #include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/MisplacedControls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
-#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,22 +64,29 @@ TEST(PlaceHolderDialog, ItemsGiveTheirPlaceholders)
     }
 }
 
-TEST(PlaceHolderDialog, PagesHaveTheirItemsAndSizes)
+// Every page shows its items whole, below the group's caption, in a dialog that fits its page and the screen;
+// a long action names the mail page's group whole too.
+TEST(PlaceHolderDialog, PagesShowTheirItemsWhole)
 {
     struct Case
     {
         TPhType Type;
+        int Click; // an item that switches pages, or -1
         int Items;
     };
-    const Case cases[] = {{ptTime, 13},   {ptPath, 10},  {ptMail, 7},     {ptPreEx, 9},
-                          {ptPostEx, 11}, {ptBuLog, 10}, {ptOtherLog, 7}, {ptPortable, 13}};
+    const Case cases[] = {{ptTime, -1, 13},    {ptTime, 12, 12},    {ptPath, -1, 10},   {ptPath, 9, 9},
+                          {ptMail, -1, 7},     {ptPreEx, -1, 9},    {ptPostEx, -1, 11}, {ptBuLog, -1, 10},
+                          {ptOtherLog, -1, 7}, {ptPortable, -1, 13}};
     for (const Case& c : cases) {
         TPlaceHolderDialog dlg;
-        dlg.Setup(QPoint(-1, -1), c.Type, "Backup");
+        dlg.Setup(QPoint(-1, -1), c.Type, "Backup of all mail folders of the profile");
+        dlg.show();
+        if (c.Click >= 0)
+            dlg.SelectItem(c.Click);
+        QApplication::processEvents();
         EXPECT_EQ(RadioCount(dlg.ActiveGroup()), c.Items) << c.Type;
-        const int groupHeight = dlg.ActiveGroup()->height();
-        EXPECT_EQ(dlg.height(), static_cast<int>(std::lround(groupHeight * 1.05)) + 36) << c.Type;
-        EXPECT_EQ(dlg.width(), 248);
+        EXPECT_EQ(MisplacedControls(dlg).join(u' ').toStdString(), "") << c.Type << " " << c.Click;
+        EXPECT_TRUE(dlg.screen()->availableGeometry().contains(dlg.frameGeometry())) << c.Type;
         EXPECT_EQ(dlg.windowTitle(), "Insert placeholder");
     }
 
@@ -87,7 +96,6 @@ TEST(PlaceHolderDialog, PagesHaveTheirItemsAndSizes)
     const int pathHeight = dlg.height();
     dlg.SelectItem(9);
     EXPECT_EQ(dlg.ActivePage(), dlg.tsSystem);
-    EXPECT_EQ(RadioCount(dlg.ActiveGroup()), 9);
     EXPECT_LT(dlg.height(), pathHeight);
 }
 
@@ -108,6 +116,7 @@ TEST(PlaceHolderDialog, AlternatingItemsTakeTheCycle)
     MessageBoxScript script;
     TPlaceHolderDialog dlg;
     dlg.Setup(QPoint(-1, -1), ptTime, QString());
+    dlg.show();
     dlg.SelectItem(12); // Other: the time page
     EXPECT_TRUE(dlg.reCycle->isHidden());
     EXPECT_EQ(dlg.reCycle->text(), "2");
@@ -125,8 +134,12 @@ TEST(PlaceHolderDialog, AlternatingItemsTakeTheCycle)
         EXPECT_FALSE(dlg.reCycle->isHidden()) << c.Item;
         EXPECT_FALSE(dlg.udCycle->isHidden());
         EXPECT_EQ(dlg.reCycle->MaxValue(), c.Max);
-        const int groupHeight = dlg.ActiveGroup()->height();
-        EXPECT_EQ(dlg.reCycle->y(), static_cast<int>(std::nearbyint((c.Item + 1) * groupHeight / 13.0 - 5)));
+        // Beside its item.
+        dlg.ActiveGroup()->layout()->activate();
+        const QRect item = dlg.ActiveGroup()->findChildren<QAbstractButton*>()[c.Item]->geometry();
+        const QPoint cycle = dlg.reCycle->mapTo(dlg.ActiveGroup(), dlg.reCycle->rect().center());
+        EXPECT_TRUE(cycle.y() >= item.top() && cycle.y() <= item.bottom()) << cycle.y() << " " << c.Item;
+        EXPECT_GT(cycle.x(), item.left());
         EXPECT_EQ(dlg.udCycle->y(), dlg.reCycle->y());
         EXPECT_EQ(dlg.Collect(), QString("%%1#4%").arg(c.Letter));
     }

@@ -5,10 +5,12 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QWidget>
 #include <algorithm>
 #include <tuple>
@@ -77,6 +79,25 @@ std::pair<QSize, QSize> LabelText(const QLabel* Label)
     return {Label->fontMetrics().size(Qt::TextShowMnemonic, Label->text()), room};
 }
 
+// Where a group box draws its title; empty for any other control and a group without title.
+QRect GroupTitle(const QWidget* Control)
+{
+    const auto* group = qobject_cast<const QGroupBox*>(Control);
+    if (!group || group->title().isEmpty())
+        return QRect();
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.lineWidth = 1;
+    option.textAlignment = group->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (group->isCheckable())
+        option.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (group->isFlat())
+        option.features |= QStyleOptionFrame::Flat;
+    return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+}
+
 class TChecker
 {
 public:
@@ -89,11 +110,14 @@ public:
                 continue;
             shown << child;
         }
+        const QRect title = GroupTitle(Parent);
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const QWidget* child = shown[i];
             if (!Parent->rect().contains(child->geometry()))
                 Found << Describe(child) + QStringLiteral(": %1 outside its parent's %2")
                                                .arg(RectText(child->geometry()), SizeText(Parent->size()));
+            if (child->geometry().intersects(title))
+                Found << Describe(child) + QStringLiteral(": overlaps the title of ") + Describe(Parent);
             for (qsizetype j = i + 1; j < shown.size(); ++j) {
                 if (child->geometry().intersects(shown[j]->geometry()))
                     Found << Describe(child) + QStringLiteral(": overlaps ") + Describe(shown[j]);

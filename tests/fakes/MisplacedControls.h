@@ -6,8 +6,9 @@
 //     EXPECT_EQ(MisplacedControls(dlg).join(u' ').toStdString(), "");
 //
 // Looked at: every visible control under Window. A control is misplaced when it sticks out of its parent, when
-// it overlaps a visible sibling, or when its text needs more room than the control has (a label, a push or tool
-// button, a check box or radio button; a word-wrapped label needs the height its text takes at its width).
+// it overlaps a visible sibling or the title of the group box it lies in, or when its text needs more room than
+// the control has (a label, a push or tool button, a check box or radio button; a word-wrapped label needs the
+// height its text takes at its width).
 // Controls that lay out their own inner parts (lists, edits, combo and spin boxes, buttons) are checked as a
 // whole; their inner parts are not.
 

@@ -51,6 +51,10 @@ TEST(MisplacedControlsTest, ReportsControlsOutsideOverlappingOrTooSmall)
     auto* panel = Named(new QWidget(&window), "panel");
     panel->setGeometry(0, 70, 100, 30);
     Named(new QLabel("x", panel), "belowPanel")->setGeometry(0, 25, 20, 20);
+    // A group's first control placed over the group's title.
+    auto* group = Named(new QGroupBox("Title", &window), "group");
+    group->setGeometry(0, 41, 100, 28);
+    Named(new QCheckBox("c", group), "overTitle")->setGeometry(2, 0, 30, 15);
     window.show();
 
     const QStringList found = MisplacedControls(window);
@@ -62,8 +66,9 @@ TEST(MisplacedControlsTest, ReportsControlsOutsideOverlappingOrTooSmall)
     EXPECT_TRUE(has("clippedLabel: text needs"));
     EXPECT_TRUE(has("clippedButton: text needs"));
     EXPECT_TRUE(has("belowPanel: 0,25 20x20 outside its parent's 100x30"));
+    EXPECT_TRUE(has("overTitle: overlaps the title of group"));
     EXPECT_FALSE(has("hidden"));
-    EXPECT_EQ(found.size(), 5) << found.join(u'|').toStdString();
+    EXPECT_EQ(found.size(), 6) << found.join(u'|').toStdString();
 }
 
 } // namespace

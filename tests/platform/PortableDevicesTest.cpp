@@ -161,6 +161,10 @@ TEST_F(FolderDeviceTest, TestDevicesReplaceTheMachinesAndReadTheirDescription)
     // Without a description file the folder names the device.
     EXPECT_EQ(devices[1].FriendlyName, "Plain");
     EXPECT_EQ(devices[1].Manufacturer, "");
+    // A device that does not tell its power has neither source nor level, not an empty battery.
+    EXPECT_EQ(devices[1].PowerSource, PowerUnknown);
+    EXPECT_EQ(devices[1].PowerLevel, PowerUnknown);
+    EXPECT_EQ(devices[1].DeviceType, 0u);
 }
 
 TEST_F(FolderDeviceTest, ListsStoragesFoldersAndFiles)

@@ -111,6 +111,32 @@ protected:
     TDeviceRunResult Result;
 };
 
+// A file's line follows its copy, once the copy is whole under its name; until then the copy's progress is told,
+// from nothing on and never beyond the file's size.
+TEST_F(DeviceCopyRunTest, FileLineFollowsItsCopyAndItsProgressPrecedesIt)
+{
+    Select("Internal storage\\DCIM\\Camera");
+    QStringList order; // a copy's first progress report ("progress <name>") among the log's lines
+    Run.OnProgress = [&](const QString& Name, int64_t Done, int64_t Size) {
+        EXPECT_LE(Done, Size) << qPrintable(Name);
+        EXPECT_FALSE(order.contains("+ Copied: " + Name)) << qPrintable(Name);
+        if (!order.contains("progress " + Name)) {
+            EXPECT_EQ(Done, 0) << qPrintable(Name);
+            order << "progress " + Name;
+        }
+    };
+    Run.OnLogLine = [&](const QString& Text, int) {
+        if (Text.startsWith("+ ")) {
+            const QString name = Text.section(": ", 1);
+            EXPECT_EQ(ReadBytes(Target("Camera/" + name)), ReadBytes(Source("Camera/" + name))) << qPrintable(Text);
+        }
+        order << Text;
+    };
+    RunLog();
+    EXPECT_EQ(order.mid(2), QStringList({"progress IMG_0001.jpg", "+ Copied: IMG_0001.jpg", "progress IMG_0002.jpg",
+                                         "+ Copied: IMG_0002.jpg", "2 files copied"}));
+}
+
 TEST_F(DeviceCopyRunTest, MirrorsTheFoldersWithTheDevicesTimesAndCopiesOnlyWhatChanged)
 {
     Select("Internal storage\\DCIM");
@@ -118,10 +144,10 @@ TEST_F(DeviceCopyRunTest, MirrorsTheFoldersWithTheDevicesTimesAndCopiesOnlyWhatC
     Run.OnLogLine = [&shown](const QString& Text, int Indent) { shown.append(QString(Indent, u' ') + Text); };
     const QStringList expected = {
         "  Destination directory: " + Out + "/Phone X/2024-03-05/Internal storage/DCIM",
-        "  Subdirectory: Internal storage\\DCIM\\Camera",
+        "  Subdirectory: Internal storage/DCIM/Camera",
         "    + Copied: IMG_0001.jpg",
         "    + Copied: IMG_0002.jpg",
-        "  Subdirectory: Internal storage\\DCIM",
+        "  Subdirectory: Internal storage/DCIM",
         "    + Copied: notes.txt",
         "  3 files copied",
     };
@@ -279,7 +305,7 @@ TEST_F(DeviceCopyRunTest, ReadOnlyDestinationKeepsItsFiles)
     const QStringList log = RunLog();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString denied = "  *** " + SystemErrorText(HResult::FromWin32(WinError::AccessDenied));
-    EXPECT_EQ(log.mid(1), QStringList({"  Subdirectory: Internal storage\\DCIM\\Camera", "    + Updated: IMG_0001.jpg",
+    EXPECT_EQ(log.mid(1), QStringList({"  Subdirectory: Internal storage/DCIM/Camera", "    + Updated: IMG_0001.jpg",
                                        denied, "    + Copied: IMG_0002.jpg", denied, "  No files copied"}));
     EXPECT_EQ(Result.Failed, 2);
     EXPECT_FALSE(Result.Succeeded());
@@ -328,8 +354,8 @@ TEST_F(DeviceCopyRunTest, LinksAreNeverFollowedEvenWhenPutInPlaceDuringTheRun)
 
     const QString denied = "  *** " + SystemErrorText(HResult::FromWin32(WinError::AccessDenied));
     EXPECT_EQ(RunLog().mid(1),
-              QStringList({"  Subdirectory: Internal storage\\DCIM\\Camera", "    + Copied: IMG_0001.jpg", denied,
-                           "    + Copied: IMG_0002.jpg", denied, "  Subdirectory: Internal storage\\DCIM",
+              QStringList({"  Subdirectory: Internal storage/DCIM/Camera", "    + Copied: IMG_0001.jpg", denied,
+                           "    + Copied: IMG_0002.jpg", denied, "  Subdirectory: Internal storage/DCIM",
                            "    - Skipped: link.txt (no regular file)", "    + Copied: notes.txt", denied,
                            "  No files copied"}));
     EXPECT_EQ(Result.Skipped, 1);
@@ -353,7 +379,7 @@ TEST_F(DeviceCopyRunTest, NothingIsWrittenThroughALinkInsideTheDestination)
 
     const QStringList log = RunLog();
     EXPECT_EQ(log.filter("***"),
-              QStringList("  *** \"Internal storage\\DCIM\\Camera\" is not copied: \"" + Target("Camera") +
+              QStringList("  *** \"Internal storage/DCIM/Camera\" is not copied: \"" + Target("Camera") +
                           "\" lies outside the destination \"" + QDir(real).canonicalPath() + "/Phone X/2024-03-05\""));
     EXPECT_EQ(Result.Copied, 1);
     EXPECT_EQ(Result.Failed, 1);
@@ -378,11 +404,11 @@ TEST_F(DeviceCopyRunTest, FileWhoseCopyWouldReplaceAnothersIsRefused)
     Run.Compress = true;
     const QString target = Out + "/Phone X/2024-03-05/Internal storage/Docs/";
     const auto refused = [&](const QString& Name, const QString& Copy, const QString& Other) {
-        return "  *** \"Internal storage\\Docs\\" + Name + "\" is not copied: its copy \"" + target + Copy +
-               "\" would replace that of \"Internal storage\\Docs\\" + Other + "\"";
+        return "  *** \"Internal storage/Docs/" + Name + "\" is not copied: its copy \"" + target + Copy +
+               "\" would replace that of \"Internal storage/Docs/" + Other + "\"";
     };
     const QStringList expected = {"  Destination directory: " + target.chopped(1),
-                                  "  Subdirectory: Internal storage\\Docs",
+                                  "  Subdirectory: Internal storage/Docs",
                                   "    * The name \"a\\b.txt\" is stored as \"a_b.txt\"",
                                   "    + Copied: a\\b.txt",
                                   refused("a_b.txt", "a_b.txt.gz", "a\\b.txt"),
@@ -413,10 +439,9 @@ TEST_F(DeviceCopyRunTest, NamesThatAreNoUtf8AreReportedAsNotCopied)
     ASSERT_TRUE(Run.Device->Content()->Refresh());
     Select("Internal storage\\DCIM");
     const QStringList log = RunLog();
-    EXPECT_EQ(
-        log.filter("***"),
-        QStringList({"  *** \"Internal storage\\DCIM\\old\\xFF\" is not copied: its name is not valid UTF-8",
-                     "  *** \"Internal storage\\DCIM\\caf\\xE9.txt\" is not copied: its name is not valid UTF-8"}));
+    EXPECT_EQ(log.filter("***"),
+              QStringList({"  *** \"Internal storage/DCIM/old\\xFF\" is not copied: its name is not valid UTF-8",
+                           "  *** \"Internal storage/DCIM/caf\\xE9.txt\" is not copied: its name is not valid UTF-8"}));
     EXPECT_EQ(Result.Copied, 4);
     EXPECT_EQ(Result.Failed, 2);
     EXPECT_FALSE(Result.Succeeded());

@@ -158,6 +158,7 @@ TEST_F(PortableDeviceTest, TreeIsAFlatListInDepthFirstOrder)
         EXPECT_EQ(object->ParentIndex(), c.parentIndex) << c.id;
         EXPECT_EQ(object->Level(), c.level) << c.id;
         EXPECT_EQ(object->Path(), c.path) << c.id;
+        EXPECT_EQ(object->DisplayPath(), QString(c.path).replace(u'\\', u'/')) << c.id;
         EXPECT_EQ(content->GetObjectByID(c.id), object) << c.id;
     }
     EXPECT_EQ(found, expected);

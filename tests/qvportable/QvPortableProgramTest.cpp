@@ -154,7 +154,7 @@ TEST_F(QvPortableProgramTest, FileNameThatIsNoUtf8FailsTheRun)
     EXPECT_EQ(ReadBytes(Dir.filePath("backup/Internal storage/DCIM/IMG_0001.JPG")), "image");
     const QString log = ReadText(SettingsDir + "pv-Photos.log");
     EXPECT_TRUE(
-        log.contains("  *** \"Internal storage\\DCIM\\IMG_\\xE9.JPG\" is not copied: its name is not valid UTF-8"))
+        log.contains("  *** \"Internal storage/DCIM/IMG_\\xE9.JPG\" is not copied: its name is not valid UTF-8"))
         << log.toStdString();
 }
 

@@ -10,6 +10,7 @@
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/UnconnectedControls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -21,9 +22,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,7 +43,8 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         SettingsDir = Dir.filePath("home/.config/Quorvane6/");
         Phone = Dir.filePath("devices/Phone");
-        WriteText(Phone + "/device.ini", "[Device]\nName=Test Phone\nManufacturer=Maker\nPowerLevel=55\n");
+        WriteText(Phone + "/device.ini",
+                  "[Device]\nName=Test Phone\nManufacturer=Maker\nPowerSource=0\nPowerLevel=55\n");
         const QString camera = Phone + "/Internal storage/DCIM/Camera/";
         WriteBytes(camera + "IMG_0002.JPG", QByteArray(3000, 'x'));
         WriteBytes(camera + "IMG_0001.jpg", "small");
@@ -99,15 +103,41 @@ TEST_F(MainFormTest, EveryEnabledButtonAnswersAndEveryControlFits)
         form->grab().save(shots + QStringLiteral("/QvPortable.png"));
 }
 
+// The window opens whole inside the screen's work area, also where its settings place it beyond the screen's
+// edge, and with every control of the largest settings whole. The test runs on the test platform's screen, and
+// at 1280x800 and twice that at the scale 2 (tests/CMakeLists.txt).
+TEST_F(MainFormTest, WindowOpensInsideTheScreen)
+{
+    WriteBytes(SettingsDir + ProgramName() + ".ini",
+               "[Config]\nTop=3000\nLeft=4000\nCompress=1\n[TimeSlot]\nTimeMode=3\n");
+    const auto form = Shown();
+    const QRect area = form->screen()->availableGeometry();
+    const QRect frame = form->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                                      << " on " << area.width() << "x" << area.height();
+    EXPECT_TRUE(form->FromDate->isVisible() && form->NoCompList->isVisible());
+    EXPECT_EQ(MisplacedControls(*form).join(u' ').toStdString(), "");
+    if (const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !shots.isEmpty())
+        form->grab().save(shots + QStringLiteral("/QvPortable-largest.png"));
+}
+
 TEST_F(MainFormTest, StartBackupCopiesTheSelectedFolders)
 {
     const auto form = Shown();
     form->SelectDevice(0, false);
     form->SelectFolderNode(form->Session().Device()->Content()->GetObjectIndexByPath("Internal storage\\DCIM\\Camera"));
     form->edDestDir->setCurrentText(Dir.filePath("backup/%device%"));
+    // Each file's progress shows while it is copied, and gives way to the file's line.
+    QStringList progress;
+    form->Session().OnProgressLine = [&, shown = form->Session().OnProgressLine](const QString& Line) {
+        progress << Line;
+        shown(Line);
+    };
     form->bbStart->click();
+    EXPECT_TRUE(progress.contains("    Copying: IMG_0001.jpg (0%)")) << progress.join(u'|').toStdString();
+    EXPECT_FALSE(form->meProgress->toPlainText().contains("Copying")) << form->meProgress->toPlainText().toStdString();
     EXPECT_EQ(ReadBytes(Dir.filePath("backup/Test Phone/Internal storage/DCIM/Camera/IMG_0001.jpg")), "small");
-    EXPECT_EQ(form->edLastDir->text(), "Internal storage\\DCIM\\Camera");
+    EXPECT_EQ(form->edLastDir->text(), "Internal storage/DCIM/Camera");
     EXPECT_TRUE(form->meProgress->toPlainText().contains("2 files copied"))
         << form->meProgress->toPlainText().toStdString();
     EXPECT_TRUE(form->bbStart->isEnabled());
@@ -159,6 +189,29 @@ TEST_F(MainFormTest, DeviceClickShowsTheDeviceAndSelectsItsStorages)
     EXPECT_TRUE(form->SelectedFolders().isEmpty());
 }
 
+// The power shows as far as the device tells it.
+TEST_F(MainFormTest, PowerShowsWhatTheDeviceTells)
+{
+    struct Case
+    {
+        const char* Keys;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {"PowerSource=0\nPowerLevel=55\n", "Battery (55%)"},
+        {"PowerSource=1\nPowerLevel=100\n", "External (100%)"},
+        {"PowerSource=0\n", "Battery"},
+        {"", "unknown"},
+        {"PowerSource=7\nPowerLevel=30\n", "unknown (30%)"},
+    };
+    for (const Case& c : cases) {
+        WriteText(Phone + "/device.ini", QStringLiteral("[Device]\nName=Test Phone\n") + c.Keys);
+        const auto form = Shown();
+        form->SelectDevice(0, true);
+        EXPECT_EQ(form->laPower->text(), c.Shown) << c.Keys;
+    }
+}
+
 TEST_F(MainFormTest, TaskIsSavedAndLoadedWithItsFolders)
 {
     auto form = Shown();
@@ -179,6 +232,11 @@ TEST_F(MainFormTest, TaskIsSavedAndLoadedWithItsFolders)
     ASSERT_TRUE(form->SaveDeviceTask(task));
     EXPECT_EQ(form->TaskName(), task);
     EXPECT_EQ(form->EditStatus(), esSaved);
+    // The file stores the folders as task files always did, whatever the window shows.
+    TDeviceTask stored;
+    QString error;
+    ASSERT_TRUE(ReadDeviceTask(task, stored, error)) << error.toStdString();
+    EXPECT_EQ(stored.Folders, (QStringList{"Internal storage\\DCIM\\Camera", "SD card"}));
 
     form = Shown({"Photos"});
     EXPECT_EQ(form->TaskName(), task);
@@ -245,6 +303,84 @@ TEST_F(MainFormTest, FailedLoadNeverBecomesTheTask)
     EXPECT_EQ(ReadBytes(foreign), "[Job]\nSource=/home\n");
 }
 
+// Every copy setting that a task stores marks the loaded task changed: "Save" is offered, and closing asks.
+TEST_F(MainFormTest, EveryStoredSettingMarksTheTaskChanged)
+{
+    TDeviceTask task;
+    task.DeviceName = "Test Phone";
+    task.Folders = {"SD card"};
+    QString error;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(TaskFile("Cards.pvj")).path()));
+    ASSERT_TRUE(WriteDeviceTask(TaskFile("Cards.pvj"), task, error));
+    const auto form = Shown({"Cards"});
+    ASSERT_EQ(form->EditStatus(), esSaved);
+
+    struct Case
+    {
+        const char* Setting;
+        std::function<void(TMainForm&)> Change;
+    };
+    const Case cases[] = {
+        {"archive bit", [](TMainForm& F) { F.cbArchive->setChecked(!F.cbArchive->isChecked()); }},
+        {"compress", [](TMainForm& F) { F.cbComp->setChecked(!F.cbComp->isChecked()); }},
+        {"overwrite", [](TMainForm& F) { F.rbOverwrite[2]->setChecked(true); }},
+        {"destination", [](TMainForm& F) { F.edDestDir->setCurrentText("/elsewhere"); }},
+    };
+    for (const Case& c : cases) {
+        form->SetEditStatus(esSaved);
+        c.Change(*form);
+        EXPECT_EQ(form->EditStatus(), esChanged) << c.Setting;
+        EXPECT_TRUE(form->bbSave->isEnabled()) << c.Setting;
+    }
+    Boxes.Queue(mrCancel);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(Boxes.Texts().last(), "Save changed task to \"Cards.pvj\"?");
+}
+
+// A task whose device is not connected waits for it; the device plugged in meanwhile shows in the list beside
+// the others, and is the one selected.
+TEST_F(MainFormTest, DevicePluggedInWhileTheTaskWaitsShowsInTheList)
+{
+    const QString camera = Dir.filePath("devices/Camera");
+    WriteText(camera + "/device.ini", "[Device]\nName=Test Camera\nDeviceType=1\n");
+    WriteBytes(camera + "/SD/DCIM/100OPTIX/P0001.JPG", "photo");
+    TDeviceTask task;
+    task.DeviceName = "Test Camera";
+    task.Folders = {"SD\\DCIM"};
+    QString error;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(TaskFile("Photos.pvj")).path()));
+    ASSERT_TRUE(WriteDeviceTask(TaskFile("Photos.pvj"), task, error));
+    const auto form = Shown();
+    ASSERT_EQ(form->lbDevices->count(), 1);
+
+    // The user plugs the camera in while the question is open, and answers Yes.
+    class TPlugIn : public MessageBoxHandler
+    {
+    public:
+        explicit TPlugIn(QString Devices) : FDevices(std::move(Devices)) {}
+        TModalResult Answer(const TMsgBox&) override
+        {
+            qputenv("QV_TEST_DEVICES", FDevices.toUtf8());
+            ++Asked;
+            return mrYes;
+        }
+        int Asked = 0;
+
+    private:
+        QString FDevices;
+        TScopedInstall<MessageBox> FInstall{this};
+    };
+    TPlugIn user(Phone + QDir::listSeparator() + camera);
+    ASSERT_TRUE(form->LoadDeviceTask(TaskFile("Photos.pvj")));
+    EXPECT_EQ(user.Asked, 1);
+    ASSERT_EQ(form->lbDevices->count(), 2);
+    EXPECT_EQ(form->lbDevices->item(0)->text(), "Test Phone");
+    EXPECT_EQ(form->lbDevices->item(1)->text(), "Test Camera");
+    EXPECT_EQ(form->lbDevices->currentRow(), 1);
+    EXPECT_EQ(form->gbDevice->title(), "Test Camera");
+    EXPECT_EQ(SelectedPaths(*form), QStringList{"SD\\DCIM"});
+}
+
 // While the copy runs, the event loop goes on: nothing may change the device, the task or the window under it.
 TEST_F(MainFormTest, ActionsWaitWhileACopyRuns)
 {
@@ -255,6 +391,8 @@ TEST_F(MainFormTest, ActionsWaitWhileACopyRuns)
                                                           form->bbSaveAs, form->bbReset, form->bbQuit})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         EXPECT_FALSE(form->close());
+        // The busy cursor shows that the window works.
+        EXPECT_TRUE(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
         EXPECT_EQ(Job.Folders.size(), 2);
         EXPECT_EQ(Job.Destination, "/backup");
         Session.AddLogLine("copying", 4);
@@ -267,6 +405,7 @@ TEST_F(MainFormTest, ActionsWaitWhileACopyRuns)
     form->edDestDir->setCurrentText("/backup");
     form->bbStart->click();
     EXPECT_TRUE(checked);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form->meProgress->toPlainText(), "    copying");
     EXPECT_TRUE(form->bbStart->isEnabled());
     EXPECT_TRUE(form->bbQuit->isEnabled());
