@@ -25,12 +25,19 @@ namespace {
 const TCopyOptions WatchdogOptions = {coOverwrite, coAttributes, coTimeStamp};
 constexpr int BufSize = 0x80000;
 
-class TMemberVerifier : public TGZipThread
+struct TVerifierState
+{
+    TCopyRequest Request;
+    TCopyToken Token;
+};
+
+class TMemberVerifier : private TVerifierState, public TFileCopy
 {
 public:
-    explicit TMemberVerifier(const QString& Member) : TGZipThread(Member, Member, nullptr, true, BufSize)
+    explicit TMemberVerifier(const QString& Member)
+        : TVerifierState{TCopyRequest::ForFile(Member, Member, BufSize), {}}, TFileCopy(Request, Token)
     {
-        // What the writing thread would know: the CRC and the size of the data, here from the trailer.
+        // What the writing copy would know: the CRC and the size of the data, here from the trailer.
         QFile file(Member);
         file.open(QIODevice::ReadOnly);
         file.seek(file.size() - 8);
