@@ -3,6 +3,8 @@
 #include "crypto/AesLib.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
+#include "platform/EntryKind.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileHandles.h"
 #include "platform/FileOperations.h"
 #include "platform/WinErrors.h"
@@ -25,6 +27,8 @@ constexpr int VerifyAttempts = 26;
 // The bytes of one in-kernel copy call: large enough that a call costs nothing beside its data, small enough
 // that pause, cancel and progress come several times a second.
 constexpr int64_t KernelCopyChunk = 8 << 20;
+// Sources from this size on are announced to the system as read once from start to end.
+constexpr int64_t SequentialHintSize = 1 << 20;
 
 // The attributes that a file's name, type or our temporary name decide, not its attribute set.
 constexpr uint32_t DerivedAttributes =
@@ -56,8 +60,8 @@ int TCopyDestination::Create(const QString& FileName, int& Handle, std::unique_p
         return rc;
     const TCopyDestination* opener = s_instance.load();
     try {
-        Device =
-            opener != nullptr ? opener->OpenImpl(FileName) : std::make_unique<THandleStream>(FileName, fmOpenReadWrite);
+        // The file is written through the descriptor that holds its lock.
+        Device = opener != nullptr ? opener->OpenImpl(FileName) : std::make_unique<THandleStream>(Handle, FileName);
         return WinError::Success;
     } catch (const EExtFileStreamError& e) {
         DeleteFileXL(FileName, true);
@@ -272,6 +276,8 @@ bool TFileCopy::CheckSysError(int32_t Code)
 
 int TFileCopy::OpenStreams()
 {
+    // A file source is opened once; its size, times and attributes come from the open file.
+    int sourceCode = 0;
     if (FRequest.StreamSource) {
         SrcSize = SourceFileData.FileSize;
         sSource = SourceFileData.StreamData.FileStream;
@@ -280,40 +286,38 @@ int TFileCopy::OpenStreams()
             return CopyError::Open;
         }
     } else {
-        if (!ReadFileData(SourceNameXL, SourceFileData)) {
-            CheckSysError(WinError::FileNotFound);
-            return CopyError::NotFound;
-        }
-        SourceFileData.FullPath = SourceNameXL;
+        sourceCode = OpenSourceFile();
+        if (sourceCode == CopyError::NotFound)
+            return sourceCode;
     }
     if (FRequest.DestName.isEmpty())
         return CopyError::Create;
     // A copy under a temporary file's name would be taken for a killed copy's leftover and deleted.
     if (IsCopyTempName(QFileInfo(DestNameXL).fileName()))
         return CopyError::TempName;
-    if (!FRequest.StreamSource) {
-        if (const int code = OpenSourceFile(); code != 0)
-            return code;
-    }
+    if (sourceCode != 0)
+        return sourceCode;
 
     // The destination's name must be free or, with Overwrite, hold a file that the finished copy replaces.
-    const int existing = FileGetAttrXL(DestNameXL, false);
-    if (existing != -1) {
-        if ((static_cast<uint32_t>(existing) & FileAttribute::Directory) != 0) {
-            CheckSysError(WinError::AccessDenied);
-            return CopyError::Create;
-        }
-        if (!FRequest.Overwrite) {
-            CheckSysError(WinError::FileExists);
-            return CopyError::Create;
-        }
+    TEntryKind kind = TEntryKind::Missing;
+    (void)QueryEntryKind(DestNameXL, kind);
+    const bool folder = kind == TEntryKind::Directory ||
+                        (kind == TEntryKind::Link &&
+                         (static_cast<uint32_t>(FileGetAttrXL(DestNameXL, false)) & FileAttribute::Directory) != 0);
+    if (folder) {
+        CheckSysError(WinError::AccessDenied);
+        return CopyError::Create;
     }
-    const QString folder = QFileInfo(DestNameXL).path() + u'/';
-    RemoveLeftoverCopyTemps(folder);
+    if (kind != TEntryKind::Missing && !FRequest.Overwrite) {
+        CheckSysError(WinError::FileExists);
+        return CopyError::Create;
+    }
+    const QString destFolder = QFileInfo(DestNameXL).path() + u'/';
+    RemoveLeftoverCopyTemps(destFolder);
     int rc = WinError::AlreadyExists;
     QString name;
     while (rc == WinError::AlreadyExists) {
-        name = NewCopyTempName(folder);
+        name = NewCopyTempName(destFolder);
         rc = TCopyDestination::Create(name, FTempHandle, sDest);
     }
     if (CheckSysError(rc))
@@ -332,18 +336,38 @@ int TFileCopy::OpenSourceFile()
             if (CheckSysError(rc))
                 return rc == WinError::StoppedOnSymlink ? CopyError::SourceLink : CopyError::Open;
         }
-        FileHandles::AdviseSequential(source->Handle());
-        SrcSize = source->size();
+        TWin32FileAttributeData data;
+        if (CheckSysError(QueryOpenFileData(source->Handle(), SourceNameXL, data)))
+            return CopyError::Open;
+        SourceFileData.Reset();
+        SourceFileData.FileName = QFileInfo(SourceNameXL).fileName();
+        SourceFileData.FullPath = SourceNameXL;
+        SourceFileData.FileSize = static_cast<int64_t>(data.FileSize);
+        SourceFileData.FileAttr = data.FileAttributes;
+        SourceFileData.TimeStamps.Valid = true;
+        SourceFileData.TimeStamps.CreationTime = data.CreationTime;
+        SourceFileData.TimeStamps.LastAccessTime = data.LastAccessTime;
+        SourceFileData.TimeStamps.LastWriteTime = data.LastWriteTime;
+        SrcSize = SourceFileData.FileSize;
+        // The hint pays for itself only where the system's read-ahead has to grow.
+        if (SrcSize >= SequentialHintSize)
+            FileHandles::AdviseSequential(source->Handle());
         sSource = std::move(source);
         return 0;
     } catch (const EExtFileStreamError& e) {
-        FSysErrMsg = e.Message();
         switch (e.ErrorCode()) {
+        case WinError::FileNotFound:
+        case WinError::PathNotFound:
+            CheckSysError(WinError::FileNotFound);
+            return CopyError::NotFound;
         case WinError::StoppedOnSymlink:
+            FSysErrMsg = e.Message();
             return CopyError::SourceLink;
         case WinError::BadFileType:
+            FSysErrMsg = e.Message();
             return CopyError::NotRegular;
         default:
+            FSysErrMsg = e.Message();
             return CopyError::Open;
         }
     }
@@ -574,7 +598,7 @@ int TFileCopy::CompleteDest(bool Storage, bool AltStreams, bool Attributes, bool
     (void)FileHandles::SetPermissionBits(FTempHandle, permissions);
     // The data is complete: a warning above still leaves the copy its times and attributes.
     if (TimeStamps &&
-        CheckSysError(SetFileTimestamps(dest, Times, FRequest.CheckTime, false, FRequest.CopyCreationTime)) &&
+        CheckSysError(SetOpenFileTimestamps(FTempHandle, Times, FRequest.CheckTime, FRequest.CopyCreationTime)) &&
         code == 0)
         code = CopyError::SetTime;
     if (Attributes) {

@@ -50,6 +50,8 @@ int SetFileWriteTimeUtc(const QString& Name, const QDateTime& DateTime);
 // 0 or the error code.
 int SetFileTimestamps(const QString& Name, const TFileTimestamps& Timestamps, bool CheckTime, bool FollowLink,
                       bool SetCreation);
+// As SetFileTimestamps, for the open file Handle.
+int SetOpenFileTimestamps(int Handle, const TFileTimestamps& Timestamps, bool CheckTime, bool SetCreation);
 // FileTime as a local date-time; false when no date-time can hold it.
 bool FileTimeToLocalDateTime(TFileTime FileTime, QDateTime& DateTime);
 // As before; 1 January 1980 (local) when it cannot be converted.
