@@ -113,7 +113,7 @@ protected:
     using TCopyThread::TCopyThread;
 };
 
-// The copy thread of both programs: the options choose plain copy, gzip, zip or encryption.
+// A copy thread whose options choose plain copy, gzip, zip or encryption.
 class TWinCopyThread : public TGZipThread
 {
 public:

@@ -158,7 +158,6 @@ TFileCopy::TFileCopy(const TCopyRequest& Request, TCopyToken& Token)
 {
     if (Request.StreamSource)
         SourceFileData = Request.Source;
-    FBuffer.resize(static_cast<qsizetype>(FBufSize));
     // The encryption stays the caller's: it reports and pauses through this copy only while it runs.
     if (FCrypting != nullptr) {
         FCrypting->FEvent = &FToken.Event();
@@ -255,6 +254,13 @@ void TFileCopy::DoProgress(TFileAction Action, bool SpeedLimit, int64_t Count)
         FRequest.OnProgress(Action, Count, SpeedLimit);
 }
 
+char* TFileCopy::Buffer()
+{
+    if (FBuffer.isEmpty())
+        FBuffer.resize(static_cast<qsizetype>(FBufSize));
+    return FBuffer.data();
+}
+
 TFileProgressEvent TFileCopy::ProgressHandler()
 {
     return [this](TFileAction Action, int64_t Count, bool SpeedLimit) { DoProgress(Action, SpeedLimit, Count); };
@@ -340,14 +346,8 @@ int TFileCopy::OpenSourceFile()
         if (CheckSysError(QueryOpenFileData(source->Handle(), SourceNameXL, data)))
             return CopyError::Open;
         SourceFileData.Reset();
-        SourceFileData.FileName = QFileInfo(SourceNameXL).fileName();
         SourceFileData.FullPath = SourceNameXL;
-        SourceFileData.FileSize = static_cast<int64_t>(data.FileSize);
-        SourceFileData.FileAttr = data.FileAttributes;
-        SourceFileData.TimeStamps.Valid = true;
-        SourceFileData.TimeStamps.CreationTime = data.CreationTime;
-        SourceFileData.TimeStamps.LastAccessTime = data.LastAccessTime;
-        SourceFileData.TimeStamps.LastWriteTime = data.LastWriteTime;
+        SetFileData(SourceNameXL, data, SourceFileData);
         SrcSize = SourceFileData.FileSize;
         // The hint pays for itself only where the system's read-ahead has to grow.
         if (SrcSize >= SequentialHintSize)
@@ -425,7 +425,7 @@ int TFileCopy::CommitDest(int Code)
 
 int64_t TFileCopy::ReadBlock(int64_t Count, int& Code)
 {
-    const qint64 got = sSource->read(FBuffer.data(), Count);
+    const qint64 got = sSource->read(Buffer(), Count);
     if (got >= 0)
         return got;
     Code = CopyError::Read;
@@ -517,7 +517,7 @@ int TFileCopy::DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length
                 return CopyError::Verify;
             if (WaitAndCheckBreak())
                 return CopyError::UserBreak;
-            const int got = unzip.Read(FBuffer.data(), static_cast<int>(std::min(FBufSize, Limit + 1 - Size)));
+            const int got = unzip.Read(Buffer(), static_cast<int>(std::min(FBufSize, Limit + 1 - Size)));
             if (got < 0) {
                 CheckSysError(WinError::ReadFault);
                 return CopyError::Read;
@@ -694,7 +694,7 @@ int TFileCopy::VerifyCopy()
     for (;;) {
         if (WaitAndCheckBreak())
             return CopyError::UserBreak;
-        const qint64 got = stream->read(FBuffer.data(), FBufSize);
+        const qint64 got = stream->read(Buffer(), FBufSize);
         if (got < 0) {
             CheckSysError(static_cast<THandleStream*>(stream.get())->ErrorCode());
             return CopyError::Verify;

@@ -216,6 +216,8 @@ protected:
     void ReleaseTempDest(bool Delete);
     // Closes the source and lets go of the destination's stream (its descriptor stays open); never raises.
     void ReleaseStreams();
+    // The block buffer, made at its first use: a copy inside the kernel needs none.
+    char* Buffer();
     // Reads up to Count bytes of the source into the buffer: the count, 0 at its end, -1 with the code 260
     // stored in Code.
     int64_t ReadBlock(int64_t Count, int& Code);

@@ -4,7 +4,7 @@
 // copying a file's data streams and access rights, and the file operations that the watchdog's backup run
 // uses (force folders, delete, rename, attributes, an empty UTF-8 file).
 //
-// Callers: the copy threads set timestamps and copy streams and rights onto a finished copy and convert times
+// Callers: the copy routine sets timestamps and copies streams and rights onto a finished copy and converts times
 // for gzip headers, zip entries and encrypted files; the device copy run reads and sets last-write times; the
 // watchdog's backup run creates folders, rotates versions by rename and delete and writes its log.
 //
