@@ -1,12 +1,14 @@
-// Times the copy threads on files that bench/copy_vs_tools.sh prepares and prints the seconds one way took, so
+// Times the copy routine on files that bench/copy_vs_tools.sh prepares and prints the seconds one way took, so
 // that the script can put them beside the same work done by the system's tools.
 //
 //   copy_thread_bench copy SOURCE DEST            one file, the bytes as they are
-//   copy_thread_bench files SOURCEDIR DESTDIR     every file of a folder, one thread after the other
+//   copy_thread_bench files SOURCEDIR DESTDIR [WORKERS]    every file of a folder, WORKERS at a time (default:
+//                                                          one per core, at most eight)
 //   copy_thread_bench gzip SOURCE DEST            one file into a gzip member
-//   copy_thread_bench gzipfiles SOURCEDIR DESTDIR THREADS   every file into a member, THREADS threads at once
+//   copy_thread_bench gzipfiles SOURCEDIR DESTDIR THREADS   every file into a member, THREADS at a time
 //   copy_thread_bench verify MEMBER               read a member back and check it
 
+#include "foundation/OrderedWork.h"
 #include "transfer/ExtFileTools.h"
 
 #include <QCoreApplication>
@@ -16,8 +18,6 @@
 #include <QtEndian>
 
 #include <cstdio>
-#include <deque>
-#include <memory>
 
 namespace {
 
@@ -25,12 +25,19 @@ namespace {
 const TCopyOptions WatchdogOptions = {coOverwrite, coAttributes, coTimeStamp};
 constexpr int BufSize = 0x80000;
 
-class TMemberVerifier : public TGZipThread
+struct TVerifierState
+{
+    TCopyRequest Request;
+    TCopyToken Token;
+};
+
+class TMemberVerifier : private TVerifierState, public TFileCopy
 {
 public:
-    explicit TMemberVerifier(const QString& Member) : TGZipThread(Member, Member, nullptr, true, BufSize)
+    explicit TMemberVerifier(const QString& Member)
+        : TVerifierState{TCopyRequest::ForFile(Member, Member, BufSize), {}}, TFileCopy(Request, Token)
     {
-        // What the writing thread would know: the CRC and the size of the data, here from the trailer.
+        // What the writing copy would know: the CRC and the size of the data, here from the trailer.
         QFile file(Member);
         file.open(QIODevice::ReadOnly);
         file.seek(file.size() - 8);
@@ -57,33 +64,31 @@ QStringList Files(const QString& Dir)
     return QDir(Dir).entryList(QDir::Files, QDir::Name);
 }
 
-bool CopyFiles(const QString& SourceDir, const QString& DestDir)
+// Copies every file of SourceDir into DestDir with the copy routine, Workers files at a time, as the backup run
+// does; Suffix is added to each copy's name.
+bool CopyFiles(const QString& SourceDir, const QString& DestDir, TCopyOptions Options, const QString& Suffix,
+               int Workers)
 {
-    for (const QString& name : Files(SourceDir)) {
-        TWinCopyThread thread(SourceDir + u'/' + name, DestDir + u'/' + name, nullptr, WatchdogOptions, true, BufSize);
-        if (!RunOne(thread, name))
-            return false;
-    }
-    return true;
-}
-
-bool GzipFiles(const QString& SourceDir, const QString& DestDir, int Threads)
-{
-    std::deque<std::unique_ptr<TWinCopyThread>> running;
+    const QStringList names = Files(SourceDir);
+    TCopyToken token;
     bool ok = true;
-    auto finishOldest = [&] {
-        running.front()->wait();
-        ok = ok && running.front()->ErrorCode() == 0;
-        running.pop_front();
-    };
-    for (const QString& name : Files(SourceDir)) {
-        if (static_cast<int>(running.size()) == Threads)
-            finishOldest();
-        running.push_back(std::make_unique<TWinCopyThread>(SourceDir + u'/' + name, DestDir + u'/' + name + ".gz",
-                                                           nullptr, WatchdogOptions + coCompress, false, BufSize));
-    }
-    while (!running.empty())
-        finishOldest();
+    RunInOrder<TCopyResult>(
+        static_cast<int>(names.size()), Workers,
+        [&](int Index) {
+            TCopyRequest request =
+                TCopyRequest::ForFile(SourceDir + u'/' + names[Index], DestDir + u'/' + names[Index] + Suffix, BufSize);
+            request.SetOptions(Options);
+            return CopyOneFile(request, token);
+        },
+        [&](int Index, TCopyResult& Result) {
+            if (Result.ErrorCode != 0) {
+                std::fprintf(stderr, "%s: %d %s\n", qPrintable(names[Index]), Result.ErrorCode,
+                             qPrintable(Result.SysErrorMsg));
+                ok = false;
+            }
+            return true;
+        },
+        [] { return false; });
     return ok;
 }
 
@@ -104,13 +109,14 @@ int main(int argc, char* argv[])
     if (mode == QLatin1String("copy") && args.size() == 3) {
         TWinCopyThread thread(args[1], args[2], nullptr, WatchdogOptions, true, BufSize);
         ok = RunOne(thread, args[1]);
-    } else if (mode == QLatin1String("files") && args.size() == 3) {
-        ok = CopyFiles(args[1], args[2]);
+    } else if (mode == QLatin1String("files") && (args.size() == 3 || args.size() == 4)) {
+        ok = CopyFiles(args[1], args[2], WatchdogOptions, QString(),
+                       args.size() == 4 ? args[3].toInt() : DefaultWorkerCount());
     } else if (mode == QLatin1String("gzip") && args.size() == 3) {
         TWinCopyThread thread(args[1], args[2], nullptr, WatchdogOptions + coCompress, true, BufSize);
         ok = RunOne(thread, args[1]);
     } else if (mode == QLatin1String("gzipfiles") && args.size() == 4) {
-        ok = GzipFiles(args[1], args[2], args[3].toInt());
+        ok = CopyFiles(args[1], args[2], WatchdogOptions + coCompress, QStringLiteral(".gz"), args[3].toInt());
     } else if (mode == QLatin1String("verify")) {
         TMemberVerifier verifier(args[1]);
         ok = verifier.Verify() == 0;

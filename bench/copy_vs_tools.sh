@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times the copy threads (bench/CopyThreadBench.cpp) and the system's tools on the same data, page cache warm,
+# Times the copy routine (bench/CopyThreadBench.cpp) and the system's tools on the same data, page cache warm,
 # source and destination on one file system, and prints both times with the ratio (tool time / our time, so
-# above 1 means faster than the tool). Best of three runs each.
+# above 1 means faster than the tool). Each time is the median of REPEAT runs (default 5): the machine may be
+# shared, and the median is what a noisy neighbour moves least.
 #
 #   bench/copy_vs_tools.sh [build folder]     (default: build-bench beside the sources)
 #
@@ -48,56 +49,47 @@ for i in range(4 * int(sys.argv[4])):
 PY
 cat "$data/big.bin" "$data/mixed.bin" "$data"/small/* "$data"/many/* >/dev/null
 
-# Seconds of a command, best of three; Prepare runs before each try and is not timed.
-best() {
-    local prepare=$1 best=999999 start end t
-    shift
-    for _ in 1 2 3; do
-        eval "$prepare"
+repeat=${REPEAT:-5}
+# The median of the times on standard input, one a line.
+median() { sort -n | awk '{ t[NR] = $1 } END { print (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }'; }
+# Runs our benchmark with the arguments OursArgs and the tool's command Tool by turns, REPEAT times each, so that a
+# busy neighbour weighs on both alike, and prints the median seconds of each: "ours tool". Each Prepare runs
+# before its try and is not timed. All four are evaluated as shell text.
+pair() {
+    local prep_ours=$1 ours_args=$2 prep_tool=$3 tool=$4 start end
+    local -a o=() t=()
+    for _ in $(seq "$repeat"); do
+        eval "$prep_ours"
+        o+=("$(eval "\"\$ours_bin\" $ours_args")")
+        eval "$prep_tool"
         start=$(date +%s.%N)
-        "$@" >/dev/null
+        eval "$tool" >/dev/null
         end=$(date +%s.%N)
-        t=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
-        best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
+        t+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')")
     done
-    echo "$best"
+    echo "$(printf '%s\n' "${o[@]}" | median) $(printf '%s\n' "${t[@]}" | median)"
 }
-# As best, for our program, which prints the seconds of the work itself.
-ours() {
-    local prepare=$1 best=999999 t
-    shift
-    for _ in 1 2 3; do
-        eval "$prepare"
-        t=$("$ours_bin" "$@")
-        best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
-    done
-    echo "$best"
-}
-sh_out() { "$@"; }
-gzip_to() { gzip -6 -c "$1" >"$2"; }
-gunzip_null() { gzip -dc "$1" >/dev/null; }
 
 rows=()
 row() { rows+=("$1|$2|$3|$4"); }
 
-o=$(ours 'rm -f "$data/out.bin"' copy "$data/big.bin" "$data/out.bin")
-t=$(best 'rm -f "$data/out.bin"' cp "$data/big.bin" "$data/out.bin")
+read -r o t < <(pair 'rm -f "$data/out.bin"' 'copy "$data/big.bin" "$data/out.bin"' \
+    'rm -f "$data/out.bin"' 'cp "$data/big.bin" "$data/out.bin"')
 row "1 GiB file copied" "$o" "cp" "$t"
 
-o=$(ours 'rm -rf "$data/small.out"; mkdir "$data/small.out"' files "$data/small" "$data/small.out")
-t=$(best 'rm -rf "$data/small.out"' cp -r "$data/small" "$data/small.out")
+read -r o t < <(pair 'rm -rf "$data/small.out"; mkdir "$data/small.out"' 'files "$data/small" "$data/small.out"' \
+    'rm -rf "$data/small.out"' 'cp -r "$data/small" "$data/small.out"')
 row "10,000 files of 1-64 KiB" "$o" "cp -r" "$t"
 
-o=$(ours 'rm -f "$data/mixed.gz"' gzip "$data/mixed.bin" "$data/mixed.gz")
-t=$(best 'rm -f "$data/tool.gz"' gzip_to "$data/mixed.bin" "$data/tool.gz")
+read -r o t < <(pair 'rm -f "$data/mixed.gz"' 'gzip "$data/mixed.bin" "$data/mixed.gz"' \
+    'rm -f "$data/tool.gz"' 'gzip -6 -c "$data/mixed.bin" >"$data/tool.gz"')
 row "256 MiB into gzip" "$o" "gzip -6" "$t"
 
-o=$(ours 'rm -rf "$data/many.out"; mkdir "$data/many.out"' gzipfiles "$data/many" "$data/many.out" "$threads")
-t=$(best 'rm -f "$data"/many/*.gz' pigz -6 -k "$data"/many/*)
+read -r o t < <(pair 'rm -rf "$data/many.out"; mkdir "$data/many.out"' \
+    'gzipfiles "$data/many" "$data/many.out" "$threads"' 'rm -f "$data"/many/*.gz' 'pigz -6 -k "$data"/many/*')
 row "$((4 * threads)) files of 8 MiB into gzip, $threads threads" "$o" "pigz -6" "$t"
 
-o=$(ours : verify "$data/mixed.gz")
-t=$(best : gunzip_null "$data/mixed.gz")
+read -r o t < <(pair : 'verify "$data/mixed.gz"' : 'gzip -dc "$data/mixed.gz" >/dev/null')
 row "256 MiB gzip read back" "$o" "gzip -dc" "$t"
 
 printf '%-40s %10s   %-8s %10s %8s\n' "" "ours (s)" "tool" "tool (s)" "ratio"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times QvPortable's copy run (bench/DeviceCopyBench.cpp) on a folder-backed test device holding PHOTOS photos
 # of 2 to 8 MiB against "cp -r" of the same folder, page cache warm, source and destination on one file
-# system, and prints both times with the ratio (cp time / our time, so 0.9 means 90 % of cp's speed). Best of
-# three runs each, every run after a sync into an empty destination. Then it reads a device folder of
+# system, and prints both times with the ratio (cp time / our time, so 0.9 means 90 % of cp's speed). Median of
+# five runs each, every run after a sync into an empty destination. Then it reads a device folder of
 # 20,000 files and prints the time and the memory of the listing.
 #
 #   bench/device_copy_vs_cp.sh [build folder]     (default: build-bench beside the sources)
@@ -45,21 +45,25 @@ PY
 size=$(du -sm "$data/phone" | cut -f1)
 cat "$data/phone/Internal storage/DCIM"/*/* >/dev/null
 
-best_cp=999999
-best_ours=999999
-for _ in 1 2 3; do
+# The runs of both alternate, so that a noisy neighbour weighs on both alike; each time is the median of REPEAT
+# runs (default 5).
+median() { sort -n | awk '{ t[NR] = $1 } END { print (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }'; }
+cp_times=()
+our_times=()
+for _ in $(seq "${REPEAT:-5}"); do
     rm -rf "$data/out"
     sync
     start=$(date +%s.%N)
     cp -r "$data/phone" "$data/out"
     end=$(date +%s.%N)
-    best_cp=$(awk -v a="$best_cp" -v s="$start" -v e="$end" 'BEGIN { t = e - s; print (t < a ? t : a) }')
+    cp_times+=("$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')")
 
     rm -rf "$data/out"
     sync
-    t=$(QV_TEST_DEVICES="$data/phone" "$bin" copy "$data/out")
-    best_ours=$(awk -v a="$best_ours" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
+    our_times+=("$(QV_TEST_DEVICES="$data/phone" "$bin" copy "$data/out")")
 done
+best_cp=$(printf '%s\n' "${cp_times[@]}" | median)
+best_ours=$(printf '%s\n' "${our_times[@]}" | median)
 rm -rf "$data/out"
 
 printf '%-44s %10s %10s %8s\n' "copy run, $photos photos ($size MiB)" "cp -r s" "ours s" "ratio"

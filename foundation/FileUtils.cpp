@@ -190,9 +190,14 @@ TExtFileStream::TExtFileStream(const QString& AFileName, uint16_t Mode, uint32_t
     }
 }
 
+TExtFileStream::TExtFileStream(int AHandle, const QString& AFileName)
+    : FHandle(AHandle), FOwnsHandle(false), FFileName(AFileName)
+{
+}
+
 TExtFileStream::~TExtFileStream()
 {
-    if (FHandle >= 0)
+    if (FHandle >= 0 && FOwnsHandle)
         ::close(FHandle);
 }
 

@@ -62,6 +62,8 @@ public:
     // file for reading (fmOpenRead, with fmRegularNoLink only a regular file), writing (fmOpenWrite) or both
     // (fmOpenReadWrite).
     TExtFileStream(const QString& AFileName, uint16_t Mode, uint32_t Rights = 0);
+    // The file AFileName, open already as AHandle, which stays the caller's to close.
+    TExtFileStream(int AHandle, const QString& AFileName);
     ~TExtFileStream();
     TExtFileStream(const TExtFileStream&) = delete;
     TExtFileStream& operator=(const TExtFileStream&) = delete;
@@ -83,6 +85,7 @@ public:
 
 private:
     int FHandle = -1;
+    bool FOwnsHandle = true;
     QString FFileName;
 };
 

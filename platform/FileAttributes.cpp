@@ -33,15 +33,14 @@ bool IsHiddenName(const QString& Path)
     return name.startsWith(u'.') && name != u"." && name != u"..";
 }
 
-uint32_t StoredAttributes(const QByteArray& Path)
+// The attributes kept in the extended attribute whose value Value holds Size bytes (fewer than 2: none).
+uint32_t ParseStoredAttributes(const char* Value, ssize_t Size)
 {
-    char value[32];
-    const ssize_t size = getxattr(Path.constData(), AttributeXattr, value, sizeof(value) - 1);
-    if (size < 2 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X'))
+    if (Size < 2 || Value[0] != '0' || (Value[1] != 'x' && Value[1] != 'X'))
         return 0;
     uint32_t result = 0;
-    for (ssize_t i = 2; i < size; ++i) {
-        const char c = value[i];
+    for (ssize_t i = 2; i < Size; ++i) {
+        const char c = Value[i];
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';
@@ -54,6 +53,12 @@ uint32_t StoredAttributes(const QByteArray& Path)
         result = result << 4 | static_cast<uint32_t>(digit);
     }
     return result & StoredMask;
+}
+
+uint32_t StoredAttributes(const QByteArray& Path)
+{
+    char value[32];
+    return ParseStoredAttributes(value, getxattr(Path.constData(), AttributeXattr, value, sizeof(value) - 1));
 }
 
 // Writes the stored attributes, or removes the extended attribute when there are none. A file system or
@@ -96,30 +101,18 @@ timespec TimespecFromFileTime(TFileTime Time)
     return result;
 }
 
-int QueryAttributeData(const QString& Path, TWin32FileAttributeData& Data, bool FollowLink)
-{
-    Data = {};
-    const QByteArray path = QFile::encodeName(Path);
-    struct statx st;
-    if (statx(AT_FDCWD, path.constData(), FollowLink ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) !=
-        0)
-        return LastWinError();
+namespace {
 
-    uint32_t attributes = 0;
-    if (S_ISLNK(st.stx_mode)) {
-        attributes |= FileAttribute::ReparsePoint;
-        struct stat target;
-        if (stat(path.constData(), &target) == 0 && S_ISDIR(target.st_mode))
-            attributes |= FileAttribute::Directory;
-    } else {
-        if (S_ISDIR(st.stx_mode))
-            attributes |= FileAttribute::Directory;
-        else if (S_ISREG(st.stx_mode))
-            Data.FileSize = st.stx_size;
-        if ((st.stx_mode & S_IWUSR) == 0)
-            attributes |= FileAttribute::ReadOnly;
-        attributes |= StoredAttributes(path);
-    }
+// Data of Path from its status St; Stored gives the attributes kept in the extended attribute.
+void FillAttributeData(const QString& Path, const struct statx& st, uint32_t Stored, TWin32FileAttributeData& Data)
+{
+    uint32_t attributes = Stored;
+    if (S_ISDIR(st.stx_mode))
+        attributes |= FileAttribute::Directory;
+    else if (S_ISREG(st.stx_mode))
+        Data.FileSize = st.stx_size;
+    if ((st.stx_mode & S_IWUSR) == 0)
+        attributes |= FileAttribute::ReadOnly;
     if (IsHiddenName(Path))
         attributes |= FileAttribute::Hidden;
     Data.FileAttributes = attributes != 0 ? attributes : FileAttribute::Normal;
@@ -130,6 +123,38 @@ int QueryAttributeData(const QString& Path, TWin32FileAttributeData& Data, bool 
     Data.LastWriteTime = toFileTime(st.stx_mtime);
     Data.LastAccessTime = toFileTime(st.stx_atime);
     Data.CreationTime = (st.stx_mask & STATX_BTIME) != 0 ? toFileTime(st.stx_btime) : Data.LastWriteTime;
+}
+
+} // namespace
+
+int QueryAttributeData(const QString& Path, TWin32FileAttributeData& Data, bool FollowLink)
+{
+    Data = {};
+    const QByteArray path = QFile::encodeName(Path);
+    struct statx st;
+    if (statx(AT_FDCWD, path.constData(), FollowLink ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) !=
+        0)
+        return LastWinError();
+    if (!S_ISLNK(st.stx_mode)) {
+        FillAttributeData(Path, st, StoredAttributes(path), Data);
+        return WinError::Success;
+    }
+    FillAttributeData(Path, st, FileAttribute::ReparsePoint, Data);
+    struct stat target;
+    if (stat(path.constData(), &target) == 0 && S_ISDIR(target.st_mode))
+        Data.FileAttributes |= FileAttribute::Directory;
+    return WinError::Success;
+}
+
+int QueryOpenFileData(int Handle, const QString& Path, TWin32FileAttributeData& Data)
+{
+    Data = {};
+    struct statx st;
+    if (statx(Handle, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+        return LastWinError();
+    char value[32];
+    FillAttributeData(Path, st,
+                      ParseStoredAttributes(value, fgetxattr(Handle, AttributeXattr, value, sizeof(value) - 1)), Data);
     return WinError::Success;
 }
 
@@ -152,6 +177,21 @@ int ApplyFileAttributes(const QString& Path, uint32_t Attributes)
     if (newMode != storeMode && chmod(path.constData(), newMode) != 0)
         return LastWinError();
     return rc;
+}
+
+int SetOpenFileTimes(int Handle, const TFileTime* AccessTime, TFileTime WriteTime)
+{
+    timespec times[2];
+    if (AccessTime != nullptr) {
+        times[0] = TimespecFromFileTime(*AccessTime);
+    } else {
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+    }
+    times[1] = TimespecFromFileTime(WriteTime);
+    if (futimens(Handle, times) != 0)
+        return LastWinError();
+    return WinError::Success;
 }
 
 int SetFileTimes(const QString& Path, const TFileTime* AccessTime, TFileTime WriteTime, bool FollowLink)

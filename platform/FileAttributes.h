@@ -46,6 +46,10 @@ struct TWin32FileAttributeData
 // target; without, the link itself (reparse point, plus directory when it points to a folder, size 0).
 int QueryAttributeData(const QString& Path, TWin32FileAttributeData& Data, bool FollowLink);
 
+// Fills Data for the open file Handle, opened by the name Path (which decides hidden), and returns 0 or the
+// suite's error code: the data of the file that was opened, whatever the name leads to meanwhile.
+int QueryOpenFileData(int Handle, const QString& Path, TWin32FileAttributeData& Data);
+
 // Sets the attributes of Path (a link is followed): read-only and the attributes kept in "user.DOSATTRIB";
 // hidden, directory, reparse point and normal are ignored. Returns 0 or the suite's error code. A file system
 // without extended attributes keeps only read-only and still returns 0.
@@ -54,6 +58,10 @@ int ApplyFileAttributes(const QString& Path, uint32_t Attributes);
 // Sets the last-access time (when AccessTime is not null) and the last-write time of Path; with FollowLink a
 // symbolic link's target, else the link itself. Works on folders too. Returns 0 or the suite's error code.
 int SetFileTimes(const QString& Path, const TFileTime* AccessTime, TFileTime WriteTime, bool FollowLink);
+
+// Sets the last-access time (when AccessTime is not null) and the last-write time of the open file Handle.
+// Returns 0 or the suite's error code.
+int SetOpenFileTimes(int Handle, const TFileTime* AccessTime, TFileTime WriteTime);
 
 // Conversions between file times and the times of the system calls.
 TFileTime FileTimeFromTimespec(const timespec& Time);

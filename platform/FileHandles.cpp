@@ -48,7 +48,8 @@ int FileHandles::OpenRegular(const QString& Path, bool FollowLink, int& Handle)
     }
     // What was opened counts, not what the name showed a moment before.
     int rc = ::fstat(handle, &status) == 0 ? RegularFileCode(status.st_mode) : LastWinError();
-    if (rc == WinError::Success && ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0)
+    // Opened with no other status flag, the file loses the one that kept a FIFO from holding the open.
+    if (rc == WinError::Success && ::fcntl(handle, F_SETFL, 0) != 0)
         rc = LastWinError();
     if (rc != WinError::Success) {
         ::close(handle);

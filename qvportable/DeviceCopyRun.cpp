@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/NumberUtils.h"
+#include "foundation/OrderedWork.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/QvIntegration.h"
@@ -20,6 +21,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -215,7 +217,31 @@ TDeviceCopyRun::TDeviceCopyRun()
 {
 }
 
+TDeviceCopyRun::~TDeviceCopyRun() = default;
+
+// A copy that goes, and the lines of the run that come after its result.
+struct TDeviceCopyRun::TPendingCopy
+{
+    std::unique_ptr<TWinCopyThread> Thread;
+    std::shared_ptr<TWatchedStream> Stream;
+    QString Target;
+    // The file's own line, its name and size for the progress shown while it goes.
+    QString Line;
+    QString Name;
+    int64_t Size = 0;
+    QList<std::pair<QString, int>> Lines;
+};
+
 void TDeviceCopyRun::AddLogLine(const QString& Text, int Indent)
+{
+    if (!FPending.empty()) {
+        FPending.back()->Lines.append({Text, Indent});
+        return;
+    }
+    EmitLogLine(Text, Indent);
+}
+
+void TDeviceCopyRun::EmitLogLine(const QString& Text, int Indent)
 {
     FLog.append(QString(Indent, u' ') + Text);
     if (OnLogLine)
@@ -296,6 +322,8 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
             }
         }
     } catch (const std::exception& e) {
+        // The copies that go end first, so that the message comes after their lines.
+        WaitForCopies(0);
         // A failing device call ends the run with its message in the log, never in a box.
         const auto* error = dynamic_cast<const EQvError*>(&e);
         AddLogLine(ErrorLine(error != nullptr ? error->Message() : QString::fromLocal8Bit(e.what())), 0);
@@ -381,19 +409,16 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             ++FResult.Skipped;
             continue;
         }
+        // One file at a time until the device has delivered one.
+        const int workers = FResult.Copied > 0 ? (Workers > 0 ? Workers : DefaultWorkerCount()) : 1;
+        WaitForCopies(static_cast<size_t>(workers - 1));
+        if (FDeviceGone)
+            return;
         // The file's line tells what happened once the copy has ended; until then only its progress shows.
-        if (!CopyFile(*child, target, options,
-                      QStringLiteral("+ ") + (exists ? Tr("Updated") : Tr("Copied")) + QStringLiteral(": ") + name)) {
-            ++FResult.Failed;
-            if (FDeviceGone)
-                return;
-            continue;
-        }
-        ++FFileCount;
-        ++FResult.Copied;
-        if (ArchiveBit)
-            FileSetAttrXL(target, FileAttribute::Archive, true);
+        StartCopy(*child, target, options,
+                  QStringLiteral("+ ") + (exists ? Tr("Updated") : Tr("Copied")) + QStringLiteral(": ") + name);
     }
+    WaitForCopies(0);
 }
 
 QString TDeviceCopyRun::TargetName(const QString& Name, int Indent)
@@ -442,43 +467,107 @@ bool TDeviceCopyRun::ClaimTarget(const QString& Target, const TPortableDeviceObj
     return false;
 }
 
-bool TDeviceCopyRun::CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options,
-                              const QString& Line)
+void TDeviceCopyRun::StartCopy(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options,
+                               const QString& Line)
 {
     TFileData source;
     Object.GetFileData(source, false);
-    auto stream = std::make_shared<TWatchedStream>(Object);
-    source.StreamData.FileStream = stream;
+    auto pending = std::make_unique<TPendingCopy>();
+    pending->Stream = std::make_shared<TWatchedStream>(Object);
+    pending->Target = Target;
+    pending->Line = Line;
+    pending->Name = Object.DisplayName();
+    pending->Size = Object.Size();
+    source.StreamData.FileStream = pending->Stream;
     SweepAbandonedCopies();
-    auto thread = std::make_unique<TWinCopyThread>(source, Target, nullptr, Options, true);
-    source.StreamData.Reset();
-    const auto progress = [&] {
-        if (OnProgress)
-            OnProgress(Object.DisplayName(), stream->Done(), Object.Size());
-    };
-    progress();
-    thread->start();
+    TPendingCopy& added = *FPending.emplace_back(std::move(pending));
+    // The first copy that goes shows its progress from nothing on.
+    if (FPending.size() == 1)
+        ReportProgress();
+    added.Thread = std::make_unique<TWinCopyThread>(source, Target, nullptr, Options, false);
+}
+
+void TDeviceCopyRun::WaitForCopies(size_t MaxGoing)
+{
     const int timeout = DeviceTimeout;
-    const bool ended = WaitWithEvents(*thread, [&] {
-        progress();
-        return stream->Waiting() > timeout;
-    });
-    AddLogLine(Line, 4);
-    if (!ended) {
-        // The open or read does not return: the copy ends with it (and deletes what it wrote) whenever it does.
-        thread->CancelThread();
-        const QDeadlineTimer grace(CancelGrace);
-        if (!WaitWithEvents(*thread, [&grace] { return grace.hasExpired(); }))
-            Abandon(thread.release());
-        AddLogLine(ErrorLine(NoAnswerText(DeviceTimeout)), 0);
-        FDeviceGone = true;
-        return false;
+    const auto stalled = [this, timeout] {
+        ReportProgress();
+        return std::any_of(FPending.begin(), FPending.end(),
+                           [timeout](const auto& Pending) { return Pending->Stream->Waiting() > timeout; });
+    };
+    while (!FPending.empty()) {
+        // Whatever has ended in order goes out at once; the rest is waited for only beyond MaxGoing.
+        if (FPending.front()->Thread->Done() || FPending.size() > MaxGoing) {
+            if (!WaitWithEvents(*FPending.front()->Thread, stalled)) {
+                GiveUpCopies();
+                return;
+            }
+            PublishFirstCopy();
+            continue;
+        }
+        return;
     }
-    if (thread->ErrorCode() != 0) {
-        AddLogLine(ErrorLine(CopyFailureText(*thread)), 0);
-        return false;
+}
+
+void TDeviceCopyRun::PublishFirstCopy()
+{
+    const std::unique_ptr<TPendingCopy> pending = std::move(FPending.front());
+    FPending.pop_front();
+    const TWinCopyThread& thread = *pending->Thread;
+    EmitLogLine(pending->Line, 4);
+    if (thread.ErrorCode() != 0) {
+        EmitLogLine(ErrorLine(CopyFailureText(thread)), 0);
+        ++FResult.Failed;
+    } else {
+        ++FFileCount;
+        ++FResult.Copied;
+        if (ArchiveBit)
+            FileSetAttrXL(pending->Target, FileAttribute::Archive, true);
     }
-    return true;
+    PassOnLines(pending->Lines);
+}
+
+void TDeviceCopyRun::PassOnLines(const QList<std::pair<QString, int>>& Lines)
+{
+    // The lines that came after a copy belong in front of the next copy's result.
+    if (!FPending.empty())
+        FPending.front()->Lines = Lines + FPending.front()->Lines;
+    else
+        for (const auto& [text, indent] : Lines)
+            EmitLogLine(text, indent);
+}
+
+void TDeviceCopyRun::GiveUpCopies()
+{
+    // The open or read that does not return ends its copy (and deletes what it wrote) whenever it does.
+    for (const auto& pending : FPending)
+        pending->Thread->CancelThread();
+    const QDeadlineTimer grace(CancelGrace);
+    while (!FPending.empty()) {
+        TPendingCopy& pending = *FPending.front();
+        const bool ended = WaitWithEvents(*pending.Thread, [&grace] { return grace.hasExpired(); });
+        if (ended && pending.Thread->ErrorCode() == 0) {
+            PublishFirstCopy();
+            continue;
+        }
+        if (!ended)
+            Abandon(pending.Thread.release());
+        EmitLogLine(pending.Line, 4);
+        EmitLogLine(ErrorLine(NoAnswerText(DeviceTimeout)), 0);
+        ++FResult.Failed;
+        const auto lines = pending.Lines;
+        FPending.pop_front();
+        PassOnLines(lines);
+    }
+    FDeviceGone = true;
+}
+
+void TDeviceCopyRun::ReportProgress() const
+{
+    if (OnProgress && !FPending.empty()) {
+        const TPendingCopy& first = *FPending.front();
+        OnProgress(first.Name, first.Stream->Done(), first.Size);
+    }
 }
 
 QString TDeviceCopyRun::HeaderLine()

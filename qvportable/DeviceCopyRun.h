@@ -25,11 +25,14 @@
 // "report.txt.gz"): the later one is refused. A name that is no text cannot be read and is refused too. Every
 // refusal is an error line and counts as failed.
 //
-// Each file is read by one copy thread (transfer/ExtFileTools.h) at a time. A copy is written under a temporary
-// name and gets the device file's last-write time before it takes the target's name, so a failed or partial copy
-// never replaces a target nor looks complete: the next run copies the file again. A device that does not answer
-// for DeviceTimeout while a file is opened or read ends that file with an error and the run; the device is then
-// not asked anything more, since each further call would wait as long.
+// Each file is read by one copy thread (transfer/ExtFileTools.h). Once a file of the run has been copied, up to
+// Workers files are copied at a time; until then the device is asked for one file at a time, so that a device
+// that does not answer holds up one request only. The lines and counts of the files come in the order of the
+// files whichever copy ends first: the lines that follow a copy still going wait for its end. A copy is written under a
+// temporary name and gets the device file's last-write time before it takes the target's name, so a failed or partial
+// copy never replaces a target nor looks complete: the next run copies the file again. A device that does not answer
+// for DeviceTimeout while a file is opened or read ends the copies that still go with an error, and the run; the device
+// is then not asked anything more, since each further call would wait as long.
 
 #include "qvportable/PortableDeviceUtils.h"
 #include "qvportable/TimeSlot.h"
@@ -41,7 +44,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
+#include <memory>
 
 // The window's "Overwrite" list.
 enum TOverwriteRule { owWhenOlder, owAlways, owNever };
@@ -69,6 +74,7 @@ class TDeviceCopyRun
 {
 public:
     TDeviceCopyRun();
+    ~TDeviceCopyRun();
     TDeviceCopyRun(const TDeviceCopyRun&) = delete;
     TDeviceCopyRun& operator=(const TDeviceCopyRun&) = delete;
 
@@ -86,6 +92,8 @@ public:
     TTimePeriod TmPeriod;
     // How long a device may take to open or read a file before the run gives up on it (milliseconds).
     int DeviceTimeout = 30000;
+    // Files copied at a time; 0: DefaultWorkerCount (foundation/OrderedWork.h).
+    int Workers = 0;
 
     // Each new log line with its indent (0, 2 or 4 blanks), and the path of the folder whose files are copied.
     std::function<void(const QString& Text, int Indent)> OnLogLine;
@@ -127,14 +135,27 @@ public:
     bool SaveLogFile(const QString& SettingsDir, const QString& TaskFile, QString& Error) const;
 
 private:
-    class TFileCopy;
+    struct TPendingCopy;
 
+    // Adds Text to the log now, in front of any copy that still goes.
+    void EmitLogLine(const QString& Text, int Indent);
     // Copies the files of the object Index and of every folder below it into AddPath(BaseDir, SubDir).
     void CopyFolder(int Index, const QString& BaseDir, const QString& SubDir);
-    // Copies the device file Object to Target with its progress, then logs Line; false after an error line that
-    // follows it.
-    bool CopyFile(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options,
-                  const QString& Line);
+    // Starts the copy of the device file Object to Target; Line is logged once the copy has ended.
+    void StartCopy(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options,
+                   const QString& Line);
+    // Lets the event loop run until at most MaxGoing copies still go, and publishes the copies that ended, in
+    // their order: an error line or a copied file. A device that stops answering ends every copy (FDeviceGone).
+    void WaitForCopies(size_t MaxGoing);
+    // Publishes the result of the first copy, which has ended, and the lines that waited for it.
+    void PublishFirstCopy();
+    // Hands Lines, which came after a copy's result, on to the next copy that goes, or logs them when none goes.
+    void PassOnLines(const QList<std::pair<QString, int>>& Lines);
+    // Cancels every copy that goes; each that does not end successfully counts as failed with the device's
+    // silence as its reason.
+    void GiveUpCopies();
+    // Hands the progress of the first copy that goes to OnProgress.
+    void ReportProgress() const;
     // Name as the name of one file or folder below the destination, with a line (after Indent blanks) when it
     // had to change.
     QString TargetName(const QString& Name, int Indent);
@@ -158,4 +179,6 @@ private:
     // cleaned and with the links of their existing parts resolved.
     QString FDestination;
     QHash<QString, int> FTargets;
+    // The copies that go or whose result is not published yet, in the order of their files.
+    std::deque<std::unique_ptr<TPendingCopy>> FPending;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/OrderedWork.h"
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/ResolvedPath.h"
@@ -10,7 +11,7 @@
 #include "platform/FileHandles.h"
 #include "platform/FolderListing.h"
 #include "qvwatchdog/MonTask.h"
-#include "transfer/ExtFileTools.h"
+#include "transfer/FileCopy.h"
 #include "transfer/FileErrors.h"
 #include "transfer/XlFileUtils.h"
 
@@ -46,7 +47,7 @@ TFileResult Refused(const QString& Why)
 
 TFileOutcome OutcomeOf(const TFileResult& Result)
 {
-    // The copy thread refuses a link or special file it meets in place of the one looked at, as the look does.
+    // The copy routine refuses a link or special file it meets in place of the one looked at, as the look does.
     const int code = Result.Code & 0xFFF;
     if (!Result.Refusal.isEmpty() || code == CopyError::SourceLink || code == CopyError::NotRegular ||
         code == CopyError::TempName)
@@ -54,7 +55,7 @@ TFileOutcome OutcomeOf(const TFileResult& Result)
     return Result.Code == 0 || IsWarningCode(Result.Code) ? foCopied : foFailed;
 }
 
-// How the file Name is stored: the copy thread's options and the suffix of the copy.
+// How the file Name is stored: the copy options and the suffix of the copy.
 struct TStorage
 {
     TCopyOptions Options;
@@ -169,20 +170,19 @@ struct TBackupThread::TShared
 {
     std::mutex Mutex;
     TBackupThread* Receiver = nullptr; // guarded by Mutex; null once the object has let the worker go
-    TWinCopyThread* Copy = nullptr;    // the copy in progress, guarded by Mutex
     bool Ended = false;                // guarded by Mutex: the worker has returned from its last step
     std::atomic<bool> Cancelled{false};
     std::atomic<quint64> Activity{0};
+    // Cancels every copy of the run that is in progress.
+    TCopyToken Token;
 
     void Cancel()
     {
         Cancelled = true;
-        std::lock_guard<std::mutex> lock(Mutex);
-        if (Copy != nullptr)
-            Copy->CancelThread();
+        Token.Cancel();
     }
 
-    // Copies Source, reached from the folder Root without a link, to Write with a copy thread and waits for it.
+    // Copies Source, reached from the folder Root without a link, to Write.
     TFileResult RunCopy(const QString& Root, const QString& Source, const QString& Write, TCopyOptions Options)
     {
         TFileResult result;
@@ -190,24 +190,14 @@ struct TBackupThread::TShared
             result.Code = CopyError::UserBreak | CopyError::OpCopy;
             return result;
         }
-        TWinCopyThread copy(Source, Write, nullptr, Options, true, CopyBufferSize);
-        copy.SetSourceRoot(Root);
+        TCopyRequest request = TCopyRequest::ForFile(Source, Write, CopyBufferSize);
+        request.SetOptions(Options);
+        request.SourceRoot = Root;
         // Every block that moves shows that the copy is alive; the count is all the handler does.
-        copy.SetOnProgress([this](TFileAction, int64_t, bool) { ++Activity; });
-        {
-            std::lock_guard<std::mutex> lock(Mutex);
-            Copy = &copy;
-            if (Cancelled.load())
-                copy.CancelThread();
-        }
-        copy.start();
-        copy.wait();
-        {
-            std::lock_guard<std::mutex> lock(Mutex);
-            Copy = nullptr;
-        }
-        result.Code = copy.ErrorCode();
-        result.Detail = copy.SysErrorMsg();
+        request.OnProgress = [this](TFileAction, int64_t, bool) { ++Activity; };
+        const TCopyResult copy = CopyOneFile(request, Token);
+        result.Code = copy.ErrorCode;
+        result.Detail = copy.SysErrorMsg;
         return result;
     }
 
@@ -241,7 +231,7 @@ struct TBackupThread::TShared
         const QString& suffix = storage.Suffix;
         ForceDirectoriesXL(folder);
         const QString final = target + suffix;
-        // Without versions the copy thread replaces the old copy in one step itself.
+        // Without versions the copy routine replaces the old copy in one step itself.
         const bool rotate = Job.Retain > 0 && FileExistsXL(final, false);
         const QString write = rotate ? RotationTempName(final) : final;
         TFileResult result = RunCopy(Job.Base, Source, write, storage.Options);
@@ -304,10 +294,8 @@ void TBackupThread::Execute(std::shared_ptr<TShared> Shared, TBackupJob Job)
 {
     TMatchList noComp;
     noComp.SetCommaText(Job.NoComp);
-    for (const QString& name : std::as_const(Job.Files)) {
-        if (Shared->Cancelled.load())
-            break;
-        const QString source = AddPath(Job.Base, name);
+    const std::function<TFileResult(int)> work = [&](int Index) {
+        const QString source = AddPath(Job.Base, Job.Files[Index]);
         TFileResult result;
         try {
             result = Shared->BackupFile(Job, noComp, source);
@@ -315,16 +303,23 @@ void TBackupThread::Execute(std::shared_ptr<TShared> Shared, TBackupJob Job)
             result.Code = CopyError::Write | CopyError::OpCopy;
         }
         ++Shared->Activity;
+        return result;
+    };
+    const std::function<bool(int, TFileResult&)> publish = [&](int Index, TFileResult& Result) {
         // The line is made under the lock: once the object has let the worker go, nothing of the program's
         // (the clock, the texts) is touched any more.
         std::lock_guard<std::mutex> lock(Shared->Mutex);
         TBackupThread* receiver = Shared->Receiver;
         if (receiver == nullptr)
-            break;
-        const TFileReport report{name, ResultLine(Job, source, result), OutcomeOf(result)};
+            return false;
+        const QString& name = Job.Files[Index];
+        const TFileReport report{name, ResultLine(Job, AddPath(Job.Base, name), Result), OutcomeOf(Result)};
         QMetaObject::invokeMethod(
             receiver, [receiver, report] { receiver->Deliver(report); }, Qt::QueuedConnection);
-    }
+        return true;
+    };
+    RunInOrder<TFileResult>(static_cast<int>(Job.Files.size()), Job.Workers > 0 ? Job.Workers : DefaultWorkerCount(),
+                            work, publish, [&Shared] { return Shared->Cancelled.load(); });
     std::lock_guard<std::mutex> lock(Shared->Mutex);
     if (TBackupThread* receiver = Shared->Receiver)
         QMetaObject::invokeMethod(

@@ -1,22 +1,21 @@
 #pragma once
 
-// The backup thread of one monitor task and one backup run: it copies the task's changed files one after the
-// other to the task's destination, each with a copy thread of the toolkit (transfer/ExtFileTools.h), as it is or
-// packed into ".gz" or ".zip", keeps up to three older versions beside each copy, and hands one report per file
-// to the main thread.
+// The backup thread of one monitor task and one backup run: it copies the task's changed files to the task's
+// destination, several at a time (TBackupJob::Workers), each with the copy routine (transfer/FileCopy.h), as it is
+// or packed into ".gz" or ".zip", keeps up to three older versions beside each copy, and hands one report per file
+// to the main thread, in the order of the job's list whichever copy ends first (foundation/OrderedWork.h).
 //
 // The controller (qvwatchdog/WatchdogController.h) creates one per task and run in the main thread; the thread
 // starts at once and works on its own copy of the job. OnFile and OnDone run in the main thread as queued calls
-// of this object, so the worker never waits for them; OnDone comes last, after every report, and the object may
-// be deleted once Finished() holds (never inside OnDone). The copy in progress hands each block's progress to
-// the main thread, where it is only counted (Activity), so the main thread keeps its event loop running while
-// copies go on, as it does anyway. Cancel stops the job after the current block of the copy in progress; the
-// files not tried by then get no report. Deleting the object cancels the job and lets the worker go without
-// waiting for it: a worker stuck in a system call ends on its own once the call returns, and from the deletion
+// of this object, so the workers never wait for them; OnDone comes last, after every report, and the object may
+// be deleted once Finished() holds (never inside OnDone). Each block that a copy moves is counted (Activity) in
+// the worker. Cancel stops every copy in progress after its current block and the job before its next file; the
+// files not tried by then get no report. Deleting the object cancels the job and lets the workers go without
+// waiting for them: a worker stuck in a system call ends on its own once the call returns, and from the deletion
 // on it reports nothing and touches nothing but its own state.
 //
 // Only regular files are copied. The entry is looked at before its copy without following a link: a link, a
-// folder or a special file (a FIFO, a socket, a device) is refused with a report line; the copy thread opens the
+// folder or a special file (a FIFO, a socket, a device) is refused with a report line; the copy routine opens the
 // source without following a link, in its name or in a folder on its way below the watched folder, and refuses
 // anything but a regular file, which closes the gap between the look and the copy. A name that reaches no file since it
 // is not valid UTF-8 on the disk, and a file whose backup would replace the backup of another file of its folder (in
@@ -26,7 +25,7 @@
 // made, to be tried again.
 //
 // A copy that replaces nothing, or one without kept versions, is written straight under its final name: the copy
-// thread writes it under a temporary name and replaces the old copy only once it is complete. With versions the
+// routine writes it under a temporary name and replaces the old copy only once it is complete. With versions the
 // new copy is first completed under the final name + ".tmp"; only then are the versions moved up one by one and
 // the new copy renamed into place, each step a rename that replaces its target in one go. A step that fails stops
 // the rotation where it is, so no version is ever deleted; the new copy is then removed again and the file counts
@@ -53,6 +52,7 @@ struct TBackupJob
     QStringList Files; // names relative to Base
     int Compress = 0;  // CompressNone, CompressGzip or CompressZip
     int Retain = 0;    // older versions kept, 0..3
+    int Workers = 0;   // files copied at a time; 0: DefaultWorkerCount (foundation/OrderedWork.h)
 };
 
 // The copy of Source (a file below Job.Base) without the compression suffix: below Job.Dest, in the drive folder

@@ -1,11 +1,11 @@
 #pragma once
 
-// The temporary files that the copy threads write a destination under, in the destination's folder:
+// The temporary files that the copy routine writes a destination under, in the destination's folder:
 // ".qvcopy-", 16 hexadecimal digits, ".tmp". A copy holds a lock on its temporary file from its creation until it
 // has its final name or is deleted (FileHandles::CreateLocked). A file of that name that nobody holds was left by
 // a copy that was killed (a crash, SIGKILL, a power cut); the first copy of a process into a folder removes those.
 //
-// The copy threads call both routines from their workers; the folders already looked at are kept for the life
+// The copy routine calls both from whichever threads copy; the folders already looked at are kept for the life
 // of the process.
 
 #include <QString>

@@ -1,11 +1,11 @@
-// The encryption branch of the copy threads: the source as an encrypted copy (transfer/EncryptedFormat.h),
+// The encryption branch of the copy routine: the source as an encrypted copy (transfer/EncryptedFormat.h),
 // and the copy checked against its password verifier and authentication code.
 
-#include "transfer/ExtFileTools.h"
+#include "transfer/FileCopy.h"
 
 #include "transfer/EncryptedFormat.h"
 
-int TWinCopyThread::CopyEncrypted()
+int TFileCopy::CopyEncrypted()
 {
     int code = OpenStreams();
     if (code == 0) {
@@ -17,10 +17,10 @@ int TWinCopyThread::CopyEncrypted()
         ReleaseStreams();
         return code;
     }
-    return CompleteDestFromSource(FCopyStorage, FCopyAltStreams, FCopyAcl);
+    return CompleteDestFromSource(FRequest.CopyStorage, FRequest.CopyAltStreams, FRequest.CopyPermissions);
 }
 
-int TWinCopyThread::VerifyEncryptedFile()
+int TFileCopy::VerifyEncryptedFile()
 {
     std::unique_ptr<QIODevice> stream;
     const int code = OpenForVerify(FTempDestName, stream);

@@ -8,7 +8,7 @@
 // The flags byte is 0x42 with the key mode in bits 3-4 and bit 0 set for the 10-byte header; a header of only
 // magic and flags (bit 0 clear) is read as well, and so is a file with no header at all (a bare AES stream).
 //
-// Who calls what: a copy thread (transfer/ExtFileTools) with an encryption object and neither compression nor
+// Who calls what: the copy routine (transfer/FileCopy.h) with an encryption object and neither compression nor
 // zip output opens the source and creates the destination, then calls WriteEncryptedFile; after a success it
 // finishes the destination (timestamps, attributes) and, with verification, opens the file again and calls
 // VerifyEncryptedFile. The thread hands its pause event to the encryption object (TCrypt::FEvent): both
@@ -63,7 +63,7 @@ struct TEncryptedFileHeader
     uint16_t Attributes = 0;
 };
 
-// What the copy thread lends to the data loops.
+// What the copy routine lends to the data loops.
 struct TEncryptedFileJob
 {
     // The thread's progress report: a negative count announces the total of the pass, a positive one is the

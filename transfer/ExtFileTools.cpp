@@ -1,112 +1,14 @@
 #include "transfer/ExtFileTools.h"
 
-#include "crypto/AesLib.h"
-#include "foundation/ExtSysUtils.h"
-#include "foundation/FileUtils.h"
-#include "platform/FileHandles.h"
-#include "platform/FileOperations.h"
-#include "platform/WinErrors.h"
-#include "transfer/CopyTempFiles.h"
-#include "transfer/FileErrors.h"
-#include "transfer/HandleStream.h"
-#include "transfer/XlFileUtils.h"
-
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <thread>
-#include <zlib.h>
-
-namespace {
-
-constexpr int DefaultBufSize = 0x80000;
-constexpr int VerifyAttempts = 26;
-// The bytes of one in-kernel copy call: large enough that a call costs nothing beside its data, small enough
-// that pause, cancel and progress come several times a second.
-constexpr int64_t KernelCopyChunk = 8 << 20;
-
-// The attributes that a file's name, type or our temporary name decide, not its attribute set.
-constexpr uint32_t DerivedAttributes =
-    FileAttribute::Hidden | FileAttribute::Directory | FileAttribute::Normal | FileAttribute::ReparsePoint;
-
-bool IsWarning(int Code)
-{
-    return (Code >> 8 & 0xF) == 2;
-}
-
-uint32_t Crc32(uint32_t Crc, const char* Data, int64_t Count)
-{
-    return static_cast<uint32_t>(crc32_z(Crc, reinterpret_cast<const Bytef*>(Data), static_cast<z_size_t>(Count)));
-}
-
-// The code of a write that raised: a full disk, or any other failure.
-int WriteFailure(const EWriteFileStreamError& Error)
-{
-    return Error.ErrorCode() == WinError::DiskFull ? CopyError::DiskFull : CopyError::Write;
-}
-
-} // namespace
-
-int TCopyDestination::Create(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device)
-{
-    if (const int rc = FileHandles::CreateLocked(FileName, Handle); rc != WinError::Success)
-        return rc;
-    const TCopyDestination* opener = s_instance.load();
-    try {
-        Device =
-            opener != nullptr ? opener->OpenImpl(FileName) : std::make_unique<THandleStream>(FileName, fmOpenReadWrite);
-        return WinError::Success;
-    } catch (const EExtFileStreamError& e) {
-        DeleteFileXL(FileName, true);
-        FileHandles::Close(Handle);
-        Handle = -1;
-        return e.ErrorCode();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// TCopyThread
-
-TCopyThread::TCopyThread(const QString& ASourceName, const QString& ADestName, bool ASuspend, int ABufSize,
-                         Priority APriority)
-    : SourceName(ASourceName), DestName(ADestName), SourceNameXL(ExtendedLengthPath(ASourceName)),
-      DestNameXL(ExtendedLengthPath(ADestName)), FBufSize(ABufSize > 0 ? ABufSize : DefaultBufSize),
-      FPriority(APriority), FJob(std::make_shared<TJobState>())
-{
-    FBuffer.resize(static_cast<qsizetype>(FBufSize));
-    FTmpDir = QDir::tempPath() + u'/';
-    if (!ASuspend)
-        start();
-}
-
-TCopyThread::TCopyThread(const TFileData& ASource, const QString& ADestName, bool ASuspend, Priority APriority)
-    : FIStreamSource(true), SourceName(ASource.FullPath), DestName(ADestName), SourceNameXL(ASource.FullPath),
-      DestNameXL(ExtendedLengthPath(ADestName)), SourceFileData(ASource),
-      FBufSize(ASource.StreamData.BufferSize > 0 ? ASource.StreamData.BufferSize : DefaultBufSize),
-      FPriority(APriority), FJob(std::make_shared<TJobState>())
-{
-    FBuffer.resize(static_cast<qsizetype>(FBufSize));
-    FTmpDir = QDir::tempPath() + u'/';
-    if (!ASuspend)
-        start();
-}
-
-// The end of a job, which the owner of the thread may wait for with a time limit.
-struct TCopyThread::TJobState
-{
-    std::mutex Mutex;
-    std::condition_variable Ended;
-    bool Started = false;
-    std::atomic<bool> Finished{false};
-};
 
 namespace {
 
@@ -123,7 +25,56 @@ QThreadPool& CopyWorkers()
     return *pool;
 }
 
+TCopyRequest GzipRequest(TCopyRequest Request, TEncryption* Encryption)
+{
+    Request.Compress = true;
+    Request.Encryption = Encryption;
+    return Request;
+}
+
+TCopyRequest OptionsRequest(TCopyRequest Request, TEncryption* Encryption, TCopyOptions Options)
+{
+    Request.Encryption = Encryption;
+    Request.SetOptions(Options);
+    return Request;
+}
+
 } // namespace
+
+// The end of a job, which the owner of the thread may wait for with a time limit.
+struct TCopyThread::TJobState
+{
+    std::mutex Mutex;
+    std::condition_variable Ended;
+    bool Started = false;
+    std::atomic<bool> Finished{false};
+};
+
+TCopyThread::TCopyThread(TCopyRequest ARequest, bool ASuspend, Priority APriority)
+    : FRequest(std::move(ARequest)), FPriority(APriority), FJob(std::make_shared<TJobState>())
+{
+    if (!ASuspend)
+        start();
+}
+
+TCopyThread::TCopyThread(const QString& ASourceName, const QString& ADestName, bool ASuspend, int ABufSize,
+                         Priority APriority)
+    : TCopyThread(TCopyRequest::ForFile(ASourceName, ADestName, ABufSize), ASuspend, APriority)
+{
+}
+
+TCopyThread::TCopyThread(const TFileData& ASource, const QString& ADestName, bool ASuspend, Priority APriority)
+    : TCopyThread(TCopyRequest::ForDevice(ASource, ADestName), ASuspend, APriority)
+{
+}
+
+TCopyThread::~TCopyThread()
+{
+    if (isRunning()) {
+        CancelThread();
+        wait();
+    }
+}
 
 void TCopyThread::start()
 {
@@ -137,7 +88,7 @@ void TCopyThread::start()
         const bool ownPriority = FPriority != QThread::InheritPriority && FPriority != NormalPriority;
         if (ownPriority)
             QThread::currentThread()->setPriority(FPriority);
-        run();
+        Run();
         if (ownPriority)
             QThread::currentThread()->setPriority(NormalPriority);
         // From here on the owner may delete the thread: only the shared state is touched.
@@ -145,6 +96,25 @@ void TCopyThread::start()
         job->Finished = true;
         job->Ended.notify_all();
     });
+}
+
+void TCopyThread::Run()
+{
+    // The owner's handler runs in the application's main thread.
+    if (FOnProgress) {
+        FRequest.OnProgress = [this](TFileAction Action, int64_t Count, bool SpeedLimit) {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (app == nullptr || app->thread() == QThread::currentThread()) {
+                FOnProgress(Action, Count, SpeedLimit);
+                return;
+            }
+            QMetaObject::invokeMethod(
+                app, [this, Action, Count, SpeedLimit] { FOnProgress(Action, Count, SpeedLimit); },
+                Qt::BlockingQueuedConnection);
+        };
+    }
+    FResult = CopyOneFile(FRequest, FToken);
+    FDone = true;
 }
 
 bool TCopyThread::wait(unsigned long Msecs)
@@ -169,670 +139,35 @@ bool TCopyThread::isRunning() const
     return FJob->Started && !FJob->Finished;
 }
 
-TCopyThread::~TCopyThread()
-{
-    if (isRunning()) {
-        CancelThread();
-        wait();
-    }
-    ReleaseStreams();
-}
-
 void TCopyThread::SetPaused(bool Value)
 {
-    if (Done() || FPaused.exchange(Value) == Value)
-        return;
-    if (Value && !IsUserBreak())
-        FEvent.ResetEvent();
-    else
-        FEvent.SetEvent();
+    if (!Done())
+        FToken.SetPaused(Value);
 }
-
-void TCopyThread::CancelThread()
-{
-    FUserBreak = true;
-    // A paused thread must see the cancel, so it may not go on waiting for a resume.
-    FEvent.SetEvent();
-}
-
-void TCopyThread::SetOnProgress(const TFileProgressEvent& Handler)
-{
-    FOnProgress = Handler;
-    // The encryption reports from the worker: its reports, too, must reach the handler in the main thread.
-    if (FCrypting != nullptr)
-        FCrypting->FOnProgress = Handler ? ProgressHandler() : nullptr;
-}
-
-TFileProgressEvent TCopyThread::ProgressHandler()
-{
-    return [this](TFileAction Action, int64_t Count, bool SpeedLimit) { DoProgress(Action, SpeedLimit, Count); };
-}
-
-TStatusEvent TCopyThread::BreakHandler()
-{
-    return [this] { return WaitAndCheckBreak(); };
-}
-
-void TCopyThread::SetTempDir(const QString& Dir)
-{
-    const QString dir = Dir.isEmpty() || !QFileInfo(Dir).isDir() ? QDir::tempPath() : Dir;
-    FTmpDir = dir.endsWith(u'/') ? dir : dir + u'/';
-}
-
-void TCopyThread::run()
-{
-    int code = 0;
-    try {
-        code = Execute();
-    } catch (const EQvError& e) {
-        FSysErrMsg = e.Message();
-        code = CopyError::Write;
-    } catch (const std::exception& e) {
-        FSysErrMsg = QString::fromLocal8Bit(e.what());
-        code = CopyError::Write;
-    } catch (...) {
-        code = CopyError::Write;
-    }
-    if (FDone.load())
-        return;
-    // Whatever a step left behind: an incomplete destination never stays.
-    ReleaseStreams();
-    ReleaseTempDest(code != 0 && !IsWarning(code));
-    Finish(code);
-}
-
-int TCopyThread::Execute()
-{
-    int code = FShellCopy.Has(scmCopy) ? ShellCopyFile() : PlainCopy();
-    return CommitDest(code);
-}
-
-void TCopyThread::Finish(int Code)
-{
-    WaitWhilePaused();
-    if (FCompress && UTotal > 0)
-        FRatio =
-            static_cast<int32_t>(std::nearbyint(static_cast<double>(CTotal) * 1000.0 / static_cast<double>(UTotal)));
-    if (FSysError != 0 && FSysErrMsg.isEmpty())
-        FSysErrMsg = SystemErrorText(FSysError);
-    if (Code != 0)
-        FError = Code | FErrFlag;
-    FDone = true;
-}
-
-void TCopyThread::DoProgress(TFileAction Action, bool SpeedLimit, int64_t Count)
-{
-    if (!FOnProgress)
-        return;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || app->thread() == QThread::currentThread()) {
-        FOnProgress(Action, Count, SpeedLimit);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        app, [this, Action, Count, SpeedLimit] { FOnProgress(Action, Count, SpeedLimit); },
-        Qt::BlockingQueuedConnection);
-}
-
-bool TCopyThread::CheckSysError(int32_t Code)
-{
-    if (Code == 0)
-        return false;
-    // A plain system code is kept as the result code of that system error, which its text is found under.
-    FSysError = (static_cast<uint32_t>(Code) & 0x07FF0000u) != 0 ? Code : HResult::FromWin32(Code);
-    return true;
-}
-
-int TCopyThread::OpenStreams()
-{
-    if (FIStreamSource) {
-        SrcSize = SourceFileData.FileSize;
-        sSource = SourceFileData.StreamData.FileStream;
-        if (sSource == nullptr || !sSource->isReadable()) {
-            CheckSysError(WinError::InvalidHandle);
-            return CopyError::Open;
-        }
-    } else {
-        if (!ReadFileData(SourceNameXL, SourceFileData)) {
-            CheckSysError(WinError::FileNotFound);
-            return CopyError::NotFound;
-        }
-        SourceFileData.FullPath = SourceNameXL;
-    }
-    if (DestName.isEmpty())
-        return CopyError::Create;
-    // A copy under a temporary file's name would be taken for a killed copy's leftover and deleted.
-    if (IsCopyTempName(QFileInfo(DestNameXL).fileName()))
-        return CopyError::TempName;
-    if (!FIStreamSource) {
-        if (const int code = OpenSourceFile(); code != 0)
-            return code;
-    }
-
-    // The destination's name must be free or, with Overwrite, hold a file that the finished copy replaces.
-    const int existing = FileGetAttrXL(DestNameXL, false);
-    if (existing != -1) {
-        if ((static_cast<uint32_t>(existing) & FileAttribute::Directory) != 0) {
-            CheckSysError(WinError::AccessDenied);
-            return CopyError::Create;
-        }
-        if (!FOverwrite) {
-            CheckSysError(WinError::FileExists);
-            return CopyError::Create;
-        }
-    }
-    const QString folder = QFileInfo(DestNameXL).path() + u'/';
-    RemoveLeftoverCopyTemps(folder);
-    int rc = WinError::AlreadyExists;
-    QString name;
-    while (rc == WinError::AlreadyExists) {
-        name = NewCopyTempName(folder);
-        rc = TCopyDestination::Create(name, FTempHandle, sDest);
-    }
-    if (CheckSysError(rc))
-        return CopyError::Create;
-    FTempDestName = name;
-    return 0;
-}
-
-int TCopyThread::OpenSourceFile()
-{
-    try {
-        auto source = std::make_shared<THandleStream>(SourceNameXL, fmOpenRead | fmShareDenyNone | fmRegularNoLink);
-        // What was opened must be what the name leads to from the root without a link.
-        if (!FSourceRoot.isEmpty()) {
-            const int rc = FileHandles::CheckOpenedBelow(source->Handle(), FSourceRoot, SourceNameXL);
-            if (CheckSysError(rc))
-                return rc == WinError::StoppedOnSymlink ? CopyError::SourceLink : CopyError::Open;
-        }
-        FileHandles::AdviseSequential(source->Handle());
-        SrcSize = source->size();
-        sSource = std::move(source);
-        return 0;
-    } catch (const EExtFileStreamError& e) {
-        FSysErrMsg = e.Message();
-        switch (e.ErrorCode()) {
-        case WinError::StoppedOnSymlink:
-            return CopyError::SourceLink;
-        case WinError::BadFileType:
-            return CopyError::NotRegular;
-        default:
-            return CopyError::Open;
-        }
-    }
-}
-
-uint32_t TCopyThread::SourcePermissionBits()
-{
-    uint32_t bits = 0;
-    const int handle = OpenFileHandle(sSource.get());
-    if (handle >= 0 && FileHandles::CopyPermissionBits(handle, FTempHandle, bits) == WinError::Success)
-        return bits;
-    return FileHandles::DefaultPermissionBits();
-}
-
-void TCopyThread::ReleaseStreams()
-{
-    try {
-        if (sSource != nullptr && !FIStreamSource)
-            sSource->close();
-        sSource.reset();
-        sDest.reset();
-    } catch (...) {
-        sDest.release();
-    }
-}
-
-void TCopyThread::ReleaseTempDest(bool Delete)
-{
-    if (Delete && !FTempDestName.isEmpty())
-        DeleteFileXL(FTempDestName, true);
-    FTempDestName.clear();
-    FileHandles::Close(FTempHandle);
-    FTempHandle = -1;
-}
-
-int TCopyThread::CommitDest(int Code)
-{
-    ReleaseStreams();
-    if (FTempDestName.isEmpty())
-        return Code;
-    if (Code != 0 && !IsWarning(Code)) {
-        ReleaseTempDest(true);
-        return Code;
-    }
-    const int rc = FOverwrite ? FileHandles::ReplaceFile(FTempDestName, DestNameXL)
-                              : FileOperations::RenameNoReplace(FTempDestName, DestNameXL);
-    // The lock goes only now: under its temporary name the file must not pass for a leftover.
-    ReleaseTempDest(rc != 0);
-    if (rc == 0)
-        return Code;
-    CheckSysError(rc);
-    // Someone else created the destination while it was written.
-    return rc == WinError::AlreadyExists ? CopyError::Create : CopyError::RenameTemp;
-}
-
-int64_t TCopyThread::ReadBlock(int64_t Count, int& Code)
-{
-    const qint64 got = sSource->read(FBuffer.data(), Count);
-    if (got >= 0)
-        return got;
-    Code = CopyError::Read;
-    if (const auto* handle = dynamic_cast<const THandleStream*>(sSource.get()); handle != nullptr)
-        CheckSysError(handle->ErrorCode() != 0 ? handle->ErrorCode() : WinError::ReadFault);
-    else
-        FSysErrMsg = sSource->errorString();
-    return -1;
-}
-
-int TCopyThread::PumpSource(int64_t Limit, TFileAction Action, bool SpeedLimit,
-                            const std::function<void(const char* Data, int64_t Size)>& Sink)
-{
-    for (;;) {
-        if (WaitAndCheckBreak())
-            return CopyError::UserBreak;
-        int code = 0;
-        const int64_t got = ReadBlock(FBufSize, code);
-        if (got < 0)
-            return code;
-        if (got == 0)
-            return 0;
-        UTotal += got;
-        // A source that grew since its size was taken must not keep the copy going.
-        if (UTotal > Limit)
-            return CopyError::Read;
-        DoProgress(Action, SpeedLimit, UTotal);
-        FCrc = Crc32(FCrc, FBuffer.constData(), got);
-        Sink(FBuffer.constData(), got);
-        if (IsUserBreak())
-            return CopyError::UserBreak;
-    }
-}
-
-int TCopyThread::CopyData(QIODevice* Dest, bool SpeedLimit, int64_t Count)
-{
-    try {
-        const int code =
-            PumpSource(Count, Dest != nullptr ? acCopy : acPrepare, SpeedLimit, [Dest](const char* Data, int64_t Size) {
-                if (Dest != nullptr)
-                    WriteToDevice(Dest, Data, Size);
-            });
-        if (code != 0)
-            return code;
-    } catch (const EWriteFileStreamError& e) {
-        FSysErrMsg = e.Message();
-        return WriteFailure(e);
-    }
-    CTotal = UTotal;
-    return UTotal == Count ? 0 : CopyError::Read;
-}
-
-int TCopyThread::CompressData(QIODevice* Dest, bool SpeedLimit)
-{
-    const qint64 start = Dest->pos();
-    try {
-        TZCompressionStream zip(Dest, FCompLevel, -15);
-        const int code = PumpSource(SrcSize, acCompress, SpeedLimit, [&zip](const char* Data, int64_t Size) {
-            zip.Write(Data, static_cast<int>(Size));
-        });
-        if (code != 0)
-            return code;
-        zip.Finish();
-        CTotal = zip.OutputSize();
-    } catch (const EWriteFileStreamError& e) {
-        FSysErrMsg = e.Message();
-        return WriteFailure(e);
-    } catch (const EQvError& e) {
-        FSysErrMsg = e.Message();
-        return CopyError::Write;
-    }
-    // A file must have moved on by all that was written; a device that passes the data on (the cipher) has no
-    // position.
-    if (!Dest->isSequential() && Dest->pos() - start != CTotal)
-        return CopyError::DiskFull;
-    return 0;
-}
-
-int TCopyThread::DecompressData(QIODevice* Source, bool SpeedLimit, int64_t Length, int64_t Limit, uint32_t& Crc,
-                                int64_t& Size)
-{
-    Crc = 0;
-    Size = 0;
-    try {
-        TZDecompressionStream unzip(Source, Length, -15);
-        for (;;) {
-            // A byte more than the limit is a difference already: the rest is not inflated.
-            if (Size > Limit)
-                return CopyError::Verify;
-            if (WaitAndCheckBreak())
-                return CopyError::UserBreak;
-            const int got = unzip.Read(FBuffer.data(), static_cast<int>(std::min(FBufSize, Limit + 1 - Size)));
-            if (got < 0) {
-                CheckSysError(WinError::ReadFault);
-                return CopyError::Read;
-            }
-            if (got == 0)
-                break;
-            Crc = Crc32(Crc, FBuffer.constData(), got);
-            Size += got;
-            DoProgress(acUnCompress, SpeedLimit, Size);
-            if (IsUserBreak())
-                return CopyError::UserBreak;
-        }
-    } catch (const EQvError& e) {
-        FSysErrMsg = e.Message();
-        return CopyError::Verify;
-    }
-    return 0;
-}
-
-int TCopyThread::OpenForVerify(const QString& Name, std::unique_ptr<QIODevice>& Stream)
-{
-    const unsigned long delay = FMaxWait * 1000 / 25;
-    QString message;
-    for (int attempt = 1; attempt <= VerifyAttempts; ++attempt) {
-        try {
-            auto stream = std::make_unique<THandleStream>(Name, fmOpenRead | fmShareDenyNone);
-            FileHandles::AdviseSequential(stream->Handle());
-            Stream = std::move(stream);
-            return 0;
-        } catch (const EQvError& e) {
-            message = e.Message();
-        }
-        if (IsUserBreak())
-            return CopyError::UserBreak;
-        if (attempt < VerifyAttempts)
-            QThread::msleep(delay);
-    }
-    FSysErrMsg = SafeFormat(QStringLiteral("%s (%dms)"), message, static_cast<int64_t>((VerifyAttempts - 1) * delay));
-    return CopyError::OpenVerify;
-}
-
-int TCopyThread::CompleteDest(bool Storage, bool AltStreams, bool Attributes, bool TimeStamps, bool Permissions,
-                              uint32_t Attr, const TFileTimestamps& Times)
-{
-    int code = 0;
-    if (FVerify || FNoWriteCache) {
-        if (const auto* handle = dynamic_cast<const THandleStream*>(sDest.get()); handle != nullptr) {
-            if (CheckSysError(FileHandles::Flush(handle->Handle())))
-                code = CopyError::Write;
-        }
-    }
-    // Taken while the source is still open.
-    const uint32_t permissions = SourcePermissionBits();
-    ReleaseStreams();
-    if (code != 0)
-        return code;
-
-    const QString& dest = FTempDestName;
-    if (!FIStreamSource) {
-        if (AltStreams && CheckSysError(CopyAlternateStreams(SourceNameXL, dest)))
-            code = CopyError::AltStreams;
-        if (code == 0 && Storage) {
-            TFileSummary summary;
-            int32_t hr = ReadFileSummary(SourceName, summary);
-            if (hr == 0)
-                hr = WriteFileSummary(dest, summary);
-            if (hr != 0) {
-                FSysError = hr;
-                code = CopyError::Summary;
-            }
-        }
-        if (code == 0 && Permissions && CheckSysError(CopyFilePermissions(SourceNameXL, dest)))
-            code = CopyError::Permissions;
-    }
-    // The copy was created readable by its owner only and gets the source's permission bits after its data streams
-    // and access list are written: never more readers than the data had, and no set-id bit. Where the file system
-    // keeps no permissions of its own (FAT), its mount decides and the change is refused; no fault of the copy.
-    (void)FileHandles::SetPermissionBits(FTempHandle, permissions);
-    // The data is complete: a warning above still leaves the copy its times and attributes.
-    if (TimeStamps && CheckSysError(SetFileTimestamps(dest, Times, FCheckTime, false, FCopyCrTm)) && code == 0)
-        code = CopyError::SetTime;
-    if (Attributes) {
-        uint32_t wanted = Attr & 0xFFFF;
-        if (FResetArchive)
-            wanted &= ~FileAttribute::Archive;
-        // The destination is a file of our own making that has none of these attributes yet.
-        if ((wanted & ~DerivedAttributes) != 0 &&
-            CheckSysError(FileSetAttrXL(dest, wanted & ~DerivedAttributes, false)) && code == 0)
-            code = CopyError::SetAttr;
-    }
-    return code;
-}
-
-int TCopyThread::CompleteDestFromSource(bool Storage, bool AltStreams, bool Permissions)
-{
-    return CompleteDest(Storage, AltStreams, FCopyAttr, FCopyTimeStamp, Permissions, SourceFileData.FileAttr,
-                        SourceFileData.TimeStamps);
-}
-
-int TCopyThread::PlainCopy()
-{
-    int code = OpenStreams();
-    if (code == 0) {
-        DoProgress(acCopy, false, -SrcSize);
-        const auto* dest = dynamic_cast<const THandleStream*>(sDest.get());
-        // Without a verification nothing needs the CRC: a source with an open file behind it (a file, or a
-        // device that keeps its files in one) is then copied inside the kernel, in chunks, so that a pause, a
-        // cancel and the progress are seen between them and a source that stops answering shows in one call.
-        int rc = WinError::NotSupported;
-        if (!FVerify && dest != nullptr) {
-            for (;;) {
-                if (WaitAndCheckBreak()) {
-                    code = CopyError::UserBreak;
-                    break;
-                }
-                int64_t copied = 0;
-                rc = CopyInKernel(sSource.get(), dest->Handle(), KernelCopyChunk, copied);
-                if (rc != 0 || copied == 0)
-                    break;
-                UTotal += copied;
-                if (UTotal > SrcSize)
-                    break;
-                DoProgress(acCopy, true, UTotal);
-            }
-            if (rc != 0 && rc != WinError::NotSupported) {
-                CheckSysError(rc);
-                code = rc == WinError::DiskFull ? CopyError::DiskFull : CopyError::Write;
-            } else if (rc == 0 && code == 0 && UTotal != SrcSize) {
-                code = CopyError::Read;
-            }
-            CTotal = UTotal;
-        }
-        // Where the kernel refuses, reading and writing go on from the same positions.
-        if (rc == WinError::NotSupported && code == 0)
-            code = CopyData(sDest.get(), true, SrcSize);
-    }
-    if (code == 0)
-        code = CompleteDestFromSource(FCopyStorage, FCopyAltStreams, FCopyAcl);
-    else
-        ReleaseStreams();
-    return code;
-}
-
-int TCopyThread::ShellCopyFile()
-{
-    // The desktop's copy of one file: the data, and the last-write time that it always keeps. It asks nothing
-    // and shows no window here, whether quiet or not.
-    DoProgress(acCopy, false, -1);
-    int code = OpenStreams();
-    if (code == 0)
-        code = CopyData(sDest.get(), true, SrcSize);
-    if (code != 0) {
-        ReleaseStreams();
-        return code;
-    }
-    const bool allTimes = FCopyTimeStamp && FCopyCrTm;
-    code = CompleteDest(false, false, false, true, false, 0, SourceFileData.TimeStamps);
-    if (!allTimes && code == CopyError::SetTime)
-        code = 0;
-    return code;
-}
-
-int TCopyThread::VerifyCopy()
-{
-    std::unique_ptr<QIODevice> stream;
-    int code = OpenForVerify(FTempDestName, stream);
-    if (code != 0)
-        return code;
-    DoProgress(acVerify, false, -UTotal);
-    uint32_t crc = 0;
-    int64_t total = 0;
-    for (;;) {
-        if (WaitAndCheckBreak())
-            return CopyError::UserBreak;
-        const qint64 got = stream->read(FBuffer.data(), FBufSize);
-        if (got < 0) {
-            CheckSysError(static_cast<THandleStream*>(stream.get())->ErrorCode());
-            return CopyError::Verify;
-        }
-        if (got == 0)
-            break;
-        crc = Crc32(crc, FBuffer.constData(), got);
-        total += got;
-        DoProgress(acVerify, true, total);
-        if (IsUserBreak())
-            return CopyError::UserBreak;
-    }
-    return crc == FCrc && total == UTotal ? 0 : CopyError::Verify;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// TGZipThread
 
 TGZipThread::TGZipThread(const QString& ASourceName, const QString& ADestName, TEncryption* AEncryption, bool ASuspend,
                          int ABufSize, Priority APriority)
-    : TCopyThread(ASourceName, ADestName, true, ABufSize, APriority), FName(QFileInfo(ASourceName).fileName())
+    : TCopyThread(GzipRequest(TCopyRequest::ForFile(ASourceName, ADestName, ABufSize), AEncryption), ASuspend,
+                  APriority)
 {
-    FCompress = true;
-    FCrypting = AEncryption;
-    if (FCrypting != nullptr)
-        FCrypting->FEvent = &FEvent;
-    FErrFlag = CopyError::OpGzip;
-    if (!ASuspend)
-        start();
 }
 
 TGZipThread::TGZipThread(const TFileData& ASource, const QString& ADestName, TEncryption* AEncryption, bool ASuspend,
                          Priority APriority)
-    : TCopyThread(ASource, ADestName, true, APriority), FName(ASource.FileName)
+    : TCopyThread(GzipRequest(TCopyRequest::ForDevice(ASource, ADestName), AEncryption), ASuspend, APriority)
 {
-    FCompress = true;
-    FCrypting = AEncryption;
-    // A copy from a device can be paused as well, also while it encrypts.
-    if (FCrypting != nullptr)
-        FCrypting->FEvent = &FEvent;
-    FErrFlag = CopyError::OpGzip;
-    if (!ASuspend)
-        start();
 }
-
-TGZipThread::~TGZipThread()
-{
-    // The encryption object stays the caller's; it must not call into this thread any more.
-    if (isRunning()) {
-        CancelThread();
-        wait();
-    }
-    if (FCrypting != nullptr) {
-        FCrypting->FOnProgress = nullptr;
-        FCrypting->FEvent = nullptr;
-    }
-}
-
-int TGZipThread::Execute()
-{
-    return CommitDest(GzipFile());
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// TWinCopyThread
 
 TWinCopyThread::TWinCopyThread(const QString& ASourceName, const QString& ADestName, TEncryption* AEncryption,
                                TCopyOptions AOptions, bool ASuspend, int ABufSize, Priority APriority)
-    : TGZipThread(ASourceName, ADestName, AEncryption, true, ABufSize, APriority)
+    : TGZipThread(OptionsRequest(TCopyRequest::ForFile(ASourceName, ADestName, ABufSize), AEncryption, AOptions),
+                  ASuspend, APriority)
 {
-    SetOptions(AOptions, true);
-    if (!ASuspend)
-        start();
 }
 
 TWinCopyThread::TWinCopyThread(const TFileData& ASource, const QString& ADestName, TEncryption* AEncryption,
                                TCopyOptions AOptions, bool ASuspend, Priority APriority)
-    : TGZipThread(ASource, ADestName, AEncryption, true, APriority)
+    : TGZipThread(OptionsRequest(TCopyRequest::ForDevice(ASource, ADestName), AEncryption, AOptions), ASuspend,
+                  APriority)
 {
-    SetOptions(AOptions, false);
-    if (!ASuspend)
-        start();
-}
-
-TWinCopyThread::~TWinCopyThread()
-{
-    if (isRunning()) {
-        CancelThread();
-        wait();
-    }
-}
-
-void TWinCopyThread::SetOptions(TCopyOptions AOptions, bool AllOptions)
-{
-    FCompress = AOptions.Has(coCompress);
-    FZipCompress = AOptions.Has(coZipCompress);
-    FOverwrite = AOptions.Has(coOverwrite);
-    FCopyTimeStamp = AOptions.Has(coTimeStamp);
-    FCopyCrTm = AOptions.Has(coCreationTime);
-    FCheckTime = AOptions.Has(coCheckTime);
-    SetNoWriteCache(AOptions.Has(coNoCache));
-    if (AllOptions) {
-        FVerify = AOptions.Has(coVerify);
-        FCopyStorage = AOptions.Has(coStorage);
-        FCopyAltStreams = AOptions.Has(coAltStreams);
-        FCopyAcl = AOptions.Has(coPermissions);
-        FCopyAttr = AOptions.Has(coAttributes);
-        FResetArchive = AOptions.Has(coResetArchive);
-    }
-    if (FZipCompress)
-        FErrFlag = CopyError::OpZip;
-    else if (FCompress)
-        FErrFlag = CopyError::OpGzip;
-    else if (FCrypting != nullptr)
-        FErrFlag = CopyError::OpEncrypt;
-    else
-        FErrFlag = CopyError::OpCopy;
-}
-
-int TWinCopyThread::Execute()
-{
-    if (FVerify)
-        SetNoWriteCache(true);
-    int code = 0;
-    if (FShellCopy.Has(scmCopy)) {
-        code = ShellCopyFile();
-        if (code == 0 && FVerify)
-            code = VerifyCopy();
-    } else if (FZipCompress) {
-        code = OpenStreams();
-        if (code == 0)
-            code = WriteZipFile(FCompress);
-        if (code == 0)
-            code = CompleteDest(false, FCopyAltStreams, FCopyAttr, FCopyTimeStamp, FCopyAcl, SourceFileData.FileAttr,
-                                SourceFileData.TimeStamps);
-        else
-            ReleaseStreams();
-        if (code == 0 && FVerify)
-            code = VerifyZipFile();
-    } else if (FCompress) {
-        code = GzipFile();
-        if (code == 0 && FVerify)
-            code = VerifyGzipFile();
-    } else if (FCrypting != nullptr) {
-        code = CopyEncrypted();
-        if (code == 0 && FVerify)
-            code = VerifyEncryptedFile();
-    } else {
-        code = PlainCopy();
-        if (code == 0 && FVerify)
-            code = VerifyCopy();
-    }
-    return CommitDest(code);
 }

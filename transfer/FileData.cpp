@@ -12,13 +12,19 @@ bool ReadFileData(const QString& Path, TFileData& Data)
     TWin32FileAttributeData data;
     if (GetFileAttributeData(Path, data, true) != WinError::Success)
         return false;
-    Data.TimeStamps.Valid = true;
-    Data.TimeStamps.CreationTime = data.CreationTime;
-    Data.TimeStamps.LastAccessTime = data.LastAccessTime;
-    Data.TimeStamps.LastWriteTime = data.LastWriteTime;
-    Data.FileSize = static_cast<int64_t>(data.FileSize);
-    Data.FileAttr = data.FileAttributes;
+    SetFileData(Path, data, Data);
     return true;
+}
+
+void SetFileData(const QString& Path, const TWin32FileAttributeData& Attributes, TFileData& Data)
+{
+    Data.FileName = Path.mid(Path.lastIndexOf(u'/') + 1);
+    Data.TimeStamps.Valid = true;
+    Data.TimeStamps.CreationTime = Attributes.CreationTime;
+    Data.TimeStamps.LastAccessTime = Attributes.LastAccessTime;
+    Data.TimeStamps.LastWriteTime = Attributes.LastWriteTime;
+    Data.FileSize = static_cast<int64_t>(Attributes.FileSize);
+    Data.FileAttr = Attributes.FileAttributes;
 }
 
 QDateTime FileDataCreationTime(const TFileData& Data)

@@ -1,8 +1,8 @@
 #pragma once
 
-// The description of one file to be copied, and its document properties. The copy threads fill a TFileData
-// for a file on disk with ReadFileData; the portable-device layer fills one for a device object and hands its
-// open stream over in StreamData. Timestamps go back onto the copy through SetFileTimestamps
+// The description of one file to be copied, and its document properties. The copy routine fills a TFileData
+// for a file on disk from the open file (SetFileData); the portable-device layer fills one for a device object and
+// hands its open stream over in StreamData. Timestamps go back onto the copy through SetFileTimestamps
 // (transfer/XlFileUtils.h).
 //
 // Document property sets (title, author, ... kept beside a file's data) do not exist on these file systems:
@@ -46,6 +46,9 @@ struct TFileData
 // Resets Data and sets its FileName to the last part of Path (FullPath stays empty); when Path (a file or a
 // folder, a link followed) is found, fills the times, the size and the attributes and returns true.
 bool ReadFileData(const QString& Path, TFileData& Data);
+// Sets FileName of Data to the last part of Path and times, size and attributes to those of Attributes; the
+// rest stays.
+void SetFileData(const QString& Path, const TWin32FileAttributeData& Attributes, TFileData& Data);
 
 // The creation time of Data as a local date-time; 1 January 1980 when it cannot be converted.
 QDateTime FileDataCreationTime(const TFileData& Data);

@@ -1,7 +1,7 @@
-// The gzip branch of the copy threads: the source packed into one gzip member (transfer/GzipFormat.h) and
+// The gzip branch of the copy routine: the source packed into one gzip member (transfer/GzipFormat.h) and
 // the member read back for verification.
 
-#include "transfer/ExtFileTools.h"
+#include "transfer/FileCopy.h"
 
 #include "crypto/AesLib.h"
 #include "platform/WinErrors.h"
@@ -32,7 +32,7 @@ int64_t GzipTime(const TFileTimestamps& Times)
 
 } // namespace
 
-int TGZipThread::GzipFile()
+int TFileCopy::GzipFile()
 {
     int code = OpenStreams();
     if (code != 0) {
@@ -40,7 +40,7 @@ int TGZipThread::GzipFile()
         return code;
     }
     const int64_t memberStart = sDest->pos();
-    code = WriteGzipHeader(sDest.get(), FName, GzipTime(SourceFileData.TimeStamps),
+    code = WriteGzipHeader(sDest.get(), FRequest.Filename, GzipTime(SourceFileData.TimeStamps),
                            FCrypting != nullptr ? FCrypting->KeyMode() : 0, FSysErrMsg);
     const int64_t start = sDest->pos();
     if (code == 0) {
@@ -66,10 +66,10 @@ int TGZipThread::GzipFile()
         ReleaseStreams();
         return code;
     }
-    return CompleteDestFromSource(FCopyStorage, FCopyAltStreams, FCopyAcl);
+    return CompleteDestFromSource(FRequest.CopyStorage, FRequest.CopyAltStreams, FRequest.CopyPermissions);
 }
 
-int TGZipThread::VerifyGzipFile()
+int TFileCopy::VerifyGzipFile()
 {
     std::unique_ptr<QIODevice> stream;
     int code = OpenForVerify(FTempDestName, stream);

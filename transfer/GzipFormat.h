@@ -1,10 +1,10 @@
 #pragma once
 
-// The gzip member that the copy threads write: one member with an extra field that holds the exact 64-bit
+// The gzip member that the copy routine writes: one member with an extra field that holds the exact 64-bit
 // compressed and uncompressed sizes ("\x01\x00", 16 bytes) and, for encrypted data, the key mode ("VK", 2
 // bytes); the name in FNAME. Any gzip reader unpacks an unencrypted member.
 //
-// A copy thread writes the header with WriteGzipHeader, the raw deflate data through a TZCompressionStream
+// The copy routine writes the header with WriteGzipHeader, the raw deflate data through a TZCompressionStream
 // (window bits -15, transfer/ZLibEx.h), then PatchGzipSizes. Its verification reads the header back with
 // ReadGzipHeader and inflates CompressedSize bytes from DataStart. The functions return the copy codes of
 // transfer/FileErrors.h without the operation part.

@@ -19,6 +19,11 @@ THandleStream::THandleStream(const QString& AFileName, uint16_t Mode, uint32_t R
     QIODevice::open(mode | Unbuffered);
 }
 
+THandleStream::THandleStream(int AHandle, const QString& AFileName) : FFile(AHandle, AFileName)
+{
+    QIODevice::open(ReadWrite | Unbuffered);
+}
+
 THandleStream::~THandleStream() = default;
 
 bool THandleStream::seek(qint64 pos)

@@ -57,6 +57,8 @@ public:
     // unbuffered, for what Mode allows: fmCreate, fmCreateNew and fmOpenReadWrite read and write, fmOpenWrite writes,
     // fmOpenRead reads.
     THandleStream(const QString& AFileName, uint16_t Mode, uint32_t Rights = 0);
+    // The file AFileName, open for reading and writing as AHandle, which stays the caller's to close.
+    THandleStream(int AHandle, const QString& AFileName);
     ~THandleStream() override;
 
     // The code of the last read, write or seek that failed; 0 while none failed.

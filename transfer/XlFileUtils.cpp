@@ -66,8 +66,11 @@ int SetFileWriteTimeUtc(const QString& Name, const QDateTime& DateTime)
     return SetFileTimes(Name, nullptr, time, true);
 }
 
-int SetFileTimestamps(const QString& Name, const TFileTimestamps& Timestamps, bool CheckTime, bool FollowLink,
-                      bool SetCreation)
+namespace {
+
+// Timestamps as they are set: all now when they are not valid; with CheckTime a time that no date-time can hold or
+// that lies more than one day after now becomes now.
+TFileTimestamps TimestampsToSet(const TFileTimestamps& Timestamps, bool CheckTime)
 {
     const TFileTime now = NowFileTime();
     TFileTimestamps times = Timestamps;
@@ -82,7 +85,22 @@ int SetFileTimestamps(const QString& Name, const TFileTimestamps& Timestamps, bo
                 *time = now;
         }
     }
+    return times;
+}
+
+} // namespace
+
+int SetFileTimestamps(const QString& Name, const TFileTimestamps& Timestamps, bool CheckTime, bool FollowLink,
+                      bool SetCreation)
+{
+    const TFileTimestamps times = TimestampsToSet(Timestamps, CheckTime);
     return SetFileTimes(Name, SetCreation ? &times.LastAccessTime : nullptr, times.LastWriteTime, FollowLink);
+}
+
+int SetOpenFileTimestamps(int Handle, const TFileTimestamps& Timestamps, bool CheckTime, bool SetCreation)
+{
+    const TFileTimestamps times = TimestampsToSet(Timestamps, CheckTime);
+    return SetOpenFileTimes(Handle, SetCreation ? &times.LastAccessTime : nullptr, times.LastWriteTime);
 }
 
 bool FileTimeToLocalDateTime(TFileTime FileTime, QDateTime& DateTime)

@@ -4,7 +4,7 @@
 // copying a file's data streams and access rights, and the file operations that the watchdog's backup run
 // uses (force folders, delete, rename, attributes, an empty UTF-8 file).
 //
-// Callers: the copy threads set timestamps and copy streams and rights onto a finished copy and convert times
+// Callers: the copy routine sets timestamps and copies streams and rights onto a finished copy and converts times
 // for gzip headers, zip entries and encrypted files; the device copy run reads and sets last-write times; the
 // watchdog's backup run creates folders, rotates versions by rename and delete and writes its log.
 //
@@ -50,6 +50,8 @@ int SetFileWriteTimeUtc(const QString& Name, const QDateTime& DateTime);
 // 0 or the error code.
 int SetFileTimestamps(const QString& Name, const TFileTimestamps& Timestamps, bool CheckTime, bool FollowLink,
                       bool SetCreation);
+// As SetFileTimestamps, for the open file Handle.
+int SetOpenFileTimestamps(int Handle, const TFileTimestamps& Timestamps, bool CheckTime, bool SetCreation);
 // FileTime as a local date-time; false when no date-time can hold it.
 bool FileTimeToLocalDateTime(TFileTime FileTime, QDateTime& DateTime);
 // As before; 1 January 1980 (local) when it cannot be converted.

@@ -1,16 +1,16 @@
-// The zip branch of the copy threads: the source as the one entry of a zip file (transfer/ZipFormat.h), and
+// The zip branch of the copy routine: the source as the one entry of a zip file (transfer/ZipFormat.h), and
 // the file read back for verification.
 
-#include "transfer/ExtFileTools.h"
+#include "transfer/FileCopy.h"
 
 #include "platform/WinErrors.h"
 #include "transfer/FileErrors.h"
 #include "transfer/ZipFormat.h"
 
-int TWinCopyThread::WriteZipFile(bool Compress)
+int TFileCopy::WriteZipFile(bool Compress)
 {
     TFileData entry = SourceFileData;
-    entry.FileName = FName;
+    entry.FileName = FRequest.Filename;
     // The size the data is checked against, also for a file source whose data was read before it was opened.
     entry.FileSize = SrcSize;
     const TZipDataWriter writeData = [this](QIODevice* Dest, bool Deflate, uint32_t& Crc, QString&) {
@@ -26,7 +26,7 @@ int TWinCopyThread::WriteZipFile(bool Compress)
     return ::WriteZipFile(sDest.get(), entry, Compress, FCrypting, writeData, FSysErrMsg);
 }
 
-int TWinCopyThread::VerifyZipFile()
+int TFileCopy::VerifyZipFile()
 {
     std::unique_ptr<QIODevice> stream;
     const int code = OpenForVerify(FTempDestName, stream);

@@ -13,12 +13,16 @@
 #include "transfer/XlFileUtils.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -704,6 +708,58 @@ TEST_F(DeviceTroubleTest, DeviceThatStopsAnsweringEndsTheRunInBoundedTimeWithThe
             QThread::msleep(10);
         EXPECT_EQ(FilesBelow(Out + "/Internal storage"), QStringList()) << c.what;
     }
+}
+
+// A device file's stream of Size bytes whose first read waits until Ready holds (at most 30 seconds).
+class TWaitingStream : public QIODevice
+{
+public:
+    TWaitingStream(qint64 Size, std::function<bool()> Ready) : FLeft(Size), FReady(std::move(Ready))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    // Whether Ready held when the wait ended.
+    std::atomic<bool> WasReady{false};
+
+protected:
+    qint64 readData(char* Data, qint64 MaxSize) override
+    {
+        if (!FWaited) {
+            FWaited = true;
+            QDeadlineTimer deadline(std::chrono::seconds(30));
+            while (!FReady() && !deadline.hasExpired())
+                QThread::msleep(5);
+            WasReady = FReady();
+        }
+        const qint64 n = std::min(MaxSize, FLeft);
+        std::fill_n(Data, n, 'd');
+        FLeft -= n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 FLeft;
+    std::function<bool()> FReady;
+    bool FWaited = false;
+};
+
+// Once the device has delivered a file, several are copied at a time, and the lines still come in the order of
+// the files: b.jpg is read only once c.jpg's copy is complete.
+TEST_F(DeviceTroubleTest, LinesComeInTheOrderOfTheFilesWhicheverCopyEndsFirst)
+{
+    const QString c = Out + "/Internal storage/c.jpg";
+    auto waiting = std::make_shared<TWaitingStream>(10'000, [c] { return QFile::exists(c); });
+    Backend.Streams.insert("S/b.jpg", [waiting] { return waiting; });
+    Run.Workers = 3;
+    Run.DeviceTimeout = 30000;
+    EXPECT_EQ(RunLog(),
+              QStringList({"  Destination directory: " + Out + "/Internal storage", "  Subdirectory: Internal storage",
+                           "    + Copied: a.jpg", "    + Copied: b.jpg", "    + Copied: c.jpg", "  3 files copied"}));
+    EXPECT_TRUE(waiting->WasReady.load());
+    EXPECT_EQ(Result.Copied, 3);
+    EXPECT_TRUE(Result.Succeeded());
+    EXPECT_EQ(ReadBytes(Out + "/Internal storage/b.jpg"), QByteArray(10'000, 'd'));
 }
 
 } // namespace

@@ -15,12 +15,40 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// Holds the opening of a copy's destination for as long as Hold says so for the folder the copy is written in (the
+// files of a test that uses it lie in folders of their own), at most 30 seconds.
+class TGateDestination : public TCopyDestination
+{
+public:
+    explicit TGateDestination(std::function<bool(const QString& Folder)> AHold) : Hold(std::move(AHold)) {}
+    // The copies that have reached the opener so far.
+    int Entered() const { return FEntered.load(); }
+
+protected:
+    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    {
+        ++FEntered;
+        const QString folder = QFileInfo(QFileInfo(FileName).path()).fileName();
+        QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (Hold(folder) && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return std::make_unique<THandleStream>(FileName, fmOpenReadWrite);
+    }
+
+private:
+    std::function<bool(const QString& Folder)> Hold;
+    mutable std::atomic<int> FEntered{0};
+};
 
 class BackupThreadTest : public ::testing::Test
 {
@@ -336,6 +364,76 @@ TEST_F(BackupThreadTest, ANameThatIsNotValidUtf8IsReportedNotCopied)
     EXPECT_TRUE(lines[1].startsWith(Head(gone) + QStringLiteral("\r\n  *** Error - File not found (-> Copy)")))
         << qPrintable(lines[1]);
     EXPECT_EQ(failed, (QStringList{bad, gone}));
+}
+
+// The files are copied several at a time, and the lines still come in the order of the list: the first file's copy
+// is held until the other three are complete.
+TEST_F(BackupThreadTest, ResultsComeInTheOrderOfTheListWhicheverCopyEndsFirst)
+{
+    const QStringList files = L({"a/x.txt", "b/x.txt", "c/x.txt", "d/x.txt"});
+    for (const QString& name : files)
+        WriteBytes(FSource + u'/' + name, name.toUtf8());
+    const auto othersDone = [this] {
+        return QFile::exists(Copy(QStringLiteral("b/x.txt"))) && QFile::exists(Copy(QStringLiteral("c/x.txt"))) &&
+               QFile::exists(Copy(QStringLiteral("d/x.txt")));
+    };
+    std::atomic<bool> firstHeld{false};
+    TGateDestination gate([&](const QString& Folder) {
+        if (Folder != QStringLiteral("a"))
+            return false;
+        firstHeld = true;
+        return !othersDone();
+    });
+    TScopedInstall<TCopyDestination> install(&gate);
+    FJob.Workers = 4;
+    const QStringList lines = Run(files);
+    EXPECT_TRUE(firstHeld.load());
+    EXPECT_TRUE(othersDone());
+    QStringList expected;
+    for (const QString& name : files) {
+        expected << Head(name);
+        EXPECT_EQ(ReadBytes(Copy(name)), name.toUtf8());
+    }
+    EXPECT_EQ(lines, expected);
+}
+
+// A cancel stops the copies in progress, which report it and leave nothing behind, and starts no other file.
+TEST_F(BackupThreadTest, ACancelMidRunEndsTheCopiesInProgressAndStartsNoOther)
+{
+    QStringList files;
+    for (int i = 0; i < 8; ++i) {
+        files << QStringLiteral("f%1/x.txt").arg(i);
+        WriteBytes(FSource + u'/' + files.back(), "data");
+    }
+    std::atomic<bool> released{false};
+    TGateDestination gate([&](const QString&) { return !released.load(); });
+    TScopedInstall<TCopyDestination> install(&gate);
+    FJob.Workers = 2;
+    FJob.Files = files;
+    QStringList lines;
+    TBackupThread thread(
+        FJob, [&lines](const TFileReport& Report) { lines << Report.Line; }, nullptr);
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (gate.Entered() < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(gate.Entered(), 2);
+    thread.Cancel();
+    released = true;
+    while (!thread.Finished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(thread.Finished());
+    EXPECT_EQ(gate.Entered(), 2);
+    ASSERT_EQ(lines.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(lines[i], Head(files[i]) + QStringLiteral("\r\n  *** Terminated by user (-> Copy)"))
+            << qPrintable(lines[i]);
+    EXPECT_EQ(thread.Failed(), files.mid(0, 2));
+    // Neither a copy nor a temporary file stays in any of the destination's folders.
+    for (const QString& name : files) {
+        const QString folder = QFileInfo(Copy(name)).path();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+            << qPrintable(folder);
+    }
 }
 
 } // namespace

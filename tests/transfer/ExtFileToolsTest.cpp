@@ -305,11 +305,19 @@ private:
     bool FHard;
 };
 
-// Reaches the gzip verification of a thread for a member that another program wrote.
-class TGzipVerifier : public TGZipThread
+// What a verification of a file that another program wrote works on.
+struct TVerifierState
+{
+    TCopyRequest Request;
+    TCopyToken Token;
+};
+
+// Reaches the gzip verification of the copy routine for a member that another program wrote.
+class TGzipVerifier : private TVerifierState, public TFileCopy
 {
 public:
-    TGzipVerifier(const QString& Member, const QByteArray& Data) : TGZipThread(Member, Member, nullptr, true)
+    TGzipVerifier(const QString& Member, const QByteArray& Data)
+        : TVerifierState{TCopyRequest::ForFile(Member, Member), {}}, TFileCopy(Request, Token)
     {
         FTempDestName = Member;
         FCrc = static_cast<uint32_t>(
@@ -317,6 +325,7 @@ public:
         UTotal = Data.size();
     }
     int Verify() { return VerifyGzipFile(); }
+    void SetOnProgress(const TFileProgressEvent& Handler) { Request.OnProgress = Handler; }
 };
 
 class ExtFileToolsTest : public ::testing::Test
