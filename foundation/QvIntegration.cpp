@@ -480,10 +480,10 @@ QString GetProgramNameText(int Parts)
 QString GetAboutText(const QString& OtherFile, const QString& DateText, int Parts)
 {
     const QString lineBreak = QStringLiteral("\r\n");
-    QString text = DisplayName() + GetBitnessText() + QStringLiteral(" (") + Tr("Version") + u' ' +
-                   ProgramVersionInfo().Version + QStringLiteral(") - ") + DateText + lineBreak +
-                   Tr("Made by the Quorvane developers") + lineBreak +
-                   Tr("Contact and address: see the Help of the programs");
+    QString text =
+        DisplayName() + GetBitnessText() + QStringLiteral(" (") + Tr("Version") + u' ' + ProgramVersionInfo().Version +
+        QStringLiteral(") - ") + DateText + lineBreak + Tr("Made by the Quorvane developers") + lineBreak +
+        SafeFormat(Tr("Help: the Help button or F1 in each program, or the pages starting at %s"), GetHelpFileName());
     TFileVersionInfo other;
     if (!OtherFile.isEmpty() && ReadFileVersionInfo(OtherFile, other)) {
         text += lineBreak + Tr("Part of program package:") + lineBreak + other.InternalName + GetBitnessText();

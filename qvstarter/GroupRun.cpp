@@ -204,8 +204,8 @@ bool TGroupRun::GroupPassword(int AIndex, QString& Pwd, QString& Failure) const
         Failure = SafeFormat(Tr("The password for user \"%s\" cannot be asked for without a display!"), group.User);
         return false;
     }
-    const QString text = SafeFormat(
-        Tr("Enter the password for user \"%s\"\r\nto start the the backups of group \"%s\""), group.User, group.Desc);
+    const QString text = SafeFormat(Tr("Enter the password for user \"%s\"\r\nto start the backups of group \"%s\""),
+                                    group.User, group.Desc);
     return AskPassword(Tr("Start Quorvane under different user account"), text, Pwd);
 }
 

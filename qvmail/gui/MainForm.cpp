@@ -824,7 +824,9 @@ void TMainForm::bbShowLogClick()
 {
     const QString logFile = GetTaskLogFile(FRun.JobFileName());
     if (!QFileInfo::exists(logFile)) {
-        FRun.ReportError(Tr("Log file not found: ") + logFile);
+        // A task that names no log file of its own has none until its first backup has run.
+        FRun.ReportError(logFile.isEmpty() ? Tr("No backup has been logged yet")
+                                           : Tr("Log file not found: ") + logFile);
         return;
     }
     ShowTextFile(GetWindowCaption(Tr("Show log file"), QString()), logFile, Tr("Previous section"), Tr("Next section"),

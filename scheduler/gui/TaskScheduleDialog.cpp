@@ -46,7 +46,7 @@ const QString LB = QStringLiteral("\r\n");
 
 QStringList UnitTexts()
 {
-    return {Tr("hour(s)"), Tr("minute(s)"), Tr("seconds(s)")};
+    return {Tr("hour(s)"), Tr("minute(s)"), Tr("second(s)")};
 }
 
 void ShowDelay(const TDelayValue& Delay, QSpinBox* Edit, QComboBox* Unit)

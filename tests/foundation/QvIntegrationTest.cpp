@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -451,6 +452,9 @@ TEST(QvIntegration, CaptionsAndAboutText)
     const QStringList about = GetAboutText(other, "2024-05-01", 2).split("\r\n");
     ASSERT_EQ(about.size(), 5);
     EXPECT_EQ(about[0], "QvTest" + bits + " (Version 4.6.2.10) - 2024-05-01");
+    // The help line names the start page that is there to open.
+    EXPECT_EQ(about[2], "Help: the Help button or F1 in each program, or the pages starting at " + GetHelpFileName());
+    EXPECT_TRUE(QFileInfo::exists(GetHelpFileName())) << GetHelpFileName().toStdString();
     EXPECT_EQ(about[3], "Part of program package:");
     EXPECT_EQ(about[4], "Quorvane" + bits + " (Version 6.3)");
     // A file without version information adds no package lines.

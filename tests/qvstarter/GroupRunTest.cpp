@@ -358,7 +358,7 @@ TEST_F(GroupRunTest, PasswordOfTheGroup)
         return true;
     };
     EXPECT_TRUE(run.RunGroup(0, false));
-    EXPECT_EQ(asked, "Enter the password for user \"backup\"\r\nto start the the backups of group \"G\"");
+    EXPECT_EQ(asked, "Enter the password for user \"backup\"\r\nto start the backups of group \"G\"");
     ASSERT_EQ(Starter.Calls.size(), 1);
     EXPECT_EQ(Starter.Calls[0].Password, "typed");
 

@@ -429,10 +429,10 @@ TEST_F(MainFormTest, ShowLogWithoutLogSaysSo)
     MessageBoxScript boxes;
     const auto form = Start({});
     form->bbShowLog->click();
-    const QString logFile = GetTaskLogFile(form->Run().JobFileName());
+    // Before the first backup the task names no log file at all: the box says so instead of naming none.
+    ASSERT_EQ(GetTaskLogFile(form->Run().JobFileName()), "");
     ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts().first().endsWith("Log file not found: " + logFile))
-        << boxes.Texts().first().toStdString();
+    EXPECT_TRUE(boxes.Texts().first().endsWith("No backup has been logged yet")) << boxes.Texts().first().toStdString();
     EXPECT_EQ(boxes.Shown().first().DlgType, mdtError);
 }
 
