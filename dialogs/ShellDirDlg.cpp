@@ -638,7 +638,7 @@ bool TShellDirDialog::DeleteFolder(const QString& Path, bool Recycle)
         if (Recycle) {
             ok = ShellDeleteItem(Path, true, true) == HResult::Ok;
             if (ok)
-                InfoDialog(SafeFormat(TrD("%s moved to Recycle Bin!"), Path));
+                InfoDialog(SafeFormat(TrD("%s moved to the trash!"), Path));
         } else {
             ShellOperations::TDeleteCounts counts;
             ShellOperations::DeleteFolderTree(Path, counts);

@@ -136,7 +136,8 @@ void TMainForm::BuildControls()
     bbShowFiles = Button(QStringLiteral("bbShowFiles"), Tr("Show files"));
     leBackupDir = new QLineEdit;
     leBackupDir->setObjectName(QStringLiteral("leBackupDir"));
-    btnVolume = Button(QStringLiteral("btnVolume"), QStringLiteral(":"), Tr("Use volume name instead of drive letter"));
+    btnVolume = Button(QStringLiteral("btnVolume"), QStringLiteral(":"),
+                       Tr("Use the file system's label instead of the folder it is mounted at"));
     btnPlaceholder = Button(QStringLiteral("btnPlaceholder"), QStringLiteral("%"), Tr("Insert placeholder"));
     btDest = Button(QStringLiteral("btDest"), QStringLiteral("..."), Tr("Select backup directory"));
     cbCalendar = CheckBox(QStringLiteral("cbCalendar"), Tr("Include calendar data"));
@@ -192,7 +193,7 @@ void TMainForm::BuildControls()
     auto* options = new QWidget;
     auto* optionsLayout = new QGridLayout(options);
     cbSync = CheckBox(QStringLiteral("cbSync"), Tr("Synchronize backup directory"));
-    cbSyncRecycle = CheckBox(QStringLiteral("cbSyncRecycle"), Tr("Use Recycle Bin"));
+    cbSyncRecycle = CheckBox(QStringLiteral("cbSyncRecycle"), Tr("Move deleted files to the trash"));
     cbNoComp = CheckBox(QStringLiteral("cbNoComp"), Tr("No compression"));
     cbMail = CheckBox(QStringLiteral("cbMail"), Tr("Send mail after backup"));
     MailBtn = Button(QStringLiteral("MailBtn"), Tr("Edit"));

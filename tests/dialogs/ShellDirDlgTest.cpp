@@ -278,7 +278,7 @@ TEST_F(ShellDirDlgTest, DeleteFolderForGoodAndToTheTrash)
     EXPECT_TRUE(dlg.DeleteFolder(dlg.TreePath(), true));
     EXPECT_FALSE(QFileInfo::exists(Path("tree/c")));
     EXPECT_EQ(ReadText(Path("data/Trash/files/c/keep")), "k");
-    EXPECT_EQ(Boxes.Texts().last(), Path("tree/c") + " moved to Recycle Bin!");
+    EXPECT_EQ(Boxes.Texts().last(), Path("tree/c") + " moved to the trash!");
 
     // The top of the file system is never deleted, whatever was confirmed.
     EXPECT_FALSE(dlg.DeleteFolder("/", false));

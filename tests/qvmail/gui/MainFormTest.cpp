@@ -270,7 +270,7 @@ TEST_F(MainFormTest, JobStateMapsToAndFromTheControls)
     EXPECT_TRUE(form->cbSyncRecycle->isEnabled());
     EXPECT_TRUE(form->cbMail->isChecked());
 
-    // Unchecking "Synchronize backup directory" takes "Use Recycle Bin" with it.
+    // Unchecking "Synchronize backup directory" takes "Move deleted files to the trash" with it.
     form->cbSync->click();
     EXPECT_EQ(job.SyncMode, 0);
     EXPECT_FALSE(form->cbSyncRecycle->isEnabled());
@@ -481,8 +481,10 @@ TEST_F(MainFormTest, F11ShowsHintLabelOrGroup)
         QWidget* Control;
         const char* Text;
     } cases[] = {
-        {form->bbRestore, "Start restore"},  {form->btnVolume, "Use volume name instead of drive letter"},
-        {form->leMailDir, "Mail directory"}, {form->leBackupDir, "Backup directory"},
+        {form->bbRestore, "Start restore"},
+        {form->btnVolume, "Use the file system's label instead of the folder it is mounted at"},
+        {form->leMailDir, "Mail directory"},
+        {form->leBackupDir, "Backup directory"},
         {form->rbLogLong, "Log file"},
     };
     for (const auto& c : cases) {
