@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/CommandLine.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ProcessUtils.h"
 #include "foundation/ProgramInfo.h"
@@ -59,8 +60,7 @@ QString TaskLine(const QString& FileName)
 QString NowText()
 {
     const QDateTime now = Clock::currentDateTime();
-    return QLocale().toString(now.date(), QLocale::ShortFormat) + u' ' +
-           now.time().toString(QStringLiteral("HH:mm:ss"));
+    return LocaleDateText(now.date()) + u' ' + now.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 void WriteStdErr(const QString& Text)

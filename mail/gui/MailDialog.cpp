@@ -9,6 +9,7 @@
 #include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/ListUtils.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/ProgramInfo.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
@@ -166,8 +167,8 @@ void PrepareTestMail(TmMailer& Mailer, const TMailData& MailData, const QDateTim
     const TFileVersionInfo& info = ProgramVersionInfo();
     Mailer.ClearBody();
     Mailer.AddToBody(Tr("This is a test mail from ") + info.InternalName + " (" + info.Comments + ")");
-    Mailer.SetSubject(ProductName + ": " + Tr("Mail delivery test on ") +
-                      QLocale().toString(Now, QLocale::ShortFormat));
+    Mailer.SetSubject(ProductName + ": " + Tr("Mail delivery test on ") + LocaleDateText(Now.date()) + u' ' +
+                      QLocale().toString(Now.time(), QLocale::ShortFormat));
     Mailer.SetRecipients(RecipientAddresses(MailData.Recipients));
     Mailer.SetHost(MailData.SMTP);
     Mailer.SetPort(MailData.Port);
