@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -302,6 +303,14 @@ TShellDirDialog::TShellDirDialog(QWidget* Parent)
             [this](int Index) { GoToDir(cbxSelectedDir->itemText(Index)); });
     connect(ShellTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TShellDirDialog::TreeSelectionChanged);
+    // The model reads folders in the background: the folders beside the selected one and its parents come
+    // in after it was made visible and push it down, so each folder on its way that has been read brings it
+    // back into view once the tree has placed the new rows.
+    connect(FTreeModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& Dir) {
+        const QModelIndex current = ShellTreeView->currentIndex();
+        if (isVisible() && current.isValid() && IsSubPath(Dir, FTreeModel->filePath(current)))
+            QTimer::singleShot(0, this, &TShellDirDialog::MakeSelectionVisible);
+    });
     connect(ShellTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
         const QModelIndex index = ShellTreeView->indexAt(Pos);
         if (index.isValid())
@@ -638,7 +647,7 @@ bool TShellDirDialog::DeleteFolder(const QString& Path, bool Recycle)
         if (Recycle) {
             ok = ShellDeleteItem(Path, true, true) == HResult::Ok;
             if (ok)
-                InfoDialog(SafeFormat(TrD("%s moved to Recycle Bin!"), Path));
+                InfoDialog(SafeFormat(TrD("%s moved to the trash!"), Path));
         } else {
             ShellOperations::TDeleteCounts counts;
             ShellOperations::DeleteFolderTree(Path, counts);

@@ -384,7 +384,7 @@ private:
     qsizetype FArgIndex = 0;
 };
 
-// English texts of the suite's error codes; translated when shown.
+// English texts of the suite's error codes that stand for no errno of this system; translated when shown.
 struct TErrorText
 {
     int32_t Code;
@@ -394,59 +394,28 @@ struct TErrorText
 const TErrorText ErrorTexts[] = {
     {WinError::Success, QV_TR_NOOP("The operation completed successfully.")},
     {WinError::InvalidFunction, QV_TR_NOOP("Incorrect function.")},
-    {WinError::FileNotFound, QV_TR_NOOP("The system cannot find the file specified.")},
-    {WinError::PathNotFound, QV_TR_NOOP("The system cannot find the path specified.")},
-    {WinError::TooManyOpenFiles, QV_TR_NOOP("The system cannot open the file.")},
-    {WinError::AccessDenied, QV_TR_NOOP("Access is denied.")},
-    {WinError::InvalidHandle, QV_TR_NOOP("The handle is invalid.")},
-    {WinError::NotEnoughMemory, QV_TR_NOOP("Not enough memory resources are available to process this command.")},
     {WinError::InvalidData, QV_TR_NOOP("The data is invalid.")},
-    {WinError::OutOfMemory, QV_TR_NOOP("Not enough memory resources are available to complete this operation.")},
     {WinError::InvalidDrive, QV_TR_NOOP("The system cannot find the drive specified.")},
     {WinError::CurrentDirectory, QV_TR_NOOP("The directory cannot be removed.")},
-    {WinError::NotSameDevice, QV_TR_NOOP("The system cannot move the file to a different disk drive.")},
     {WinError::NoMoreFiles, QV_TR_NOOP("There are no more files.")},
-    {WinError::WriteProtect, QV_TR_NOOP("The media is write protected.")},
-    {WinError::NotReady, QV_TR_NOOP("The device is not ready.")},
     {WinError::Crc, QV_TR_NOOP("Data error (cyclic redundancy check).")},
-    {WinError::Seek, QV_TR_NOOP("The drive cannot locate a specific area or track on the disk.")},
     {WinError::WriteFault, QV_TR_NOOP("The system cannot write to the specified device.")},
     {WinError::ReadFault, QV_TR_NOOP("The system cannot read from the specified device.")},
-    {WinError::GenFailure, QV_TR_NOOP("A device attached to the system is not functioning.")},
-    {WinError::SharingViolation,
-     QV_TR_NOOP("The process cannot access the file because it is being used by another process.")},
-    {WinError::LockViolation,
-     QV_TR_NOOP("The process cannot access the file because another process has locked a portion of the file.")},
     {WinError::HandleEof, QV_TR_NOOP("Reached the end of the file.")},
-    {WinError::HandleDiskFull, QV_TR_NOOP("The disk is full.")},
-    {WinError::NotSupported, QV_TR_NOOP("The request is not supported.")},
-    {WinError::BadNetPath, QV_TR_NOOP("The network path was not found.")},
     {WinError::NetworkBusy, QV_TR_NOOP("The network is busy.")},
     {WinError::UnexpectedNetworkError, QV_TR_NOOP("An unexpected network error occurred.")},
     {WinError::BadNetName, QV_TR_NOOP("The network name cannot be found.")},
-    {WinError::FileExists, QV_TR_NOOP("The file exists.")},
     {WinError::CannotMake, QV_TR_NOOP("The directory or file cannot be created.")},
     {WinError::InvalidPassword, QV_TR_NOOP("The specified network password is not correct.")},
-    {WinError::InvalidParameter, QV_TR_NOOP("The parameter is incorrect.")},
-    {WinError::BrokenPipe, QV_TR_NOOP("The pipe has been ended.")},
     {WinError::OpenFailed, QV_TR_NOOP("The system cannot open the device or file specified.")},
-    {WinError::BufferOverflow, QV_TR_NOOP("The file name is too long.")},
-    {WinError::DiskFull, QV_TR_NOOP("There is not enough space on the disk.")},
     {WinError::CallNotImplemented, QV_TR_NOOP("This function is not supported on this system.")},
-    {WinError::SemTimeout, QV_TR_NOOP("The semaphore timeout period has expired.")},
     {WinError::InsufficientBuffer, QV_TR_NOOP("The data area passed to a system call is too small.")},
     {WinError::InvalidName, QV_TR_NOOP("The filename, directory name, or volume label syntax is incorrect.")},
     {WinError::ModNotFound, QV_TR_NOOP("The specified module could not be found.")},
     {WinError::ProcNotFound, QV_TR_NOOP("The specified procedure could not be found.")},
-    {WinError::WaitNoChildren, QV_TR_NOOP("There are no child processes to wait for.")},
-    {WinError::DirNotEmpty, QV_TR_NOOP("The directory is not empty.")},
     {WinError::Busy, QV_TR_NOOP("The requested resource is in use.")},
-    {WinError::AlreadyExists, QV_TR_NOOP("Cannot create a file when that file already exists.")},
-    {WinError::BadExeFormat, QV_TR_NOOP("The file is not a valid application.")},
     {WinError::EnvVarNotFound, QV_TR_NOOP("The system could not find the environment option that was entered.")},
-    {WinError::FilenameExcedRange, QV_TR_NOOP("The filename or extension is too long.")},
     {WinError::BadFileType, QV_TR_NOOP("The file type being saved or retrieved has been blocked.")},
-    {WinError::FileTooLarge, QV_TR_NOOP("The file size exceeds the limit allowed and cannot be saved.")},
     {WinError::MoreData, QV_TR_NOOP("More data is available.")},
     {WinError::WaitTimeout, QV_TR_NOOP("The wait operation timed out.")},
     {WinError::NoMoreItems, QV_TR_NOOP("No more data is available.")},
@@ -468,8 +437,6 @@ const TErrorText ErrorTexts[] = {
                                                "retries.")},
     {WinError::DeviceNotConnected, QV_TR_NOOP("The device is not connected.")},
     {WinError::NotFound, QV_TR_NOOP("Element not found.")},
-    {WinError::Cancelled, QV_TR_NOOP("The operation was canceled by the user.")},
-    {WinError::ConnectionRefused, QV_TR_NOOP("The remote computer refused the network connection.")},
     {WinError::InvalidOwner, QV_TR_NOOP("This security ID may not be assigned as the owner of this object.")},
     {WinError::PrivilegeNotHeld, QV_TR_NOOP("A required privilege is not held by the client.")},
     {WinError::NoSuchUser, QV_TR_NOOP("The specified account does not exist.")},
@@ -480,7 +447,6 @@ const TErrorText ErrorTexts[] = {
     {WinError::AccountExpired, QV_TR_NOOP("The user's account has expired.")},
     {WinError::PasswordMustChange, QV_TR_NOOP("The user's password must be changed before signing in.")},
     {WinError::NoSystemResources, QV_TR_NOOP("Insufficient system resources exist to complete the requested service.")},
-    {WinError::Timeout, QV_TR_NOOP("This operation returned because the timeout period expired.")},
     {WinError::NotAReparsePoint, QV_TR_NOOP("The file or directory is not a reparse point.")},
     {HResult::NotImpl, QV_TR_NOOP("Not implemented.")},
     {HResult::Fail, QV_TR_NOOP("Unspecified error.")},
@@ -491,6 +457,8 @@ const TErrorText ErrorTexts[] = {
 
 QString ErrorText(int32_t Code)
 {
+    if (const int err = ErrnoOfWinError(Code); err != 0)
+        return QString::fromLocal8Bit(ErrnoText(err));
     const quint32 bits = static_cast<quint32>(Code);
     if ((bits & 0xFFFF0000u) == 0x80070000u)
         Code = static_cast<int32_t>(bits & 0xFFFFu);
@@ -522,8 +490,11 @@ QString SafeFormat(const QString& Fmt, const QList<TFormatArg>& Args)
 
 QString SystemErrorMsg(int32_t ErrorCode)
 {
-    // The code is written in lower-case hexadecimal, unlike the upper-case digits of "%x".
+    // A failure of this system is named by its own text and errno name; other codes by their text and the
+    // code in lower-case hexadecimal, unlike the upper-case digits of "%x".
     const QString text = ErrorText(ErrorCode);
+    if (const int err = ErrnoOfWinError(ErrorCode); err != 0 && !text.isEmpty())
+        return text + QStringLiteral(" (") + QString::fromLatin1(ErrnoName(err)) + u')';
     if (!text.isEmpty())
         return text + SafeFormat(QStringLiteral(" (0x%.8x)"), ErrorCode).toLower();
     return Tr("Error code") + SafeFormat(QStringLiteral(" = 0x%.8x"), ErrorCode).toLower();

@@ -52,12 +52,14 @@ template <typename... A> QString SafeFormat(const QString& Fmt, const A&... args
 void SetFormatLocale(const QLocale& Locale);
 void ResetFormatLocale();
 
-// The text of a system error code or COM result code, ending with the code in hexadecimal
-// (" (0x00000005)"), or "Error code = 0x..." for a code without text.
+// The text of a system error code or COM result code. A code that stands for a failure of this system
+// (ErrnoOfWinError) gives this system's text and the errno's name ("Permission denied (EACCES)"); any
+// other its text and the code in hexadecimal (" (0x8007052f)"), or "Error code = 0x..." without a text.
 QString SystemErrorMsg(int32_t ErrorCode);
 
-// The system's text of a system error code or COM result code alone, without the code; empty for a code
-// without text. A system error wrapped as a result code (0x8007xxxx) has the text of the system error it wraps.
+// The system's text of a system error code or COM result code alone, without the code (this system's own
+// for a code that stands for an errno); empty for a code without text. A system error wrapped as a result code
+// (0x8007xxxx) has the text of the system error it wraps.
 QString ErrorText(int32_t Code);
 
 // S with every "/" replaced by "\".

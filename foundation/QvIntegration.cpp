@@ -4,6 +4,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Language.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/NumberUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
@@ -92,10 +93,11 @@ QDateTime ParseDateTimeText(const QString& Text)
         return QDateTime();
     const QLocale locale;
     const QList<QLocale::FormatType> types = {QLocale::ShortFormat, QLocale::LongFormat};
+    // The programs' own date form comes first, then the locale's short and long forms.
     QStringList formats;
-    for (const QLocale::FormatType dateType : types) {
+    for (const QString& date :
+         {LocaleDatePattern(locale), locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat)}) {
         for (const QLocale::FormatType timeType : {QLocale::LongFormat, QLocale::ShortFormat}) {
-            const QString date = locale.dateFormat(dateType);
             formats << date + u' ' + locale.timeFormat(timeType)
                     << date + u' ' + WithoutTimeZone(locale.timeFormat(timeType));
         }
@@ -480,10 +482,10 @@ QString GetProgramNameText(int Parts)
 QString GetAboutText(const QString& OtherFile, const QString& DateText, int Parts)
 {
     const QString lineBreak = QStringLiteral("\r\n");
-    QString text = DisplayName() + GetBitnessText() + QStringLiteral(" (") + Tr("Version") + u' ' +
-                   ProgramVersionInfo().Version + QStringLiteral(") - ") + DateText + lineBreak +
-                   Tr("Made by the Quorvane developers") + lineBreak +
-                   Tr("Contact and address: see the Help of the programs");
+    QString text =
+        DisplayName() + GetBitnessText() + QStringLiteral(" (") + Tr("Version") + u' ' + ProgramVersionInfo().Version +
+        QStringLiteral(") - ") + DateText + lineBreak + Tr("Made by the Quorvane developers") + lineBreak +
+        SafeFormat(Tr("Help: the Help button or F1 in each program, or the pages starting at %s"), GetHelpFileName());
     TFileVersionInfo other;
     if (!OtherFile.isEmpty() && ReadFileVersionInfo(OtherFile, other)) {
         text += lineBreak + Tr("Part of program package:") + lineBreak + other.InternalName + GetBitnessText();

@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/Translate.h"
 #include "foundation/WinApiUtils.h"
 
@@ -122,7 +123,8 @@ void TmMailer::Log(const QString& Kind, const QString& Text)
     QFile file(FLogname);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
-    const QString stamp = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime now = Clock::currentDateTime();
+    const QString stamp = LocaleDateText(now.date()) + u' ' + now.time().toString(QStringLiteral("HH:mm:ss"));
     file.write((Kind + QLatin1Char(' ') + stamp + QStringLiteral(": ") + Text + QLatin1Char('\n')).toUtf8());
 }
 

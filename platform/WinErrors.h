@@ -6,6 +6,7 @@
 // space at the system boundary by WinErrorFromErrno.
 
 #include <cstdint>
+#include <string>
 
 namespace WinError {
 constexpr int Success = 0;
@@ -118,3 +119,14 @@ int WinErrorFromErrno(int err);
 
 // The error code of the last failed system call of this thread (errno), mapped.
 int LastWinError();
+
+// The errno value that a code of the suite's error space stands for on this system: the inverse of
+// WinErrorFromErrno for the codes it gives, so that a failure is shown in this system's words. A system
+// error wrapped as a result code (0x8007xxxx) stands for what the error it wraps stands for; 0 for a code
+// with no errno of its own (logon, scheduler and device codes, which keep their own texts).
+int ErrnoOfWinError(int32_t code);
+
+// This system's text for an errno value (strerror, in the language of the C library's locale) and its
+// symbolic name ("ENOENT"); both empty for a value the C library does not know.
+std::string ErrnoText(int err);
+std::string ErrnoName(int err);

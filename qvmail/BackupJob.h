@@ -35,7 +35,7 @@ struct TMailJobSettings
     bool DamagedPassword = false;
     int LogKind = 0;          // "Log file": 0 "Short", 1 "Long"
     int SyncMode = 0;         // "Synchronize backup directory" (0 off)
-    bool UseRecycler = false; // "Use Recycle Bin"
+    bool UseRecycler = false; // "Move deleted files to the trash"
     QString ExcludedFiles = QString::fromLatin1(DefaultExcludedFiles);
     QString ExcludedTypes = QString::fromLatin1(DefaultExcludedTypes);
     int BackupCount = 1; // counter for the date placeholders; kept up by the main program, only read here

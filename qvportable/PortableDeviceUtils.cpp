@@ -152,8 +152,7 @@ TObjectFormat ObjectFormatOfName(const QString& FileName)
 
 EOleSysError::EOleSysError(const QString& Operation, int32_t Code)
     : EQvError(Operation + QStringLiteral(" : ") +
-               (ErrorText(Code).isEmpty() ? Tr("<Unknown error code>")
-                                          : ErrorText(Code) + SafeFormat(QStringLiteral(" (0x%.8x)"), Code))),
+               (ErrorText(Code).isEmpty() ? Tr("<Unknown error code>") : SystemErrorMsg(Code))),
       FErrorCode(Code)
 {
 }

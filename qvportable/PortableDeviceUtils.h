@@ -139,8 +139,8 @@ QString ObjectFormatExtension(TObjectFormat Format);
 // The format of a file named FileName, by its extension (ignoring case); ofUnknown when none matches.
 TObjectFormat ObjectFormatOfName(const QString& FileName);
 
-// A failed device call: the operation's text, " : " and the system's text of Code with the code in hexadecimal
-// (" (0x80070015)"), or "<Unknown error code>" in its place for a code without text.
+// A failed device call: the operation's text, " : " and the system's text of Code with its code
+// (SystemErrorMsg), or "<Unknown error code>" in its place for a code without text.
 class EOleSysError : public EQvError
 {
 public:

@@ -1,36 +1,8 @@
 #include "qvportable/TimeSlot.h"
 
+#include "foundation/LocaleDates.h"
+
 #include <QStringList>
-
-namespace {
-
-// Pattern with each run of the letter Letter (outside quoted text) replaced by Replacement when the run is
-// Length letters long, or of any length when Length is 0.
-QString ReplaceFieldRuns(const QString& Pattern, QChar Letter, qsizetype Length, const QString& Replacement)
-{
-    QString result;
-    bool quoted = false;
-    for (qsizetype i = 0; i < Pattern.size();) {
-        const QChar c = Pattern[i];
-        if (c == u'\'') {
-            quoted = !quoted;
-            result += c;
-            ++i;
-            continue;
-        }
-        qsizetype run = 1;
-        while (!quoted && i + run < Pattern.size() && Pattern[i + run] == c)
-            ++run;
-        if (!quoted && c == Letter && (Length == 0 || run == Length))
-            result += Replacement;
-        else
-            result += Pattern.mid(i, run);
-        i += run;
-    }
-    return result;
-}
-
-} // namespace
 
 TTimePeriod DefaultTimePeriod(const QDate& Today)
 {
@@ -66,12 +38,12 @@ bool InTimeSlot(const TTimePeriod& Period, const QDateTime& T, const QDate& Toda
 
 QString TimeSlotDatePattern(const QLocale& Locale)
 {
-    return ReplaceFieldRuns(Locale.dateFormat(QLocale::ShortFormat), u'y', 0, QStringLiteral("yyyy"));
+    return LocaleDatePattern(Locale);
 }
 
 QString TimeSlotDateText(const QDate& Date, const QLocale& Locale)
 {
-    return Locale.toString(Date, TimeSlotDatePattern(Locale));
+    return LocaleDateText(Date, Locale);
 }
 
 QString TimeSlotTimeText(const QTime& Time, const QLocale& Locale)

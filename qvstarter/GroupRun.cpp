@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/CommandLine.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ProcessUtils.h"
 #include "foundation/ProgramInfo.h"
@@ -60,8 +61,7 @@ QString TaskLine(const QString& FileName)
 QString NowText()
 {
     const QDateTime now = Clock::currentDateTime();
-    return QLocale().toString(now.date(), QLocale::ShortFormat) + u' ' +
-           now.time().toString(QStringLiteral("HH:mm:ss"));
+    return LocaleDateText(now.date()) + u' ' + now.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 void WriteStdErr(const QString& Text)
@@ -233,8 +233,8 @@ bool TGroupRun::GroupPassword(int AIndex, QString& Pwd, QString& Failure) const
         Failure = SafeFormat(Tr("The password for user \"%s\" cannot be asked for without a display!"), group.User);
         return false;
     }
-    const QString text = SafeFormat(
-        Tr("Enter the password for user \"%s\"\r\nto start the the backups of group \"%s\""), group.User, group.Desc);
+    const QString text = SafeFormat(Tr("Enter the password for user \"%s\"\r\nto start the backups of group \"%s\""),
+                                    group.User, group.Desc);
     return AskPassword(Tr("Start Quorvane under different user account"), text, Pwd);
 }
 

@@ -33,8 +33,8 @@ TProcessHandle StartProcessAsUser(const QString& User, const QString& Domain, co
     WipeSecret(password);
     if (code == WinError::Success)
         return handle;
-    const QString text = code == WinError::ProcNotFound
-                             ? SafeFormat(Tr("\"%s\" not found on this system!"), QStringLiteral("su"))
-                             : ErrorText(code);
-    throw EUserProcessError(text + SafeFormat(QStringLiteral(" (0x%.8x)"), code), code);
+    throw EUserProcessError(code == WinError::ProcNotFound
+                                ? SafeFormat(Tr("\"%s\" not found on this system!"), QStringLiteral("su"))
+                                : SystemErrorMsg(code),
+                            code);
 }

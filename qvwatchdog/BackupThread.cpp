@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/OrderedWork.h"
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
@@ -151,7 +152,8 @@ QString ResultLine(const TBackupJob& Job, const QString& Source, const TFileResu
 
 QString LogDateTimeText()
 {
-    return QLocale::c().toString(Clock::currentDateTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime now = Clock::currentDateTime();
+    return LocaleDateText(now.date()) + u' ' + now.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString BackupTargetName(const TBackupJob& Job, const QString& Source)

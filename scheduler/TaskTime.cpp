@@ -1,5 +1,6 @@
 #include "scheduler/TaskTime.h"
 
+#include "foundation/LocaleDates.h"
 #include "foundation/QvSettings.h"
 
 #include <QTimeZone>
@@ -84,7 +85,7 @@ QString DateTimeToDisplay(const QDateTime& Value)
         return QString();
     const auto& patterns = QvGlobals().DateTimePatterns;
     const bool hour12 = patterns[dtpPickerTime].contains(QStringLiteral("tt"));
-    return Value.date().toString(patterns[dtpPickerDate]) + u' ' +
+    return LocaleDateText(Value.date()) + u' ' +
            Value.time().toString(hour12 ? QStringLiteral("hh:mm:ss AP") : QStringLiteral("HH:mm:ss"));
 }
 

@@ -2,7 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
-#include "foundation/QvSettings.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/Translate.h"
 #include "scheduler/TaskTime.h"
 
@@ -339,7 +339,7 @@ QString TWinTaskTrigger::TriggerString() const
     const QDateTime start = StartTime();
     const bool hasStart = !IsNoDate(start);
     // A trigger without a start shows no date rather than the zero date.
-    const QString d = hasStart ? start.date().toString(QvGlobals().DateTimePatterns[dtpPickerDate]) : QString();
+    const QString d = hasStart ? LocaleDateText(start.date()) : QString();
     const QString t = TimeText(hasStart ? start.time() : QTime(0, 0));
     const QString startingAt = hasStart ? SafeFormat(Tr(", starting at %0:s on %1:s"), t, d) : QString();
     switch (FTriggerType) {

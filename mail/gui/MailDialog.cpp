@@ -8,6 +8,7 @@
 #include "dialogs/StatusWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/ProgramInfo.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
@@ -41,6 +42,9 @@ namespace {
 
 const QString ProductName = QStringLiteral("Quorvane");
 const QString TestLogName = QStringLiteral("QvSmtp.log");
+
+// The text fields' least width, in characters.
+constexpr int MinFieldChars = 16;
 
 // Entries of "Attach log file" in the order shown.
 constexpr int LogAlways = 0;
@@ -161,8 +165,8 @@ void PrepareTestMail(TmMailer& Mailer, const TMailData& MailData, const QDateTim
     const TFileVersionInfo& info = ProgramVersionInfo();
     Mailer.ClearBody();
     Mailer.AddToBody(Tr("This is a test mail from ") + info.InternalName + " (" + info.Comments + ")");
-    Mailer.SetSubject(ProductName + ": " + Tr("Mail delivery test on ") +
-                      QLocale().toString(Now, QLocale::ShortFormat));
+    Mailer.SetSubject(ProductName + ": " + Tr("Mail delivery test on ") + LocaleDateText(Now.date()) + u' ' +
+                      QLocale().toString(Now.time(), QLocale::ShortFormat));
     Mailer.SetRecipients(RecipientAddresses(MailData.Recipients));
     Mailer.SetHost(MailData.SMTP);
     Mailer.SetPort(MailData.Port);
@@ -226,17 +230,26 @@ TMailDialog::TMailDialog(QWidget* Parent) : QDialog(Parent)
     btnPassword = new QPushButton(Tr("Password ..."), gbServer);
     cbSecure = new QComboBox(gbServer);
     cbSecure->addItems(SecureModeTexts());
+    // Server and user name take the room; the port keeps its own width and the password field (only a mask)
+    // shares its column with the button that changes it.
     auto* serverLayout = new QGridLayout(gbServer);
     serverLayout->addWidget(new QLabel(Tr("Server:"), gbServer), 0, 0);
     serverLayout->addWidget(cbServer, 0, 1);
     serverLayout->addWidget(new QLabel(Tr("Port:"), gbServer), 0, 2);
-    serverLayout->addWidget(edPort, 0, 3);
+    serverLayout->addWidget(edPort, 0, 3, Qt::AlignLeft);
     serverLayout->addWidget(new QLabel(Tr("User name:"), gbServer), 1, 0);
     serverLayout->addWidget(cbUser, 1, 1);
-    serverLayout->addWidget(edPassword, 1, 2);
-    serverLayout->addWidget(btnPassword, 1, 3);
+    auto* laPassword = new QLabel(Tr("Password:"), gbServer);
+    laPassword->setBuddy(btnPassword);
+    serverLayout->addWidget(laPassword, 1, 2);
+    auto* passwordLayout = new QHBoxLayout;
+    passwordLayout->addWidget(edPassword, 1);
+    passwordLayout->addWidget(btnPassword);
+    serverLayout->addLayout(passwordLayout, 1, 3);
     serverLayout->addWidget(new QLabel(Tr("Use secure data connection"), gbServer), 2, 0);
     serverLayout->addWidget(cbSecure, 2, 1, 1, 3);
+    serverLayout->setColumnStretch(1, 3);
+    serverLayout->setColumnStretch(3, 2);
 
     auto* gbAddresses = new QGroupBox(Tr("Addresses"), this);
     cbSender = new QComboBox(gbAddresses);
@@ -315,8 +328,13 @@ TMailDialog::TMailDialog(QWidget* Parent) : QDialog(Parent)
     layout->addLayout(buttonLayout);
 
     for (QComboBox* combo : {static_cast<QComboBox*>(cbServer), static_cast<QComboBox*>(cbUser),
-                             static_cast<QComboBox*>(cbSubject), cbSender, cbReply})
+                             static_cast<QComboBox*>(cbSubject), cbSender, cbReply}) {
         AddEditMenu(combo);
+        // The fields are as wide as the layout makes them, whatever their texts and histories hold, so that
+        // the dialog keeps its width while the user types.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(MinFieldChars);
+    }
 
     connect(cbSecure, &QComboBox::activated, this, &TMailDialog::SecureModeChosen);
     connect(cbZip, &QComboBox::activated, this, &TMailDialog::ZipModeChosen);

@@ -83,6 +83,15 @@ void TMailTestDialog::Setup(const QString& ACaption, const QString& ALogFile, TM
     PlaceFormAt(this, QPoint(-1, -1));
 
     lfn = ALogFile;
+    UpdateLogButtons();
+}
+
+void TMailTestDialog::UpdateLogButtons()
+{
+    // A delivery that never reached a server (unknown host, refused connection) has no log to show.
+    const bool hasLog = !lfn.isEmpty() && QFileInfo(lfn).isFile();
+    btnShow->setEnabled(hasLog);
+    btnDelete->setEnabled(hasLog);
 }
 
 bool TMailTestDialog::Execute(const QString& ACaption, const QString& ALogFile, TMsgDlgType DlgType)
@@ -104,6 +113,7 @@ void TMailTestDialog::DeleteLog()
         return;
     if (ConfirmDialogAt(TopRightPos(btnDelete), SafeFormat(Tr("Delete log file \"%s\"?"), lfn)))
         QFile::remove(lfn);
+    UpdateLogButtons();
 }
 
 bool ShowMailStatus(const QString& ACaption, const QString& ALogFile, TMsgDlgType DlgType)

@@ -28,6 +28,7 @@ public:
     // "Show": the log file in the text viewer, at its last line, with the dialog's caption as title.
     void ShowLog();
     // "Delete": when the log file exists, asks beside the button and deletes it on Yes.
+    // Both buttons are enabled only while the log file exists.
     void DeleteLog();
 
     QLabel* imgIcon;
@@ -38,6 +39,10 @@ public:
     QPushButton* OKBtn;
     // The protocol log's file name.
     QString lfn;
+
+private:
+    // "Show" and "Delete" only while there is a log file.
+    void UpdateLogButtons();
 };
 
 // Shows the outcome of a test mail in a delivery-status dialog of its own; always true.

@@ -123,7 +123,8 @@ void TMainForm::BuildControls()
     bbShowFiles = Button(QStringLiteral("bbShowFiles"), Tr("Show files"), Tr("Show files"));
     leBackupDir = new QLineEdit;
     leBackupDir->setObjectName(QStringLiteral("leBackupDir"));
-    btnVolume = Button(QStringLiteral("btnVolume"), QStringLiteral(":"), Tr("Use volume name instead of drive letter"));
+    btnVolume = Button(QStringLiteral("btnVolume"), QStringLiteral(":"),
+                       Tr("Use the file system's label instead of the folder it is mounted at"));
     btnPlaceholder = Button(QStringLiteral("btnPlaceholder"), QStringLiteral("%"), Tr("Insert placeholder"));
     btDest = Button(QStringLiteral("btDest"), QStringLiteral("..."), Tr("Select backup directory"));
     cbCalendar = CheckBox(QStringLiteral("cbCalendar"), Tr("Include calendar data"));
@@ -180,7 +181,7 @@ void TMainForm::BuildControls()
     auto* options = new QWidget;
     auto* optionsLayout = new QGridLayout(options);
     cbSync = CheckBox(QStringLiteral("cbSync"), Tr("Synchronize backup directory"));
-    cbSyncRecycle = CheckBox(QStringLiteral("cbSyncRecycle"), Tr("Use Recycle Bin"));
+    cbSyncRecycle = CheckBox(QStringLiteral("cbSyncRecycle"), Tr("Move deleted files to the trash"));
     cbNoComp = CheckBox(QStringLiteral("cbNoComp"), Tr("No compression"));
     cbMail = CheckBox(QStringLiteral("cbMail"), Tr("Send mail after backup"));
     MailBtn = Button(QStringLiteral("MailBtn"), Tr("Edit"), Tr("Edit"));
@@ -789,7 +790,9 @@ void TMainForm::bbShowLogClick()
 {
     const QString logFile = GetTaskLogFile(FRun.JobFileName());
     if (!QFileInfo::exists(logFile)) {
-        FRun.ReportError(Tr("Log file not found: ") + logFile);
+        // A task that names no log file of its own has none until its first backup has run.
+        FRun.ReportError(logFile.isEmpty() ? Tr("No backup has been logged yet")
+                                           : Tr("Log file not found: ") + logFile);
         return;
     }
     ShowTextFile(GetWindowCaption(Tr("Show log file"), QString()), logFile, Tr("Previous section"), Tr("Next section"),

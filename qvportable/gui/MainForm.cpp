@@ -744,7 +744,7 @@ void TMainForm::ShowFileList(int Index)
         const QDateTime time = child->LastWriteTime();
         item->setText(0, child->DisplayName());
         item->setIcon(0, FileImage(ContentTypeImageIndex(child->ContentType())));
-        item->setText(1, QLocale().toString(time, QLocale::ShortFormat));
+        item->setText(1, TimeSlotDateText(time.date()) + u' ' + TimeSlotTimeText(time.time()));
         item->setText(2, FormatByteSize(child->Size(), false, true, QLocale().decimalPoint().at(0)));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, SortRole, child->DisplayName());

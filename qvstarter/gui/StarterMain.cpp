@@ -26,6 +26,7 @@
 #include "qvstarter/gui/AppDialog.h"
 #include "qvstarter/gui/ShortcutDialog.h"
 #include "qvstarter/gui/StarterMailDialog.h"
+#include "scheduler/TaskWizard.h"
 #include "scheduler/WinTaskScheduler.h"
 
 #include <QApplication>
@@ -270,7 +271,10 @@ void TMainForm::BuildControls()
     pwdLayout->addWidget(rbPwdPrompt);
     pwdLayout->addWidget(rbPwdFixed);
     left->addWidget(gbPassword);
-    cbRunAs = CheckBox(QStringLiteral("cbRunAs"), Tr("Run as administrator"));
+    // Programs run with the user's rights here: the box shows the group's stored choice, which is kept, but
+    // cannot be changed.
+    cbRunAs = CheckBox(QStringLiteral("cbRunAs"), MarkCannotRunHere(Tr("Run as administrator")));
+    cbRunAs->setEnabled(false);
     left->addWidget(cbRunAs);
     cbSplash = CheckBox(QStringLiteral("cbSplash"), Tr("No splash screen"));
     cbSound = CheckBox(QStringLiteral("cbSound"), Tr("Play sound"));

@@ -756,8 +756,9 @@ void TMainForm::pmiStartupClick()
     }
     if (StartupLinkExists())
         return;
-    const int32_t result = CreateShellLink(link, ProgramExePath(), MakeOption(QStringLiteral("hide")).trimmed(),
-                                           ProgramDir(), ProgVersName, false);
+    const int32_t result =
+        CreateShellLinkWithIcon(link, ProgramExePath(), ProgramIconFile(QStringLiteral("QvWatchdog")),
+                                MakeOption(QStringLiteral("hide")).trimmed(), ProgramDir(), ProgVersName, 0, false);
     if (result < 0) {
         ErrorDialog(Tr("Error creating desktop shortcut!") + QStringLiteral("\r\n") + SystemErrorMsg(result));
         pmiStartup->setChecked(false);

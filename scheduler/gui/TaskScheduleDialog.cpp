@@ -10,6 +10,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/ProgramPaths.h"
 #include "foundation/QvIntegration.h"
+#include "foundation/QvSettings.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
@@ -47,7 +48,7 @@ const QString LB = QStringLiteral("\r\n");
 
 QStringList UnitTexts()
 {
-    return {Tr("hour(s)"), Tr("minute(s)"), Tr("seconds(s)")};
+    return {Tr("hour(s)"), Tr("minute(s)"), Tr("second(s)")};
 }
 
 void ShowDelay(const TDelayValue& Delay, QSpinBox* Edit, QComboBox* Unit)
@@ -268,6 +269,7 @@ void TTaskScheduleDialog::BuildSchedulePage()
     auto* startLabel = new QLabel(Tr("Start:"), tsSchedule);
     dpStart = new QDateEdit(tsSchedule);
     dpStart->setCalendarPopup(true);
+    dpStart->setDisplayFormat(QvGlobals().DateTimePatterns[dtpPickerDate]);
     tpStart = new QTimeEdit(tsSchedule);
     tpStart->setDisplayFormat(QStringLiteral("HH:mm"));
     start->addWidget(startLabel);

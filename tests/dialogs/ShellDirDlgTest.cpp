@@ -168,6 +168,30 @@ TEST_F(ShellDirDlgTest, SetupChoosesRootSelectionAndButtons)
     }
 }
 
+// The folder given at the start is in view once the tree has read the folders around it, however many come
+// before it.
+TEST_F(ShellDirDlgTest, PreselectedFolderIsScrolledIntoView)
+{
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(QDir().mkpath(Path(QString("many/d%1/sub").arg(i, 3, 10, QChar('0')))));
+    TShellDirDialog dlg;
+    dlg.Setup("Pick", false, false, true, "", Path("many/d140/sub"));
+    dlg.resize(500, 400);
+    dlg.show();
+    QTreeView* tree = dlg.ShellTreeView;
+    const auto inView = [tree] {
+        const QRect rect = tree->visualRect(tree->currentIndex());
+        return rect.isValid() && tree->viewport()->rect().contains(rect);
+    };
+    // Reading happens in the background: wait for the rows before the selection to be there.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [tree] { return tree->model()->rowCount(tree->currentIndex().parent().parent()) == 150; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor(inView, 20000));
+    if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty())
+        dlg.grab().save(dir + "/ShellDirDlg-preselected.png");
+    EXPECT_EQ(dlg.TreePath(), Path("many/d140/sub"));
+}
+
 TEST_F(ShellDirDlgTest, TypingGoesOnlyToExistingFolders)
 {
     TShellDirDialog dlg;
@@ -278,7 +302,7 @@ TEST_F(ShellDirDlgTest, DeleteFolderForGoodAndToTheTrash)
     EXPECT_TRUE(dlg.DeleteFolder(dlg.TreePath(), true));
     EXPECT_FALSE(QFileInfo::exists(Path("tree/c")));
     EXPECT_EQ(ReadText(Path("data/Trash/files/c/keep")), "k");
-    EXPECT_EQ(Boxes.Texts().last(), Path("tree/c") + " moved to Recycle Bin!");
+    EXPECT_EQ(Boxes.Texts().last(), Path("tree/c") + " moved to the trash!");
 
     // The top of the file system is never deleted, whatever was confirmed.
     EXPECT_FALSE(dlg.DeleteFolder("/", false));

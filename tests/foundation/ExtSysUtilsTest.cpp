@@ -147,14 +147,21 @@ TEST(SystemErrorMsg, TextsAndCodes)
         const char* Expected;
     };
     const Case cases[] = {
-        {WinError::AccessDenied, "Access is denied. (0x00000005)"},
-        {WinError::FileNotFound, "The system cannot find the file specified. (0x00000002)"},
-        {WinError::DiskFull, "There is not enough space on the disk. (0x00000070)"},
+        // Failures of this system: its own text and the errno's name.
+        {WinError::AccessDenied, "Permission denied (EACCES)"},
+        {WinError::FileNotFound, "No such file or directory (ENOENT)"},
+        {WinError::PathNotFound, "Not a directory (ENOTDIR)"},
+        {WinError::DiskFull, "No space left on device (ENOSPC)"},
+        {WinError::NotReady, "No medium found (ENOMEDIUM)"},
+        // A wrapped system error has that error's text.
+        {HResult::FromWin32(WinError::PathNotFound), "Not a directory (ENOTDIR)"},
+        {HResult::OutOfMemory, "Cannot allocate memory (ENOMEM)"},
+        {HResult::InvalidArg, "Invalid argument (EINVAL)"},
+        // Codes with no errno keep their own text and the code, written in lower case.
+        {WinError::LogonFailure, "The user name or password is incorrect. (0x0000052e)"},
+        {HResult::FromWin32(WinError::AccountRestriction),
+         "Account restrictions are preventing this user from signing in. (0x8007052f)"},
         {0x20000001, "Error code = 0x20000001"},
-        // A wrapped system error has that error's text; the code is written in lower case.
-        {HResult::FromWin32(WinError::AccessDenied), "Access is denied. (0x80070005)"},
-        {HResult::OutOfMemory, "Not enough memory resources are available to complete this operation. (0x8007000e)"},
-        {HResult::InvalidArg, "The parameter is incorrect. (0x80070057)"},
         {HResult::Fail, "Unspecified error. (0x80004005)"},
         {HResult::NotImpl, "Not implemented. (0x80004001)"},
         {HResult::Abort, "Operation aborted. (0x80004004)"},
@@ -211,6 +218,12 @@ TEST(SystemErrorMsg, ErrnoValuesMapToTheSuitesCodesWithTexts)
         EXPECT_EQ(WinErrorFromErrno(err), code) << err;
     errno = ENOSPC;
     EXPECT_EQ(LastWinError(), WinError::DiskFull);
+    // Each code a failure maps to stands for that failure again when it is shown.
+    for (const auto& [err, code] : cases) {
+        if (err != 0) {
+            EXPECT_NE(ErrnoOfWinError(code), 0) << err;
+        }
+    }
     // Whatever a call fails with, the message names a reason, never a bare number.
     for (int err = 1; err < 200; ++err) {
         const QString text = SystemErrorMsg(WinErrorFromErrno(err));

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -451,6 +452,9 @@ TEST(QvIntegration, CaptionsAndAboutText)
     const QStringList about = GetAboutText(other, "2024-05-01", 2).split("\r\n");
     ASSERT_EQ(about.size(), 5);
     EXPECT_EQ(about[0], "QvTest" + bits + " (Version 4.6.2.10) - 2024-05-01");
+    // The help line names the start page that is there to open.
+    EXPECT_EQ(about[2], "Help: the Help button or F1 in each program, or the pages starting at " + GetHelpFileName());
+    EXPECT_TRUE(QFileInfo::exists(GetHelpFileName())) << GetHelpFileName().toStdString();
     EXPECT_EQ(about[3], "Part of program package:");
     EXPECT_EQ(about[4], "Quorvane" + bits + " (Version 6.3)");
     // A file without version information adds no package lines.
@@ -471,6 +475,9 @@ TEST(QvIntegration, CompareDateTimeTexts)
         {QLocale(QLocale::English, QLocale::UnitedStates), "3/14/23 9:05:07 AM", "3/14/23 1:00:00 PM"},
         {QLocale(QLocale::English, QLocale::UnitedStates), "12/31/22 11:59 PM", "1/1/23 12:00 AM"},
         {QLocale(QLocale::German, QLocale::Germany), "02.01.23 23:00:00", "01.02.23 08:00:00"},
+        // The programs' own form: the short date with the year in four digits.
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12/31/2022 11:59:00 PM", "1/1/2023 12:00:00 AM"},
+        {QLocale(QLocale::German, QLocale::Germany), "02.01.2023 23:00:00", "01.02.2023 08:00:00"},
         {QLocale(QLocale::German, QLocale::Germany), "Not yet run", "01.02.23 08:00:00"},
         {QLocale(QLocale::German, QLocale::Germany), "", "2023-02-01T08:00:00"},
     };

@@ -105,7 +105,7 @@ TEST_F(MailFolderMoveTest, RefusalsChangeNothing)
         {Tb.WorkDir + "/Mail/sub",
          "The destination directory lies inside the source directory:\r\n\"" + Tb.WorkDir + "/Mail/sub\""},
         {Tb.Path("full"), "The selected directory \"" + Tb.Path("full") + "\" is not empty!"},
-        {Tb.Path("small/mail"), "There is not enough space on the disk."},
+        {Tb.Path("small/mail"), "No space left on device"},
         {Tb.Path("later"), "Thunderbird is still running - cannot move mail data!", true},
     };
     for (const Case& c : cases) {
@@ -227,7 +227,7 @@ TEST_F(MailFolderMoveTest, ReadOnlyTargetOrThunderbirdFolder)
         EXPECT_FALSE(move.MoveTo(Tb.Path("elsewhere"))) << what;
         ::chmod(QFile::encodeName(locked).constData(), 0755);
         ASSERT_EQ(boxes.Texts().size(), 1) << what;
-        EXPECT_TRUE(boxes.Texts().first().startsWith("Access is denied.")) << boxes.Texts().first().toStdString();
+        EXPECT_TRUE(boxes.Texts().first().startsWith("Permission denied")) << boxes.Texts().first().toStdString();
         ExpectUnchanged(what);
         EXPECT_FALSE(QFileInfo::exists(Tb.TbDir + "/.installs.ini.qvmail")) << what;
     }

@@ -239,7 +239,7 @@ TEST_F(GroupRunTest, StartAndEndFailures)
     };
     const Case cases[] = {
         {"wrong password", WinError::LogonFailure, 0, GroupResult::NotStarted,
-         "Error on starting Quorvane: The user name or password is incorrect. (0x0000052E)"},
+         "Error on starting Quorvane: The user name or password is incorrect. (0x0000052e)"},
         {"expired account", WinError::AccountExpired, 0, GroupResult::NotStarted,
          "Error on starting Quorvane: The user's account has expired. (0x00000701)"},
         {"killed", 0, SIGKILL, GroupResult::EndUnknown, "Error on executing Quorvane: ended by signal 9"},
@@ -272,9 +272,9 @@ TEST_F(GroupRunTest, FailedLogonStartsNothingMoreUnderTheAccount)
         const char* Error;
     };
     const Case cases[] = {
-        {WinError::LogonFailure, 1, "The user name or password is incorrect. (0x0000052E)"},
+        {WinError::LogonFailure, 1, "The user name or password is incorrect. (0x0000052e)"},
         {WinError::AccountExpired, 1, "The user's account has expired. (0x00000701)"},
-        {WinError::FileNotFound, 4, "The system cannot find the file specified. (0x00000002)"},
+        {WinError::FileNotFound, 4, "No such file or directory (ENOENT)"},
     };
     for (const Case& c : cases) {
         Starter.Calls.clear();
@@ -321,7 +321,7 @@ TEST_F(GroupRunTest, FailedLogonHoldsForTheWholeUnattendedRun)
         EXPECT_EQ(Starter.Calls.size(), pass) << "one logon per run";
         EXPECT_EQ(prompts, 0);
         EXPECT_EQ(run.LogList.filter("***"),
-                  (QStringList{"  *** Error on starting Quorvane: The user name or password is incorrect. (0x0000052E)",
+                  (QStringList{"  *** Error on starting Quorvane: The user name or password is incorrect. (0x0000052e)",
                                "  *** Not started after the failed logon of user \"" + second.User +
                                    "\" - Backup task: " + b}));
         EXPECT_TRUE(ReadFakeMainProgramRecord(Dir.filePath("record-mine.buj.txt")));
@@ -419,7 +419,7 @@ TEST_F(GroupRunTest, PasswordOfTheGroup)
         return true;
     };
     EXPECT_TRUE(run.RunGroup(0, false));
-    EXPECT_EQ(asked, "Enter the password for user \"backup\"\r\nto start the the backups of group \"G\"");
+    EXPECT_EQ(asked, "Enter the password for user \"backup\"\r\nto start the backups of group \"G\"");
     ASSERT_EQ(Starter.Calls.size(), 1);
     EXPECT_EQ(Starter.Calls[0].Password, "typed");
 

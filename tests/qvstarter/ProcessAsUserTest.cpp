@@ -35,10 +35,10 @@ TEST(ProcessAsUserTest, FailureGivesTheSystemTextAndTheCode)
         QString text;
     };
     const Case cases[] = {
-        {WinError::LogonFailure, "The user name or password is incorrect. (0x0000052E)"},
-        {WinError::FileNotFound, "The system cannot find the file specified. (0x00000002)"},
+        {WinError::LogonFailure, "The user name or password is incorrect. (0x0000052e)"},
+        {WinError::FileNotFound, "No such file or directory (ENOENT)"},
         {WinError::AccountExpired, "The user's account has expired. (0x00000701)"},
-        {WinError::ProcNotFound, "\"su\" not found on this system! (0x0000007F)"},
+        {WinError::ProcNotFound, "\"su\" not found on this system!"},
     };
     for (const Case& c : cases) {
         fake.Code = c.code;

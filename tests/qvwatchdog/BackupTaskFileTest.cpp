@@ -152,8 +152,7 @@ TEST_F(BackupTaskFileTest, MissingDamagedOrForeignFiles)
         const char* name;
         QString line;
     } reads[] = {
-        {"missing.buj", Path(QStringLiteral("missing.buj")) + QStringLiteral(": The system cannot find the file "
-                                                                             "specified. (0x00000002)")},
+        {"missing.buj", Path(QStringLiteral("missing.buj")) + QStringLiteral(": No such file or directory (ENOENT)")},
         {"utf16-no-mark.buj",
          Path(QStringLiteral("utf16-no-mark.buj")) + QStringLiteral(": Error reading from backup task")},
         {"binary.buj", Path(QStringLiteral("binary.buj")) + QStringLiteral(": Error reading from backup task")},

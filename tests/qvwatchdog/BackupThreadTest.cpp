@@ -1,5 +1,6 @@
 #include "qvwatchdog/BackupThread.h"
 
+#include "foundation/LocaleDates.h"
 #include "foundation/PathUtils.h"
 #include "qvwatchdog/MonTask.h"
 #include "tests/fakes/FakeClock.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
@@ -93,8 +95,8 @@ protected:
 
     QString Head(const QString& Name) const
     {
-        return QStringLiteral("2024-03-05 14:07:09 - 03: ") + FSource + u'/' + Name + QStringLiteral(" => ") +
-               FJob.Dest;
+        return LocaleDateText(QDate(2024, 3, 5)) + QStringLiteral(" 14:07:09 - 03: ") + FSource + u'/' + Name +
+               QStringLiteral(" => ") + FJob.Dest;
     }
     // The copy's folder: the full original structure below the destination.
     QString Copy(const QString& Name) const { return AddPath(FJob.Dest, RemoveDrive(FSource + u'/' + Name)); }
@@ -106,6 +108,22 @@ protected:
     TFakeMountTable FMounts; // the root file system alone
     TFakeClock FClock{2024, 3, 5, 14, 7, 9};
 };
+
+// Log lines carry the date in the locale's form with a four-digit year, as the other programs' logs do.
+TEST(BackupThreadLog, DateFollowsTheLocale)
+{
+    const QLocale saved;
+    TFakeClock clock(2024, 3, 5, 14, 7, 9);
+    const std::pair<QLocale, const char*> cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "05.03.2024 14:07:09"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "3/5/2024 14:07:09"},
+    };
+    for (const auto& [locale, text] : cases) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(LogDateTimeText(), QString::fromLatin1(text));
+    }
+    QLocale::setDefault(saved);
+}
 
 TEST_F(BackupThreadTest, CopiesBelowTheDriveFolderOrTheFullStructure)
 {

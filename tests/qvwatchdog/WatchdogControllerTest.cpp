@@ -1,5 +1,6 @@
 #include "qvwatchdog/WatchdogController.h"
 
+#include "foundation/LocaleDates.h"
 #include "foundation/PathUtils.h"
 #include "qvwatchdog/BackupThread.h"
 #include "tests/fakes/FakeClock.h"
@@ -25,6 +26,12 @@
 #include <unistd.h>
 
 namespace {
+
+// The time of the fake clock as log lines show it: the locale's date form.
+QString Stamp()
+{
+    return LocaleDateText(QDate(2024, 3, 5)) + QStringLiteral(" 14:07:09");
+}
 
 // One monitored folder "Data" of the task file "t.buj" in a test folder, the settings in "settings".
 class WatchdogControllerTest : public ::testing::Test
@@ -135,7 +142,7 @@ TEST_F(WatchdogControllerTest, ChangedFilesAreCopiedWhenTheIntervalEndsAndLogged
     EXPECT_EQ(ReadBytes(Copy(dest, QStringLiteral("a.txt"))), "three");
     EXPECT_EQ(ReadBytes(BackupVersionName(Copy(dest, QStringLiteral("a.txt")), 1, QString())), "one");
 
-    const QString head = QStringLiteral("2024-03-05 14:07:09 - 01: ") + FData;
+    const QString head = Stamp() + QStringLiteral(" - 01: ") + FData;
     const QStringList lines = {head + QStringLiteral("/a.txt => ") + dest,
                                head + QStringLiteral("/Sub/b.txt => ") + dest,
                                head + QStringLiteral("/a.txt => ") + dest + QStringLiteral(" (+1)")};
@@ -166,7 +173,8 @@ TEST_F(WatchdogControllerTest, ADestinationByLabelIsReadyOnlyOnItsMountedVolume)
     // Not mounted: logged, counted, kept; an immediate run warns at once.
     FCtl.RequestBackup();
     FCtl.Tick();
-    EXPECT_EQ(FLog, QStringList{QStringLiteral(" *** 2024-03-05 14:07:09 - 01: Drive \"BACKUP\" not ready!")});
+    EXPECT_EQ(FLog,
+              QStringList{QStringLiteral(" *** ") + Stamp() + QStringLiteral(" - 01: Drive \"BACKUP\" not ready!")});
     EXPECT_EQ(Task().FileList.Items(), L({"a.txt"}));
     EXPECT_EQ(Task().ErrCount, 1);
     const QString warning = QStringLiteral("Backup destination \":BACKUP:/dest/\" not available!\r\n"
@@ -254,9 +262,8 @@ TEST_F(WatchdogControllerTest, AVanishedFolderIsLoggedAndTheTaskStays)
     ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
     ASSERT_TRUE(QDir(FData).removeRecursively());
     ASSERT_TRUE(WaitFor([this] { return !FLog.isEmpty(); }));
-    EXPECT_EQ(FLog, QStringList{QStringLiteral(" *** 2024-03-05 14:07:09 - 01: The watched folder \"%1\" no longer "
-                                               "exists.")
-                                    .arg(FData)});
+    EXPECT_EQ(FLog, QStringList{QStringLiteral(" *** ") + Stamp() +
+                                QStringLiteral(" - 01: The watched folder \"%1\" no longer exists.").arg(FData)});
     EXPECT_EQ(FCtl.Monitors().Count(), 1);
     EXPECT_EQ(Task().MonStatus, mtEnabled);
 }
@@ -360,7 +367,7 @@ TEST_F(WatchdogControllerTest, AStuckCopyHoldsUpTheStopOnlyUntilItIsCancelledAnd
     EXPECT_EQ(stuck.Stuck(), 1); // the copy still hangs, without anyone waiting for it
     EXPECT_FALSE(FCtl.Monitoring());
     EXPECT_FALSE(FCtl.BackupRunning());
-    const QString head = QStringLiteral(" *** 2024-03-05 14:07:09 - 01: ");
+    const QString head = QStringLiteral(" *** ") + Stamp() + QStringLiteral(" - 01: ");
     EXPECT_EQ(FLog, QStringList({head + QStringLiteral("The copy has stopped moving; the backup is cancelled."),
                                  head + QStringLiteral("The cancelled backup did not end; its files stay pending.")}));
     EXPECT_EQ(Task().FileList.Items(), L({"a.txt"}));
@@ -396,8 +403,7 @@ TEST_F(WatchdogControllerTest, ANameThatIsNotValidUtf8IsLoggedAsSuchAndCountsAsF
     ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 1; }));
     FCtl.StopMonitoring();
     ASSERT_EQ(FLog.size(), 1);
-    EXPECT_EQ(FLog[0], QStringLiteral("2024-03-05 14:07:09 - 01: ") + QFile::decodeName(raw) + QStringLiteral(" => ") +
-                           FRoot +
+    EXPECT_EQ(FLog[0], Stamp() + QStringLiteral(" - 01: ") + QFile::decodeName(raw) + QStringLiteral(" => ") + FRoot +
                            QStringLiteral("/Backup/\r\n  *** Not copied - the file "
                                           "name is not valid UTF-8"));
     // Not tried again before it changes: nothing would be different.

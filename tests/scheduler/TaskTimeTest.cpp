@@ -1,6 +1,10 @@
 #include "scheduler/TaskTime.h"
 
+#include "foundation/QvIntegration.h"
+#include "foundation/QvSettings.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +92,32 @@ TEST(TaskTimeTest, ConvertsDurationsBothWays)
         // Every length of time reads back as it was written, a day and more included.
         EXPECT_EQ(DurationToSeconds(SecondsToDuration(c.Seconds)), c.Seconds);
     }
+}
+
+// Run times show the locale's date, not the date pickers' pattern, and the task list sorts them by their texts.
+TEST(TaskTimeTest, DisplaysRunTimesInTheLocalesFormThatSortsBack)
+{
+    const QLocale saved;
+    struct Case
+    {
+        QLocale Locale;
+        bool Hour24;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), false, "3/4/2024 08:30:05 AM"},
+        {QLocale(QLocale::German, QLocale::Germany), true, "04.03.2024 08:30:05"},
+    };
+    const QDateTime run(QDate(2024, 3, 4), QTime(8, 30, 5));
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.Locale);
+        InitDateTimePatterns(c.Hour24, 1); // dd.MM.yyyy for the pickers
+        EXPECT_EQ(DateTimeToDisplay(run), QString::fromLatin1(c.Shown));
+        EXPECT_EQ(CompareDateTimeStrings(DateTimeToDisplay(run), DateTimeToDisplay(run.addDays(40))), -1) << c.Shown;
+    }
+    EXPECT_EQ(DateTimeToDisplay(QDateTime(QDate(1999, 12, 31), QTime(23, 0))), QString());
+    ResetQvGlobals();
+    QLocale::setDefault(saved);
 }
 
 TEST(TaskTimeTest, ExtractsNumbersOneAfterTheOther)

@@ -14,6 +14,7 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // The pickers' pattern differs from the locale's form on purpose: descriptions show the locale's.
         InitDateTimePatterns(true, 1); // dd.MM.yyyy
     }
     void TearDown() override
@@ -155,17 +156,17 @@ TEST_F(WinTaskTriggersTest, DescribesEveryKind)
     TWinTaskTrigger* session = Add(TWinTaskTriggerType::ttSessionStateChange, FStart);
 
     const std::pair<TWinTaskTrigger*, const char*> cases[] = {
-        {once, "At 08:30 on 04.03.2024"},
+        {once, "At 08:30 on 3/4/2024"},
         {daily, "At 08:30 every day"},
         {everyThird, "At 08:30 every 3 days - After triggered, repeat every 1 hour for a duration of 1 day"},
-        {weekly, "At 08:30 every Monday, Friday of every week, starting 04.03.2024"},
-        {biweekly, "At 08:30 every Sunday, Saturday of every 2 weeks, starting 04.03.2024"},
-        {monthly, "At 08:30 on 1, 15, Last of January, July, starting 04.03.2024"},
+        {weekly, "At 08:30 every Monday, Friday of every week, starting 3/4/2024"},
+        {biweekly, "At 08:30 every Sunday, Saturday of every 2 weeks, starting 3/4/2024"},
+        {monthly, "At 08:30 on 1, 15, Last of January, July, starting 3/4/2024"},
         {byWeekday, "Runs on the First, Last Monday, each January, February, March, April, May, June, July, "
-                    "August, September, October, November, December starting 04.03.2024"},
+                    "August, September, October, November, December starting 3/4/2024"},
         {logonAny, "At logon of any user"},
-        {logonUser, "At logon of tester, starting at 08:30 on 04.03.2024"},
-        {boot, "At system startup, starting at 08:30 on 04.03.2024"},
+        {logonUser, "At logon of tester, starting at 08:30 on 3/4/2024"},
+        {boot, "At system startup, starting at 08:30 on 3/4/2024"},
         {idle, "When computer is idle"},
         {session, "Unknown"},
     };

@@ -275,7 +275,7 @@ TEST_F(EncryptedFormatTest, WriteFailuresGiveTheirCodes)
         QString message;
         EXPECT_EQ(WriteEncryptedFile(&source, size, SourceData(size), &full, crypt, Job(), total, message),
                   CopyError::DiskFull);
-        EXPECT_EQ(message, "System error: There is not enough space on the disk. (0x00000070)");
+        EXPECT_EQ(message, "System error: No space left on device (ENOSPC)");
     }
 }
 

@@ -64,13 +64,13 @@ TEST(FileErrorsTest, SystemErrorTextsOfLinuxFailures)
         const char* expected;
     };
     const Case cases[] = {
-        {ENOSPC, "System error: There is not enough space on the disk. (0x00000070)"},
-        {EDQUOT, "System error: There is not enough space on the disk. (0x00000070)"},
-        {EROFS, "System error: The media is write protected. (0x00000013)"},
-        {EACCES, "System error: Access is denied. (0x00000005)"},
-        {EISDIR, "System error: Access is denied. (0x00000005)"},
-        {ENOENT, "System error: The system cannot find the file specified. (0x00000002)"},
-        {EEXIST, "System error: Cannot create a file when that file already exists. (0x000000b7)"},
+        {ENOSPC, "System error: No space left on device (ENOSPC)"},
+        {EDQUOT, "System error: No space left on device (ENOSPC)"},
+        {EROFS, "System error: Read-only file system (EROFS)"},
+        {EACCES, "System error: Permission denied (EACCES)"},
+        {EISDIR, "System error: Permission denied (EACCES)"},
+        {ENOENT, "System error: No such file or directory (ENOENT)"},
+        {EEXIST, "System error: File exists (EEXIST)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SystemErrorText(WinErrorFromErrno(c.err)), c.expected) << c.err;

@@ -232,7 +232,7 @@ TEST_F(GzipFormatTest, BadHeadersAndFullDisksGiveTheirCodes)
     THandleStream full("/dev/full", fmOpenWrite);
     QString message;
     EXPECT_EQ(WriteGzipHeader(&full, "a.txt", 0, 0, message), CopyError::DiskFull);
-    EXPECT_EQ(message, "System error: There is not enough space on the disk. (0x00000070)");
+    EXPECT_EQ(message, "System error: No space left on device (ENOSPC)");
 }
 
 } // namespace

@@ -221,7 +221,7 @@ TEST(ZLibExTest, FullDiskRaisesWriteErrorWithTheSystemCode)
         GTEST_SKIP() << "no /dev/full";
     const auto expectDiskFull = [](const EWriteFileStreamError& e) {
         EXPECT_EQ(e.ErrorCode(), WinError::DiskFull);
-        EXPECT_EQ(e.Message(), "System error: There is not enough space on the disk. (0x00000070)");
+        EXPECT_EQ(e.Message(), "System error: No space left on device (ENOSPC)");
     };
     {
         THandleStream full("/dev/full", fmOpenWrite);

@@ -5,10 +5,12 @@
 #include "foundation/gui/HistoryCombo.h"
 #include "mail/gui/MailTestDialog.h"
 #include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -77,6 +80,36 @@ TEST(MailDialogTest, SetupAndCollectMapEveryField)
     dialog.Collect(back, mode);
     EXPECT_EQ(back, data);
     EXPECT_EQ(mode, 2);
+}
+
+// Server and user name get the room, the password field has its label, everything fits, and the dialog keeps
+// its width while a long server name is typed.
+TEST(MailDialogTest, ServerFieldsTakeTheRoomAndTheWidthStays)
+{
+    TMailDialog dialog;
+    dialog.Setup(nullptr, "Backup group: Documents", SampleData(), 1);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(MisplacedControls(dialog).join(u' ').toStdString(), "");
+    if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty())
+        dialog.grab().save(dir + "/MailDialog.png");
+
+    const int wide = dialog.fontMetrics().horizontalAdvance(QString(16, u'x'));
+    EXPECT_GE(dialog.cbServer->width(), wide);
+    EXPECT_GE(dialog.cbUser->width(), wide);
+    EXPECT_GT(dialog.cbServer->width(), dialog.edPassword->width());
+    EXPECT_EQ(dialog.cbServer->width(), dialog.cbUser->width());
+    const auto* label = qobject_cast<QLabel*>(
+        static_cast<QGridLayout*>(dialog.cbUser->parentWidget()->layout())->itemAtPosition(1, 2)->widget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Password:");
+
+    const int width = dialog.width();
+    dialog.cbServer->lineEdit()->selectAll();
+    QTest::keyClicks(dialog.cbServer->lineEdit(), "smtp." + QString(120, u'm') + ".example.org");
+    dialog.cbUser->setEditText(QString(120, u'u'));
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.width(), width);
 }
 
 TEST(MailDialogTest, ModeLogAndZipIndexesAreMappedToTheirValues)

@@ -48,6 +48,7 @@ TEST(MailTestDialogTest, DeleteAsksForAnExistingLogAndDeletesOnlyOnYes)
     WriteBytes(log, "220 ready\r\n");
     TMailTestDialog dialog;
     dialog.Setup("Sent.", log, mtInformation);
+    EXPECT_TRUE(dialog.btnShow->isEnabled() && dialog.btnDelete->isEnabled());
 
     {
         MessageBoxScript script({mrNo});
@@ -60,11 +61,28 @@ TEST(MailTestDialogTest, DeleteAsksForAnExistingLogAndDeletesOnlyOnYes)
         dialog.DeleteLog();
         EXPECT_EQ(script.Shown().size(), 1);
         EXPECT_FALSE(QFile::exists(log));
+        // A deleted log can be neither shown nor deleted again.
+        EXPECT_FALSE(dialog.btnShow->isEnabled());
+        EXPECT_FALSE(dialog.btnDelete->isEnabled());
     }
     {
         // A missing log: nothing is asked.
         MessageBoxScript script;
         dialog.DeleteLog();
         EXPECT_TRUE(script.Shown().isEmpty());
+    }
+}
+
+// A delivery that never reached a server (an unknown host) wrote no log: there is none to show or delete.
+TEST(MailTestDialogTest, WithoutALogItsButtonsAreOff)
+{
+    QTemporaryDir dir;
+    for (const QString& log : {dir.filePath("QvSmtp.log"), QString()}) {
+        TMailTestDialog dialog;
+        dialog.Setup("Error during mail delivery (SMTP: nohost.invalid:25)", log, mtError);
+        EXPECT_FALSE(dialog.btnShow->isEnabled()) << log.toStdString();
+        EXPECT_FALSE(dialog.btnDelete->isEnabled()) << log.toStdString();
+        if (const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !shots.isEmpty())
+            dialog.grab().save(shots + "/MailTestDialog-nolog.png");
     }
 }

@@ -252,7 +252,7 @@ TEST_F(MainFormTest, JobStateMapsToAndFromTheControls)
     EXPECT_TRUE(form->cbSyncRecycle->isEnabled());
     EXPECT_TRUE(form->cbMail->isChecked());
 
-    // Unchecking "Synchronize backup directory" takes "Use Recycle Bin" with it.
+    // Unchecking "Synchronize backup directory" takes "Move deleted files to the trash" with it.
     form->cbSync->click();
     EXPECT_EQ(job.SyncMode, 0);
     EXPECT_FALSE(form->cbSyncRecycle->isEnabled());
@@ -411,10 +411,10 @@ TEST_F(MainFormTest, ShowLogWithoutLogSaysSo)
     MessageBoxScript boxes;
     const auto form = Start({});
     form->bbShowLog->click();
-    const QString logFile = GetTaskLogFile(form->Run().JobFileName());
+    // Before the first backup the task names no log file at all: the box says so instead of naming none.
+    ASSERT_EQ(GetTaskLogFile(form->Run().JobFileName()), "");
     ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts().first().endsWith("Log file not found: " + logFile))
-        << boxes.Texts().first().toStdString();
+    EXPECT_TRUE(boxes.Texts().first().endsWith("No backup has been logged yet")) << boxes.Texts().first().toStdString();
     EXPECT_EQ(boxes.Shown().first().DlgType, mdtError);
 }
 
@@ -463,8 +463,10 @@ TEST_F(MainFormTest, F11ShowsHintLabelOrGroup)
         QWidget* Control;
         const char* Text;
     } cases[] = {
-        {form->bbRestore, "Start restore"},  {form->btnVolume, "Use volume name instead of drive letter"},
-        {form->leMailDir, "Mail directory"}, {form->leBackupDir, "Backup directory"},
+        {form->bbRestore, "Start restore"},
+        {form->btnVolume, "Use the file system's label instead of the folder it is mounted at"},
+        {form->leMailDir, "Mail directory"},
+        {form->leBackupDir, "Backup directory"},
         {form->rbLogLong, "Log file"},
     };
     for (const auto& c : cases) {

@@ -451,7 +451,7 @@ TEST_F(StarterMainTest, StartApplicationAsTheAccount)
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts().first().startsWith("Error starting application: "))
         << boxes.Texts().first().toStdString();
-    EXPECT_TRUE(boxes.Texts().first().contains("(0x0000052E)")) << boxes.Texts().first().toStdString();
+    EXPECT_TRUE(boxes.Texts().first().contains("(0x0000052e)")) << boxes.Texts().first().toStdString();
 }
 
 // Editing one of QvStarter's scheduled tasks opens its groups and options in the shortcut dialog under this system's

@@ -1,6 +1,7 @@
 #include "qvwatchdog/gui/DirectMain.h"
 
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramPaths.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/gui/WinShellTray.h"
 #include "platform/DesktopEntry.h"
@@ -453,6 +454,9 @@ TEST_F(DirectMainTest, StartOnLogonWritesAndRemovesTheAutostartEntry)
     TShellLinkData link;
     ASSERT_EQ(ReadDesktopEntry(entry, link), 0);
     EXPECT_EQ(link.Arguments, QStringList{QStringLiteral("/hide")});
+    // The entry names the program's own icon file, which the installation puts there.
+    EXPECT_EQ(link.IconFile, ProgramIconFile(QStringLiteral("QvWatchdog")));
+    EXPECT_TRUE(link.IconFile.endsWith(QStringLiteral("/QvWatchdog.svg"))) << qPrintable(link.IconFile);
     EXPECT_TRUE(form.StartupLinkExists());
 
     form.pmiStartup->setChecked(false);

@@ -1,5 +1,6 @@
 #include "scheduler/gui/SelectSchedTaskDialog.h"
 
+#include "foundation/LocaleDates.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
@@ -193,7 +194,9 @@ TEST_F(SelectSchedTaskDialogTest, ListsTheProgramsTasksWithStateTimesAndDetails)
     EXPECT_EQ(Column(dialog.lvTasks, 0), QStringList({"Mail daily", "Mail logon", "Mail start-up", "Mail wake"}));
     EXPECT_EQ(Column(dialog.lvTasks, 1), QStringList({"Ready", "Ready", "Ready", "Ready"}));
     EXPECT_EQ(Column(dialog.lvTasks, 2), QStringList({"Not yet run", "Not yet run", "Not yet run", "Not yet run"}));
-    EXPECT_EQ(Column(dialog.lvTasks, 3), QStringList({"2024-03-05 08:30:00", "on logon", "on startup", "on wake up"}));
+    // Run times show the locale's date form.
+    EXPECT_EQ(Column(dialog.lvTasks, 3),
+              QStringList({LocaleDateText(QDate(2024, 3, 5)) + " 08:30:00", "on logon", "on startup", "on wake up"}));
 
     EXPECT_EQ(Current(dialog), "Mail daily");
     EXPECT_EQ(dialog.gbDetails->title(), "Properties of task: Mail daily");
@@ -436,7 +439,7 @@ TEST_F(SelectSchedTaskDialogTest, AFailedLastRunShowsItsResult)
     EXPECT_EQ(first->toolTip(1), "The program ended with exit code 3.");
     EXPECT_FALSE(first->icon(1).isNull());
     EXPECT_TRUE(second->toolTip(1).isEmpty());
-    EXPECT_EQ(first->text(2), "2024-03-04 12:00:00");
+    EXPECT_EQ(first->text(2), LocaleDateText(QDate(2024, 3, 4)) + " 12:00:00");
 }
 
 TEST_F(SelectSchedTaskDialogTest, EveryButtonAnswersAndNothingIsCutOff)
