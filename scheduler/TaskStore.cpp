@@ -6,6 +6,7 @@
 #include "platform/WinErrors.h"
 #include "scheduler/TaskTime.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QThread>
 #include <QUuid>
 
 namespace {
@@ -21,6 +23,7 @@ const QString FormatName = QStringLiteral("Quorvane6 scheduled task");
 const QString Suffix = QStringLiteral(".task");
 constexpr int FormatVersion = 1;
 constexpr int LockWaitMs = 10000;
+constexpr int LockPollMs = 5;
 
 qint32 Failure(int WinCode, QString& Error, const QString& Message)
 {
@@ -40,7 +43,15 @@ public:
             return Failure(WinError::AccessDenied, Error,
                            SafeFormat(Tr("The folder of the scheduled tasks \"%s\" cannot be created: %s"), Root,
                                       ErrorText(HResult::FromWin32(WinError::AccessDenied))));
-        if (FLock.tryLock(LockWaitMs))
+        // QLockFile's own wait doubles its pause up to seconds, so a program that saves again and again keeps the
+        // lock from one that waits; a short, even pause gives the waiter its turn.
+        const QDeadlineTimer deadline(LockWaitMs);
+        while (!FLock.tryLock(0)) {
+            if (FLock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+                break;
+            QThread::msleep(LockPollMs);
+        }
+        if (FLock.isLocked())
             return 0;
         if (FLock.error() == QLockFile::LockFailedError)
             return Failure(WinError::LockViolation, Error,
