@@ -541,17 +541,22 @@ void TMainForm::ClearTaskDisplay()
     edBakCount->blockSignals(false);
 }
 
-void TMainForm::CheckTasks()
+void TMainForm::ShowSelectedTask()
 {
-    FController.CheckTasks();
     RefreshMonitorList();
     if (lbDirs->count() == 0) {
         ClearTaskDisplay();
-    } else {
-        if (lbDirs->currentRow() < 0)
-            lbDirs->setCurrentRow(0);
-        ShowTaskDetails(lbDirs->currentRow());
+        return;
     }
+    if (lbDirs->currentRow() < 0)
+        lbDirs->setCurrentRow(0);
+    ShowTaskDetails(lbDirs->currentRow());
+}
+
+void TMainForm::CheckTasks()
+{
+    FController.CheckTasks();
+    ShowSelectedTask();
 }
 
 QPoint TMainForm::DialogPos(const QWidget* Control) const

@@ -246,6 +246,9 @@ private:
     int SelectedIndex() const;
     void ListItemChanged(QListWidgetItem* Item);
     void UpdateMonitorDisplay();
+    // The list shown again with the details of the selected task (the first when none is selected), as the
+    // controller has them after it read the task files.
+    void ShowSelectedTask();
     void SetMonitoringControls(bool On);
     void SetTrayStatus(TTaskBarStatus Status);
     bool AddTray();

@@ -126,8 +126,10 @@ bool TMainForm::StartMonitoring()
     if (Monitoring())
         return true;
     FController.Config.Interval = IntervalSeconds(IntervalSetting());
+    // The controller reads the ticked tasks' files as it starts: the window shows what it read, also when nothing
+    // could be started.
     const bool started = FController.StartMonitoring();
-    RefreshMonitorList();
+    ShowSelectedTask();
     if (!started) {
         ErrorDialog(Tr("Please specify at least one directory to be monitored!"));
         return false;
@@ -152,12 +154,7 @@ void TMainForm::StopMonitoring()
     SetMonitoringControls(false);
     SetTrayStatus(tbsOff);
     ModifyTrayIcon(this, TrayId, QIcon(), ProgVersName, false);
-    RefreshMonitorList();
-    if (lbDirs->count() > 0) {
-        if (lbDirs->currentRow() < 0)
-            lbDirs->setCurrentRow(0);
-        ShowTaskDetails(lbDirs->currentRow());
-    }
+    ShowSelectedTask();
     if (FQuitPending)
         FinishQuit(FQuitInteractive);
 }
@@ -173,7 +170,6 @@ void TMainForm::bbStartClick()
     }
     if (!StartMonitoring())
         return;
-    ShowTaskDetails(SelectedIndex());
     GoStandby = cbSysTray->isChecked();
     if (GoStandby) {
         SaveSettings(true);

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -353,6 +355,36 @@ TEST_F(DirectMainTest, HideStartsMonitoringUnseenAndEndsWhereNothingCanBeMonitor
     TMainForm& none = Open({QStringLiteral("/hide")});
     EXPECT_FALSE(none.CheckForce());
     EXPECT_FALSE(none.isVisible());
+}
+
+// An unattended start reads the task files only as monitoring starts, after the window has shown the list: the
+// selected task's details are those of its task file once monitoring runs, whether the window is shown or waits
+// in the background.
+TEST_F(DirectMainTest, UnattendedStartShowsTheTaskAsRead)
+{
+    for (const char* option : {"/force", "/hide"}) {
+        SCOPED_TRACE(option);
+        WriteSettings(1800);
+        FForm.reset();
+        TMainForm& form = Open({QString::fromLatin1(option)});
+        ASSERT_TRUE(form.CheckForce());
+        ASSERT_TRUE(form.Monitoring());
+        EXPECT_EQ(form.lbDirs->currentRow(), 0);
+        EXPECT_EQ(form.edTask->text(), TaskFile());
+        EXPECT_EQ(form.edBuDest->text(), FRoot + QStringLiteral("/Backup/"));
+        EXPECT_EQ(form.laBuMethod->text(), QStringLiteral("Method:  Full original directory structure"));
+        EXPECT_EQ(form.laCompress->text(), QStringLiteral("No compression"));
+        EXPECT_FALSE(form.bbEdit->isEnabled());
+        EXPECT_TRUE(form.bbFilter->isEnabled());
+        if (form.isVisible()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            EXPECT_EQ(MisplacedControls(form).join(u' ').toStdString(), "");
+            const QString name =
+                QStringLiteral(QV_TEST_BIN_DIR "/qvwatchdog-main-force-%1x.png").arg(qRound(form.devicePixelRatioF()));
+            EXPECT_TRUE(form.grab().save(name)) << qPrintable(name);
+        }
+        form.StopMonitoring();
+    }
 }
 
 TEST_F(DirectMainTest, EditWaitsForTheMainProgramWithTheWindowBlockedAndKeepsTheTick)
