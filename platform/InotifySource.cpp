@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <map>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -25,35 +26,44 @@ namespace {
 // the tree. The system queues both halves one right after the other; this covers only a read between them.
 constexpr int MovePartnerWaitMs = 5;
 
-int64_t Nanoseconds(const timespec& t)
+uint64_t Nanoseconds(const timespec& t)
 {
-    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000 + static_cast<uint64_t>(t.tv_nsec);
+}
+
+// Folds Value into the stamp Hash; a change of any value folded in changes the stamp (but for chance, 1 in 2^64).
+uint64_t Fold(uint64_t Hash, uint64_t Value)
+{
+    uint64_t z = Hash ^ (Value + 0x9e3779b97f4a7c15 + (Hash << 6) + (Hash >> 2));
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+    return z ^ (z >> 31);
 }
 
 } // namespace
 
 struct TInotifySource::TTree
 {
+    // 32 bytes, as a tree of many folders keeps one per entry.
     struct TEntry
     {
         int64_t Ino = 0;
-        int64_t Size = 0;
-        int64_t MTime = 0;
-        int64_t CTime = 0;
-        uint32_t Mode = 0;
-        uint32_t Uid = 0;
-        uint32_t Gid = 0;
+        // What tells a change of the entry itself: of a file its size and times, of a folder its mode and owner
+        // (its times change with every entry made or removed in it).
+        uint64_t Stamp = 0;
         int Wd = -1;       // the watch of a folder; -1 for a file or a folder without one
         uint32_t Seen = 0; // the listing that found it last
         bool IsDir = false;
         // Reported as added by the listing of a new folder, while the event of its creation may still come.
         bool Announced = false;
     };
+    static_assert(sizeof(TEntry) <= 32);
     struct TNode
     {
         int ParentWd = -1;
         std::string Name;
-        std::unordered_map<std::string, TEntry> Entries;
+        // Ordered, so that an empty folder costs no table of buckets.
+        std::map<std::string, TEntry, std::less<>> Entries;
     };
     // The first half of a move, waiting for its second half.
     struct TPendingMove
@@ -157,22 +167,23 @@ struct TInotifySource::TTree
         Ended = true;
     }
 
+    static uint64_t StampOf(const struct stat& St)
+    {
+        if (S_ISDIR(St.st_mode))
+            return Fold(Fold(Fold(0, St.st_mode), St.st_uid), St.st_gid);
+        return Fold(Fold(Fold(0, static_cast<uint64_t>(St.st_size)), Nanoseconds(St.st_mtim)), Nanoseconds(St.st_ctim));
+    }
+
     static void SetStat(TEntry& Entry, const struct stat& St)
     {
         Entry.IsDir = S_ISDIR(St.st_mode);
         Entry.Ino = static_cast<int64_t>(St.st_ino);
-        Entry.Size = St.st_size;
-        Entry.MTime = Nanoseconds(St.st_mtim);
-        Entry.CTime = Nanoseconds(St.st_ctim);
-        Entry.Mode = St.st_mode;
-        Entry.Uid = St.st_uid;
-        Entry.Gid = St.st_gid;
+        Entry.Stamp = StampOf(St);
     }
 
     static bool Differs(const TEntry& Entry, const struct stat& St)
     {
-        return Entry.Ino != static_cast<int64_t>(St.st_ino) || Entry.Size != St.st_size ||
-               Entry.MTime != Nanoseconds(St.st_mtim) || Entry.CTime != Nanoseconds(St.st_ctim);
+        return Entry.Ino != static_cast<int64_t>(St.st_ino) || Entry.Stamp != StampOf(St);
     }
 
     bool IsAncestorOrSelf(int Wd, int Of) const
@@ -450,7 +461,7 @@ struct TInotifySource::TTree
             // A folder's link count and times change with every entry made or removed in it; only a change of
             // its permissions or owner is one of the folder itself.
             if (!known || !(Filter & (DirNotifyFilter::Attributes | DirNotifyFilter::Security)) ||
-                (it->second.Mode == st.st_mode && it->second.Uid == st.st_uid && it->second.Gid == st.st_gid))
+                it->second.Stamp == StampOf(st))
                 return;
         }
         if (known) {
