@@ -40,6 +40,39 @@ uint64_t Fold(uint64_t Hash, uint64_t Value)
     return z ^ (z >> 31);
 }
 
+// Reads the names of an open folder straight from the system: a DIR stream would check the descriptor with two
+// more system calls per folder, which a tree of many folders feels.
+class TDirReader
+{
+public:
+    TDirReader(int Fd, std::vector<uint64_t>& Buffer) : FFd(Fd), FBuffer(Buffer) {}
+
+    // The next name, "." and ".." included; null at the end and on a failure.
+    const char* Next()
+    {
+        while (FOffset >= FSize) {
+            const ssize_t got = getdents64(FFd, FBuffer.data(), FBuffer.size() * sizeof(uint64_t));
+            if (got <= 0) {
+                FFailed = got < 0;
+                return nullptr;
+            }
+            FSize = got;
+            FOffset = 0;
+        }
+        const auto* de = reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(FBuffer.data()) + FOffset);
+        FOffset += de->d_reclen;
+        return de->d_name;
+    }
+    bool Failed() const { return FFailed; }
+
+private:
+    int FFd;
+    std::vector<uint64_t>& FBuffer;
+    ssize_t FSize = 0;
+    ssize_t FOffset = 0;
+    bool FFailed = false;
+};
+
 } // namespace
 
 struct TInotifySource::TTree
@@ -86,7 +119,8 @@ struct TInotifySource::TTree
     bool LimitReported = false;
     std::atomic<bool> Stopped{false};
     uint32_t Listing = 0;
-    std::vector<uint64_t> Buffer; // 8-byte units keep the event records aligned
+    std::vector<uint64_t> Buffer;                                   // 8-byte units keep the event records aligned
+    std::vector<uint64_t> ListBuffer = std::vector<uint64_t>(4096); // for the names of one folder, 32 KiB at once
     std::unordered_map<int, TNode> Nodes;
     TPendingMove Pending;
     QList<TDirChange>* Out = nullptr;
@@ -272,25 +306,21 @@ struct TInotifySource::TTree
                 Fault(TDirFault::CannotWatch, path, LastWinError());
             return;
         }
-        DIR* dir = fdopendir(dfd);
-        if (!dir) {
-            ::close(dfd);
-            return;
-        }
+        TDirReader reader(dfd, ListBuffer);
         const uint32_t listing = ++Listing;
         TNode& node = Nodes.at(Wd);
         std::vector<std::string> newDirs;
         bool complete = true;
-        while (const dirent* de = readdir(dir)) {
+        while (const char* entryName = reader.Next()) {
             if (Stopped) {
                 complete = false;
                 break;
             }
-            const std::string name = de->d_name;
+            const std::string name = entryName;
             if (name == "." || name == "..")
                 continue;
             struct stat st;
-            if (fstatat(dfd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat(dfd, entryName, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             auto [it, added] = node.Entries.try_emplace(name);
             TEntry& entry = it->second;
@@ -326,7 +356,9 @@ struct TInotifySource::TTree
                     Work.push_back(entry.Wd);
             }
         }
-        closedir(dir);
+        // A listing cut short by a failure says nothing about the entries it did not reach.
+        complete = complete && !reader.Failed();
+        ::close(dfd);
         if (complete) {
             for (auto it = node.Entries.begin(); it != node.Entries.end();) {
                 if (it->second.Seen == listing) {
