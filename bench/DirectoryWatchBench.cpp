@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -70,11 +71,16 @@ int MakeTree(const QString& Folder, int Count)
     return 0;
 }
 
+// Runs the event loop until Done or the time is up. The loop sleeps between events, as the application's does
+// (a loop that only polls would take a core from the watcher's worker); the timer wakes it for conditions that
+// another thread sets.
 bool WaitFor(const std::function<bool()>& Done, int Seconds)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(Seconds);
+    QTimer tick;
+    tick.start(20);
     while (!Done() && Clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return Done();
 }
 

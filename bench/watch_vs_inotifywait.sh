@@ -2,7 +2,7 @@
 # Builds and runs the directory watcher's measurements beside `inotifywait -r -m` (inotify-tools, installed here
 # from Debian when missing):
 #   - starting to watch a tree of 50,000 folders (one small file in each): time and memory, ours and inotifywait's
-#     (best of three, after a first walk has filled the system's caches);
+#     (median of five, by turns, after a first walk has filled the system's caches);
 #   - 1,000 changes of files, each timed from the write to its name reaching the main thread;
 #   - a burst of 100,000 file creations: what arrived, what is missing, what came twice.
 #
@@ -30,13 +30,15 @@ trap 'rm -rf "$work"' EXIT
 find "$work/tree" >/dev/null
 
 value() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # inotifywait: from its start until it says the watches are established; its memory then.
 inotifywait_start() {
     local start end pid line rss
     start=$(date +%s%N)
-    exec {out}< <(exec inotifywait -r -m -e create,delete,move,modify "$work/tree" 2>&1 >/dev/null & echo "pid=$!")
+    # The shell tells its id before it becomes inotifywait, so that the id always comes first.
+    exec {out}< <(sh -c 'echo "pid=$$"; exec inotifywait -r -m -e create,delete,move,modify "$1" 2>&1 >/dev/null' \
+        sh "$work/tree")
     read -r line <&$out
     pid=${line#pid=}
     while read -r line <&$out; do
@@ -49,22 +51,23 @@ inotifywait_start() {
     echo "start_ms=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", (e - s) / 1e6 }') rss_kib=$rss"
 }
 
-ours_ms="" ours_rss="" ours_added="" iw_ms="" iw_rss=""
-for _ in 1 2 3; do
+ours_ms=() ours_rss=() ours_added=() iw_ms=() iw_rss=()
+for _ in 1 2 3 4 5; do
     r=$("$bench" start "$work/tree")
-    ours_ms=$(min "$ours_ms" "$(value start_ms "$r")")
-    ours_rss=$(value rss_kib "$r")
-    ours_added=$(value rss_added_kib "$r")
+    ours_ms+=("$(value start_ms "$r")") ours_rss+=("$(value rss_kib "$r")") ours_added+=("$(value rss_added_kib "$r")")
     r=$(inotifywait_start)
-    iw_ms=$(min "$iw_ms" "$(value start_ms "$r")")
-    iw_rss=$(value rss_kib "$r")
+    iw_ms+=("$(value start_ms "$r")") iw_rss+=("$(value rss_kib "$r")")
 done
+ours_ms=$(median "${ours_ms[@]}") ours_rss=$(median "${ours_rss[@]}") ours_added=$(median "${ours_added[@]}")
+iw_ms=$(median "${iw_ms[@]}") iw_rss=$(median "${iw_rss[@]}")
 
-printf 'Starting to watch %d folders (one file in each), best of 3\n' "$folders"
+printf 'Starting to watch %d folders (one file in each), median of 5, ours and inotifywait by turns\n' "$folders"
 printf '  %-28s %10s ms   memory %7s KiB (of which the tree: %s KiB)\n' "directory watcher" "$ours_ms" "$ours_rss" \
     "$ours_added"
 printf '  %-28s %10s ms   memory %7s KiB\n' "inotifywait -r -m" "$iw_ms" "$iw_rss"
-printf '  ratio %.2f (target: at most 1.50)\n' "$(awk -v a="$ours_ms" -v b="$iw_ms" 'BEGIN { print a / b }')"
+printf '  time ratio %.2f (target: at most 1.00), memory ratio %.2f (target: at most 1.50)\n' \
+    "$(awk -v a="$ours_ms" -v b="$iw_ms" 'BEGIN { print a / b }')" \
+    "$(awk -v a="$ours_rss" -v b="$iw_rss" 'BEGIN { print a / b }')"
 
 mkdir -p "$work/latency"
 r=$("$bench" latency "$work/latency" 1000)

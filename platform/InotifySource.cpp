@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <map>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -25,35 +26,77 @@ namespace {
 // the tree. The system queues both halves one right after the other; this covers only a read between them.
 constexpr int MovePartnerWaitMs = 5;
 
-int64_t Nanoseconds(const timespec& t)
+uint64_t Nanoseconds(const timespec& t)
 {
-    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000 + static_cast<uint64_t>(t.tv_nsec);
 }
+
+// Folds Value into the stamp Hash; a change of any value folded in changes the stamp (but for chance, 1 in 2^64).
+uint64_t Fold(uint64_t Hash, uint64_t Value)
+{
+    uint64_t z = Hash ^ (Value + 0x9e3779b97f4a7c15 + (Hash << 6) + (Hash >> 2));
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+    return z ^ (z >> 31);
+}
+
+// Reads the names of an open folder straight from the system: a DIR stream would check the descriptor with two
+// more system calls per folder, which a tree of many folders feels.
+class TDirReader
+{
+public:
+    TDirReader(int Fd, std::vector<uint64_t>& Buffer) : FFd(Fd), FBuffer(Buffer) {}
+
+    // The next name, "." and ".." included; null at the end and on a failure.
+    const char* Next()
+    {
+        while (FOffset >= FSize) {
+            const ssize_t got = getdents64(FFd, FBuffer.data(), FBuffer.size() * sizeof(uint64_t));
+            if (got <= 0) {
+                FFailed = got < 0;
+                return nullptr;
+            }
+            FSize = got;
+            FOffset = 0;
+        }
+        const auto* de = reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(FBuffer.data()) + FOffset);
+        FOffset += de->d_reclen;
+        return de->d_name;
+    }
+    bool Failed() const { return FFailed; }
+
+private:
+    int FFd;
+    std::vector<uint64_t>& FBuffer;
+    ssize_t FSize = 0;
+    ssize_t FOffset = 0;
+    bool FFailed = false;
+};
 
 } // namespace
 
 struct TInotifySource::TTree
 {
+    // 32 bytes, as a tree of many folders keeps one per entry.
     struct TEntry
     {
         int64_t Ino = 0;
-        int64_t Size = 0;
-        int64_t MTime = 0;
-        int64_t CTime = 0;
-        uint32_t Mode = 0;
-        uint32_t Uid = 0;
-        uint32_t Gid = 0;
+        // What tells a change of the entry itself: of a file its size and times, of a folder its mode and owner
+        // (its times change with every entry made or removed in it).
+        uint64_t Stamp = 0;
         int Wd = -1;       // the watch of a folder; -1 for a file or a folder without one
         uint32_t Seen = 0; // the listing that found it last
         bool IsDir = false;
         // Reported as added by the listing of a new folder, while the event of its creation may still come.
         bool Announced = false;
     };
+    static_assert(sizeof(TEntry) <= 32);
     struct TNode
     {
         int ParentWd = -1;
         std::string Name;
-        std::unordered_map<std::string, TEntry> Entries;
+        // Ordered, so that an empty folder costs no table of buckets.
+        std::map<std::string, TEntry, std::less<>> Entries;
     };
     // The first half of a move, waiting for its second half.
     struct TPendingMove
@@ -76,7 +119,8 @@ struct TInotifySource::TTree
     bool LimitReported = false;
     std::atomic<bool> Stopped{false};
     uint32_t Listing = 0;
-    std::vector<uint64_t> Buffer; // 8-byte units keep the event records aligned
+    std::vector<uint64_t> Buffer;                                   // 8-byte units keep the event records aligned
+    std::vector<uint64_t> ListBuffer = std::vector<uint64_t>(4096); // for the names of one folder, 32 KiB at once
     std::unordered_map<int, TNode> Nodes;
     TPendingMove Pending;
     QList<TDirChange>* Out = nullptr;
@@ -157,22 +201,23 @@ struct TInotifySource::TTree
         Ended = true;
     }
 
+    static uint64_t StampOf(const struct stat& St)
+    {
+        if (S_ISDIR(St.st_mode))
+            return Fold(Fold(Fold(0, St.st_mode), St.st_uid), St.st_gid);
+        return Fold(Fold(Fold(0, static_cast<uint64_t>(St.st_size)), Nanoseconds(St.st_mtim)), Nanoseconds(St.st_ctim));
+    }
+
     static void SetStat(TEntry& Entry, const struct stat& St)
     {
         Entry.IsDir = S_ISDIR(St.st_mode);
         Entry.Ino = static_cast<int64_t>(St.st_ino);
-        Entry.Size = St.st_size;
-        Entry.MTime = Nanoseconds(St.st_mtim);
-        Entry.CTime = Nanoseconds(St.st_ctim);
-        Entry.Mode = St.st_mode;
-        Entry.Uid = St.st_uid;
-        Entry.Gid = St.st_gid;
+        Entry.Stamp = StampOf(St);
     }
 
     static bool Differs(const TEntry& Entry, const struct stat& St)
     {
-        return Entry.Ino != static_cast<int64_t>(St.st_ino) || Entry.Size != St.st_size ||
-               Entry.MTime != Nanoseconds(St.st_mtim) || Entry.CTime != Nanoseconds(St.st_ctim);
+        return Entry.Ino != static_cast<int64_t>(St.st_ino) || Entry.Stamp != StampOf(St);
     }
 
     bool IsAncestorOrSelf(int Wd, int Of) const
@@ -261,25 +306,21 @@ struct TInotifySource::TTree
                 Fault(TDirFault::CannotWatch, path, LastWinError());
             return;
         }
-        DIR* dir = fdopendir(dfd);
-        if (!dir) {
-            ::close(dfd);
-            return;
-        }
+        TDirReader reader(dfd, ListBuffer);
         const uint32_t listing = ++Listing;
         TNode& node = Nodes.at(Wd);
         std::vector<std::string> newDirs;
         bool complete = true;
-        while (const dirent* de = readdir(dir)) {
+        while (const char* entryName = reader.Next()) {
             if (Stopped) {
                 complete = false;
                 break;
             }
-            const std::string name = de->d_name;
+            const std::string name = entryName;
             if (name == "." || name == "..")
                 continue;
             struct stat st;
-            if (fstatat(dfd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat(dfd, entryName, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             auto [it, added] = node.Entries.try_emplace(name);
             TEntry& entry = it->second;
@@ -315,7 +356,9 @@ struct TInotifySource::TTree
                     Work.push_back(entry.Wd);
             }
         }
-        closedir(dir);
+        // A listing cut short by a failure says nothing about the entries it did not reach.
+        complete = complete && !reader.Failed();
+        ::close(dfd);
         if (complete) {
             for (auto it = node.Entries.begin(); it != node.Entries.end();) {
                 if (it->second.Seen == listing) {
@@ -450,7 +493,7 @@ struct TInotifySource::TTree
             // A folder's link count and times change with every entry made or removed in it; only a change of
             // its permissions or owner is one of the folder itself.
             if (!known || !(Filter & (DirNotifyFilter::Attributes | DirNotifyFilter::Security)) ||
-                (it->second.Mode == st.st_mode && it->second.Uid == st.st_uid && it->second.Gid == st.st_gid))
+                it->second.Stamp == StampOf(st))
                 return;
         }
         if (known) {

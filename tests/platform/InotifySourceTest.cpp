@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -214,6 +216,19 @@ TEST_F(InotifySourceTest, AnOverflowIsAnsweredByAWalkThatReportsWhatChanged)
     EXPECT_EQ(twice, 0);
     EXPECT_TRUE(lines.contains(QStringLiteral("M keep.txt")));
     EXPECT_EQ(lines.count(QStringLiteral("R drop.txt")), 1);
+}
+
+TEST_F(InotifySourceTest, AFolderIsModifiedByItsPermissionsNotByItsTimesOrEntries)
+{
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("sub"))));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("same"))));
+    Start(NamesOnly | DirNotifyFilter::Attributes);
+
+    WriteBytes(Path(QStringLiteral("sub/new.txt")), "");
+    const timespec times[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(Path(QStringLiteral("same"))).constData(), times, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path(QStringLiteral("sub"))).constData(), 0711), 0);
+    EXPECT_EQ(Settle().join(u'|'), QStringLiteral("A sub/new.txt|M sub"));
 }
 
 TEST_F(InotifySourceTest, FiltersChooseWhatIsReported)
