@@ -123,10 +123,43 @@ int FileHandles::CreateLocked(const QString& Path, int& Handle)
     Handle = ::open(NativePath(Path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (Handle < 0)
         return LastWinError();
-    // Only a look for leftovers can hold the lock of the new file, and only for a moment. On a file system that
+    Lock(Handle);
+    return WinError::Success;
+}
+
+void FileHandles::Lock(int Handle)
+{
+    // Only a look for leftovers can hold the lock of a new file, and only for a moment. On a file system that
     // keeps no locks the file stays unlocked; there no look for leftovers finds a file unlocked either.
     while (::flock(Handle, LOCK_EX) != 0 && errno == EINTR) {
     }
+}
+
+int FileHandles::CreateUnnamed(const QString& Folder, int& Handle)
+{
+    Handle = -1;
+    // The file gets its name through its link in /proc; without privileges there is no other way.
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procFds)
+        return WinError::NotSupported;
+    Handle = ::open(NativePath(Folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (Handle >= 0)
+        return WinError::Success;
+    const int err = errno;
+    // Refused by the file system (or by a system that does not know the flag and took it for O_DIRECTORY).
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL ? WinError::NotSupported : WinErrorFromErrno(err);
+}
+
+QString FileHandles::UnnamedFileName(int Handle)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(Handle);
+}
+
+int FileHandles::LinkUnnamed(int Handle, const QString& Path)
+{
+    if (::linkat(AT_FDCWD, NativePath(UnnamedFileName(Handle)).constData(), AT_FDCWD, NativePath(Path).constData(),
+                 AT_SYMLINK_FOLLOW) != 0)
+        return LastWinError();
     return WinError::Success;
 }
 

@@ -2,7 +2,8 @@
 
 // Calls on open files that the copy threads need beyond reading and writing: opening a source that must be a
 // regular file, opening and checking files below a folder without following links, creating a locked file that
-// must not exist yet, removing such files that nobody holds any more, the permission bits of open files, replacing
+// must not exist yet, creating an unnamed file and naming it once it is complete, removing such files that nobody
+// holds any more, the permission bits of open files, replacing
 // a file by another in one step, copying data inside the kernel, and flushing a file to the disk. All return 0 or
 // the suite's error code (platform/WinErrors.h).
 
@@ -38,6 +39,23 @@ int CheckOpenedBelow(int Handle, const QString& Root, const QString& Path);
 // told by its lock from one that a run which ended left behind (DeleteIfUnlocked). A file system that keeps no
 // locks gives a file without one. An existing entry of that name is never touched: 183 (already exists).
 int CreateLocked(const QString& Path, int& Handle);
+
+// Takes the lock of CreateLocked on the open file Handle (an unnamed one, before it gets a name that a look for
+// leftovers may find).
+void Lock(int Handle);
+
+// Creates an unnamed regular file in the folder Folder, readable and writable by its owner only, and opens it
+// into Handle. Nobody sees it until LinkUnnamed gives it a name, and it is gone when it is closed without one,
+// also when the process is killed. 50 (not supported) where the file system makes no unnamed files or the open
+// files of the process cannot be reached by name (/proc), else the system's code.
+int CreateUnnamed(const QString& Folder, int& Handle);
+
+// The name by which the open file Handle is reached while it has none of its own.
+QString UnnamedFileName(int Handle);
+
+// Gives the unnamed open file Handle (CreateUnnamed) the name Path, in one step: 183 (already exists) when an
+// entry of that name exists, which is left alone.
+int LinkUnnamed(int Handle, const QString& Path);
 
 // Deletes the regular file Path unless an open file holds a lock on it (33, lock violation) or it was written
 // less than MinAgeSeconds ago (170, busy): a file is created a moment before it is locked. A link, a folder or

@@ -44,6 +44,12 @@ uint32_t Crc32(uint32_t Crc, const char* Data, int64_t Count)
     return static_cast<uint32_t>(crc32_z(Crc, reinterpret_cast<const Bytef*>(Data), static_cast<z_size_t>(Count)));
 }
 
+// The folder of the file Name, with its trailing delimiter.
+QString FolderOf(const QString& Name)
+{
+    return QFileInfo(Name).path() + u'/';
+}
+
 // The code of a write that raised: a full disk, or any other failure.
 int WriteFailure(const EWriteFileStreamError& Error)
 {
@@ -58,13 +64,28 @@ int TCopyDestination::Create(const QString& FileName, int& Handle, std::unique_p
 {
     if (const int rc = FileHandles::CreateLocked(FileName, Handle); rc != WinError::Success)
         return rc;
+    const int rc = OpenDevice(FileName, Handle, Device);
+    if (rc != WinError::Success)
+        DeleteFileXL(FileName, true);
+    return rc;
+}
+
+int TCopyDestination::CreateUnnamed(const QString& DestName, int& Handle, std::unique_ptr<QIODevice>& Device)
+{
+    if (const int rc = FileHandles::CreateUnnamed(FolderOf(DestName), Handle); rc != WinError::Success)
+        return rc;
+    return OpenDevice(DestName, Handle, Device);
+}
+
+int TCopyDestination::OpenDevice(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device)
+{
     const TCopyDestination* opener = s_instance.load();
     try {
-        // The file is written through the descriptor that holds its lock.
-        Device = opener != nullptr ? opener->OpenImpl(FileName) : std::make_unique<THandleStream>(Handle, FileName);
+        // The file is written through the descriptor that the copy keeps (and that holds the lock of a named one).
+        Device =
+            opener != nullptr ? opener->OpenImpl(Handle, FileName) : std::make_unique<THandleStream>(Handle, FileName);
         return WinError::Success;
     } catch (const EExtFileStreamError& e) {
-        DeleteFileXL(FileName, true);
         FileHandles::Close(Handle);
         Handle = -1;
         return e.ErrorCode();
@@ -318,8 +339,14 @@ int TFileCopy::OpenStreams()
         CheckSysError(WinError::FileExists);
         return CopyError::Create;
     }
-    const QString destFolder = QFileInfo(DestNameXL).path() + u'/';
+    const QString destFolder = FolderOf(DestNameXL);
     RemoveLeftoverCopyTemps(destFolder);
+    // Where the file system refuses an unnamed file (or fails to make one), the temporary name tells why.
+    if (kind == TEntryKind::Missing && TCopyDestination::CreateUnnamed(DestNameXL, FTempHandle, sDest) == 0) {
+        FTempDestName = FileHandles::UnnamedFileName(FTempHandle);
+        FUnnamedDest = true;
+        return 0;
+    }
     int rc = WinError::AlreadyExists;
     QString name;
     while (rc == WinError::AlreadyExists) {
@@ -396,9 +423,10 @@ void TFileCopy::ReleaseStreams()
 
 void TFileCopy::ReleaseTempDest(bool Delete)
 {
-    if (Delete && !FTempDestName.isEmpty())
+    if (Delete && !FTempDestName.isEmpty() && !FUnnamedDest)
         DeleteFileXL(FTempDestName, true);
     FTempDestName.clear();
+    FUnnamedDest = false;
     FileHandles::Close(FTempHandle);
     FTempHandle = -1;
 }
@@ -412,8 +440,9 @@ int TFileCopy::CommitDest(int Code)
         ReleaseTempDest(true);
         return Code;
     }
-    const int rc = FRequest.Overwrite ? FileHandles::ReplaceFile(FTempDestName, DestNameXL)
-                                      : FileOperations::RenameNoReplace(FTempDestName, DestNameXL);
+    const int rc = FUnnamedDest         ? LinkUnnamedDest()
+                   : FRequest.Overwrite ? FileHandles::ReplaceFile(FTempDestName, DestNameXL)
+                                        : FileOperations::RenameNoReplace(FTempDestName, DestNameXL);
     // The lock goes only now: under its temporary name the file must not pass for a leftover.
     ReleaseTempDest(rc != 0);
     if (rc == 0)
@@ -421,6 +450,28 @@ int TFileCopy::CommitDest(int Code)
     CheckSysError(rc);
     // Someone else created the destination while it was written.
     return rc == WinError::AlreadyExists ? CopyError::Create : CopyError::RenameTemp;
+}
+
+int TFileCopy::LinkUnnamedDest()
+{
+    const int rc = FileHandles::LinkUnnamed(FTempHandle, DestNameXL);
+    if (rc != WinError::AlreadyExists || !FRequest.Overwrite)
+        return rc;
+    // The destination was created while the copy was written: it is replaced in one step, as an existing one is,
+    // from a temporary name that holds the lock.
+    FileHandles::Lock(FTempHandle);
+    const QString destFolder = FolderOf(DestNameXL);
+    QString name;
+    int linked = WinError::AlreadyExists;
+    while (linked == WinError::AlreadyExists) {
+        name = NewCopyTempName(destFolder);
+        linked = FileHandles::LinkUnnamed(FTempHandle, name);
+    }
+    if (linked != WinError::Success)
+        return linked;
+    FTempDestName = name;
+    FUnnamedDest = false;
+    return FileHandles::ReplaceFile(FTempDestName, DestNameXL);
 }
 
 int64_t TFileCopy::ReadBlock(int64_t Count, int& Code)
@@ -605,9 +656,10 @@ int TFileCopy::CompleteDest(bool Storage, bool AltStreams, bool Attributes, bool
         uint32_t wanted = Attr & 0xFFFF;
         if (FRequest.ResetArchive)
             wanted &= ~FileAttribute::Archive;
-        // The destination is a file of our own making that has none of these attributes yet.
+        // The destination is a file of our own making that has none of these attributes yet; an unnamed one is
+        // reached through its link.
         if ((wanted & ~DerivedAttributes) != 0 &&
-            CheckSysError(FileSetAttrXL(dest, wanted & ~DerivedAttributes, false)) && code == 0)
+            CheckSysError(FileSetAttrXL(dest, wanted & ~DerivedAttributes, FUnnamedDest)) && code == 0)
             code = CopyError::SetAttr;
     }
     return code;

@@ -6,10 +6,12 @@
 // pass that reads the written file back. After the data it carries over the source's data streams (extended
 // attributes), document properties, access rights, timestamps and attributes.
 //
-// The destination is written under a hidden temporary name in the destination's folder (transfer/CopyTempFiles.h)
-// and gets its final name only when everything, verification included, has succeeded (an existing file of that
-// name is replaced in one step with Overwrite, else left alone). A failed, cancelled or short copy therefore never
-// leaves a file under the final name, and a file already there is never damaged. Warnings of the finishing steps
+// A new destination is written as an unnamed file in the destination's folder and gets its name only when
+// everything, verification included, has succeeded: one entry added to the folder, and neither a reader nor a
+// crash ever finds an incomplete copy. An existing destination (replaced in one step with Overwrite), a name taken
+// while the copy was written, and file systems without unnamed files use a hidden temporary name in the folder
+// instead (transfer/CopyTempFiles.h), renamed at the end. A failed, cancelled or short copy therefore never leaves
+// a file under the final name, and a file already there is never damaged. Warnings of the finishing steps
 // (streams, properties, rights, timestamps, attributes not carried over) keep the complete copy.
 //
 // A copy never has more readers than its source: it is created readable by its owner only and gets the read,
@@ -19,7 +21,7 @@
 // without waiting on a FIFO: a link or a special file is refused with a code of its own (transfer/FileErrors.h)
 // that the caller logs as skipped.
 //
-// The source is opened once and the temporary file created once; both stay open until the end, and the
+// The source is opened once and the destination created once; both stay open until the end, and the
 // permission bits and times are set through the open descriptors, so that a small file costs few calls.
 //
 // Threads: CopyOneFile runs in any thread and returns when the copy has ended. Other threads pause or cancel it
@@ -201,8 +203,9 @@ protected:
     int Execute();
     void DoProgress(TFileAction Action, bool SpeedLimit, int64_t Count);
 
-    // Fills the source's data, opens the source and creates the destination under its temporary name, locked
-    // (transfer/CopyTempFiles.h); the first copy of the process into a folder removes the leftovers there.
+    // Fills the source's data, opens the source and creates the destination: unnamed when there is none yet and
+    // the file system makes unnamed files, else under its temporary name, locked (transfer/CopyTempFiles.h). The
+    // first copy of the process into a folder removes the leftovers there.
     int OpenStreams();
     // Opens the file source: only a regular file, never through a symbolic link (a link in a watched folder
     // would copy a file from elsewhere; below the source root none on its way either), and without waiting on a
@@ -212,7 +215,8 @@ protected:
     // The permission bits the copy gets: those of the open file behind the source, whose group the copy takes
     // here (FileHandles::CopyPermissionBits), else those of a new file.
     uint32_t SourcePermissionBits();
-    // Deletes the temporary destination with Delete, then lets go of its lock.
+    // Deletes the temporary destination with Delete (an unnamed one goes as it is closed), then lets go of its
+    // lock.
     void ReleaseTempDest(bool Delete);
     // Closes the source and lets go of the destination's stream (its descriptor stays open); never raises.
     void ReleaseStreams();
@@ -248,6 +252,9 @@ protected:
     bool CheckSysError(int32_t Code);
     // Gives the written destination its final name when Code is 0 or a warning, else deletes it. The result.
     int CommitDest(int Code);
+    // Gives the unnamed destination its final name; with Overwrite, a file created there meanwhile is replaced
+    // through a temporary name. 0 or the system's code.
+    int LinkUnnamedDest();
     // The progress report and the cancel test that the format units call between blocks: the report goes
     // through DoProgress, the test waits while the copy is paused.
     TFileProgressEvent ProgressHandler();
@@ -280,10 +287,11 @@ protected:
     QString FSysErrMsg;
     QString SourceNameXL;
     QString DestNameXL;
-    // The name the destination is written under until it is complete, and the descriptor that holds its lock
-    // until then.
+    // The name the destination is reached by until it is complete (for an unnamed one, its link in /proc), and
+    // the descriptor that holds its lock until then.
     QString FTempDestName;
     int FTempHandle = -1;
+    bool FUnnamedDest = false;
     TFileData SourceFileData;
     QByteArray FBuffer;
     std::shared_ptr<QIODevice> sSource;
@@ -307,14 +315,21 @@ public:
     // Device, and Handle, which holds a lock on it (FileHandles::CreateLocked) until the caller closes it: 0, 183
     // (already exists) when the name is taken, whose entry is then left alone, or the error code.
     static int Create(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device);
+    // As Create, an unnamed file in the folder of DestName, the name it is to get (FileHandles::CreateUnnamed):
+    // 0, 50 (not supported) or the error code.
+    static int CreateUnnamed(const QString& DestName, int& Handle, std::unique_ptr<QIODevice>& Device);
     // Opener opens the files that Create made until the returned one is installed again; nullptr stands for the
     // default.
     static const TCopyDestination* Install(const TCopyDestination* Opener) { return s_instance.exchange(Opener); }
 
 protected:
-    // Opens the existing file FileName for reading and writing. Raises EExtFileStreamError.
-    virtual std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const = 0;
+    // A device that reads and writes the new file FileName (for an unnamed file, the name it is to get) through
+    // Handle, which stays the caller's. Raises EExtFileStreamError.
+    virtual std::unique_ptr<QIODevice> OpenImpl(int Handle, const QString& FileName) const = 0;
 
 private:
+    // Opens Device on the new file once it is created; closes Handle when that fails.
+    static int OpenDevice(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device);
+
     static inline std::atomic<const TCopyDestination*> s_instance{nullptr};
 };

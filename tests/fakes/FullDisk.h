@@ -16,9 +16,9 @@ public:
     explicit TFullDisk(qint64 Room = 0) : FRoom(Room) {}
 
 protected:
-    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    std::unique_ptr<QIODevice> OpenImpl(int Handle, const QString& FileName) const override
     {
-        return std::make_unique<TDevice>(FileName, FRoom);
+        return std::make_unique<TDevice>(Handle, FileName, FRoom);
     }
 
 private:
@@ -26,7 +26,7 @@ private:
     class TDevice : public QIODevice
     {
     public:
-        TDevice(const QString& FileName, qint64 Room) : FFile(FileName, fmOpenReadWrite), FRoom(Room)
+        TDevice(int Handle, const QString& FileName, qint64 Room) : FFile(Handle, FileName), FRoom(Room)
         {
             open(ReadWrite | Unbuffered);
         }

@@ -37,14 +37,14 @@ public:
     int Entered() const { return FEntered.load(); }
 
 protected:
-    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    std::unique_ptr<QIODevice> OpenImpl(int Handle, const QString& FileName) const override
     {
         ++FEntered;
         const QString folder = QFileInfo(QFileInfo(FileName).path()).fileName();
         QDeadlineTimer deadline(std::chrono::seconds(30));
         while (Hold(folder) && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return std::make_unique<THandleStream>(FileName, fmOpenReadWrite);
+        return std::make_unique<THandleStream>(Handle, FileName);
     }
 
 private:

@@ -50,7 +50,7 @@ public:
     }
 
 protected:
-    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    std::unique_ptr<QIODevice> OpenImpl(int Handle, const QString& FileName) const override
     {
         ++FEntered;
         if (!FReleased.load()) {
@@ -58,7 +58,7 @@ protected:
             if (writer >= 0)
                 ::close(writer);
         }
-        auto device = std::make_unique<THandleStream>(FileName, fmOpenReadWrite);
+        auto device = std::make_unique<THandleStream>(Handle, FileName);
         ++FLeft;
         return device;
     }
@@ -77,9 +77,9 @@ public:
     explicit TSlowDestination(std::chrono::milliseconds Delay) : FDelay(Delay) {}
 
 protected:
-    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    std::unique_ptr<QIODevice> OpenImpl(int Handle, const QString& FileName) const override
     {
-        return std::make_unique<TDevice>(FileName, FDelay);
+        return std::make_unique<TDevice>(Handle, FileName, FDelay);
     }
 
 private:
@@ -87,8 +87,8 @@ private:
     class TDevice : public QIODevice
     {
     public:
-        TDevice(const QString& FileName, std::chrono::milliseconds Delay)
-            : FFile(FileName, fmOpenReadWrite), FDelay(Delay)
+        TDevice(int Handle, const QString& FileName, std::chrono::milliseconds Delay)
+            : FFile(Handle, FileName), FDelay(Delay)
         {
             open(ReadWrite | Unbuffered);
         }

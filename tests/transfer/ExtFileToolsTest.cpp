@@ -1,6 +1,7 @@
 #include "transfer/ExtFileTools.h"
 
 #include "crypto/AesLib.h"
+#include "platform/FileAttributes.h"
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/TestFiles.h"
@@ -15,17 +16,21 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -96,6 +101,32 @@ bool Lockable(const QString& Name)
     if (handle >= 0)
         ::close(handle);
     return free;
+}
+
+// The file of a running copy in the folder Folder that has no name yet, as its link in /proc; empty while there is
+// none.
+QString UnnamedFileIn(const QString& Folder)
+{
+    const QByteArray prefix = QFile::encodeName(QFileInfo(Folder).canonicalFilePath()) + "/#";
+    const QString fds = QStringLiteral("/proc/self/fd/");
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t size = ::readlink(QFile::encodeName(fds + fd).constData(), target, sizeof(target));
+        const QByteArray link(target, std::max<ssize_t>(size, 0));
+        if (link.startsWith(prefix) && link.endsWith(" (deleted)"))
+            return fds + fd;
+    }
+    return {};
+}
+
+// Waits up to 30 seconds until Ready holds; false when it never does.
+bool WaitUntil(const std::function<bool()>& Ready)
+{
+    for (const QDeadlineTimer deadline(30000); !deadline.hasExpired(); QThread::msleep(5)) {
+        if (Ready())
+            return true;
+    }
+    return Ready();
 }
 
 // What /usr/bin/python3's gzip module unpacks from Name, or an empty result on any failure.
@@ -223,8 +254,8 @@ TFileData DeviceSource(const QString& Name, std::shared_ptr<QIODevice> Stream, i
 class TFailingFile : public QIODevice
 {
 public:
-    TFailingFile(const QString& Name, qint64 Limit, bool Hard)
-        : FFile(Name, fmOpenReadWrite), FLimit(Limit), FHard(Hard)
+    TFailingFile(int Handle, const QString& Name, qint64 Limit, bool Hard)
+        : FFile(Handle, Name), FLimit(Limit), FHard(Hard)
     {
         open(ReadWrite | Unbuffered);
     }
@@ -257,7 +288,7 @@ private:
 class TDamagingFile : public THandleStream
 {
 public:
-    TDamagingFile(const QString& Name, qint64 At) : THandleStream(Name, fmOpenReadWrite), FAt(At) {}
+    TDamagingFile(int Handle, const QString& Name, qint64 At) : THandleStream(Handle, Name), FAt(At) {}
 
 protected:
     qint64 writeData(const char* data, qint64 maxSize) override
@@ -280,9 +311,9 @@ public:
     explicit TDamagingDestination(qint64 At) : FAt(At) {}
 
 protected:
-    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    std::unique_ptr<QIODevice> OpenImpl(int Handle, const QString& FileName) const override
     {
-        return std::make_unique<TDamagingFile>(FileName, FAt);
+        return std::make_unique<TDamagingFile>(Handle, FileName, FAt);
     }
 
 private:
@@ -295,9 +326,9 @@ public:
     TFailingDestination(qint64 Limit, bool Hard) : FLimit(Limit), FHard(Hard) {}
 
 protected:
-    std::unique_ptr<QIODevice> OpenImpl(const QString& FileName) const override
+    std::unique_ptr<QIODevice> OpenImpl(int Handle, const QString& FileName) const override
     {
-        return std::make_unique<TFailingFile>(FileName, FLimit, FHard);
+        return std::make_unique<TFailingFile>(Handle, FileName, FLimit, FHard);
     }
 
 private:
@@ -580,31 +611,146 @@ TEST_F(ExtFileToolsTest, ACopyKeepsItsSourcesGroup)
     }
 }
 
-// While a copy writes, its temporary file is readable by its owner only and locked, so that no other process
-// takes it for a leftover.
-TEST_F(ExtFileToolsTest, ATemporaryFileInProgressIsPrivateAndLocked)
+// While a copy writes, nobody finds it under a name: a new destination is unnamed until it is complete, and the
+// temporary file of an update is readable by its owner only and locked, so that no other process takes it for a
+// leftover. Both are private to their owner.
+TEST_F(ExtFileToolsTest, ACopyInProgressIsUnnamedOrPrivateAndLocked)
 {
     WriteBytes(Path("src"), RandomBytes(100'000));
     ASSERT_EQ(::chmod(QFile::encodeName(Path("src")).constData(), 0644), 0);
-    QDir().mkpath(Path("out"));
-    TWinCopyThread thread(Path("src"), Path("out/dest"), nullptr, {coCompress}, true, 4096);
-    thread.SetPaused(true);
-    thread.start();
-    QStringList temps;
-    for (const QDeadlineTimer deadline(30000); temps.isEmpty() && !deadline.hasExpired();) {
-        QThread::msleep(5);
-        temps = Entries(Path("out"));
+    for (const bool update : {false, true}) {
+        const QString out = Path(update ? "update" : "new");
+        QDir().mkpath(out);
+        if (update)
+            WriteBytes(out + "/dest", "old");
+        TWinCopyThread thread(Path("src"), out + "/dest", nullptr, {coCompress, coOverwrite}, true, 4096);
+        thread.SetPaused(true);
+        thread.start();
+        if (update) {
+            ASSERT_TRUE(WaitUntil([&] { return Entries(out).size() == 2; }));
+            const QString temp = out + u'/' + Entries(out).first();
+            EXPECT_TRUE(temp.endsWith(QStringLiteral(".tmp"))) << qPrintable(temp);
+            EXPECT_EQ(OwnMode(temp), 0600u);
+            EXPECT_FALSE(Lockable(temp));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return !UnnamedFileIn(out).isEmpty(); }));
+            EXPECT_EQ(Entries(out), QStringList());
+            EXPECT_EQ(Mode(UnnamedFileIn(out)), 0600u);
+        }
+        thread.SetPaused(false);
+        ASSERT_TRUE(thread.wait(60000));
+        EXPECT_EQ(thread.ErrorCode(), 0) << update;
+        EXPECT_EQ(Entries(out), QStringList{"dest"}) << update;
+        EXPECT_EQ(OwnMode(out + "/dest"), 0644u) << update;
+        EXPECT_EQ(UnnamedFileIn(out), QString()) << update;
     }
-    ASSERT_EQ(temps.size(), 1);
-    const QString temp = Path("out/") + temps.first();
-    EXPECT_TRUE(temp.endsWith(QStringLiteral(".tmp"))) << qPrintable(temp);
-    EXPECT_EQ(OwnMode(temp), 0600u);
-    EXPECT_FALSE(Lockable(temp));
-    thread.SetPaused(false);
-    ASSERT_TRUE(thread.wait(60000));
-    EXPECT_EQ(thread.ErrorCode(), 0);
-    EXPECT_EQ(Entries(Path("out")), QStringList{"dest"});
-    EXPECT_EQ(OwnMode(Path("out/dest")), 0644u);
+}
+
+// A copy into a new name, in every copy way, makes that one name in the folder when it is complete, with the
+// source's data, mode, times and attributes: the folder's watch, which sees every name made there however briefly,
+// sees no other.
+TEST_F(ExtFileToolsTest, ANewDestinationGetsOnlyItsOwnNameWhenComplete)
+{
+    const QByteArray data = RandomBytes(300'000, true);
+    const QString source = Path("src");
+    WriteBytes(source, data);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+    // Archive and system are kept in an extended attribute, which tmpfs may refuse; read-only is the mode.
+    const bool xattrs = ApplyFileAttributes(source, FileAttribute::Archive | FileAttribute::System) == 0 &&
+                        ::getxattr(QFile::encodeName(source).constData(), "user.DOSATTRIB", nullptr, 0) > 0;
+    ASSERT_EQ(ApplyFileAttributes(source, FileAttribute::ReadOnly | FileAttribute::Archive | FileAttribute::System), 0);
+    TWin32FileAttributeData sourceData;
+    ASSERT_EQ(QueryAttributeData(source, sourceData, false), 0);
+    QDir().mkpath(Path("out"));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(Path("out")).constData(), IN_CREATE | IN_MOVED_TO), 0);
+
+    struct Case
+    {
+        const char* dest;
+        TCopyOptions options;
+        bool device;
+    };
+    const TCopyOptions kept = {coAttributes, coTimeStamp, coPermissions, coAltStreams};
+    const Case cases[] = {
+        {"kernel", kept, false},
+        {"verified", kept + coVerify, false},
+        {"gzip.gz", kept + coCompress + coVerify, false},
+        {"zip.zip", kept + coZipCompress + coVerify, false},
+        {"device", {coTimeStamp, coOverwrite}, true},
+    };
+    QStringList made;
+    for (const Case& c : cases) {
+        const QString dest = Path("out/") + QLatin1String(c.dest);
+        std::unique_ptr<TWinCopyThread> thread;
+        if (c.device)
+            thread = std::make_unique<TWinCopyThread>(
+                DeviceSource(source, std::make_shared<TPiecewiseDevice>(data), data.size()), dest, nullptr, c.options,
+                true);
+        else
+            thread = std::make_unique<TWinCopyThread>(source, dest, nullptr, c.options, true, 65536);
+        RunToEnd(*thread);
+        EXPECT_EQ(thread->ErrorCode(), 0) << c.dest << ": " << qPrintable(thread->SysErrorMsg());
+        made.append(QLatin1String(c.dest));
+        if (c.device)
+            continue;
+        if (!c.options.Has(coCompress) && !c.options.Has(coZipCompress)) {
+            EXPECT_TRUE(ReadBytes(dest) == data) << c.dest;
+        }
+        EXPECT_EQ(Mode(dest), 0440u) << c.dest;
+        TWin32FileAttributeData destData;
+        ASSERT_EQ(QueryAttributeData(dest, destData, false), 0) << c.dest;
+        EXPECT_EQ(destData.LastWriteTime / 10'000'000, sourceData.LastWriteTime / 10'000'000) << c.dest;
+        const uint32_t expected = xattrs
+                                      ? sourceData.FileAttributes
+                                      : sourceData.FileAttributes & ~(FileAttribute::Archive | FileAttribute::System);
+        EXPECT_EQ(destData.FileAttributes, expected) << c.dest;
+    }
+    QStringList names;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t size; (size = ::read(watch, events, sizeof(events))) > 0;) {
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            names.append(QFile::decodeName(event->name));
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(names, made);
+    made.sort();
+    EXPECT_EQ(Entries(Path("out")), made);
+}
+
+// A destination that someone creates while the copy is written is replaced in one step with Overwrite, and kept
+// otherwise, the copy failing as for a name that was taken from the start; nothing of the copy stays behind.
+TEST_F(ExtFileToolsTest, ADestinationCreatedMeanwhileIsReplacedOnlyWithOverwrite)
+{
+    const QByteArray data = RandomBytes(100'000);
+    WriteBytes(Path("src"), data);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("src")).constData(), 0644), 0);
+    for (const bool overwrite : {false, true}) {
+        const QString out = Path(overwrite ? "overwrite" : "keep");
+        QDir().mkpath(out);
+        TWinCopyThread thread(Path("src"), out + "/dest", nullptr,
+                              overwrite ? TCopyOptions{coOverwrite} : TCopyOptions{}, true, 4096);
+        thread.SetPaused(true);
+        thread.start();
+        ASSERT_TRUE(WaitUntil([&] { return !UnnamedFileIn(out).isEmpty(); })) << overwrite;
+        WriteBytes(out + "/dest", "theirs");
+        thread.SetPaused(false);
+        ASSERT_TRUE(thread.wait(60000));
+        EXPECT_EQ(Entries(out), QStringList{"dest"}) << overwrite;
+        EXPECT_EQ(UnnamedFileIn(out), QString()) << overwrite;
+        if (overwrite) {
+            EXPECT_EQ(thread.ErrorCode(), 0) << qPrintable(thread.SysErrorMsg());
+            EXPECT_TRUE(ReadBytes(out + "/dest") == data);
+            EXPECT_EQ(OwnMode(out + "/dest"), 0644u);
+        } else {
+            EXPECT_EQ(thread.ErrorCode(), CopyError::Create | Flag);
+            EXPECT_EQ(ReadBytes(out + "/dest"), "theirs");
+        }
+    }
 }
 
 // The first copy of the process into a folder removes the temporary files of copies that were killed there,
