@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace QvWatchdog {
+
 namespace {
 
 const QColor RunColor(220, 20, 60);
@@ -384,3 +386,5 @@ void TMainForm::ShowStatusPopup()
         FController.RequestBackup();
     ShowWindowFront();
 }
+
+} // namespace QvWatchdog

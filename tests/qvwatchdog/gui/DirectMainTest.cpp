@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 TEST(WatchdogOptionsTest, StatusPopupGoesBesideTheTaskBar)
