@@ -13,6 +13,8 @@
 #include <QFile>
 #include <cstdio>
 
+using namespace QvPortable;
+
 namespace {
 
 // A line "Key:   1234 kB" of /proc/self/status, in KiB.

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace QvPortable;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     static const QTemporaryDir dir;

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace QvMail {
+
 namespace {
 
 const QString UnicodeSect = QStringLiteral("Unicode");
@@ -259,3 +261,5 @@ void NewJobSettings(TMailJobSettings& Settings)
 {
     ReadJobSettings(TMemIniFile(QString()), Settings);
 }
+
+} // namespace QvMail

@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 
+namespace QvMail {
+
 // The default lists of the window's "Selections" page.
 inline constexpr char DefaultExcludedFiles[] = "parent.lock,global-messages-db.sqlite";
 inline constexpr char DefaultExcludedTypes[] = "SQLITE-SHM,SQLITE-WAL,LZ4,BAK,LOCK";
@@ -73,3 +75,5 @@ bool LoadJobSettings(const QString& JobFile, TMailJobSettings& Settings);
 // Sets the values that LoadJobSettings reads to those of a job that holds none of them: what a profile without a
 // job starts with (encryption, compression, mail report and synchronisation off, a short log).
 void NewJobSettings(TMailJobSettings& Settings);
+
+} // namespace QvMail

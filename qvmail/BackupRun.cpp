@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace QvMail {
+
 namespace {
 
 // The main program's name in the message that it is missing: its Linux executable's name.
@@ -249,3 +251,5 @@ void TBackupRun::PerformActionAfterRun() const
     if (const QString failure = ::PerformActionAfterRun(Options.LogOffMode, Options.SuspendMode); !failure.isEmpty())
         ReportError(QStringLiteral("  *** ") + failure);
 }
+
+} // namespace QvMail

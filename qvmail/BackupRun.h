@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+namespace QvMail {
+
 // The window's "Status window" page, numbered as its list: 0 "Wait for prompt", 1 "Close automatically",
 // 2 "Not visible", 3 "Wait only on error", 4 "Not visible except on errors".
 struct TStatusWindowSettings
@@ -132,3 +134,5 @@ public:
 private:
     bool FRunning = false;
 };
+
+} // namespace QvMail

@@ -4,6 +4,8 @@
 #include "foundation/WinApiUtils.h"
 #include "qvmail/BackupRun.h"
 
+namespace QvMail {
+
 bool IsThunderbirdRunning()
 {
     return IsProcessRunning(QStringLiteral("Thunderbird.exe"), false);
@@ -25,3 +27,5 @@ bool ThunderbirdClosed(const TBackupRun& Run, const TMailDialogs& Dialogs, const
     Run.ReportError(Tr("Thunderbird is still running - ") + Refusal);
     return false;
 }
+
+} // namespace QvMail

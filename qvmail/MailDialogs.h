@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace QvMail {
+
 class TBackupRun;
 
 // The bit of a choice's result that carries its check box's state.
@@ -47,3 +49,5 @@ bool IsThunderbirdRunning();
 // error box says "Thunderbird is still running - " followed by Refusal and the result is false.
 bool ThunderbirdClosed(const TBackupRun& Run, const TMailDialogs& Dialogs, const QString& Caption, const QString& ToDo,
                        const QString& Refusal);
+
+} // namespace QvMail

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QTimer>
 
+namespace QvMail {
+
 namespace {
 
 // How often the caller hears of the copy, in milliseconds.
@@ -215,3 +217,5 @@ bool TMailFolderMove::MoveTo(const QString& Target)
         pos, SafeFormat(Tr("Mail data successfully moved to:\r\n\"%s\""), FRun.Profiles.GetPathName(FRun.MailProfile)));
     return true;
 }
+
+} // namespace QvMail

@@ -14,6 +14,8 @@
 #include <QString>
 #include <atomic>
 
+namespace QvMail {
+
 class TBackupRun;
 
 class TMailFolderMove
@@ -52,3 +54,5 @@ private:
     QString FDocumentsDir;
     std::atomic<bool> FCancelled{false};
 };
+
+} // namespace QvMail

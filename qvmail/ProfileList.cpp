@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace QvMail {
+
 namespace {
 
 // The highest n of the sections "Profile<n>" that are read.
@@ -347,3 +349,5 @@ bool UpdateProfileEntry(const QString& TbDir, TTbEncoding Encoding, TProfileList
     List.SetFolder(index, path, newDir, relative);
     return true;
 }
+
+} // namespace QvMail

@@ -7,6 +7,8 @@
 #include <QString>
 #include <utility>
 
+namespace QvMail {
+
 // One profile as "profiles.ini" describes it.
 struct TMailProfile
 {
@@ -125,3 +127,5 @@ bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encodin
 // section that no longer names Profile (the file was changed since it was read) is not written.
 bool UpdateProfileEntry(const QString& TbDir, TTbEncoding Encoding, TProfileList& List, const QString& Profile,
                         const QString& NewDir, QString& Error);
+
+} // namespace QvMail

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+namespace QvMail {
+
 namespace {
 
 // QvMail's keywords in the order they are tested; a keyword with a value is matched on the word before ":".
@@ -137,3 +139,5 @@ void ReportIgnoredOptions(const TQvMailOptions& Options)
     }
     std::fflush(stderr);
 }
+
+} // namespace QvMail

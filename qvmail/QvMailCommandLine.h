@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace QvMail {
+
 struct TQvMailOptions
 {
     QString MailProfile;               // the first argument that is no option
@@ -48,3 +50,5 @@ TQvMailOptions ReadQvMailCommandLine(const QStringList& Args);
 // Writes a line "Option "<argument>" ignored" to standard error for each of Options.IgnoredOptions; for an
 // unattended run, where no window shows what the command line did.
 void ReportIgnoredOptions(const TQvMailOptions& Options);
+
+} // namespace QvMail

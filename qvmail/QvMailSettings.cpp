@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace QvMail {
+
 namespace {
 
 const QString ConfigSect = QStringLiteral("Config");
@@ -191,3 +193,5 @@ QString TQvMailSettings::ResolveJobDir(const QString& TaskDir) const
     }
     return ExpandFilePath(jobDir);
 }
+
+} // namespace QvMail

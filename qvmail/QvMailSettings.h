@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace QvMail {
+
 class TBackupRun;
 
 // Section [Config] of the settings file, in the order in which its keys are written. A key that is missing or
@@ -71,3 +73,5 @@ public:
     // names an existing folder; else UserPath + "Quorvane/".
     QString ResolveJobDir(const QString& TaskDir) const;
 };
+
+} // namespace QvMail

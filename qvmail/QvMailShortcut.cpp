@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <optional>
 
+namespace QvMail {
+
 namespace {
 
 const QString LB = QStringLiteral("\r\n");
@@ -185,3 +187,5 @@ void ScheduleBackupTask(TBackupRun& Run, const TMailDialogs& Dialogs, const TQvM
     while (Wizard.Execute(task, profile, options)) {
     }
 }
+
+} // namespace QvMail

@@ -13,6 +13,8 @@
 #include <QString>
 #include <functional>
 
+namespace QvMail {
+
 // The action after the backup, as the shortcut dialog lists it.
 enum TShortcutAction { saNone, saStandby, saHibernate, saLogoff, saRestart, saShutdown, saLockDown, saHybrid };
 
@@ -81,3 +83,5 @@ struct TQvMailTaskWizard
 // profile is run, edited or removed as the choice box (Dialogs.Choose) says, else the wizard makes one.
 void ScheduleBackupTask(TBackupRun& Run, const TMailDialogs& Dialogs, const TQvMailTaskWizard& Wizard,
                         const QString& Unavailable);
+
+} // namespace QvMail

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace QvMail {
+
 namespace {
 
 const QString RestoreSect = QStringLiteral("Restore");
@@ -269,3 +271,5 @@ TRestoreRun::TOutcome TRestoreRun::Execute()
     FRun.Job.ProfileDir = FRun.Profiles.GetFullPath(FRun.MailProfile);
     return roMovedProfile;
 }
+
+} // namespace QvMail

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+namespace QvMail {
+
 class TBackupRun;
 struct TMailJobSettings;
 struct TQvMailOptions;
@@ -70,3 +72,5 @@ private:
     QString FDocumentsDir;
     int FMainResult = -1;
 };
+
+} // namespace QvMail

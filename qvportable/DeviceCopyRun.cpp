@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+namespace QvPortable {
+
 const char* const DefaultNoCompressTypes =
     "7z,ace,arc,arj,bz2,cab,docx,epub,gif,gz,gze,jpeg,jpg,lha,lzh,mp3,mp4,mpg,odg,odp,ods,odt,otp,ots,ott,pdf,png,"
     "pptx,rar,webm,webp,xlsm,xlsx,xpi,zip,zipx";
@@ -614,3 +616,5 @@ bool TDeviceCopyRun::SaveLogFile(const QString& SettingsDir, const QString& Task
     Error = file.errorString();
     return false;
 }
+
+} // namespace QvPortable

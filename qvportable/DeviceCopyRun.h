@@ -48,6 +48,8 @@
 #include <functional>
 #include <memory>
 
+namespace QvPortable {
+
 // The window's "Overwrite" list.
 enum TOverwriteRule { owWhenOlder, owAlways, owNever };
 
@@ -182,3 +184,5 @@ private:
     // The copies that go or whose result is not published yet, in the order of their files.
     std::deque<std::unique_ptr<TPendingCopy>> FPending;
 };
+
+} // namespace QvPortable

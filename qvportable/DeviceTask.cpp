@@ -11,6 +11,8 @@
 
 #include <map>
 
+namespace QvPortable {
+
 namespace {
 
 const QString ConfigSect = QStringLiteral("Config");
@@ -177,3 +179,5 @@ bool WriteDeviceTask(const QString& FileName, const TDeviceTask& Task, QString& 
         return false;
     }
 }
+
+} // namespace QvPortable

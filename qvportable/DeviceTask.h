@@ -21,6 +21,8 @@
 
 class TMemIniFile;
 
+namespace QvPortable {
+
 // The number of entries of the "Overwrite" list: 0 "existing files when older", 1 "all existing files",
 // 2 "no existing files".
 constexpr int OverwriteRuleCount = 3;
@@ -74,3 +76,5 @@ bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error);
 // Writes Task as a new file FileName. False with Error set to the write error's text; a file that was there
 // then stays as it was.
 bool WriteDeviceTask(const QString& FileName, const TDeviceTask& Task, QString& Error);
+
+} // namespace QvPortable

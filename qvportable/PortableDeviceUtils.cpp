@@ -9,6 +9,8 @@
 
 #include <iterator>
 
+namespace QvPortable {
+
 namespace {
 
 const QChar PathSeparator = u'\\';
@@ -517,3 +519,5 @@ TPortableDevice* TPortableDeviceManager::GetDeviceByID(const QString& DeviceID)
     }
     return nullptr;
 }
+
+} // namespace QvPortable

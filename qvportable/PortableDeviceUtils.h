@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+namespace QvPortable {
+
 enum TObjectType { otUnknown, otDevice, otRoot, otFolder, otFile };
 
 enum TContentType {
@@ -348,3 +350,5 @@ private:
     QList<TPortableDeviceInfo> FDeviceList;
     std::unique_ptr<TPortableDevice> FCurrentDevice;
 };
+
+} // namespace QvPortable

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace QvPortable {
+
 namespace {
 
 // A message of several lines as one log line.
@@ -247,3 +249,5 @@ int TPortableSession::RunUnattended(const QString& TaskFile, const QString& Sett
         WriteToStdErr(error);
     return status;
 }
+
+} // namespace QvPortable

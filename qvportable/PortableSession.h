@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+namespace QvPortable {
+
 // What the copy run needs: the open device, the selected folders' object indexes in the order of selection, the
 // destination as typed and the copy settings.
 struct TCopyJob
@@ -136,3 +138,5 @@ private:
 
 // Writes Text and a line break to standard error: the messages of a run that shows no box.
 void WriteToStdErr(const QString& Text);
+
+} // namespace QvPortable

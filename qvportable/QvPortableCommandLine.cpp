@@ -4,6 +4,8 @@
 #include "foundation/PlaceHolders.h"
 #include "foundation/StringUtils.h"
 
+namespace QvPortable {
+
 QStringList QvPortableOptionWords()
 {
     return {QStringLiteral("dark"), QStringLiteral("close"), QStringLiteral("force"),
@@ -30,3 +32,5 @@ TQvPortableOptions ReadQvPortableCommandLine(const QStringList& Args, const QStr
     }
     return options;
 }
+
+} // namespace QvPortable

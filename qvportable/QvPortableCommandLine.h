@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace QvPortable {
+
 // The extension of task files.
 inline const QString TaskFileExtension = QStringLiteral("pvj");
 
@@ -29,3 +31,5 @@ QStringList QvPortableOptionWords();
 // Reads Args (without the program itself). A task file gets its folder placeholders replaced, is taken relative
 // to JobDir unless absolute and gets the extension "pvj" unless it has it (case ignored).
 TQvPortableOptions ReadQvPortableCommandLine(const QStringList& Args, const QString& JobDir);
+
+} // namespace QvPortable

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace QvPortable {
+
 namespace {
 
 const QString ConfigSect = QStringLiteral("Config");
@@ -108,3 +110,5 @@ QString TQvPortableSettings::ResolveJobDir() const
     }
     return AddPathDelimiter(ExpandFilePath(jobDir));
 }
+
+} // namespace QvPortable

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace QvPortable {
+
 // The settings file's name of the destination history and its length.
 inline const QString DestinationSection = QStringLiteral("Destination");
 constexpr int DestinationHistoryCount = 15;
@@ -63,3 +65,5 @@ public:
     // UserPath + "Quorvane/"; absolute and with a trailing delimiter.
     QString ResolveJobDir() const;
 };
+
+} // namespace QvPortable

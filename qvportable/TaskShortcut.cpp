@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+namespace QvPortable {
+
 QString TaskShortcutName(const QString& TaskFile)
 {
     return QStringLiteral("Qv-Portable-") + QFileInfo(TaskFile).completeBaseName();
@@ -27,3 +29,5 @@ int32_t CreateTaskShortcut(const QString& TaskFile, const QString& Program, cons
                                    arguments, JobDir, Tr("Device backup: ") + QFileInfo(TaskFile).completeBaseName(), 4,
                                    false);
 }
+
+} // namespace QvPortable

@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace QvPortable {
+
 // "Qv-Portable-" + the task file's name without folder and extension.
 QString TaskShortcutName(const QString& TaskFile);
 // The link file of the shortcut in the desktop folder ("....lnk"; the file written is ShellLinkFileName of it).
@@ -14,3 +16,5 @@ QString TaskShortcutLink(const QString& TaskFile);
 
 // Writes the shortcut for TaskFile that starts Program in JobDir. HResult::Ok or the failing code.
 int32_t CreateTaskShortcut(const QString& TaskFile, const QString& Program, const QString& JobDir);
+
+} // namespace QvPortable

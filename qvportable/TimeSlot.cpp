@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace QvPortable {
+
 TTimePeriod DefaultTimePeriod(const QDate& Today)
 {
     TTimePeriod period;
@@ -81,3 +83,5 @@ bool ParseTimeSlotTime(const QString& Text, QTime& Time, const QLocale& Locale)
     }
     return false;
 }
+
+} // namespace QvPortable

@@ -22,6 +22,8 @@
 #include <QTime>
 #include <cstdint>
 
+namespace QvPortable {
+
 // The slot rules; the item index of the window's slot list is the value: 0 "All", 1 "All since", 2 "All before",
 // 3 "Time period", 4 "Today from", 5 "Not older than", 6 "Older than". The values from tmUpdate on are kept
 // for files that other programs of the suite write; QvPortable uses none of them.
@@ -78,3 +80,5 @@ bool ParseTimeSlotDate(const QString& Text, QDate& Date, const QLocale& Locale =
 // Text as a time of Locale's short time format, or as "HH:mm" or "HH:mm:ss". False, with Time left alone, for
 // anything else.
 bool ParseTimeSlotTime(const QString& Text, QTime& Time, const QLocale& Locale = QLocale());
+
+} // namespace QvPortable

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace QvWatchdog {
+
 namespace {
 
 const QString GlobalSection = QStringLiteral("Global");
@@ -247,3 +249,5 @@ QString TaskCheckText(TTaskCheck Result, const QString& FileName)
     }
     return QString();
 }
+
+} // namespace QvWatchdog

@@ -14,6 +14,9 @@
 #include <functional>
 
 class TMemIniFile;
+
+namespace QvWatchdog {
+
 class TMonTask;
 
 // The results of CheckTaskFile.
@@ -67,3 +70,5 @@ QString GetConditionsText(const QString& FileName);
 
 // The error box's text for a task that was refused when it was added or edited; empty for tcAccepted.
 QString TaskCheckText(TTaskCheck Result, const QString& FileName);
+
+} // namespace QvWatchdog

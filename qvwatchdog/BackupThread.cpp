@@ -21,6 +21,8 @@
 #include <atomic>
 #include <mutex>
 
+namespace QvWatchdog {
+
 namespace {
 
 constexpr int CopyBufferSize = 0x80000;
@@ -353,3 +355,5 @@ void TBackupThread::Finish()
     if (FOnDone)
         FOnDone(*this);
 }
+
+} // namespace QvWatchdog

@@ -38,6 +38,8 @@
 #include <memory>
 #include <thread>
 
+namespace QvWatchdog {
+
 // The date and time at the head of the watchdog's log lines, from the clock (foundation/Clock.h).
 QString LogDateTimeText();
 
@@ -112,3 +114,5 @@ private:
     std::shared_ptr<TShared> FShared;
     std::thread FThread;
 };
+
+} // namespace QvWatchdog

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+namespace QvWatchdog {
+
 namespace {
 
 // What a watcher does: its starts and stops, the moment its whole tree is watched, every failure it reports and
@@ -247,3 +249,5 @@ void TDirectoryWatch::Deliver(quint64 Run, const QList<TDirChange>& Changes)
             return;
     }
 }
+
+} // namespace QvWatchdog

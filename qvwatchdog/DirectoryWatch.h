@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+namespace QvWatchdog {
+
 // One kind of change to be reported, as its notify-filter bit.
 enum TWatchOption : unsigned {
     woFileName = DirNotifyFilter::FileName,
@@ -128,3 +130,5 @@ private:
 
 // The text of a failure that a change source reports, as OnError gets it.
 QString DirFaultText(const TDirChange& Fault);
+
+} // namespace QvWatchdog

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace QvWatchdog {
+
 std::pair<qsizetype, bool> TMatchList::Find(const QString& Item) const
 {
     // Items equal without regard to case sort by their exact text, so a case-sensitive list has one order too.
@@ -48,3 +50,5 @@ void TMatchList::SetCommaText(const QString& Text)
     for (QString rest = SortCommaText(Text); !rest.isEmpty();)
         Add(ReadNextQuotedToken(rest, u',', u'"'));
 }
+
+} // namespace QvWatchdog

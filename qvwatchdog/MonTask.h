@@ -15,6 +15,8 @@
 #include <memory>
 #include <utility>
 
+namespace QvWatchdog {
+
 // A sorted list without duplicates. Lists of what the user typed (extensions, sub-folders) ignore case; the list
 // of changed files does not, since on this system "A.txt" and "a.txt" are two files that both need a backup.
 class TMatchList
@@ -121,3 +123,5 @@ public:
         return BuThread != nullptr ? rsBackup : rsWatch;
     }
 };
+
+} // namespace QvWatchdog

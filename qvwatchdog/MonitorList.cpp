@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+namespace QvWatchdog {
+
 namespace {
 
 QString MonitorSection(int Index)
@@ -215,3 +217,5 @@ void TMonitorList::Save(TMemIniFile& Ini) const
             Ini.WriteString(section, FileKey(j), files[j]);
     }
 }
+
+} // namespace QvWatchdog

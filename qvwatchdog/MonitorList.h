@@ -18,6 +18,8 @@
 
 class TMemIniFile;
 
+namespace QvWatchdog {
+
 // At most this many monitored folders are kept in the settings.
 constexpr int MaxMonitors = 25;
 
@@ -78,3 +80,5 @@ bool PathInSubDirList(const TMonFilter& Filter, const QString& Path);
 bool AnyPathPartMatches(const TMonFilter& Filter, const QString& Path);
 // Whether FileName (relative to the watched folder) is to be backed up after the task's filters.
 bool PassesMonFilter(const TMonFilter& Filter, const QString& FileName);
+
+} // namespace QvWatchdog

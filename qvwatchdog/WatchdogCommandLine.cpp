@@ -2,6 +2,8 @@
 
 #include "foundation/StringUtils.h"
 
+namespace QvWatchdog {
+
 TWatchdogOptions ReadWatchdogCommandLine(const QStringList& Args)
 {
     TWatchdogOptions options;
@@ -18,3 +20,5 @@ TWatchdogOptions ReadWatchdogCommandLine(const QStringList& Args)
     }
     return options;
 }
+
+} // namespace QvWatchdog

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+namespace QvWatchdog {
+
 struct TWatchdogOptions
 {
     bool Hide = false;  // "/hide"
@@ -18,3 +20,5 @@ struct TWatchdogOptions
 
 // The options of Args (the arguments without the program).
 TWatchdogOptions ReadWatchdogCommandLine(const QStringList& Args);
+
+} // namespace QvWatchdog

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <algorithm>
 
+namespace QvWatchdog {
+
 namespace {
 
 const QString ConfigSect = QStringLiteral("Config");
@@ -460,3 +462,5 @@ void TWatchdogController::CloseDayLog()
 {
     FLog.reset();
 }
+
+} // namespace QvWatchdog

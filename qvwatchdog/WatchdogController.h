@@ -31,9 +31,12 @@
 #include <functional>
 #include <memory>
 
+class QFile;
+
+namespace QvWatchdog {
+
 class TBackupThread;
 struct TFileReport;
-class QFile;
 
 class TWatchdogController
 {
@@ -169,3 +172,5 @@ private:
     int FBuInterval = -1;
     int FTimeCount = 0;
 };
+
+} // namespace QvWatchdog

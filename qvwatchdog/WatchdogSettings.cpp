@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+namespace QvWatchdog {
+
 namespace {
 
 const QString ConfigSect = QStringLiteral("Config");
@@ -118,3 +120,5 @@ int IntervalSeconds(const TIntervalSetting& Setting)
         return -1;
     return Setting.Value * IntervalRange(Setting.Unit).Seconds;
 }
+
+} // namespace QvWatchdog

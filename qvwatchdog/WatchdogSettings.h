@@ -13,6 +13,8 @@
 class TMemIniFile;
 class TUnicodeIniFile;
 
+namespace QvWatchdog {
+
 inline constexpr char WatchdogIniFileName[] = "QvWatchdog.ini";
 
 // The settings folder with a trailing "/": GetSettingsDirFromRegistry with the suite folder as default, created
@@ -70,3 +72,5 @@ struct TIntervalSetting
 TIntervalSetting IntervalFromSeconds(int Seconds);
 // -1 without periodic backups, else the value in seconds.
 int IntervalSeconds(const TIntervalSetting& Setting);
+
+} // namespace QvWatchdog

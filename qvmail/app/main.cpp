@@ -17,7 +17,8 @@ int main(int argc, char** argv)
     // An unattended run (/force) ends here, without a window and without writing the settings, with an exit
     // status that tells a timer or script how the backup went.
     int exitStatus = 0;
-    const std::unique_ptr<TMainForm> mainForm = StartQvMail(QApplication::arguments().mid(1), &exitStatus);
+    const std::unique_ptr<QvMail::TMainForm> mainForm =
+        QvMail::StartQvMail(QApplication::arguments().mid(1), &exitStatus);
     if (!mainForm)
         return exitStatus;
     mainForm->show();

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace QvMail {
+
 namespace {
 
 // The mark of a choice that QvMail's run cannot carry out here.
@@ -239,3 +241,5 @@ TBackupShortcut TDesktopIconDialog::Collect() const
     options.ErrorActions = options.Action == saNone ? 0 : ActErr;
     return {edShortcut->text().trimmed(), edDescription->text(), BuildShortcutOptions(options)};
 }
+
+} // namespace QvMail

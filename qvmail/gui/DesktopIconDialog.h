@@ -23,6 +23,8 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 
+namespace QvMail {
+
 class TDesktopIconDialog : public QDialog
 {
     Q_OBJECT
@@ -90,3 +92,5 @@ private:
     QString FAct;   // the caption of the chosen action
     int ActErr = 0; // the error-action mask
 };
+
+} // namespace QvMail

@@ -51,6 +51,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace QvMail {
+
 namespace {
 
 const char* const DestDirTitle = QV_TR_NOOP("Select destination directory");
@@ -810,3 +812,5 @@ void TMainForm::bbInfoClick()
 {
     InfoDialogAt(bbInfo->mapToGlobal(QPoint(30, 0)), GetAboutText(FRun.QvPath, FSettings.ProgVersDate, 3));
 }
+
+} // namespace QvMail

@@ -32,6 +32,8 @@ class TTaskScheduleDialog;
 class TWinTaskScheduler;
 class TmMailer;
 
+namespace QvMail {
+
 class TMainForm : public QWidget
 {
     Q_OBJECT
@@ -181,3 +183,5 @@ private:
 // /force the unattended run follows, ExitStatus (when given) receives its TUnattendedStatus and the result is
 // empty: no widget is built. Otherwise the main window, to be shown.
 std::unique_ptr<TMainForm> StartQvMail(const QStringList& Args, int* ExitStatus = nullptr);
+
+} // namespace QvMail

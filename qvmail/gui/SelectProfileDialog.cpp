@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace QvMail {
+
 TSelectProfileDialog::TSelectProfileDialog(QWidget* Parent) : QDialog(Parent)
 {
     setWindowTitle(Tr("Multiple profiles found"));
@@ -106,3 +108,5 @@ bool SelectProfile(const QPoint& DialogPos, TProfileList& ProfList, QString& Pro
     Profile = chosen;
     return true;
 }
+
+} // namespace QvMail

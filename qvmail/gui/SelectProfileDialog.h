@@ -11,6 +11,8 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace QvMail {
+
 // "Multiple profiles found": a list of the profiles by their display names.
 class TSelectProfileDialog : public QDialog
 {
@@ -44,3 +46,5 @@ private:
 // taken; with several, TSelectProfileDialog asks, and Cancel gives false. The chosen name must be in the list;
 // then it becomes Profile and the result is true.
 bool SelectProfile(const QPoint& DialogPos, TProfileList& ProfList, QString& Profile);
+
+} // namespace QvMail

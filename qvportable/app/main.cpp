@@ -17,7 +17,8 @@ int main(int argc, char** argv)
     // An unattended run (/force /close) ends here, without a window, with an exit status that tells a timer or
     // script whether every file was copied.
     int exitStatus = 0;
-    const std::unique_ptr<TMainForm> mainForm = StartQvPortable(QApplication::arguments().mid(1), &exitStatus);
+    const std::unique_ptr<QvPortable::TMainForm> mainForm =
+        QvPortable::StartQvPortable(QApplication::arguments().mid(1), &exitStatus);
     if (!mainForm)
         return exitStatus;
     mainForm->show();

@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace QvPortable {
+
 namespace {
 
 constexpr QChar AndMark = u'+';
@@ -331,3 +333,5 @@ bool EditTextFilter(const QString& Titel, const QString& Desc, bool ShowRegular,
 {
     return EditTextFilter(QPoint(-1, -1), Titel, Desc, ShowRegular, ShowListBtn, AFilter);
 }
+
+} // namespace QvPortable

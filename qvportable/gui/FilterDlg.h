@@ -21,6 +21,8 @@ class QPushButton;
 class QRadioButton;
 class THistoryCombo;
 
+namespace QvPortable {
+
 class TFilterDialog : public QDialog
 {
     Q_OBJECT
@@ -91,3 +93,5 @@ bool EditTextFilter(const QPoint& APos, const QString& Titel, const QString& Des
                     TTextFilter& AFilter);
 bool EditTextFilter(const QString& Titel, const QString& Desc, bool ShowRegular, bool ShowListBtn,
                     TTextFilter& AFilter);
+
+} // namespace QvPortable

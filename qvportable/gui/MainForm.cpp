@@ -50,6 +50,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace QvPortable {
+
 namespace {
 
 const char* const CaptionText = QV_TR_NOOP("Backup files from a portable device");
@@ -1250,3 +1252,5 @@ void TMainForm::FormClose()
     if (!FSettings.Save(error))
         ErrorDialogAt(ButtonPos(bbQuit), error);
 }
+
+} // namespace QvPortable

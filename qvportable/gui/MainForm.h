@@ -34,6 +34,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class THistoryCombo;
 
+namespace QvPortable {
+
 enum TEditStatus { esNew, esChanged, esSaved };
 
 // The image of a file of content type Type in the file list: 3 document ... 17 media cast, -1 none; 0 and 1 are
@@ -207,3 +209,5 @@ private:
 // the settings (TQvPortableSettings::SaveTask); ExitStatus (when given) receives its TUnattendedStatus and the
 // result is empty. Otherwise the main window, to be shown.
 std::unique_ptr<TMainForm> StartQvPortable(const QStringList& Args, int* ExitStatus = nullptr);
+
+} // namespace QvPortable

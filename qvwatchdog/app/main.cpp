@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The window goes to the notification area and comes back; only quitting ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    const std::unique_ptr<TMainForm> mainForm = StartQvWatchdog(QApplication::arguments().mid(1), WatchdogWindows());
+    const std::unique_ptr<QvWatchdog::TMainForm> mainForm =
+        QvWatchdog::StartQvWatchdog(QApplication::arguments().mid(1), QvWatchdog::WatchdogWindows());
 
     // The settings and the pending files are saved before the session or the computer ends, and on SIGTERM and
     // SIGINT the program quits as from its menu: a last backup, waited for, and the settings.

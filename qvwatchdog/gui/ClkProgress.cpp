@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+namespace QvWatchdog {
+
 int ClockAngle(int Position, int Interval)
 {
     if (Position <= 0 || Interval <= 0)
@@ -112,3 +114,5 @@ void TClkProgress::paintEvent(QPaintEvent*)
     else
         painter.drawPie(disc, 90 * 16, (360 - FProgressCurrent) * 16);
 }
+
+} // namespace QvWatchdog

@@ -11,6 +11,8 @@
 
 #include "dialogs/NewProgressBar.h"
 
+namespace QvWatchdog {
+
 // The hand's angle in whole degrees (0 at twelve o'clock, clockwise) for Position out of Interval, rounded; a
 // full turn or more gives 360 or more. Nothing has elapsed for a position or an interval that is not above 0.
 int ClockAngle(int Position, int Interval);
@@ -53,3 +55,5 @@ private:
     bool FToggle = true;
     bool FFlat = true;
 };
+
+} // namespace QvWatchdog

@@ -49,6 +49,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+namespace QvWatchdog {
+
 namespace {
 
 const QString ProgName = QStringLiteral("QvWatchdog");
@@ -883,3 +885,5 @@ void TMainForm::RunBlocked(const std::function<void()>& Work)
     if (timer && Monitoring())
         tmBackup->start();
 }
+
+} // namespace QvWatchdog

@@ -42,6 +42,9 @@ class QSpinBox;
 class QTimer;
 class QToolButton;
 class TListSelectDialog;
+
+namespace QvWatchdog {
+
 struct TMonFilter;
 
 // ---- Notification area ---------------------------------------------------------------------------------------
@@ -279,3 +282,5 @@ private:
 
 // The program's start: the settings folder (LocateWatchdogSettings), the window over it, the style.
 std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows);
+
+} // namespace QvWatchdog

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace QvWatchdog {
+
 namespace {
 
 const QColor RunColor(220, 20, 60);
@@ -380,3 +382,5 @@ void TMainForm::ShowStatusPopup()
         FController.RequestBackup();
     ShowWindowFront();
 }
+
+} // namespace QvWatchdog

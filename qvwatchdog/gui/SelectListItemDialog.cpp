@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace QvWatchdog {
+
 TSelectListItemDialog::TSelectListItemDialog(QWidget* Parent) : QDialog(Parent)
 {
     setWindowTitle(TrD("Select item from list"));
@@ -66,3 +68,5 @@ int TSelectListItemDialog::Execute(const QPoint& APos, const QString& Titel, con
     const int result = exec();
     return self ? Collect(result) : -1;
 }
+
+} // namespace QvWatchdog

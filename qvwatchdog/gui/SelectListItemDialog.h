@@ -11,6 +11,8 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace QvWatchdog {
+
 class TSelectListItemDialog : public QDialog
 {
     Q_OBJECT
@@ -32,3 +34,5 @@ public:
     QPushButton* btOk;
     QPushButton* btCancel;
 };
+
+} // namespace QvWatchdog

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace QvWatchdog {
+
 namespace {
 
 constexpr int ExtColumns = 5;
@@ -162,3 +164,5 @@ bool TShowFilterDialog::eventFilter(QObject* Watched, QEvent* Event)
     }
     return QDialog::eventFilter(Watched, Event);
 }
+
+} // namespace QvWatchdog

@@ -14,6 +14,8 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace QvWatchdog {
+
 // The masks or alternatives of a filter text, one per entry, split at Separator; blanks belong to the mask
 // ("My Documents" stays one entry), empty entries are dropped.
 QStringList FilterLines(const QString& Filter, QChar Separator);
@@ -61,3 +63,5 @@ protected:
 private:
     int FExtWidth = 1; // the width the longest file type needs
 };
+
+} // namespace QvWatchdog

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <algorithm>
 
+namespace QvWatchdog {
+
 namespace {
 
 // The design in 96-dpi pixels.
@@ -118,3 +120,5 @@ void FreeHintWindow()
     delete GHint.data();
     GHint = nullptr;
 }
+
+} // namespace QvWatchdog

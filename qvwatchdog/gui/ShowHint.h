@@ -15,6 +15,8 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
+namespace QvWatchdog {
+
 // The fixed parts of the hint window's layout.
 struct THintMetrics
 {
@@ -62,3 +64,5 @@ void ShowHintWindow(const QPoint& APos, TMsgDlgType HintType, const QString& ATi
 TfrmShowHint* HintWindow();
 // Frees the hint window; the next hint makes a new one. Runs when the program ends.
 void FreeHintWindow();
+
+} // namespace QvWatchdog

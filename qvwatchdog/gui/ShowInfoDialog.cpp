@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+namespace QvWatchdog {
+
 namespace {
 
 // The design in 96-dpi pixels.
@@ -216,3 +218,5 @@ TShowInfoDialog* InfoDialog()
 {
     return GInfo.data();
 }
+
+} // namespace QvWatchdog

@@ -20,6 +20,8 @@ class QToolButton;
 class QWidget;
 class TListSelectDialog;
 
+namespace QvWatchdog {
+
 // The result of the button that starts a backup at once.
 constexpr TModalResult mrStartBackup = 11;
 
@@ -110,3 +112,5 @@ TModalResult ShowInfo(const TShowInfoOptions& Options);
 void ShowInfoStatus(const QString& TimeStatus, const QString& FileStatus);
 // The open popup; nullptr when none is open.
 TShowInfoDialog* InfoDialog();
+
+} // namespace QvWatchdog

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace QvWatchdog {
+
 namespace {
 
 constexpr int PictureSize = 64;
@@ -54,3 +56,5 @@ void TStartScreen::ShowMsg(const QString& VersInfo)
     show();
     raise();
 }
+
+} // namespace QvWatchdog

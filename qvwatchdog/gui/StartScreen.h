@@ -8,6 +8,8 @@
 
 class QLabel;
 
+namespace QvWatchdog {
+
 class TStartScreen : public QFrame
 {
     Q_OBJECT
@@ -21,3 +23,5 @@ public:
     QLabel* imgPicture; // the program's icon
     QLabel* lblVers;
 };
+
+} // namespace QvWatchdog

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+namespace QvWatchdog {
+
 namespace {
 
 // Colours in the controls' BGR form.
@@ -79,3 +81,5 @@ TWatchdogWindows WatchdogWindows()
     };
     return w;
 }
+
+} // namespace QvWatchdog

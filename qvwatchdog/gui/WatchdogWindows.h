@@ -5,4 +5,8 @@
 
 #include "qvwatchdog/gui/DirectMain.h"
 
+namespace QvWatchdog {
+
 TWatchdogWindows WatchdogWindows();
+
+} // namespace QvWatchdog

@@ -29,7 +29,7 @@ public:
     }
 
     // A run on the "work mail" profile, its job folder, its backup folder and the fake main program.
-    void FillRun(TBackupRun& Run) const
+    void FillRun(QvMail::TBackupRun& Run) const
     {
         Run.TbDir = TbDir;
         Run.ProfFound = FindProfiles(TbDir, Run.Profiles, Run.TbEnc);

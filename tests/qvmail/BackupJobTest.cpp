@@ -18,6 +18,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using namespace QvMail;
+
 namespace {
 
 // The data files are kept as UTF-8 text with LF line ends; a job file holds the same lines in UTF-16LE with a

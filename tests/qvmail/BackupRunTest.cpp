@@ -15,6 +15,8 @@
 #include <csignal>
 #include <functional>
 
+using namespace QvMail;
+
 namespace {
 
 // A backup run with a profile, a job folder and a destination in a temporary folder whose names hold blanks,

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace QvMail;
+
 namespace {
 
 class MailFolderMoveTest : public ::testing::Test

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+using namespace QvMail;
+
 namespace {
 
 // A home folder of its own ($HOME) with a Thunderbird folder made from one of the fixtures.

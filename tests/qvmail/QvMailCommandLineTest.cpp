@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace QvMail;
+
 namespace {
 
 QStringList Split(const char* Args)

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace QvMail;
+
 namespace {
 
 void WriteText(const QString& FileName, const QString& Text)

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace QvMail;
+
 namespace {
 
 TEST(QvMailShortcutOptions, ReadAndWrittenBack)

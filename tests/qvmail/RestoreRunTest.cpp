@@ -12,6 +12,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+using namespace QvMail;
+
 namespace {
 
 TEST(RestoreRun, PrefsKind)

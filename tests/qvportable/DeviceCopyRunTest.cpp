@@ -27,6 +27,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace QvPortable;
+
 namespace {
 
 constexpr TFileTime UnixEpochFileTime = 116444736000000000ULL;

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace QvPortable;
+
 namespace {
 
 // Dates and times are written in the user's locale; the tests fix it.

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace QvPortable;
+
 namespace {
 
 // Two folder-backed devices: a phone with two storages and a camera card; QV_TEST_DEVICES names both.

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace QvPortable;
+
 namespace {
 
 // Folder-backed devices named in QV_TEST_DEVICES: "Test Phone" with two storages, and "Locked" with none (it

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace QvPortable;
+
 namespace {
 
 const QString QvPortablePath = QStringLiteral(QV_TEST_BIN_DIR "/../qvportable/QvPortable");

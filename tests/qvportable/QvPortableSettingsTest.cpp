@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace QvPortable;
+
 namespace {
 
 TEST(QvPortableSettings, MissingFileGivesTheDefaults)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace QvPortable;
+
 namespace {
 
 TEST(TimeSlot, DefaultsReachTwelveMonthsBack)

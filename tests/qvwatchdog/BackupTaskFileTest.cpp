@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 // A test folder with the source folders Documents and Music (Pictures is missing) and a destination.

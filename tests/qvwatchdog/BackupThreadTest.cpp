@@ -25,6 +25,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 // Holds the opening of a copy's destination for as long as Hold says so for the folder the copy is written in (the

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+using namespace QvWatchdog;
+
 namespace {
 
 // What a watcher reported: "A name" (Added, Removed, Modified, Old and New name of a rename) and "! code text".

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 TEST(MatchList, TypedListsIgnoreCaseAndKeepTheFirstSpelling)

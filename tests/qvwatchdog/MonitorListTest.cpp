@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 using namespace DirAction;

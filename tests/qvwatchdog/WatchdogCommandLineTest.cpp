@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 TEST(WatchdogCommandLineTest, OptionsMatchByTheirLeadingLetters)
 {
     struct Case

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 // The time of the fake clock as log lines show it: the locale's date form.

@@ -13,6 +13,8 @@
 #include <QSize>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 // A program installed in "bin" beside an application-data folder "config" of the test's own.

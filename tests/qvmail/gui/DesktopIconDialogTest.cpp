@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+using namespace QvMail;
+
 namespace {
 
 const TBackupShortcut Seed = {"Backup tb-work", "Thunderbird mail backup: work",

@@ -45,6 +45,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace QvMail;
+
 namespace {
 
 // A temporary home with its settings folder and registry; no Thunderbird, no main program.

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace QvMail;
+
 namespace {
 
 TProfileList ThreeProfiles()

@@ -20,6 +20,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace QvPortable;
+
 namespace {
 
 const QString Title = QStringLiteral("Filter for filenames");

@@ -29,6 +29,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace QvPortable;
+
 namespace {
 
 // A temporary home and a folder-backed device "Test Phone":

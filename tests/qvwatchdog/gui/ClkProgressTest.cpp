@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 constexpr TColor Green = 0x008000;

@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 TEST(WatchdogOptionsTest, StatusPopupGoesBesideTheTaskBar)

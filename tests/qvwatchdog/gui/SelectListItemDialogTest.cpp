@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 const QStringList Tasks{"daily.buj", "weekly.buj", "photos.buj"};

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 QStringList Entries(const QListWidget* List)

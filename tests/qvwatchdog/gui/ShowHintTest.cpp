@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 TEST(ShowHint, LayoutGrowsWithTheTextAndKeepsRoomForIconAndButton)

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 const QString FiveLines = "1st Directory: /home/ann/Documents\r\n2nd Directory: /home/ann/Pictures\r\n3rd "

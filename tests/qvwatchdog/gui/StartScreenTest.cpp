@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+using namespace QvWatchdog;
+
 namespace {
 
 TEST(StartScreen, ShowsTheVersionCentredWithoutFrame)

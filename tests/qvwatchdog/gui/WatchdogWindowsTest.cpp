@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace QvWatchdog;
+
 // The program's windows fill every seam of the main window, and the clock it makes follows what it is set to.
 TEST(WatchdogWindows, FillEverySeamAndDriveTheClock)
 {

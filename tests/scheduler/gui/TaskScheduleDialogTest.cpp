@@ -245,7 +245,7 @@ TEST_F(TaskScheduleDialogTest, MailAndStarterTasksKeepTheirArgumentsAndRun)
     EXPECT_EQ(mail.Definition.UserData, "Qv-Mail-My Profile");
     EXPECT_EQ(Arguments(mail), mailArgs);
     const QStringList mailRun = RunHelper(mail);
-    const TQvMailOptions read = ReadQvMailCommandLine(mailRun);
+    const QvMail::TQvMailOptions read = QvMail::ReadQvMailCommandLine(mailRun);
     EXPECT_EQ(read.MailProfile, "My Profile");
     EXPECT_EQ(read.StatusPrompt, 2);
     EXPECT_TRUE(read.IgnoredOptions.isEmpty()) << read.IgnoredOptions.join(u'|').toStdString();
