@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -179,9 +180,13 @@ int ApplyFileAttributes(const QString& Path, uint32_t Attributes)
     return rc;
 }
 
-int SetOpenFileTimes(int Handle, const TFileTime* AccessTime, TFileTime WriteTime)
+namespace {
+
+// The access and write times for futimens/utimensat; no AccessTime leaves the access time as it is.
+using TFileTimes = std::array<timespec, 2>;
+TFileTimes FileTimesToSet(const TFileTime* AccessTime, TFileTime WriteTime)
 {
-    timespec times[2];
+    TFileTimes times{};
     if (AccessTime != nullptr) {
         times[0] = TimespecFromFileTime(*AccessTime);
     } else {
@@ -189,22 +194,23 @@ int SetOpenFileTimes(int Handle, const TFileTime* AccessTime, TFileTime WriteTim
         times[0].tv_nsec = UTIME_OMIT;
     }
     times[1] = TimespecFromFileTime(WriteTime);
-    if (futimens(Handle, times) != 0)
+    return times;
+}
+
+} // namespace
+
+int SetOpenFileTimes(int Handle, const TFileTime* AccessTime, TFileTime WriteTime)
+{
+    const TFileTimes times = FileTimesToSet(AccessTime, WriteTime);
+    if (futimens(Handle, times.data()) != 0)
         return LastWinError();
     return WinError::Success;
 }
 
 int SetFileTimes(const QString& Path, const TFileTime* AccessTime, TFileTime WriteTime, bool FollowLink)
 {
-    timespec times[2];
-    if (AccessTime != nullptr) {
-        times[0] = TimespecFromFileTime(*AccessTime);
-    } else {
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-    }
-    times[1] = TimespecFromFileTime(WriteTime);
-    if (utimensat(AT_FDCWD, NativePath(Path).constData(), times, FollowLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+    const TFileTimes times = FileTimesToSet(AccessTime, WriteTime);
+    if (utimensat(AT_FDCWD, NativePath(Path).constData(), times.data(), FollowLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
         return LastWinError();
     return WinError::Success;
 }

@@ -74,6 +74,16 @@ protected:
     }
 
     QString TaskFile(const QString& Name) const { return Dir.filePath("home/Documents/Quorvane/" + Name); }
+    // The task "Cards.pvj": the folder "SD card" of the device "Test Phone".
+    void WriteCardsTask() const
+    {
+        TDeviceTask task;
+        task.DeviceName = "Test Phone";
+        task.Folders = {"SD card"};
+        QString error;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(TaskFile("Cards.pvj")).path()));
+        ASSERT_TRUE(WriteDeviceTask(TaskFile("Cards.pvj"), task, error)) << error.toStdString();
+    }
 
     // Paths of the tree nodes selected, in the order of selection.
     static QStringList SelectedPaths(TMainForm& Form)
@@ -308,12 +318,7 @@ TEST_F(MainFormTest, FailedLoadNeverBecomesTheTask)
 // Every copy setting that a task stores marks the loaded task changed: "Save" is offered, and closing asks.
 TEST_F(MainFormTest, EveryStoredSettingMarksTheTaskChanged)
 {
-    TDeviceTask task;
-    task.DeviceName = "Test Phone";
-    task.Folders = {"SD card"};
-    QString error;
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(TaskFile("Cards.pvj")).path()));
-    ASSERT_TRUE(WriteDeviceTask(TaskFile("Cards.pvj"), task, error));
+    WriteCardsTask();
     const auto form = Shown({"Cards"});
     ASSERT_EQ(form->EditStatus(), esSaved);
 
@@ -447,12 +452,7 @@ TEST_F(MainFormTest, FilterAndCompressControlsFollowTheSettings)
 // /force without /close runs the task in the window, which stays open and writes no log file.
 TEST_F(MainFormTest, ForceWithoutCloseRunsTheTaskInTheWindow)
 {
-    TDeviceTask task;
-    task.DeviceName = "Test Phone";
-    task.Folders = {"SD card"};
-    QString error;
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(TaskFile("Cards.pvj")).path()));
-    ASSERT_TRUE(WriteDeviceTask(TaskFile("Cards.pvj"), task, error));
+    WriteCardsTask();
 
     auto form = Start({"Cards", "/force"});
     MessageBox::SetUnattendedDelay(0);
