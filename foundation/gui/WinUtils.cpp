@@ -34,15 +34,25 @@ QPoint ScaleXYForForm(int X, int Y, const QWidget* Form)
     return ScalePointForForm(QPoint(X, Y), Form);
 }
 
-void KeepInWorkArea(int& Left, int& Top, int Height, int Width)
+namespace {
+
+// The screen nearest to Point; nullptr when there is none.
+QScreen* NearestScreen(const QPoint& Point)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     QList<QRect> monitors;
     for (const QScreen* screen : screens)
         monitors.append(screen->geometry());
-    const int nearest = NearestMonitor(monitors, QPoint(Left, Top));
-    if (nearest >= 0)
-        KeepInWorkArea(screens[nearest]->availableGeometry(), Left, Top, Height, Width);
+    const int nearest = NearestMonitor(monitors, Point);
+    return nearest >= 0 ? screens[nearest] : nullptr;
+}
+
+} // namespace
+
+void KeepInWorkArea(int& Left, int& Top, int Height, int Width)
+{
+    if (const QScreen* screen = NearestScreen(QPoint(Left, Top)))
+        KeepInWorkArea(screen->availableGeometry(), Left, Top, Height, Width);
 }
 
 void KeepFormInWorkArea(QWidget* Form)
@@ -62,13 +72,9 @@ void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
         child->updateGeometry();
     for (QLayout* layout : Form->findChildren<QLayout*>())
         layout->invalidate();
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QList<QRect> monitors;
-    for (const QScreen* screen : screens)
-        monitors.append(screen->geometry());
-    const int nearest = NearestMonitor(monitors, Form->pos());
+    const QScreen* screen = NearestScreen(Form->pos());
     const QSize size = Form->sizeHint().expandedTo(Wanted);
-    if (nearest < 0) {
+    if (screen == nullptr) {
         Form->resize(size);
         return;
     }
@@ -80,13 +86,12 @@ void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
             QSize(2 * border, Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form) + 2 * border));
     }
     // Room for the margins that KeepInWorkArea keeps from the edges, so that the window is moved, not cut.
-    const QSize room = screens[nearest]->availableGeometry().size() - frame -
-                       QSize(2 * WorkAreaMargin, WorkAreaMargin + WorkAreaBottomMargin);
+    const QRect area = screen->availableGeometry();
+    const QSize room = area.size() - frame - QSize(2 * WorkAreaMargin, WorkAreaMargin + WorkAreaBottomMargin);
     Form->resize(size.boundedTo(room).expandedTo(Form->minimumSizeHint()).expandedTo(Form->minimumSize()));
     int left = Form->x();
     int top = Form->y();
-    KeepInWorkArea(screens[nearest]->availableGeometry(), left, top, Form->height() + frame.height(),
-                   Form->width() + frame.width());
+    KeepInWorkArea(area, left, top, Form->height() + frame.height(), Form->width() + frame.width());
     Form->move(left, top);
 }
 
