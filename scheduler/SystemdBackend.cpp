@@ -173,6 +173,9 @@ QString TSystemdTaskBackend::ServiceText(const TStoredTask& Task, const QString&
     // The helper waits for the program, enforces the time limit and records the result, so the service
     // lasts as long as the program runs and a second start while it runs is ignored.
     text += QStringLiteral("\n[Service]\nType=exec\nExecStart=%1 run %2\n").arg(ExecWord(Runner), Task.Id);
+    // Stopping the task asks its program to end; one that may not be ended hard is never killed.
+    if (!Task.Definition.AllowHardTerminate)
+        text += QStringLiteral("SendSIGKILL=no\n");
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Translate.h"
 #include "platform/Power.h"
+#include "platform/ProcessPriority.h"
 #include "platform/WinErrors.h"
 #include "scheduler/TaskBackend.h"
 #include "scheduler/TaskCalendar.h"
@@ -61,6 +62,20 @@ const TActionData* ExecAction(const TTaskData& Task)
     const auto action =
         std::find_if(Task.Actions.begin(), Task.Actions.end(), [](const auto& a) { return a->Type == 0; });
     return action == Task.Actions.end() ? nullptr : action->get();
+}
+
+// The priority a task's program runs at, from the task's priority (0 highest .. 10 lowest, 4 to 6 normal). The
+// priorities above normal would need rights the user does not have: they run at normal.
+TProcessPriority PriorityOfTask(int Priority)
+{
+    using TIo = TProcessPriority::TIoClass;
+    if (Priority >= 10)
+        return {19, TIo::Idle, 7};
+    if (Priority == 9)
+        return {10, TIo::BestEffort, 7};
+    if (Priority >= 7)
+        return {5, TIo::BestEffort, 6};
+    return {};
 }
 
 // One start of the task: what it is allowed and how far it got.
@@ -337,6 +352,10 @@ TStart TTaskRun::NextScheduled(const QDateTime& After) const
 
 void TTaskRun::StartWaiting()
 {
+    // A run stopped for a new start ends first; one that may not be killed may take a while to.
+    if (MultipleInstancesOf(Def().MultipleInstances) == TMultipleInstances::miStopExisting &&
+        std::any_of(FRunning.begin(), FRunning.end(), [](const TRunning& Run) { return Run.Stopped; }))
+        return;
     for (auto it = FWaiting.begin(); it != FWaiting.end();) {
         switch (Ready(*it)) {
         case TReady::Wait:
@@ -407,6 +426,8 @@ void TTaskRun::Launch(const TStart& Start)
         if (!action->WorkingDirectory.isEmpty())
             process->setWorkingDirectory(action->WorkingDirectory);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
+        const TProcessPriority priority = PriorityOfTask(Def().Priority);
+        process->setChildProcessModifier([priority] { LowerOwnPriority(priority); });
         process->start();
         if (!process->waitForStarted(-1)) {
             Log(SafeFormat(Tr("The program \"%s\" of the scheduled task cannot be started: %s"), program,
@@ -496,9 +517,13 @@ void TTaskRun::WatchRuns()
                            "batteries."));
     if (FRunning.empty() || !Def().RunOnlyIfIdle || !Def().StopOnIdleEnd || FIdleSince.isValid())
         return;
+    // A run asked to end before (and not killed) is not stopped, nor started again, twice.
     std::vector<TStart> stopped;
     for (const TRunning& run : FRunning)
-        stopped.push_back(run.Start);
+        if (!run.Stopped)
+            stopped.push_back(run.Start);
+    if (stopped.empty())
+        return;
     StopAll(QV_TR_NOOP("The program \"%s\" of the scheduled task was stopped: the computer is no longer idle."));
     // They start again once the computer is idle again, waiting for it as long as a new start would.
     if (Def().RestartOnIdle)
@@ -514,6 +539,9 @@ void TTaskRun::Stop(TRunning& Run, const char* Why)
     Log(SafeFormat(Tr(Why), Run.Program));
     Run.Stopped = true;
     Run.Process->terminate();
+    // A task that does not allow a hard end is only asked to end; the run lasts until its program ends.
+    if (!Def().AllowHardTerminate)
+        return;
     if (!Run.Process->waitForFinished(StopGraceMs)) {
         Run.Process->kill();
         Run.Process->waitForFinished(-1);
@@ -535,9 +563,10 @@ bool DeleteWhenDue(TTaskStore& Store, const TStoredTask& Task, const std::functi
     const QDateTime at = ExpiredTaskDeletionTime(Task.Definition);
     if (!at.isValid() || now < at || !IsExpired(Task.Definition, now))
         return false;
+    // The units go first: while one is left, the task stays, so that no timer keeps starting a task that is gone.
     TStoredTask deleted;
     QString error;
-    if (Store.Delete(Task.Folder, Task.Name, deleted, error) != 0 || CreateTaskBackend()->Remove(Task.Id, error) != 0)
+    if (CreateTaskBackend()->Remove(Task.Id, error) != 0 || Store.Delete(Task.Folder, Task.Name, deleted, error) != 0)
         Log(error);
     else
         Log(SafeFormat(Tr("The expired scheduled task \"%s\" was deleted."), Task.Name));

@@ -287,11 +287,12 @@ bool StoreWizardSchedule(const TWizardSchedule& Values, TWinTask& Task, int& Tri
 bool IsLogonError(quint32 Code)
 {
     // The system's logon errors lie together, from a wrong password to an account name that maps to no user; a
-    // result code carries the system error in its low word.
+    // refused parameter (an account name or a schedule's values the scheduler cannot take) is answered the same
+    // way. A result code carries the system error in its low word.
     constexpr quint32 FirstLogonError = WinError::LogonFailure; // 1326
     constexpr quint32 LastLogonError = 1332;                    // no mapping between account name and user
     const quint32 error = Code & 0xFFFF;
-    return error >= FirstLogonError && error <= LastLogonError;
+    return (error >= FirstLogonError && error <= LastLogonError) || error == WinError::InvalidParameter;
 }
 
 TNewTaskCommand NewTaskCommand(TQvAction Action, const QString& Path, const QString& Task, const QString& Options)

@@ -150,7 +150,8 @@ bool LoadWizardSchedule(TWinTask& Task, int TriggerIndex, const QDateTime& Now, 
 
 // Whether the scheduler's error Code (a system error, or one wrapped in a result code) says that the task's
 // account was refused: a wrong password, a restricted, expired or disabled account, a logon outside the
-// account's hours or workstations, or an unknown account. The wizard then asks for the account again.
+// account's hours or workstations, or an unknown account; or that a value of the task was refused as invalid. The
+// wizard's caller then opens it again.
 bool IsLogonError(quint32 Code);
 
 // Writes Values into Task: the user page, the settings and trigger TriggerIndex (a new one for -1, and a new

@@ -204,6 +204,23 @@ QDateTime TWinRegisteredTask::NextRunTime() const
                                                      : QDateTime();
 }
 
+int TWinRegisteredTask::NumberOfMissedRuns() const
+{
+    // A task that runs now is making its start; a disabled one has none to miss.
+    if (!FStored.Enabled || Status() == TWinTaskStatus::tsRunning)
+        return 0;
+    const TTaskData& def = FStored.Definition;
+    const QDateTime since = FStored.LastRunTime.isValid() ? FStored.LastRunTime : IsoToDateTime(def.Date);
+    if (IsNoDate(since))
+        return 0;
+    const QDateTime now = Clock::currentDateTime();
+    int missed = 0;
+    for (QDateTime start = ::NextRunTime(def, since); start.isValid() && start <= now && missed < MaxMissedRuns;
+         start = ::NextRunTime(def, start))
+        ++missed;
+    return missed;
+}
+
 QString TWinRegisteredTask::NextRunTimeAsString() const
 {
     return DateTimeToDisplay(NextRunTime());

@@ -63,7 +63,10 @@ public:
     QDateTime NextRunTime() const;
     QString NextRunTimeAsString() const;
     qint32 LastResult() const { return FStored.LastResult; }
-    int NumberOfMissedRuns() const { return 0; }
+    // The starts of the schedule since the last run (or, before the first, since the task was registered) up to now
+    // that did not come, while the task does not run; at most MaxMissedRuns.
+    int NumberOfMissedRuns() const;
+    static constexpr int MaxMissedRuns = 9999;
     QString Path() const;
     QString Xml() const { return FTask.XmlText(); }
     int IndexOfApp(const QString& AppFilter) { return FTask.IndexOfApp(AppFilter); }

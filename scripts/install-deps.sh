@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     zlib1g-dev libpcre2-dev libssl-dev gettext
     libgtest-dev libgmock-dev libbenchmark-dev
-    dbus dbus-x11 python3 python3-dbusmock python3-cryptography python3-aiosmtpd openssl ca-certificates p7zip-full
+    dbus dbus-x11 python3 python3-dbusmock python3-cryptography python3-aiosmtpd openssl ca-certificates p7zip-full zip unzip
     systemd
 )
 

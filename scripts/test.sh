@@ -25,6 +25,9 @@ run_ctest=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(npr
 tester=qvtester
 if [ "$(id -u)" -eq 0 ]; then
     id "$tester" >/dev/null 2>&1 || useradd --create-home --shell /bin/sh "$tester"
+    # A second group of the test user's, for the tests of copies that keep their source's group.
+    getent group qvtesters >/dev/null || groupadd qvtesters
+    usermod --append --groups qvtesters "$tester"
     # Local accounts for the tests that start programs as another user through su (tests/fakes/FakeUserProcess.h):
     # one with a password, one without any (it cannot log in anyway), and one with a password that has expired.
     id qvother >/dev/null 2>&1 || useradd --create-home --shell /bin/sh qvother

@@ -2,6 +2,7 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Translate.h"
+#include "foundation/gui/FormKeys.h"
 #include "foundation/gui/QvIntegration.h"
 #include "scheduler/gui/ErrorActionDialog.h"
 
@@ -10,6 +11,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -132,6 +134,12 @@ TDesktopIconDialog::TDesktopIconDialog(QWidget* Parent) : QDialog(Parent)
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(QStringLiteral("qv-dlink.html")); });
+}
+
+void TDesktopIconDialog::keyPressEvent(QKeyEvent* Event)
+{
+    if (!HandleFormKeys(this, Event, [this] { btnHelp->click(); }))
+        QDialog::keyPressEvent(Event);
 }
 
 void TDesktopIconDialog::Setup(const QString& Caption, const QStringList& Tasks, const QStringList& AutoTasks,

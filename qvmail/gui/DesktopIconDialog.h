@@ -77,6 +77,10 @@ public:
     QPushButton* btnCancel;
     QPushButton* btnHelp;
 
+protected:
+    // F1 opens the dialog's help, F11 shows what the focused control is for.
+    void keyPressEvent(QKeyEvent* Event) override;
+
 private:
     // The tasks as Setup gave them: their text and hint in edTasks.
     void ShowTasks();

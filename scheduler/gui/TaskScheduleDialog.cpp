@@ -16,6 +16,8 @@
 #include "foundation/Translate.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/gui/FormControls.h"
+#include "foundation/gui/FormKeys.h"
+#include "foundation/gui/QvIntegration.h"
 #include "scheduler/TaskTime.h"
 #include "scheduler/WinTaskScheduler.h"
 #include "scheduler/gui/AdvancedScheduleDialog.h"
@@ -33,6 +35,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -818,7 +821,7 @@ int TTaskScheduleDialog::GetActiveTasks(const QString& AFilter, std::vector<TAct
         return WizardCancelled;
     for (int i = 0; i < folder->TaskCount(); ++i) {
         TWinRegisteredTask* task = folder->GetTask(i);
-        if (task->Enabled() && task->IndexOfApp(AFilter) >= 0)
+        if (task->IndexOfApp(AFilter) >= 0)
             AList.push_back({task->TaskName(), i});
     }
     return 0;
@@ -1114,4 +1117,10 @@ int TTaskScheduleDialog::Finish(bool Ok)
     FTaskIndex = folder->IndexOfTask(FTaskName);
     FTriggerIndex = trigger;
     return WizardRegistered;
+}
+
+void TTaskScheduleDialog::keyPressEvent(QKeyEvent* Event)
+{
+    if (!HandleFormKeys(this, Event, [] { ShowHelp(QStringLiteral("qv-sched.html")); }))
+        QDialog::keyPressEvent(Event);
 }

@@ -73,8 +73,9 @@ public:
         int Index = 0;
         bool operator==(const TActiveTask&) const = default;
     };
-    // Fills AList with the enabled tasks of the folder whose program ends with AFilter (case ignored, an empty
-    // filter takes every program), in folder order. 0, or WizardCancelled (and an empty list) without a scheduler.
+    // Fills AList with the tasks of the folder, switched on or off, whose program ends with AFilter (case ignored, an
+    // empty filter takes every program), in folder order. 0, or WizardCancelled (and an empty list) without a
+    // scheduler.
     int GetActiveTasks(const QString& AFilter, std::vector<TActiveTask>& AList);
     // Removes trigger ATrgIndex of task number AIndex (from 1; a trigger index out of range removes none) and
     // registers the task again under its account: WizardRegistered; WizardLogonError when the account is refused;
@@ -190,6 +191,10 @@ public:
     QPushButton* btnBack;
     QPushButton* btnNext;
     QPushButton* btnCancel;
+
+protected:
+    // F1 opens the wizard's help, F11 shows what the focused control is for.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void BuildSettingsPage();

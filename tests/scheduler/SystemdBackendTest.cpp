@@ -58,6 +58,11 @@ TEST(SystemdBackendTest, UnitsHoldOnlyTheIdAndTheTiming)
               "[Unit]\nDescription=Quorvane6 scheduled task 0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11\n"
               "ConditionACPower=true\n\n[Service]\nType=exec\n"
               "ExecStart=\"/opt/q v/%%run$$\" run 0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11\n");
+    // A task that may not be ended hard is asked to end when it is stopped, and never killed.
+    TStoredTask gentle = task;
+    gentle.Definition.AllowHardTerminate = false;
+    EXPECT_TRUE(
+        TSystemdTaskBackend::ServiceText(gentle, QStringLiteral("/r")).endsWith(QStringLiteral("\nSendSIGKILL=no\n")));
     // Nothing of the user's names, paths or arguments.
     for (const QString& text :
          {TSystemdTaskBackend::TimerText(task), TSystemdTaskBackend::StartupTimerText(task), service})

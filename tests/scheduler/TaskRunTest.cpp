@@ -6,17 +6,24 @@
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/LogindMock.h"
 #include "tests/fakes/TestFiles.h"
+#include "tests/fakes/UserManagerMock.h"
 #include "tests/fakes/WaitFor.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +44,7 @@ protected:
     }
     // Starts the helper for Id; Elapse set: as the timer Timer (the task's calendar timer when empty) would at that
     // time.
+    // The helper works without the system's manager, unless a test's own mock manager answers (FManagerRuns).
     std::unique_ptr<QProcess> StartHelper(const QString& Id, const QDateTime& Elapse = QDateTime(),
                                           const QString& Timer = QString())
     {
@@ -44,7 +52,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.path());
         env.insert(QStringLiteral("QV_POWER_SUPPLY_DIR"), FDir.filePath(QStringLiteral("power")));
-        env.insert(QStringLiteral("QV_TASK_BACKEND"), QStringLiteral("null"));
+        if (!FManagerRuns)
+            env.insert(QStringLiteral("QV_TASK_BACKEND"), QStringLiteral("null"));
         env.remove(QStringLiteral("TRIGGER_UNIT"));
         if (Elapse.isValid()) {
             env.insert(QStringLiteral("TRIGGER_UNIT"),
@@ -117,6 +126,7 @@ protected:
     const QString FRecord = FDir.filePath(QStringLiteral("record.txt"));
     const QString FLog = FDir.filePath(QStringLiteral("program.log"));
     const QString FGate = FDir.filePath(QStringLiteral("gate"));
+    bool FManagerRuns = false;
 };
 
 // A daily schedule that started long ago, and the time its timer elapsed yesterday.
@@ -538,6 +548,105 @@ TEST_F(TaskRunTest, AnExpiredTaskIsDeletedOnceItsDeletionTimeHasCome)
     EXPECT_EQ(RunHelper(task.Id, QDateTime(), &output), 0);
     EXPECT_EQ(LogText(), "start end");
     EXPECT_FALSE(QFileInfo::exists(task.FileName)) << output.toStdString();
+}
+
+// An expired task whose units the system's manager does not let go is kept: deleted first, it would leave a timer
+// that keeps starting a task that is gone. Once the manager lets them go, the task goes too.
+TEST_F(TaskRunTest, AnExpiredTaskIsKeptWhileItsUnitsCannotBeRemoved)
+{
+    const QString units = FDir.filePath(QStringLiteral("systemd/user"));
+    TUserManagerMock manager;
+    StartUserManagerForTest(manager, units);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    FManagerRuns = true;
+    auto trigger = Daily();
+    trigger->EndBoundary = DateTimeToIso(false, QDateTime::currentDateTime().addDays(-3));
+    TTaskData def = ShellTask(0, 0, trigger);
+    def.DeleteExpiredTaskAfter = QStringLiteral("PT0S");
+    const TStoredTask task = Save(def);
+    QString message;
+    ASSERT_EQ(TSystemdTaskBackend(units, QStringLiteral(QV_TASK_RUN_PATH)).Apply(task, message), 0)
+        << message.toStdString();
+    const QStringList written = QDir(units).entryList(QDir::Files);
+    ASSERT_FALSE(written.isEmpty());
+
+    ASSERT_TRUE(manager.Refuse(QStringLiteral("StopUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")));
+    QString output;
+    EXPECT_EQ(RunHelper(task.Id, QDateTime::currentDateTime(), &output), 0);
+    EXPECT_TRUE(QFileInfo::exists(task.FileName)) << output.toStdString();
+    EXPECT_EQ(QDir(units).entryList(QDir::Files), written);
+    EXPECT_TRUE(output.contains(QStringLiteral("refused"))) << output.toStdString();
+
+    ASSERT_TRUE(manager.Refuse(QStringLiteral("StopUnit"), QString()));
+    EXPECT_EQ(RunHelper(task.Id, QDateTime::currentDateTime(), &output), 0);
+    EXPECT_FALSE(QFileInfo::exists(task.FileName)) << output.toStdString();
+    EXPECT_EQ(QDir(units).entryList(QDir::Files), QStringList());
+}
+
+// The program runs at the task's priority: the normal ones and those above at the helper's own (more is not the
+// user's to take), the lower ones with less processor time and disk access, never more than the helper has.
+TEST_F(TaskRunTest, TheProgramRunsAtTheTasksPriority)
+{
+    errno = 0;
+    const int ownNice = ::getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    // The idle class (3) of the kernel's I/O priorities is the lowest there is.
+    const bool ownIoIdle = ::syscall(SYS_ioprio_get, 1, 0) >> 13 == 3;
+    struct Case
+    {
+        int Priority;
+        int Nice;
+        const char* Io; // as ionice shows it; null: not looked at
+    };
+    const Case cases[] = {{0, 0, nullptr},
+                          {5, 0, nullptr},
+                          {7, 5, "best-effort: prio 6"},
+                          {9, 10, "best-effort: prio 7"},
+                          {10, 19, "idle"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Priority);
+        QFile::remove(FLog);
+        TTaskData def =
+            MakeTask(QStringLiteral("/bin/sh"), QStringLiteral("-c \"nice >> %1; ionice >> %1\"").arg(FLog));
+        def.Priority = c.Priority;
+        const TStoredTask task = Save(def);
+        EXPECT_EQ(RunHelper(task.Id), 0);
+        const QStringList lines = QString::fromUtf8(ReadBytes(FLog)).split(u'\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0].toInt(), std::max(ownNice, c.Nice));
+        if (c.Io) {
+            EXPECT_EQ(lines[1].toStdString(), ownIoIdle ? "idle" : c.Io);
+        }
+    }
+}
+
+// A program that ignores the request to end is killed 5 seconds after it, unless the task does not allow a hard end:
+// then it is asked to end and runs until it does.
+TEST_F(TaskRunTest, ATaskWithoutAHardEndIsOnlyAskedToEnd)
+{
+    for (const bool hard : {true, false}) {
+        SCOPED_TRACE(hard);
+        QFile::remove(FLog);
+        QFile::remove(FGate);
+        TTaskData def = MakeTask(QStringLiteral("/bin/sh"),
+                                 QStringLiteral("-c \"trap 'echo term >> %1' TERM; echo start >> %1; "
+                                                "while [ ! -e %2 ]; do sleep 0.1; done; echo end >> %1\"")
+                                     .arg(FLog, FGate));
+        def.ExecutionTimeLimit = QStringLiteral("PT1S");
+        def.AllowHardTerminate = hard;
+        const TStoredTask task = Save(def);
+        auto helper = StartHelper(task.Id);
+        ASSERT_TRUE(WaitFor([this] { return LogText().contains(QStringLiteral("term")); }));
+        if (!hard) {
+            // Well past the time a hard end would have given it.
+            QThread::sleep(7);
+            OpenGate();
+        }
+        EXPECT_EQ(Finish(*helper), 0);
+        EXPECT_EQ(LogText(), hard ? "start term" : "start term end");
+        EXPECT_EQ(Load(task.Id).LastResult, TaskTerminated);
+    }
 }
 
 } // namespace

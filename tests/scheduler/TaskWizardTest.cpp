@@ -179,8 +179,8 @@ TEST(TaskWizardTest, UnsupportedTriggersAndWhatCannotRunHere)
         EXPECT_TRUE(CycleCanRunHere(c));
 }
 
-// A refused account, as a system error or wrapped in a result code, makes the wizard ask for it again; other
-// failures do not.
+// A refused account or an invalid value, as a system error or wrapped in a result code, makes the wizard ask
+// again; other failures do not.
 TEST(TaskWizardTest, LogonErrors)
 {
     struct Case
@@ -194,6 +194,7 @@ TEST(TaskWizardTest, LogonErrors)
                           {1332, true},
                           {1325, false},
                           {1333, false},
+                          {WinError::InvalidParameter, true},
                           {WinError::AccessDenied, false},
                           {0, false}};
     for (const Case& c : cases) {

@@ -116,6 +116,34 @@ TEST_F(WinTaskSchedulerTest, RegistersListsAndFindsTasksIgnoringCase)
     EXPECT_FALSE(Folder().ErrorMessage().isEmpty());
 }
 
+// The starts of the schedule that did not come since the last run, or since the task was registered; none while
+// the task runs or is switched off.
+TEST_F(WinTaskSchedulerTest, CountsTheMissedRuns)
+{
+    TTaskData daily = MakeTask(QStringLiteral("/bin/true"), {}, MakeTrigger(2, "2024-03-01T08:00:00"));
+    daily.Date = QStringLiteral("2024-02-28T10:00:00");
+    TStoredTask saved;
+    QString error;
+    ASSERT_EQ(FScheduler->Store().Save(QStringLiteral("\\"), QStringLiteral("Daily"), daily, saved, error), 0);
+    daily.Date.clear();
+    TStoredTask undated;
+    ASSERT_EQ(FScheduler->Store().Save(QStringLiteral("\\"), QStringLiteral("Undated"), daily, undated, error), 0);
+    const auto missed = [&](const QString& Name) {
+        FScheduler->Refresh();
+        return Folder().GetTask(Folder().IndexOfTask(Name))->NumberOfMissedRuns();
+    };
+    // From the 1st to the 4th at 12:00, four starts at 8:00.
+    EXPECT_EQ(missed(QStringLiteral("Daily")), 4);
+    EXPECT_EQ(missed(QStringLiteral("Undated")), 0);
+    ASSERT_EQ(FScheduler->Store().RecordRun(saved.Id, QDateTime(QDate(2024, 3, 3), QTime(8, 0, 5)), 0, error), 0);
+    EXPECT_EQ(missed(QStringLiteral("Daily")), 1);
+    FBackend->State_ = TBackendTaskState::Running;
+    EXPECT_EQ(missed(QStringLiteral("Daily")), 0);
+    FBackend->State_ = TBackendTaskState::Ready;
+    ASSERT_EQ(FScheduler->Store().SetEnabled(saved.Id, false, error), 0);
+    EXPECT_EQ(missed(QStringLiteral("Daily")), 0);
+}
+
 TEST_F(WinTaskSchedulerTest, RefusesWhatCannotRunHere)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "qvmail/gui/DesktopIconDialog.h"
 
 #include "foundation/CommandLine.h"
+#include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/UnconnectedControls.h"
 
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace QvMail;
@@ -37,6 +39,22 @@ TEST(DesktopIconDialog, ShowsItsControlsWhole)
         QApplication::processEvents();
         EXPECT_EQ(MisplacedControls(dialog).join(u' ').toStdString(), "") << tasks.size();
         EXPECT_EQ(UnconnectedControls(dialog).join(u' ').toStdString(), "") << tasks.size();
+    }
+}
+
+// F11 names the focused control as the main window does: a field by its label, a choice by its group.
+TEST(DesktopIconDialog, F11NamesTheFocusedControl)
+{
+    TDesktopIconDialog dialog;
+    dialog.Setup("Shortcut", {"work"}, {}, Seed);
+    dialog.show();
+    const std::pair<QWidget*, const char*> cases[] = {{dialog.edShortcut, "Name of desktop shortcut:"},
+                                                      {dialog.rbNone, "Action after backup"}};
+    for (const auto& [control, hint] : cases) {
+        control->setFocus();
+        MessageBoxScript script;
+        QTest::keyClick(&dialog, Qt::Key_F11);
+        EXPECT_EQ(script.Texts(), QStringList{hint});
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -229,6 +230,20 @@ TEST_F(TaskScheduleDialogTest, ATaskSavedWhereNoManagerAnswersSaysItWillNotRun)
     ASSERT_EQ(storeOnly.TaskFolder()->TaskCount(), 1);
     EXPECT_EQ(FDialog.GetStatus(1).toStdString(),
               "Status: Will not run: no systemd user manager\r\nLast run time: \r\nNext run time: ");
+}
+
+// F11 names the focused control, as in the programs' main windows: a field by its label.
+TEST_F(TaskScheduleDialogTest, F11NamesTheFocusedControl)
+{
+    const QString job = FTaskDir + QStringLiteral("/Daily Backup.buj");
+    WriteFile(job);
+    ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paBackup, FTaskDir, job, QString())), 0);
+    FDialog.show();
+    FDialog.edJobName->setFocus();
+    MessageBoxScript boxes;
+    QTest::keyClick(&FDialog, Qt::Key_F11);
+    EXPECT_EQ(boxes.Texts(), QStringList{"Name of scheduled task:"});
+    FDialog.Finish(false);
 }
 
 TEST_F(TaskScheduleDialogTest, MailAndStarterTasksKeepTheirArgumentsAndRun)
@@ -550,8 +565,8 @@ TEST_F(TaskScheduleDialogTest, WithoutTasksOfTheProgramThePickListIsNotShown)
     }
 }
 
-// The program's enabled tasks, with their positions in the folder; without a scheduler nothing.
-TEST_F(TaskScheduleDialogTest, ActiveTasksAreTheEnabledTasksOfTheProgram)
+// The program's tasks, switched on or off, with their positions in the folder; without a scheduler nothing.
+TEST_F(TaskScheduleDialogTest, ActiveTasksAreTheTasksOfTheProgram)
 {
     QString error;
     TStoredTask saved;
@@ -567,10 +582,11 @@ TEST_F(TaskScheduleDialogTest, ActiveTasksAreTheEnabledTasksOfTheProgram)
     std::vector<TTaskScheduleDialog::TActiveTask> list;
     EXPECT_EQ(FDialog.GetActiveTasks(QStringLiteral("FAKE_QUORVANE"), list), 0);
     // "Other" comes first in the folder.
-    EXPECT_EQ(list, (std::vector<TTaskScheduleDialog::TActiveTask>{{QStringLiteral("QvMail-A"), 1},
-                                                                   {QStringLiteral("QvMail-B"), 2}}));
+    EXPECT_EQ(list,
+              (std::vector<TTaskScheduleDialog::TActiveTask>{
+                  {QStringLiteral("QvMail-A"), 1}, {QStringLiteral("QvMail-B"), 2}, {QStringLiteral("QvMail-C"), 3}}));
     EXPECT_EQ(FDialog.GetActiveTasks(QString(), list), 0);
-    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.size(), 4u);
 
     TTaskScheduleDialog without;
     EXPECT_EQ(without.GetActiveTasks(QString(), list), WizardCancelled);
