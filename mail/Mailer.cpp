@@ -157,27 +157,58 @@ void TmMailer::WriteLine(QSslSocket& Socket, const QByteArray& Line, bool Masked
     WriteData(Socket, Line + CRLF);
 }
 
+TmMailer::TWait TmMailer::NextWait(int Timeout, const QString& TimedOut, QDeadlineTimer Reply) const
+{
+    TWait wait{Timeout, TimedOut};
+    const auto cut = [&wait](const QDeadlineTimer& Deadline, const QString& Text) {
+        const qint64 left = Deadline.remainingTime(); // -1 for none
+        if (left >= 0 && left <= wait.Ms)
+            wait = {static_cast<int>(left), Text};
+    };
+    cut(Reply, Tr("The server's reply took too long."));
+    cut(FSession, Tr("The mail session took too long."));
+    return wait;
+}
+
+QString TmMailer::WaitFailure(const QSslSocket& Socket, const TWait& Wait)
+{
+    return Wait.Ms <= 0 || Socket.error() == QAbstractSocket::SocketTimeoutError ? Wait.Expired : Socket.errorString();
+}
+
 void TmMailer::WriteData(QSslSocket& Socket, const QByteArray& Data)
 {
     if (Socket.write(Data) != Data.size())
         throw ESmtpError(Socket.errorString());
-    while (Socket.bytesToWrite() > 0)
-        if (!Socket.waitForBytesWritten(FReadTimeout))
-            throw ESmtpError(Socket.error() == QAbstractSocket::SocketTimeoutError ? Tr("Write timed out.")
-                                                                                   : Socket.errorString());
+    while (Socket.bytesToWrite() > 0) {
+        const TWait wait = NextWait(FReadTimeout, Tr("Write timed out."));
+        if (wait.Ms <= 0 || !Socket.waitForBytesWritten(wait.Ms))
+            throw ESmtpError(WaitFailure(Socket, wait));
+    }
 }
 
 TmMailer::TReply TmMailer::ReadReply(QSslSocket& Socket)
 {
+    const QDeadlineTimer deadline(FReplyTimeout);
     TReply reply;
     for (;;) {
-        while (!Socket.canReadLine())
-            if (!Socket.waitForReadyRead(FReadTimeout)) {
-                if (Socket.error() == QAbstractSocket::SocketTimeoutError)
-                    throw ESmtpError(Tr("Read timed out."));
-                throw ESmtpError(Socket.errorString());
+        QByteArray raw;
+        for (;;) {
+            // The end of a line is looked for within the longest line allowed: the rest of an endless line stays
+            // in the socket, and each wait adds no more than one read to it.
+            const QByteArray head = Socket.peek(MaxReplyLine + 2);
+            const qsizetype end = head.indexOf('\n');
+            if (end >= 0) {
+                raw = Socket.read(end + 1);
+                break;
             }
-        const QString line = QString::fromUtf8(Socket.readLine()).trimmed();
+            if (head.size() > MaxReplyLine + 1)
+                throw ESmtpError(SafeFormat(Tr("Protocol error: a reply line of the server is longer than %d bytes."),
+                                            MaxReplyLine));
+            const TWait wait = NextWait(FReadTimeout, Tr("Read timed out."), deadline);
+            if (wait.Ms <= 0 || !Socket.waitForReadyRead(wait.Ms))
+                throw ESmtpError(WaitFailure(Socket, wait));
+        }
+        const QString line = QString::fromUtf8(raw).trimmed();
         Log(QStringLiteral("Recv"), line);
         bool ok = false;
         const int code = line.left(3).toInt(&ok);
@@ -187,6 +218,9 @@ TmMailer::TReply TmMailer::ReadReply(QSslSocket& Socket)
         reply.Lines.append(line.mid(4));
         if (line.size() < 4 || line[3] != QLatin1Char('-'))
             return reply;
+        if (reply.Lines.size() >= MaxReplyLines)
+            throw ESmtpError(
+                SafeFormat(Tr("Protocol error: a reply of the server has more than %d lines."), MaxReplyLines));
     }
 }
 
@@ -227,15 +261,15 @@ void TmMailer::SetupTls(QSslSocket& Socket)
 
 void TmMailer::WaitEncrypted(QSslSocket& Socket)
 {
-    if (Socket.waitForEncrypted(FReadTimeout))
+    const TWait wait = NextWait(FReadTimeout, Tr("Read timed out."));
+    if (wait.Ms > 0 && Socket.waitForEncrypted(wait.Ms))
         return;
     QStringList errors;
     for (const QSslError& e : Socket.sslHandshakeErrors())
         errors.append(e.errorString());
     if (!errors.isEmpty())
         throw ESmtpError(SafeFormat(Tr("The server's certificate was refused: %s"), errors.join(QStringLiteral("; "))));
-    throw ESmtpError(Socket.error() == QAbstractSocket::SocketTimeoutError ? Tr("Read timed out.")
-                                                                           : Socket.errorString());
+    throw ESmtpError(WaitFailure(Socket, wait));
 }
 
 void TmMailer::Authenticate(QSslSocket& Socket, const QStringList& Offered, bool Encrypted)
@@ -290,6 +324,7 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
                 return;
         throw ESmtpError(Reply.Text());
     };
+    FSession = QDeadlineTimer(FSessionTimeout + Message.size() * 1000 / (64 * 1024));
 
     if (FUseTLS == stImplicit) {
         SetupTls(Socket);
@@ -297,9 +332,9 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
     } else {
         Socket.connectToHost(FHost, quint16(FPort));
     }
-    if (!Socket.waitForConnected(FConnectTimeout))
-        throw ESmtpError(Socket.error() == QAbstractSocket::SocketTimeoutError ? Tr("Connect timed out.")
-                                                                               : Socket.errorString());
+    const TWait connecting = NextWait(FConnectTimeout, Tr("Connect timed out."));
+    if (connecting.Ms <= 0 || !Socket.waitForConnected(connecting.Ms))
+        throw ESmtpError(WaitFailure(Socket, connecting));
     Log(QStringLiteral("Stat"), QStringLiteral("Connected."));
     if (OnConnected)
         OnConnected(this);
@@ -323,6 +358,11 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
         if ((FUseTLS == stExplicit || FUseTLS == stRequired) && !Socket.isEncrypted()) {
             if (caps.contains(QLatin1String("STARTTLS"))) {
                 expect(Command(Socket, "STARTTLS"), {220});
+                // Bytes sent before the handshake cannot be protected, but would be read as replies over TLS: a
+                // man in the middle could answer in the server's place.
+                if (Socket.bytesAvailable() > 0)
+                    throw ESmtpError(Tr("Protocol error: the server sent data after its reply to STARTTLS, before "
+                                        "the TLS handshake."));
                 SetupTls(Socket);
                 Socket.startClientEncryption();
                 WaitEncrypted(Socket);
@@ -395,7 +435,7 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
     }
     Socket.disconnectFromHost();
     if (Socket.state() != QAbstractSocket::UnconnectedState)
-        Socket.waitForDisconnected(FReadTimeout);
+        Socket.waitForDisconnected(std::max(NextWait(FReadTimeout, QString()).Ms, 0));
     Log(QStringLiteral("Stat"), QStringLiteral("Disconnected."));
     if (OnDisconnected)
         OnDisconnected(this);
@@ -439,5 +479,8 @@ bool TmMailer::Send()
         FErrorList.append({seUnknown, Tr("Unknown or other error: Can not determine owner, other error, or the "
                                          "error can not be revealed.")});
     }
+    // The protocol log ends with what ended the session.
+    if (!FErrorList.isEmpty() && FErrorList.last().ErrType != seFailedRecipient)
+        Log(QStringLiteral("Error"), FErrorList.last().ErrMsg);
     return outcome();
 }

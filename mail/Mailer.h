@@ -5,6 +5,7 @@
 #include "mail/SecTransfer.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -52,6 +53,11 @@ private:
 // authentication (LOGIN, PLAIN, CRAM-MD5, CRAM-SHA1) and TLS (implicit or STARTTLS, version 1.2 or later, the server's
 // certificate checked against the system's CAs plus the configured root file). Send never throws: every failure becomes
 // an entry of ErrorList.
+//
+// A server cannot hold a send for ever nor fill the memory: each wait has a time-out, each reply (all its lines) a
+// deadline and the whole session one more; a reply line longer than MaxReplyLine bytes, a reply of more than
+// MaxReplyLines lines, and any byte that the server sent after its reply to STARTTLS before the TLS handshake are
+// protocol errors. Each of them ends the session at once, with a line "Error" in the protocol log.
 class TmMailer : public QObject
 {
 public:
@@ -120,6 +126,17 @@ public:
     void SetConnectTimeout(int Value) { FConnectTimeout = Value; }
     int ReadTimeout() const { return FReadTimeout; }
     void SetReadTimeout(int Value) { FReadTimeout = Value; }
+    // The deadline of one whole reply of the server, in milliseconds; 60000.
+    int ReplyTimeout() const { return FReplyTimeout; }
+    void SetReplyTimeout(int Value) { FReplyTimeout = Value; }
+    // The deadline of the whole session from the connection to QUIT, in milliseconds: 180000, and one second more
+    // for each 64 KiB of the message, so that large attachments over a slow line still go.
+    int SessionTimeout() const { return FSessionTimeout; }
+    void SetSessionTimeout(int Value) { FSessionTimeout = Value; }
+
+    // The longest reply line that is accepted, without its CRLF, and the most lines of one reply.
+    static constexpr qsizetype MaxReplyLine = 4096;
+    static constexpr qsizetype MaxReplyLines = 100;
 
     TNotifyEvent OnConnected;
     TNotifyEvent OnDisconnected;
@@ -149,6 +166,18 @@ private:
     void Log(const QString& Kind, const QString& Text);
     void Progress(qint64 WorkCount);
 
+    // How long the next wait on the server may take: Timeout, cut down to what is left of the session and of Reply;
+    // Expired is the error when the wait runs out.
+    struct TWait
+    {
+        int Ms;
+        QString Expired;
+    };
+    TWait NextWait(int Timeout, const QString& TimedOut,
+                   QDeadlineTimer Reply = QDeadlineTimer(QDeadlineTimer::Forever)) const;
+    // The error of a wait that failed: Wait's own when it ran out, else the socket's.
+    static QString WaitFailure(const QSslSocket& Socket, const TWait& Wait);
+
     void Dialogue(QSslSocket& Socket, const QByteArray& Message);
     void SetupTls(QSslSocket& Socket);
     void WaitEncrypted(QSslSocket& Socket);
@@ -176,5 +205,8 @@ private:
     bool FWriteLogFile = false;
     int FConnectTimeout = 30000;
     int FReadTimeout = 30000;
+    int FReplyTimeout = 60000;
+    int FSessionTimeout = 180000;
+    QDeadlineTimer FSession; // of the session under way
     bool FStopSending = false;
 };

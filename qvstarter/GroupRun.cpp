@@ -486,16 +486,24 @@ std::optional<int> TGroupRun::CheckForce()
     if (!actionText.isEmpty())
         LogList.append(MilestoneMark + actionText);
 
-    // The mail goes first, so that a mail that could not be sent is in the log of this run.
-    if (FSettings.MailData.Enabled && ErrCount > 0) {
+    // The log is written before the mail is tried, so that it is kept whatever becomes of the mail; a mail that
+    // could not be sent is added to it afterwards, and an empty line ends the run's lines either way.
+    const auto appendToLog = [this](const QStringList& Lines) {
+        QString error;
+        if (AppendRunLog(Lines, error))
+            return true;
+        WriteStdErr(ErrorMark + error);
+        return false;
+    };
+    const bool mail = FSettings.MailData.Enabled && ErrCount > 0;
+    const bool logged = Options.WriteLog && appendToLog(mail ? LogList : LogList + QStringList{QString()});
+    if (mail) {
+        const qsizetype sent = LogList.size();
         QString error;
         if (!SendErrorMail(error))
             LogError(SafeFormat(Tr("Error sending mail: %s"), error));
-    }
-    if (Options.WriteLog) {
-        QString error;
-        if (!WriteRunLog(error))
-            WriteStdErr(ErrorMark + error);
+        if (logged)
+            appendToLog(LogList.mid(sent) << QString());
     }
     PerformActionAfterRun();
     if (canceled)
@@ -508,7 +516,7 @@ QString TGroupRun::LogName() const
     return AddPathDelimiter(QFileInfo(FSettings.IniName).path()) + ProgramName() + QStringLiteral(".log");
 }
 
-bool TGroupRun::WriteRunLog(QString& Error) const
+bool TGroupRun::AppendRunLog(const QStringList& Lines, QString& Error) const
 {
     const QString name = LogName();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -518,9 +526,8 @@ bool TGroupRun::WriteRunLog(QString& Error) const
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             continue;
         QByteArray text;
-        for (const QString& line : LogList)
+        for (const QString& line : Lines)
             text += line.toUtf8() + '\n';
-        text += '\n';
         if (file.write(text) == text.size() && file.flush())
             return true;
         Error = SafeFormat(Tr("Error writing to \"%s\""), name) + QStringLiteral(": ") + file.errorString();

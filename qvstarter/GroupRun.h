@@ -8,8 +8,8 @@
 // A group runs the main program under the group's account (or as ourselves when the group names none): in
 // parallel one process per enabled task file, all polled until they end, else one process with all enabled
 // task files. The unattended run collects a run log in LogList, then appends it to the starter's log, mails it
-// when errors occurred and mail is enabled, and takes the action on the computer that the command line or the
-// start prompt asked for.
+// when errors occurred and mail is enabled (noting a failed mail in the log after it), and takes the action on the
+// computer that the command line or the start prompt asked for, whatever became of the mail.
 //
 // Once the logon of an account has failed (a wrong password, an expired account, ...), nothing more starts under
 // that account in the same run (the unattended run, or one start from the window): each try would fail again, and
@@ -120,9 +120,9 @@ public:
     // else nothing, after a missing main program was shown.
     std::optional<int> CheckForce();
 
-    // Appends LogList and an empty line to the starter's log (UTF-8); the file is never shortened. Two tries,
-    // 2 s apart. False with Error set when it could not be written.
-    bool WriteRunLog(QString& Error) const;
+    // Appends Lines to the starter's log (UTF-8), a line each; the file is never shortened. Two tries, 2 s apart.
+    // False with Error set when it could not be written.
+    bool AppendRunLog(const QStringList& Lines, QString& Error) const;
     // Mails LogList to the recipients of the mail settings; false with Error set to why it could not be sent.
     bool SendErrorMail(QString& Error) const;
     // The action after the run that the options ask for: log off, shut down, restart, power off, or else

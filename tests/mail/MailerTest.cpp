@@ -1,5 +1,6 @@
 #include "mail/Mailer.h"
 
+#include "tests/fakes/ScriptedSmtpServer.h"
 #include "tests/fakes/SmtpTestServer.h"
 #include "tests/fakes/TestFiles.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslKey>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -421,6 +423,177 @@ TEST_F(MailerLocalTest, SilentServerTimesOut)
     ASSERT_EQ(mailer.ErrorList().size(), 1);
     EXPECT_EQ(mailer.ErrorList()[0].ErrType, seSmtp);
     EXPECT_EQ(mailer.ErrorList()[0].ErrMsg, QString("Read timed out."));
+}
+
+// A server's answer to each command after Pause ms: 250, 354 to DATA and 250 after the message, 221 to QUIT.
+void AnswerCommands(TScriptedSmtpServer& Server, QSslSocket& Peer, int Pause)
+{
+    bool inData = false;
+    while (const std::optional<QByteArray> line = Server.ReadLine(Peer)) {
+        if (inData) {
+            inData = *line != ".";
+            if (!inData && !Server.Send(Peer, "250 queued\r\n"))
+                return;
+            continue;
+        }
+        Server.Pause(Pause);
+        inData = *line == "DATA";
+        if (!Server.Send(Peer, inData ? "354 go on\r\n" : *line == "QUIT" ? "221 bye\r\n" : "250 ok\r\n"))
+            return;
+    }
+}
+
+// The protocol log's last line: "Error <date> <time>: <Text>".
+bool LogEndsWithError(const QByteArray& Log, const QString& Text)
+{
+    const QStringList lines = QString::fromUtf8(Log).split(u'\n', Qt::SkipEmptyParts);
+    return !lines.isEmpty() && lines.last().startsWith("Error ") && lines.last().endsWith(": " + Text);
+}
+
+// Servers that stall or flood: each session ends on its own with the error that says why, at the end of the
+// protocol log. Every script bounds itself, so that a client without deadlines and bounds ends too, with another
+// error; the deadlines are far apart from the server's pace, so that no verdict rests on the machine's speed.
+TEST_F(MailerLocalTest, StallingOrFloodingServerEndsTheSession)
+{
+    using TScript = TScriptedSmtpServer::TScript;
+    struct Case
+    {
+        const char* name;
+        TScript script;
+        int replyTimeout;
+        int sessionTimeout;
+        int recipients;
+        QString error; // empty when the mail goes
+    };
+    const QString tooLong = "Protocol error: a reply line of the server is longer than 4096 bytes.";
+    const QString tooMany = "Protocol error: a reply of the server has more than 100 lines.";
+    const Case cases[] = {
+        // Each line comes long before the read time-out, but the reply never ends.
+        {"slow continuation lines",
+         [](TScriptedSmtpServer& S, QSslSocket& P) {
+             for (int i = 0; i < 150 && S.Send(P, "220-still here\r\n"); ++i)
+                 S.Pause(200);
+         },
+         1000, 600000, 1, "The server's reply took too long."},
+        // Every reply is quick enough, the whole dialogue is not.
+        {"slow dialogue",
+         [](TScriptedSmtpServer& S, QSslSocket& P) {
+             if (S.Send(P, "220 ready\r\n"))
+                 AnswerCommands(S, P, 100);
+         },
+         20000, 1000, 100, "The mail session took too long."},
+        {"endless line",
+         [](TScriptedSmtpServer& S, QSslSocket& P) {
+             const QByteArray chunk(64 * 1024, 'x');
+             for (int i = 0; i < 256 && S.Send(P, i == 0 ? "220 " + chunk : chunk); ++i) {
+             }
+         },
+         20000, 600000, 1, tooLong},
+        {"endless continuation lines",
+         [](TScriptedSmtpServer& S, QSslSocket& P) {
+             QByteArray lines;
+             for (int i = 0; i < 1000; ++i)
+                 lines += "220-" + QByteArray(60, 'x') + "\r\n";
+             for (int i = 0; i < 200 && S.Send(P, lines); ++i) {
+             }
+         },
+         20000, 600000, 1, tooMany},
+        // The longest line and the most lines that are accepted.
+        {"longest reply",
+         [](TScriptedSmtpServer& S, QSslSocket& P) {
+             QByteArray greeting = "220-" + QByteArray(4092, 'x') + "\r\n";
+             for (int i = 2; i < 100; ++i)
+                 greeting += "220-more\r\n";
+             if (S.Send(P, greeting + "220 ready\r\n"))
+                 AnswerCommands(S, P, 0);
+         },
+         20000, 600000, 1, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptedSmtpServer server(c.script);
+        const quint16 port = server.Start();
+        ASSERT_NE(port, 0);
+        TmMailer mailer;
+        mailer.SetHost("127.0.0.1");
+        mailer.SetPort(port);
+        mailer.SetFrom("sender@example.org");
+        QStringList recipients;
+        for (int i = 0; i < c.recipients; ++i)
+            recipients.append(QString("rcpt%1@example.org").arg(i));
+        mailer.SetRecipients(recipients);
+        mailer.AddToBody("Hello");
+        mailer.SetReadTimeout(20000);
+        mailer.SetReplyTimeout(c.replyTimeout);
+        mailer.SetSessionTimeout(c.sessionTimeout);
+        const QString logName = Temp.filePath(QString("smtp-%1.log").arg(c.name));
+        mailer.SetLogname(logName);
+        mailer.SetWriteLogFile(true);
+
+        EXPECT_EQ(mailer.Send(), c.error.isEmpty());
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(mailer.ErrorList().size(), 1);
+            EXPECT_EQ(mailer.ErrorList().value(0).ErrType, seSmtp);
+            EXPECT_EQ(mailer.ErrorList().value(0).ErrMsg.toStdString(), c.error.toStdString());
+            const QByteArray log = ReadBytes(logName);
+            EXPECT_TRUE(LogEndsWithError(log, c.error)) << log.right(600).constData();
+        }
+        EXPECT_TRUE(server.Finish());
+    }
+}
+
+// A man in the middle cannot take part in TLS, but he can put plain replies behind the server's 220 to STARTTLS:
+// read after the handshake they would pass as the server's. The session ends before the handshake instead.
+TEST_F(MailerLocalTest, RepliesBeforeTheTlsHandshakeEndTheSession)
+{
+    if (!QFileInfo::exists(Python))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    ASSERT_TRUE(MakeCertificates(Temp.path()));
+    bool handshake = false;
+    QByteArrayList overTls;
+    TScriptedSmtpServer server([&](TScriptedSmtpServer& S, QSslSocket& P) {
+        if (!S.Send(P, "220 ready\r\n") || !S.ReadLine(P) || !S.Send(P, "250-localhost\r\n250 STARTTLS\r\n") ||
+            S.ReadLine(P) != "STARTTLS")
+            return;
+        // One write: the replies to EHLO, MAIL, RCPT, DATA and the message come in the packet of the 220.
+        if (!S.Send(P, "220 go ahead\r\n250 ok\r\n250 ok\r\n250 ok\r\n354 go on\r\n250 delivered\r\n"))
+            return;
+        QFile key(Temp.filePath("server.key"));
+        if (!key.open(QIODevice::ReadOnly))
+            return;
+        P.setLocalCertificate(QSslCertificate::fromPath(Temp.filePath("server.pem")).value(0));
+        P.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+        P.startServerEncryption();
+        handshake = P.waitForEncrypted(10000);
+        while (const std::optional<QByteArray> line = S.ReadLine(P)) {
+            overTls.append(*line);
+            if (!S.Send(P, "550 refused\r\n"))
+                return;
+        }
+    });
+    const quint16 port = server.Start();
+    ASSERT_NE(port, 0);
+    TmMailer mailer(nullptr, Temp.path() + "/", "ca.pem", "quorv.crt", "quorv.key", KeyPassword);
+    mailer.SetHost("localhost");
+    mailer.SetPort(port);
+    mailer.SetFrom("sender@example.org");
+    mailer.SetRecipients({"rcpt@example.org"});
+    mailer.AddToBody("Hello");
+    mailer.SetSecureTransfer(stRequired);
+    mailer.SetReadTimeout(20000);
+    mailer.SetLogname(Temp.filePath("smtp.log"));
+    mailer.SetWriteLogFile(true);
+
+    EXPECT_FALSE(mailer.Send());
+    EXPECT_TRUE(server.Finish());
+    const QString error = "Protocol error: the server sent data after its reply to STARTTLS, before the TLS handshake.";
+    ASSERT_EQ(mailer.ErrorList().size(), 1);
+    EXPECT_EQ(mailer.ErrorList()[0].ErrMsg, error);
+    EXPECT_FALSE(handshake) << "nothing is sent after the reply to STARTTLS";
+    EXPECT_TRUE(overTls.isEmpty()) << overTls.join('|').constData();
+    const QByteArray log = ReadBytes(Temp.filePath("smtp.log"));
+    EXPECT_TRUE(LogEndsWithError(log, error)) << log.constData();
+    EXPECT_FALSE(log.mid(log.indexOf("220 go ahead")).contains("Sent ")) << log.constData();
 }
 
 TEST_F(MailerLocalTest, SavedBodyStructureByContentType)

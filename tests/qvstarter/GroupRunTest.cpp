@@ -10,6 +10,7 @@
 #include "tests/fakes/LogindMock.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/ScriptedSmtpServer.h"
 #include "tests/fakes/SmtpTestServer.h"
 
 #include <QDir>
@@ -524,9 +525,8 @@ TEST_F(GroupRunTest, UnwritableLog)
 {
     TGroupRun run(Settings);
     ASSERT_TRUE(QDir().mkpath(run.LogName())); // a folder where the log should be
-    run.LogList = {"line"};
     QString error;
-    EXPECT_FALSE(run.WriteRunLog(error));
+    EXPECT_FALSE(run.AppendRunLog({"line"}, error));
     EXPECT_EQ(error, "Error writing to \"" + run.LogName() + "\"");
     EXPECT_TRUE(QFileInfo(run.LogName()).isDir());
 }
@@ -670,6 +670,41 @@ TEST_F(GroupRunActionTest, ActionAfterTheRun)
             EXPECT_TRUE(run.LogList.last().startsWith("  ==> End: ")) << c.Args;
         }
     }
+}
+
+// The run's log is written before the error mail is tried, so that a mail server that stalls or breaks cannot take
+// it; a mail that failed is added to it, and the action after the run follows all the same.
+TEST_F(GroupRunActionTest, LogIsWrittenBeforeTheMailAndTheActionFollowsAFailedMail)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TFakeMainProgramEnv fake(0, 0, 0, {});
+    AddGroup("G", {Task("a.buj")});
+    const QString logName = Folder + ProgramName() + ".log";
+    QByteArray logWhenMailed;
+    TScriptedSmtpServer server([&](TScriptedSmtpServer& S, QSslSocket& P) {
+        logWhenMailed = ReadBytes(logName);
+        S.Send(P, "554 5.3.2 No service here\r\n");
+    });
+    QvStarter::TMailData& mail = Settings.MailData;
+    mail.SMTP = "127.0.0.1";
+    mail.Port = server.Start();
+    ASSERT_NE(mail.Port, 0);
+    mail.Sender = "admin@example.org";
+    mail.Recipients = "ops@example.org";
+    mail.Enabled = true;
+    TGroupRun run(Settings);
+    run.Options = ParseStarterArguments({"G", "nope", "/force", "/logmode:1", "/end:shutdown"});
+
+    EXPECT_EQ(run.CheckForce(), ssErrors);
+    EXPECT_TRUE(server.Finish());
+    ASSERT_GE(run.LogList.size(), 2);
+    EXPECT_EQ(run.LogList.last(), "  *** Error sending mail: 5.3.2 No service here");
+    EXPECT_EQ(run.LogList.at(run.LogList.size() - 2), "  ==> The system will be shut down!");
+    EXPECT_EQ(run.ErrCount, 2);
+    EXPECT_EQ(logWhenMailed, (run.LogList.mid(0, run.LogList.size() - 1).join('\n') + '\n').toUtf8());
+    EXPECT_EQ(ReadBytes(logName), logWhenMailed + "  *** Error sending mail: 5.3.2 No service here\n\n");
+    EXPECT_EQ(Logind.TakeActions(), "PowerOff False");
 }
 
 TEST_F(GroupRunActionTest, CancelledPasswordPromptTakesNoAction)
