@@ -70,7 +70,9 @@ public:
     // Reads IniName: the window's place, [Mail], LastTask (unless CommandLineGroup, the first group named on
     // the command line, is given), LastDir and the groups [Task00] ... up to TaskCount, then TaskIndex. A
     // missing file gives no groups and the defaults. Task files are kept whether they exist now or not (a
-    // network share or removable disk may be away); an empty entry is skipped, a leading "#" disables one.
+    // network share or removable disk may be away); an empty entry is skipped, a leading "#" disables one. Only
+    // the group sections and task file keys that the file holds are read; a TaskCount or Count beyond them is
+    // one line of LoadWarnings.
     void Load(const QString& CommandLineGroup);
     // Writes the settings file, keeping sections it does not write ([Applications]); erases [Global] and the
     // sections of groups beyond the list's end. A group without a name is given its section's name. The file
