@@ -28,7 +28,8 @@ QString TaskFileKey(int Index)
     return QStringLiteral("TaskFile") + ZeroPaddedStr(2, Index);
 }
 
-TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QStringList& Warnings)
+TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QStringList& Warnings,
+                          QStringList& Damage)
 {
     const auto readString = [&](const char* Ident) {
         return Ini.ReadString(Section, QString::fromLatin1(Ident), QString());
@@ -58,7 +59,7 @@ TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QS
     group.Status = readInt("StatusWindow", 1);
     const TNumberedEntries files = ReadNumberedKeys(Ini, Section, QStringLiteral("Count"), Section, TaskFileKey);
     if (!files.Damage.isEmpty())
-        Warnings.append(files.Damage);
+        Damage.append(files.Damage);
     for (const int i : files.Indexes) {
         QString file = Ini.ReadString(Section, TaskFileKey(i), QString());
         if (file.isEmpty())
@@ -183,11 +184,12 @@ void TStarterSettings::Load(const QString& CommandLineGroup)
     // A damaged count reads no further than the group sections the file holds.
     const TNumberedEntries sections =
         ReadNumberedSections(*ini, ConfigSect, QStringLiteral("TaskCount"), TaskSectionName);
+    Damage.clear();
     if (!sections.Damage.isEmpty())
-        LoadWarnings.append(sections.Damage);
+        Damage.append(sections.Damage);
     Groups.clear();
     for (const int i : sections.Indexes) {
-        Groups.append(ReadGroup(*ini, TaskSectionName(i), LoadWarnings));
+        Groups.append(ReadGroup(*ini, TaskSectionName(i), LoadWarnings, Damage));
         Groups.last().Index = static_cast<int>(Groups.size()) - 1;
     }
 

@@ -116,7 +116,7 @@ TEST_F(StarterSettingsTest, MissingFileGivesDefaults)
 }
 
 // A damaged count costs no more than the group sections and task file keys the file holds: those are the groups
-// and their task files, and the damage is one warning.
+// and their task files, and the damage is said in one line.
 TEST_F(StarterSettingsTest, DamagedCountsReadWhatTheFileHolds)
 {
     struct Case
@@ -155,13 +155,14 @@ TEST_F(StarterSettingsTest, DamagedCountsReadWhatTheFileHolds)
             EXPECT_EQ(Settings.Groups[0].Tasks.size(), c.Tasks) << c.Config;
         }
         if (!c.Damaged) {
-            EXPECT_EQ(Settings.LoadWarnings, QStringList()) << c.Config;
+            EXPECT_EQ(Settings.Damage, QStringList()) << c.Config;
             continue;
         }
-        ASSERT_EQ(Settings.LoadWarnings.size(), 1) << c.Config;
-        EXPECT_TRUE(Settings.LoadWarnings[0].startsWith(
+        EXPECT_EQ(Settings.LoadWarnings, QStringList()) << c.Config;
+        ASSERT_EQ(Settings.Damage.size(), 1) << c.Config;
+        EXPECT_TRUE(Settings.Damage[0].startsWith(
             QStringLiteral("The file \"%1\" is damaged: %2,").arg(Settings.IniName, QString::fromLatin1(c.Damaged))))
-            << Settings.LoadWarnings[0].toStdString();
+            << Settings.Damage[0].toStdString();
     }
 }
 
