@@ -2,12 +2,11 @@
 // its folders, the copy settings with the name filter and the time slot), and the filter and the time slot are
 // used as the copy run uses them.
 
+#include "fuzz/FuzzInput.h"
 #include "qvportable/DeviceTask.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,13 +14,9 @@ using namespace QvPortable;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    static const QTemporaryDir dir;
-    static const QString fileName = dir.filePath(QStringLiteral("task.ini"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QString fileName = FuzzInputFile("task.ini", Data, Size);
+    if (fileName.isEmpty())
         return 0;
-    file.write(reinterpret_cast<const char*>(Data), static_cast<qint64>(Size));
-    file.close();
 
     const QDate today(2024, 3, 4);
     TDeviceTask task{QString(), QString(), TCopySettings(today), {}};

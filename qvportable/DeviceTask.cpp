@@ -1,6 +1,7 @@
 #include "qvportable/DeviceTask.h"
 
 #include "foundation/ExtSysUtils.h"
+#include "foundation/NumberedEntries.h"
 #include "foundation/ProgramInfo.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
@@ -8,8 +9,6 @@
 #include "qvportable/DeviceCopyRun.h"
 
 #include <QFileInfo>
-
-#include <map>
 
 namespace QvPortable {
 
@@ -125,7 +124,7 @@ void WriteCopySettings(TMemIniFile& Ini, const TCopySettings& Settings)
     Ini.WriteString(TimeSect, QStringLiteral("DateTo"), TimeSlotDateText(slot.Dat2));
 }
 
-bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error)
+bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, QString* Damage)
 {
     const auto ini = TUnicodeIniFile::CreateForRead(FileName);
     if (!QFileInfo(FileName).isFile() || ini->LoadError() != 0) {
@@ -144,15 +143,11 @@ bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error)
     Task.Folders.clear();
     // The folders are the section's keys DirNN below the count, in their order: the file's own keys bound the
     // work, whatever count it claims.
-    const int count = ini->ReadInteger(ConfigSect, DirCountKey, 0);
-    std::map<int, QString> folders;
-    for (const QString& key : ini->ReadSection(DirSect)) {
-        bool number = false;
-        const int index = key.mid(3).toInt(&number);
-        if (number && index >= 0 && index < count && key.compare(DirKey(index), Qt::CaseInsensitive) == 0)
-            folders[index] = ini->ReadString(DirSect, key, QString());
-    }
-    for (const auto& [index, path] : folders) {
+    const TNumberedEntries folders = ReadNumberedKeys(*ini, ConfigSect, DirCountKey, DirSect, DirKey);
+    if (Damage)
+        *Damage = folders.Damage;
+    for (const int index : folders.Indexes) {
+        const QString path = ini->ReadString(DirSect, DirKey(index), QString());
         if (!path.isEmpty())
             Task.Folders.append(path);
     }

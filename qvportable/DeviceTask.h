@@ -71,8 +71,9 @@ struct TDeviceTask
 
 // Reads the task file FileName into Task; Task.Settings supplies the values of missing keys. False with Error
 // set to the message for the user when the file cannot be read, or when it is no task file of this program (it
-// names no device): such a file is left as it is.
-bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error);
+// names no device): such a file is left as it is. Only the folder keys that the file holds are read; when its
+// DirCount reaches beyond them, Damage (if given) receives the line saying that the file is damaged.
+bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, QString* Damage = nullptr);
 // Writes Task as a new file FileName. False with Error set to the write error's text; a file that was there
 // then stays as it was.
 bool WriteDeviceTask(const QString& FileName, const TDeviceTask& Task, QString& Error);

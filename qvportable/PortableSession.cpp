@@ -181,8 +181,11 @@ bool TPortableSession::LoadDeviceTask(const QString& FileName, TDeviceTask& Task
 {
     Folders.clear();
     TDeviceTask task = Task;
-    if (!ReadDeviceTask(FileName, task, Error))
+    QString damage;
+    if (!ReadDeviceTask(FileName, task, Error, &damage))
         return false;
+    if (!damage.isEmpty())
+        AddLogLine(QStringLiteral("  *** ") + damage, 0);
     while (!OpenTaskDevice(task.DeviceName)) {
         if (!AskDeviceNotReady || !AskDeviceNotReady(task.DeviceName)) {
             Error = SafeFormat(Tr("Portable device \"%s\" is not ready!"), task.DeviceName);

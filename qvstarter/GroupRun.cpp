@@ -440,6 +440,8 @@ std::optional<int> TGroupRun::CheckForce()
     FRefusedAccounts.clear();
     if (!FSettings.ReadError.isEmpty())
         LogError(FSettings.ReadError);
+    for (const QString& damage : FSettings.Damage)
+        LogError(damage);
     if (Options.Term)
         TerminatePrograms(false);
     if (Options.LockScreen) {

@@ -3,6 +3,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Language.h"
 #include "foundation/NumberUtils.h"
+#include "foundation/NumberedEntries.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/ProgramInfo.h"
@@ -27,7 +28,8 @@ QString TaskFileKey(int Index)
     return QStringLiteral("TaskFile") + ZeroPaddedStr(2, Index);
 }
 
-TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QStringList& Warnings)
+TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QStringList& Warnings,
+                          QStringList& Damage)
 {
     const auto readString = [&](const char* Ident) {
         return Ini.ReadString(Section, QString::fromLatin1(Ident), QString());
@@ -55,8 +57,10 @@ TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QS
     group.StartDelay = readInt("StartDelay", 0);
     group.Delay = readInt("WaitTime", 5);
     group.Status = readInt("StatusWindow", 1);
-    const int count = readInt("Count", 0);
-    for (int i = 0; i < count; ++i) {
+    const TNumberedEntries files = ReadNumberedKeys(Ini, Section, QStringLiteral("Count"), Section, TaskFileKey);
+    if (!files.Damage.isEmpty())
+        Damage.append(files.Damage);
+    for (const int i : files.Indexes) {
         QString file = Ini.ReadString(Section, TaskFileKey(i), QString());
         if (file.isEmpty())
             continue;
@@ -178,19 +182,15 @@ void TStarterSettings::Load(const QString& CommandLineGroup)
                                           : CommandLineGroup;
     LastDir = ini->ReadString(ConfigSect, QStringLiteral("LastDir"), QString());
     // A damaged count reads no further than the group sections the file holds.
-    int lastSection = -1;
-    static const QRegularExpression taskSection(QStringLiteral("^Task(\\d{2,9})$"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    for (const QString& section : ini->ReadSections()) {
-        const QRegularExpressionMatch match = taskSection.match(section);
-        if (match.hasMatch())
-            lastSection = std::max(lastSection, match.captured(1).toInt());
-    }
-    const int count = std::min(ini->ReadInteger(ConfigSect, QStringLiteral("TaskCount"), 0), lastSection + 1);
+    const TNumberedEntries sections =
+        ReadNumberedSections(*ini, ConfigSect, QStringLiteral("TaskCount"), TaskSectionName);
+    Damage.clear();
+    if (!sections.Damage.isEmpty())
+        Damage.append(sections.Damage);
     Groups.clear();
-    for (int i = 0; i < count; ++i) {
-        Groups.append(ReadGroup(*ini, TaskSectionName(i), LoadWarnings));
-        Groups.last().Index = i;
+    for (const int i : sections.Indexes) {
+        Groups.append(ReadGroup(*ini, TaskSectionName(i), LoadWarnings, Damage));
+        Groups.last().Index = static_cast<int>(Groups.size()) - 1;
     }
 
     TaskIndex = LastTask.isEmpty() ? -1 : IndexOfGroup(LastTask);

@@ -45,9 +45,12 @@ public:
 
     QvStarter::TMailData MailData;
     QList<TTaskProperties> Groups;
-    // What Load found wrong without losing it (stored passwords that cannot be read), for the window to show
-    // and the unattended run to log.
+    // What Load found wrong without losing it (stored passwords that cannot be read), for the window to show;
+    // an unattended run says it when it runs the group concerned.
     QStringList LoadWarnings;
+    // Set by Load: the lines saying that a count of the file reaches beyond the entries it holds (a damaged
+    // file, read as far as it goes), for the window to show and the unattended run to log as errors.
+    QStringList Damage;
     // Set by Load when the settings file exists but cannot be read: the text that says so. The file is then
     // left as it is.
     QString ReadError;
@@ -70,7 +73,9 @@ public:
     // Reads IniName: the window's place, [Mail], LastTask (unless CommandLineGroup, the first group named on
     // the command line, is given), LastDir and the groups [Task00] ... up to TaskCount, then TaskIndex. A
     // missing file gives no groups and the defaults. Task files are kept whether they exist now or not (a
-    // network share or removable disk may be away); an empty entry is skipped, a leading "#" disables one.
+    // network share or removable disk may be away); an empty entry is skipped, a leading "#" disables one. Only
+    // the group sections and task file keys that the file holds are read; a TaskCount or Count beyond them is
+    // one line of Damage.
     void Load(const QString& CommandLineGroup);
     // Writes the settings file, keeping sections it does not write ([Applications]); erases [Global] and the
     // sections of groups beyond the list's end. A group without a name is given its section's name. The file

@@ -2,6 +2,7 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileMask.h"
+#include "foundation/NumberedEntries.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
@@ -53,14 +54,15 @@ bool IsAcceptable(const TMemIniFile& Task)
            !DestinationHasPlaceholder(Task);
 }
 
-// The Source of every source section, an empty entry for a missing section, so positions are indexes.
-QStringList TaskSources(const TMemIniFile& Task)
+// The source sections that the file holds below its DirCount.
+TNumberedEntries SourceSections(const TMemIniFile& Task)
 {
-    QStringList sources;
-    const int count = Task.ReadInteger(GlobalSection, QStringLiteral("DirCount"), 0);
-    for (int i = 0; i < count; ++i)
-        sources.append(Task.ReadString(DirSection(i), QStringLiteral("Source"), QString()));
-    return sources;
+    return ReadNumberedSections(Task, GlobalSection, QStringLiteral("DirCount"), DirSection);
+}
+
+QString SourceOf(const TMemIniFile& Task, int Index)
+{
+    return Task.ReadString(DirSection(Index), QStringLiteral("Source"), QString());
 }
 
 TFilterMode FilterModeOf(int Value)
@@ -116,12 +118,20 @@ void ReadFolderFilter(const TMemIniFile& Task, const QString& Section, TTextFilt
     SetFilterText(Filter, text);
 }
 
-void ReadSubDirList(const TMemIniFile& Task, const QString& Section, TMatchList& List)
+QString SubDirKey(int Index)
+{
+    return QStringLiteral("SubDir%1").arg(Index, 3, 10, QChar(u'0'));
+}
+
+void ReadSubDirList(const TMemIniFile& Task, const QString& Section, TMatchList& List,
+                    const std::function<void(const QString&)>& AddToLog)
 {
     List.Clear();
-    const int count = Task.ReadInteger(Section, QStringLiteral("SubCount"), 0);
-    for (int j = 0; j < count; ++j) {
-        QString subDir = Task.ReadString(Section, QStringLiteral("SubDir%1").arg(j, 3, 10, QChar(u'0')), QString());
+    const TNumberedEntries subDirs = ReadNumberedKeys(Task, Section, QStringLiteral("SubCount"), Section, SubDirKey);
+    if (!subDirs.Damage.isEmpty())
+        AddToLog(subDirs.Damage);
+    for (const int j : subDirs.Indexes) {
+        QString subDir = Task.ReadString(Section, SubDirKey(j), QString());
         if (subDir.size() >= 2 && subDir.startsWith(u'"') && subDir.endsWith(u'"'))
             subDir = subDir.sliced(1, subDir.size() - 2);
         // Only folders below the source folder can be selected.
@@ -150,11 +160,11 @@ TTaskCheck CheckTaskFile(const QString& FileName, QList<TTaskSource>* Sources)
         return tcConditionsNotMet;
     if (Sources) {
         Sources->clear();
-        const int count = task->ReadInteger(GlobalSection, QStringLiteral("DirCount"), 0);
-        if (count == 0)
+        const TNumberedEntries dirs = SourceSections(*task);
+        if (dirs.Count == 0)
             return tcConditionsNotMet;
-        for (int i = 0; i < count; ++i) {
-            const QString source = task->ReadString(DirSection(i), QStringLiteral("Source"), QString());
+        for (const int i : dirs.Indexes) {
+            const QString source = SourceOf(*task, i);
             if (!source.isEmpty() && IsDirectory(source))
                 Sources->append({source, i});
         }
@@ -173,10 +183,12 @@ int ReadTaskSettings(TMonTask& Task, const TTaskDefaults& Defaults, const std::f
     const auto task = OpenTaskFile(Task.BuTask, error);
     if (!task)
         return fail(Task.BuTask + QStringLiteral(": ") + error);
-    const QStringList sources = TaskSources(*task);
-    const auto found = std::find_if(sources.cbegin(), sources.cend(),
-                                    [&Task](const QString& Source) { return SamePath(Task.Dir, Source); });
-    if (found == sources.cend())
+    const TNumberedEntries dirs = SourceSections(*task);
+    if (!dirs.Damage.isEmpty())
+        AddToLog(dirs.Damage);
+    const auto found = std::find_if(dirs.Indexes.cbegin(), dirs.Indexes.cend(),
+                                    [&](int Index) { return SamePath(Task.Dir, SourceOf(*task, Index)); });
+    if (found == dirs.Indexes.cend())
         return fail(SafeFormat(Tr("Directory \"%s\" not specified in %s!"), Task.Dir, Task.BuTask));
     if (!IsDirectory(Task.Dir))
         return fail(SafeFormat(Tr("Directory \"%s\" not found!"), Task.Dir));
@@ -197,7 +209,7 @@ int ReadTaskSettings(TMonTask& Task, const TTaskDefaults& Defaults, const std::f
     else
         Task.NoCompCommaText = noComp.isEmpty() ? Defaults.NoCompress : noComp;
 
-    const QString section = DirSection(int(found - sources.cbegin()));
+    const QString section = DirSection(*found);
     TMonFilter& filter = Task.MonFilter;
     ReadFileFilter(*task, section, filter.FileFilter);
     const bool includeExts = task->ReadInteger(section, QStringLiteral("BackupMode"), 0) == 0;
@@ -205,7 +217,7 @@ int ReadTaskSettings(TMonTask& Task, const TTaskDefaults& Defaults, const std::f
     filter.ExtList.SetCommaText(
         task->ReadString(section, includeExts ? QStringLiteral("Include") : QStringLiteral("Exclude"), QString()));
     filter.IncludeSubDirs = task->ReadBool(section, QStringLiteral("IncludeDirs"), false);
-    ReadSubDirList(*task, section, filter.SubDirList);
+    ReadSubDirList(*task, section, filter.SubDirList, AddToLog);
     ReadFolderFilter(*task, section, filter.SubDirFilter);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "qvwatchdog/MonitorList.h"
 
+#include "foundation/NumberedEntries.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ResolvedPath.h"
 #include "platform/FileAttributes.h"
@@ -169,11 +170,17 @@ void TMonitorList::CollectFolder(TMonTask& Task, const QString& Folder) const
     }
 }
 
-void TMonitorList::Load(const TMemIniFile& Ini)
+QStringList TMonitorList::Load(const TMemIniFile& Ini)
 {
     FTasks.clear();
-    const int count = std::min(Ini.ReadInteger(QStringLiteral("Config"), QStringLiteral("Count"), 0), MaxMonitors);
-    for (int i = 0; i < count; ++i) {
+    QStringList damage;
+    const TNumberedEntries monitors =
+        ReadNumberedSections(Ini, QStringLiteral("Config"), QStringLiteral("Count"), MonitorSection);
+    if (!monitors.Damage.isEmpty())
+        damage.append(monitors.Damage);
+    for (const int i : monitors.Indexes) {
+        if (i >= MaxMonitors)
+            break;
         const QString section = MonitorSection(i);
         const QString taskFile = Ini.ReadString(section, QStringLiteral("BackupTask"), QString());
         if (taskFile.isEmpty())
@@ -183,14 +190,17 @@ void TMonitorList::Load(const TMemIniFile& Ini)
         task->RetainBak = std::clamp(Ini.ReadInteger(section, QStringLiteral("RetainBak"), 0), 0, 3);
         task->UserEnabled = Ini.ReadBool(section, QStringLiteral("Enabled"), true);
         task->MonStatus = task->UserEnabled ? mtEnabled : mtDisabled;
-        const int files = Ini.ReadInteger(section, QStringLiteral("Count"), 0);
-        for (int j = 0; j < files; ++j) {
+        const TNumberedEntries files = ReadNumberedKeys(Ini, section, QStringLiteral("Count"), section, FileKey);
+        if (!files.Damage.isEmpty())
+            damage.append(files.Damage);
+        for (const int j : files.Indexes) {
             const QString name = Ini.ReadString(section, FileKey(j), QString());
             if (!name.isEmpty())
                 task->FileList.Add(name);
         }
         FTasks.push_back(std::move(task));
     }
+    return damage;
 }
 
 void TMonitorList::Save(TMemIniFile& Ini) const

@@ -13,6 +13,7 @@
 #include "qvwatchdog/MonTask.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -55,8 +56,9 @@ public:
     // The tasks of the "Monitor00".."Monitor24" sections of the settings file, in place of the present ones: task
     // file, folder, versions kept, enabled state and pending files. Sections without a task file are skipped;
     // a task whose file is missing now stays, so that neither it nor its pending files are lost while a disk is
-    // away (the check when the window is shown marks it invalid).
-    void Load(const TMemIniFile& Ini);
+    // away (the check when the window is shown marks it invalid). Only the sections and file keys that the file
+    // holds are read, whatever its counts claim; the lines saying that a count reaches beyond them are returned.
+    QStringList Load(const TMemIniFile& Ini);
     // Writes the first MaxMonitors tasks into those sections and erases the other ones; the pending files are
     // those waiting and those being copied. A task that was found invalid keeps the enabled state the user gave
     // it.

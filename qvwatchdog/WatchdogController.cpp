@@ -59,7 +59,8 @@ void TWatchdogController::LoadSettings(const QString& SettingsDirectory)
     if (ini->LoadError() != 0 && QFileInfo::exists(IniName))
         AddToLog(SafeFormat(Tr("Error reading from \"%s\": %s"), IniName, ErrorText(ini->LoadError())));
     Config = ReadWatchdogConfig(*ini);
-    FMonitors.Load(*ini);
+    for (const QString& damage : FMonitors.Load(*ini))
+        AddToLog(damage);
 
     Defaults.DriveId = GetDriveTemplate();
     QString noComp;

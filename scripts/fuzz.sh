@@ -25,7 +25,8 @@ fi
 # clang's -Wconversion also warns of sign changes, which the suite's warning set (that of GCC) does not make errors.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON \
     -DQV_BUILD_FUZZ=ON -DQV_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS=-Wno-error=sign-conversion
-targets=(IniReaderFuzz IniWriterFuzz StoredPasswordFuzz NumberParseFuzz AesStreamFuzz TaskStoreFuzz DeviceTaskFuzz)
+targets=(IniReaderFuzz IniWriterFuzz StoredPasswordFuzz NumberParseFuzz AesStreamFuzz TaskStoreFuzz DeviceTaskFuzz
+    WatchdogSettingsFuzz BackupTaskFuzz StarterSettingsFuzz)
 cmake --build "$build" --target "${targets[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}

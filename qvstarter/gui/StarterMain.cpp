@@ -465,7 +465,7 @@ void TMainForm::FormShow()
     UpdateDelayControls();
     ShowGroup(FSettings.TaskIndex);
     // A damaged or unreadable settings file is said once; it is not replaced unseen.
-    QStringList problems = FSettings.LoadWarnings;
+    QStringList problems = FSettings.Damage + FSettings.LoadWarnings;
     if (!FSettings.ReadError.isEmpty())
         problems.prepend(FSettings.ReadError);
     if (!problems.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "foundation/ProgramInfo.h"
 #include "foundation/UnicodeIniFile.h"
+#include "tests/fakes/RunToEnd.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QLocale>
@@ -106,26 +107,31 @@ TEST_F(DeviceTaskTest, TaskFileFromTheOriginalPlatformLoads)
 }
 
 // The folder count is the file's claim; only its own keys below that count are folders, in their order, so a
-// count of two thousand million costs no more than the keys that are there.
+// count of two thousand million costs no more than the keys that are there. A count beyond them is damage.
 TEST_F(DeviceTaskTest, FoldersAreTheKeysBelowTheCount)
 {
     struct Case
     {
         const char* Ini;
         QStringList Folders;
+        bool Damaged;
     };
     const Case cases[] = {
-        {"DirCount=2000000000\n[Directories]\nDir01=B\nDir00=A\n", {"A", "B"}},
-        {"DirCount=2\n[Directories]\nDir00=A\nDir02=C\nDir1=X\nDirectory=Y\n", {"A"}},
-        {"DirCount=-5\n[Directories]\nDir00=A\n", {}},
-        {"DirCount=3\n[Directories]\nDir02=C\nDir00=\n", {"C"}},
+        {"DirCount=2000000000\n[Directories]\nDir01=B\nDir00=A\n", {"A", "B"}, true},
+        {"DirCount=2\n[Directories]\nDir00=A\nDir02=C\nDir1=X\nDirectory=Y\n", {"A"}, true},
+        {"DirCount=-5\n[Directories]\nDir00=A\n", {}, false},
+        {"DirCount=3\n[Directories]\nDir02=C\nDir00=\n", {"C"}, false},
     };
     for (const Case& c : cases) {
         WriteBytes(TaskFile(), QByteArray("[Config]\nDeviceName=x\n") + c.Ini);
         TDeviceTask task;
         QString error;
-        ASSERT_TRUE(ReadDeviceTask(TaskFile(), task, error)) << c.Ini;
+        QString damage;
+        RunToEnd(c.Ini, [&] { ASSERT_TRUE(ReadDeviceTask(TaskFile(), task, error, &damage)) << c.Ini; });
         EXPECT_EQ(task.Folders, c.Folders) << c.Ini;
+        EXPECT_EQ(damage.startsWith(QStringLiteral("The file \"%1\" is damaged: [Config] DirCount=").arg(TaskFile())),
+                  c.Damaged)
+            << damage.toStdString();
     }
 }
 

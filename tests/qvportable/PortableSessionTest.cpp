@@ -1,5 +1,6 @@
 #include "qvportable/PortableSession.h"
 
+#include "foundation/UnicodeIniFile.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/TestFiles.h"
 
@@ -87,6 +88,26 @@ TEST_F(PortableSessionTest, TaskFindsItsDeviceAndFoldersAtAnyDepth)
         paths << content->GetObject(index)->Path();
     EXPECT_EQ(paths, (QStringList{"SD card", "Internal storage\\DCIM\\Camera"}));
     EXPECT_EQ(task.Destination, Temp.filePath("backup"));
+}
+
+TEST_F(PortableSessionTest, ADamagedFolderCountIsLoggedOnceAndTheFoldersHeldAreLoaded)
+{
+    TPortableSession session;
+    session.RefreshDeviceList();
+    const QString taskFile = WriteTask("Test Phone", {"SD card"});
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(taskFile, false);
+        ini->WriteInteger("Config", "DirCount", 2000000000);
+        ini->Save();
+    }
+    TDeviceTask task;
+    QList<int> folders;
+    QString error;
+    ASSERT_TRUE(session.LoadDeviceTask(taskFile, task, folders, error)) << error.toStdString();
+    EXPECT_EQ(folders.size(), 1);
+    EXPECT_EQ(session.Log().filter("damaged"),
+              QStringList{"  *** The file \"" + taskFile +
+                          "\" is damaged: [Config] DirCount=2000000000, but it holds only 1 of these entries."});
 }
 
 TEST_F(PortableSessionTest, DeviceThatIsNotReadyIsAskedForUntilDeclined)

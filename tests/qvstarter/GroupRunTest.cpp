@@ -503,6 +503,21 @@ TEST_F(GroupRunTest, ForceWithoutGroupLogsOneUnknownGroup)
     EXPECT_FALSE(QFile::exists(run.LogName())) << "no /logmode:1, no log";
 }
 
+// A settings file that Load found damaged is said once in the run's log, as an error.
+TEST_F(GroupRunTest, ADamagedSettingsFileIsLoggedOnce)
+{
+    WriteText(Settings.IniName, "[Config]\nTaskCount=2000000000\n[Task00]\nDescription=A\n");
+    Settings.Load(QString());
+    ASSERT_EQ(Settings.Groups.size(), 1);
+    TGroupRun run(Settings);
+    run.Options = ParseStarterArguments({"nope", "/force"});
+    EXPECT_EQ(run.CheckForce(), ssErrors);
+    EXPECT_EQ(run.LogList.filter("***"),
+              (QStringList{"  *** The file \"" + Settings.IniName +
+                               "\" is damaged: [Config] TaskCount=2000000000, but it holds only 1 of these entries.",
+                           "  *** Unknown group: nope"}));
+}
+
 // Without the main program nothing runs, nothing is logged, and the box says why.
 TEST_F(GroupRunTest, MissingMainProgram)
 {

@@ -6,6 +6,7 @@
 #include "foundation/ProgramPaths.h"
 #include "foundation/QvSettings.h"
 #include "foundation/UnicodeIniFile.h"
+#include "tests/fakes/RunToEnd.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/TestFiles.h"
 
@@ -114,24 +115,54 @@ TEST_F(StarterSettingsTest, MissingFileGivesDefaults)
     EXPECT_FALSE(Settings.MailData.Enabled);
 }
 
-// A damaged group count reads no further than the last group section; a section missing before it still gives
-// a group named after it.
-TEST_F(StarterSettingsTest, GroupCountBeyondTheSections)
+// A damaged count costs no more than the group sections and task file keys the file holds: those are the groups
+// and their task files, and the damage is said in one line.
+TEST_F(StarterSettingsTest, DamagedCountsReadWhatTheFileHolds)
 {
     struct Case
     {
-        const char* Count;
-        int Groups;
+        const char* Config;
+        const char* Group; // the keys of [Task00] after its description
+        QStringList Groups;
+        int Tasks; // of the first group
+        const char* Damaged;
     };
-    const Case cases[] = {{"2000000000", 3}, {"3", 3}, {"2", 2}, {"-4", 0}, {"x", 0}};
+    const Case cases[] = {
+        {"TaskCount=2000000000", "", {"A", "Z"}, 0, "[Config] TaskCount=2000000000"},
+        {"TaskCount=999999999", "", {"A"}, 0, "[Config] TaskCount=999999999"},
+        {"TaskCount=3", "", {"A"}, 0, "[Config] TaskCount=3"},
+        {"TaskCount=1",
+         "Count=2000000000\nTaskFile00=/a.buj\nTaskFile01=#/b.buj",
+         {"A"},
+         2,
+         "[Task00] Count=2000000000"},
+        {"TaskCount=1", "Count=2\nTaskFile00=/a.buj\nTaskFile01=/b.buj", {"A"}, 2, nullptr},
+        {"TaskCount=-4", "", {}, 0, nullptr},
+        {"TaskCount=x", "", {}, 0, nullptr},
+    };
     for (const Case& c : cases) {
-        LoadFrom(QStringLiteral("[Config]\nTaskCount=%1\n[Task00]\nDescription=A\n[Task02]\nDescription=C\n")
-                     .arg(QString::fromLatin1(c.Count)));
-        ASSERT_EQ(Settings.Groups.size(), c.Groups) << c.Count;
-        if (c.Groups == 3) {
-            EXPECT_EQ(Settings.Groups.at(1).Desc, "Task01") << c.Count;
-            EXPECT_EQ(Settings.Groups.at(2).Desc, "C") << c.Count;
+        RunToEnd(c.Config, [&] {
+            LoadFrom(QStringLiteral("[Config]\n%1\n[Task00]\nDescription=A\n%2\n[Task999999999]\nDescription=Z\n")
+                         .arg(QString::fromLatin1(c.Config), QString::fromLatin1(c.Group)));
+        });
+        QStringList groups;
+        for (const TTaskProperties& group : Settings.Groups)
+            groups << group.Desc;
+        EXPECT_EQ(groups, c.Groups) << c.Config;
+        for (qsizetype i = 0; i < Settings.Groups.size(); ++i)
+            EXPECT_EQ(Settings.Groups[i].Index, i) << c.Config;
+        if (!Settings.Groups.isEmpty()) {
+            EXPECT_EQ(Settings.Groups[0].Tasks.size(), c.Tasks) << c.Config;
         }
+        if (!c.Damaged) {
+            EXPECT_EQ(Settings.Damage, QStringList()) << c.Config;
+            continue;
+        }
+        EXPECT_EQ(Settings.LoadWarnings, QStringList()) << c.Config;
+        ASSERT_EQ(Settings.Damage.size(), 1) << c.Config;
+        EXPECT_TRUE(Settings.Damage[0].startsWith(
+            QStringLiteral("The file \"%1\" is damaged: %2,").arg(Settings.IniName, QString::fromLatin1(c.Damaged))))
+            << Settings.Damage[0].toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "qvwatchdog/BackupTaskFile.h"
 
 #include "qvwatchdog/MonTask.h"
+#include "tests/fakes/RunToEnd.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/TestLists.h"
 #include "tests/qvwatchdog/TaskFiles.h"
@@ -300,6 +301,41 @@ TEST_F(BackupTaskFileTest, FilterKeysOfTheSource)
     EXPECT_TRUE(monitor.MonFilter.IncludeExts);
     EXPECT_TRUE(monitor.MonFilter.ExtList.IsEmpty());
     EXPECT_EQ(monitor.MonFilter.SubDirList.Items(), L({"Sub/Deeper"}));
+}
+
+// A damaged count costs no more than the sections and keys the task file holds; each is logged once.
+TEST_F(BackupTaskFileTest, DamagedCountsReadWhatTheFileHolds)
+{
+    struct Case
+    {
+        QString Global;
+        QString Dir000;
+        QStringList SubDirs;
+        QString Damaged; // the count named in the one damage line
+    };
+    const QString documents = QStringLiteral("Source=@ROOT@/Documents\nIncludeDirs=1\n");
+    const Case cases[] = {
+        {QStringLiteral("DirCount=2000000000"), documents, {}, QStringLiteral("[Global] DirCount=2000000000")},
+        {QString(),
+         documents + QStringLiteral("SubCount=2000000000\nSubDir000=Sub\nSubDir001=Deeper/Sub"),
+         {"Deeper/Sub", "Sub"},
+         QStringLiteral("[Dir000] SubCount=2000000000")},
+    };
+    for (const Case& c : cases) {
+        const QString name = Task(c.Global, c.Dir000);
+        TMonTask monitor(name, Path(QStringLiteral("Documents")));
+        QStringList log;
+        QList<TTaskSource> sources;
+        RunToEnd("task file", [&] {
+            EXPECT_EQ(CheckTaskFile(name, &sources), tcAccepted);
+            EXPECT_EQ(Read(monitor, &log), 0);
+        });
+        EXPECT_EQ(sources, (QList<TTaskSource>{{Path(QStringLiteral("Documents")), 0}})) << c.Damaged.toStdString();
+        EXPECT_EQ(monitor.MonFilter.SubDirList.Items(), c.SubDirs) << c.Damaged.toStdString();
+        ASSERT_EQ(log.size(), 1) << c.Damaged.toStdString();
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("The file \"%1\" is damaged: %2,").arg(name, c.Damaged)))
+            << log[0].toStdString();
+    }
 }
 
 TEST_F(BackupTaskFileTest, SourceFolderNotInTheTaskOrMissing)

@@ -1,6 +1,7 @@
 #include "qvwatchdog/MonitorList.h"
 
 #include "platform/MemIniFile.h"
+#include "tests/fakes/RunToEnd.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/TestLists.h"
 #include "tests/transfer/TextFilterCases.h"
@@ -312,6 +313,44 @@ TEST(MonitorListSettings, LoadKeepsAtMostTheStoredMaximum)
     EXPECT_EQ(list.Task(1).Dir, "/d2");
     // An empty pending name is no file.
     EXPECT_EQ(list.Task(0).FileList.Items(), L({"f.txt"}));
+}
+
+// A damaged count costs no more than the sections and keys the file holds, and each is said once.
+TEST(MonitorListSettings, DamagedCountsReadWhatTheFileHolds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("QvWatchdog.ini"));
+    struct Case
+    {
+        const char* Text;
+        QStringList Files;
+        const char* Damaged; // the count named in the one damage line, if any
+    };
+    const Case cases[] = {
+        {"[Config]\nCount=1\n[Monitor00]\nBackupTask=/t.buj\nCount=2000000000\nFile000=a.txt\nFile001=b.txt\n",
+         {"a.txt", "b.txt"},
+         "[Monitor00] Count=2000000000"},
+        {"[Config]\nCount=2000000000\n[Monitor00]\nBackupTask=/t.buj\nCount=1\nFile000=a.txt\n",
+         {"a.txt"},
+         "[Config] Count=2000000000"},
+        {"[Config]\nCount=1\n[Monitor00]\nBackupTask=/t.buj\nCount=-2000000000\nFile000=a.txt\n", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(name, c.Text);
+        TMonitorList list;
+        QStringList damage;
+        RunToEnd(c.Text, [&] { damage = list.Load(TMemIniFile(name)); });
+        ASSERT_EQ(list.Count(), 1) << c.Text;
+        EXPECT_EQ(list.Task(0).FileList.Items(), c.Files) << c.Text;
+        if (!c.Damaged) {
+            EXPECT_EQ(damage, QStringList()) << c.Text;
+            continue;
+        }
+        ASSERT_EQ(damage.size(), 1) << c.Text;
+        EXPECT_TRUE(damage[0].startsWith(QStringLiteral("The file \"%1\" is damaged: %2,").arg(name, c.Damaged)))
+            << damage[0].toStdString();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/FullDisk.h"
+#include "tests/fakes/RunToEnd.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/TestLists.h"
 #include "tests/fakes/WaitFor.h"
@@ -268,6 +269,23 @@ TEST_F(WatchdogControllerTest, AVanishedFolderIsLoggedAndTheTaskStays)
                                 QStringLiteral(" - 01: The watched folder \"%1\" no longer exists.").arg(FData)});
     EXPECT_EQ(FCtl.Monitors().Count(), 1);
     EXPECT_EQ(Task().MonStatus, mtEnabled);
+}
+
+// The settings of a damaged file are read as far as the file holds them, and the damage is logged once.
+TEST_F(WatchdogControllerTest, ADamagedCountIsLoggedOnceAtStart)
+{
+    WriteText(FRoot + QStringLiteral("/settings/QvWatchdog.ini"),
+              QStringLiteral("[Config]\nCount=1\n[Monitor00]\nBackupTask=%1\nDirectory=%2\nCount=2000000000\n"
+                             "File000=a.txt\n")
+                  .arg(TaskFile(), FData));
+    TWatchdogController ctl;
+    Attach(ctl);
+    RunToEnd("LoadSettings", [&] { ctl.LoadSettings(FRoot + QStringLiteral("/settings")); });
+    ASSERT_EQ(ctl.Monitors().Count(), 1);
+    EXPECT_EQ(ctl.Monitors().Task(0).FileList.Items(), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(FLog, QStringList{QStringLiteral("The file \"%1/settings/QvWatchdog.ini\" is damaged: [Monitor00] "
+                                               "Count=2000000000, but it holds only 1 of these entries.")
+                                    .arg(FRoot)});
 }
 
 // One check of a task, as the window shows the list and as monitoring starts: the reason a task cannot be

@@ -1,0 +1,31 @@
+#pragma once
+
+// Lists kept in settings and task files as a count and numbered entries: "Count=3" with "File000".."File002",
+// "TaskCount=2" with the sections [Task00] and [Task01], and the like.
+//
+// A count read from a file bounds nothing by itself: a damaged file may claim two thousand million entries while
+// it holds three, and a loop up to that count (or a list reserved for it) would run for many minutes or take all
+// memory. The entries are therefore found among the names the file really holds, and the count only limits
+// which of them belong to the list. A count that reaches beyond the last entry held is a damaged file; the
+// reader says so once, in its own log.
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class TMemIniFile;
+
+struct TNumberedEntries
+{
+    int Count = 0;      // the count as read (0 when missing)
+    QList<int> Indexes; // the entries below Count that the file holds, ascending
+    QString Damage;     // empty, or the line saying that the count reaches beyond the entries held
+};
+
+// The entries counted by [CountSection] CountIdent that are keys of Section, an entry's key being Name(index): a
+// fixed prefix and a decimal number as the writer makes it ("File007" is entry 7, "File7" is none).
+TNumberedEntries ReadNumberedKeys(const TMemIniFile& Ini, const QString& CountSection, const QString& CountIdent,
+                                  const QString& Section, const std::function<QString(int)>& Name);
+// The same for entries that are sections of the file: [Name(index)].
+TNumberedEntries ReadNumberedSections(const TMemIniFile& Ini, const QString& CountSection, const QString& CountIdent,
+                                      const std::function<QString(int)>& Name);
