@@ -181,6 +181,19 @@ void GetDefaultDirs(QString& AppPath, QString& UserPath)
     UserPath = AddPathDelimiter(GetDocumentsDir());
 }
 
+bool CreatePrivateDir(const QString& Dir)
+{
+    const QString path = QDir::cleanPath(Dir);
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).path();
+    if (parent == path || !CreatePrivateDir(parent))
+        return false;
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    // Another program of the suite may make the folder at the same moment.
+    return QDir().mkdir(path, ownerOnly) || QFileInfo(path).isDir();
+}
+
 QString GetLogDir()
 {
     const TQvGlobals& globals = QvGlobals();

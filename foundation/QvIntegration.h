@@ -37,6 +37,11 @@ QString GetMainProgramPath();
 void GetDefaultDirs(QString& AppPath, QString& UserPath, QString& ProgPath);
 void GetDefaultDirs(QString& AppPath, QString& UserPath);
 
+// Creates the folder Dir where it is missing for the suite's settings, logs or tasks, which name the user's files:
+// each folder it makes (Dir and any missing one above it) is readable by its owner only. Folders that exist are
+// left as they are. True when Dir is a folder afterwards.
+bool CreatePrivateDir(const QString& Dir);
+
 // The suite's log folder with a trailing delimiter: the log folder of the suite settings when set, else the
 // settings folder, else the application-data folder.
 QString GetLogDir();

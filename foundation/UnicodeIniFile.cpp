@@ -19,21 +19,27 @@ QString WriteErrorText(const QString& FileName)
 
 } // namespace
 
-TUnicodeIniFile::TUnicodeIniFile(const QString& FileName, bool ReadOnly) : TMemIniFile(FileName), FReadOnly(ReadOnly) {}
-
-std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForRead(const QString& FileName)
+TUnicodeIniFile::TUnicodeIniFile(const QString& FileName, TFilePlace Place, bool ReadOnly)
+    : TMemIniFile(FileName, Place), FReadOnly(ReadOnly)
 {
-    return std::unique_ptr<TUnicodeIniFile>(new TUnicodeIniFile(FileName, true));
 }
 
-std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForWrite(const QString& FileName, bool ClearEntries)
+std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForRead(const QString& FileName, TFilePlace Place)
 {
-    std::unique_ptr<TUnicodeIniFile> ini(new TUnicodeIniFile(FileName, false));
+    return std::unique_ptr<TUnicodeIniFile>(new TUnicodeIniFile(FileName, Place, true));
+}
+
+std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForWrite(const QString& FileName, bool ClearEntries,
+                                                                 TFilePlace Place)
+{
+    std::unique_ptr<TUnicodeIniFile> ini(new TUnicodeIniFile(FileName, Place, false));
+    // A link in a shared folder holds nothing of ours: it is replaced like a missing file.
+    const int loadError = ini->LoadError();
     if (ClearEntries)
         ini->Clear();
     else
-        ini->FKeepFile = ini->LoadError() != WinError::Success && ini->LoadError() != WinError::FileNotFound &&
-                         ini->LoadError() != WinError::PathNotFound;
+        ini->FKeepFile = loadError != WinError::Success && loadError != WinError::FileNotFound &&
+                         loadError != WinError::PathNotFound && loadError != WinError::StoppedOnSymlink;
     ini->SetEncoding(TIniEncoding::Utf16LE);
     ini->WriteString(UnicodeSection, QStringLiteral("Encoding"), Utf16LEName);
     return ini;

@@ -20,15 +20,17 @@ public:
 // raises EWriteError on failure; when it is destroyed with changes that were not saved, the destructor saves
 // them and logs a failure, since a destructor cannot raise. After a failed Save() the destructor writes nothing:
 // the caller has the error already. The file is replaced only by a complete new file,
-// so a failed write leaves the former file as it was.
+// so a failed write leaves the former file as it was. A file in a folder others may write is made with
+// TFilePlace::Shared: a symbolic link of its name is then not read, and replaced by the file when it is written.
 class TUnicodeIniFile : public TMemIniFile
 {
 public:
     // Reads FileName; a missing file gives an empty object.
-    static std::unique_ptr<TUnicodeIniFile> CreateForRead(const QString& FileName);
+    static std::unique_ptr<TUnicodeIniFile> CreateForRead(const QString& FileName, TFilePlace Place = TFilePlace::Own);
     // Reads FileName (keeping every section and key unless ClearEntries drops them all) and marks it with
     // [Unicode] Encoding=UTF-16LE, replacing any other encoding name there, since the file is written as UTF-16LE.
-    static std::unique_ptr<TUnicodeIniFile> CreateForWrite(const QString& FileName, bool ClearEntries);
+    static std::unique_ptr<TUnicodeIniFile> CreateForWrite(const QString& FileName, bool ClearEntries,
+                                                           TFilePlace Place = TFilePlace::Own);
     ~TUnicodeIniFile() override;
 
     // Writes the file unless the object was made for reading. Raises EWriteError with
@@ -49,7 +51,7 @@ public:
     static bool ReadIniBool(const QString& FileName, const QString& Section, const QString& Ident, bool Default);
 
 private:
-    TUnicodeIniFile(const QString& FileName, bool ReadOnly);
+    TUnicodeIniFile(const QString& FileName, TFilePlace Place, bool ReadOnly);
     int WriteFile();
 
     bool FReadOnly;

@@ -5,6 +5,8 @@
 #include "foundation/LocaleDates.h"
 #include "foundation/Translate.h"
 #include "foundation/WinApiUtils.h"
+#include "platform/FolderFiles.h"
+#include "platform/WinErrors.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -120,8 +122,12 @@ void TmMailer::Log(const QString& Kind, const QString& Text)
     qCDebug(lcSmtp, "%s %s", qUtf8Printable(Kind), qUtf8Printable(Text));
     if (!FWriteLogFile || FLogname.isEmpty())
         return;
-    QFile file(FLogname);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    // The log lies in the temporary folder, where anybody may have put a link or a file of that name.
+    int handle = -1;
+    if (FolderFiles::OpenForAppend(FLogname, TFilePlace::Shared, handle) != WinError::Success)
+        return;
+    QFile file;
+    if (!file.open(handle, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle))
         return;
     const QDateTime now = Clock::currentDateTime();
     const QString stamp = LocaleDateText(now.date()) + u' ' + now.time().toString(QStringLiteral("HH:mm:ss"));

@@ -4,8 +4,6 @@
 
 #include <QByteArrayView>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
@@ -229,13 +227,19 @@ std::optional<QByteArray> EncodeCp1252(QStringView Text)
     return bytes;
 }
 
-int ReadRegularFile(const QString& FileName, QByteArray& Bytes)
+int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place)
 {
     const QByteArray path = QFile::encodeName(FileName);
+    const bool shared = Place == TFilePlace::Shared;
     // Without O_NONBLOCK opening a FIFO would wait for a writer; a regular file ignores the flag.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return WinErrorFromErrno(errno);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (shared ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        const int err = errno;
+        if (err != ELOOP || !shared)
+            return WinErrorFromErrno(err);
+        qCWarning(lcIni, "%s is a symbolic link and is not read", qUtf8Printable(FileName));
+        return WinError::StoppedOnSymlink;
+    }
     struct stat st
     {
     };
@@ -292,7 +296,7 @@ bool ParseIniDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& V
     return true;
 }
 
-TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName)
+TMemIniFile::TMemIniFile(const QString& FileName, TFilePlace Place) : FFileName(FileName), FPlace(Place)
 {
     LoadFromFile();
 }
@@ -305,7 +309,7 @@ void TMemIniFile::LoadFromFile()
         return;
     }
     QByteArray bytes;
-    FLoadError = ReadRegularFile(FFileName, bytes);
+    FLoadError = ReadRegularFile(FFileName, bytes, FPlace);
     if (FLoadError != WinError::Success)
         return;
     SetStrings(SplitLines(DecodeTextBytes(bytes, &FEncoding)));
@@ -537,27 +541,8 @@ int TMemIniFile::UpdateFile()
         break;
     }
 
-    QSaveFile file(FFileName);
-    errno = 0;
-    // Unbuffered, so a write that the disk cuts short fails here instead of in a flush whose error the commit
-    // would not report; the temporary file is then discarded and the old file stays.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        // Qt refuses a folder or a write-protected file without setting errno.
-        return errno != 0 ? WinErrorFromErrno(errno) : WinError::AccessDenied;
-    }
-    if (FPrivate) {
-        // Set on the temporary file before it holds a byte, so that the secrets are never readable by others.
-        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        const QFileInfo former(FFileName);
-        errno = 0;
-        if (!file.setPermissions(former.exists() ? former.permissions() & owner : owner)) {
-            file.cancelWriting();
-            return errno != 0 ? WinErrorFromErrno(errno) : WinError::AccessDenied;
-        }
-    }
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return errno != 0 ? WinErrorFromErrno(errno) : WinError::WriteFault;
+    if (const int error = FolderFiles::WriteWhole(FFileName, bytes, FPlace, FPrivate); error != WinError::Success)
+        return error;
     FEncoding = written;
     FModified = false;
     return WinError::Success;

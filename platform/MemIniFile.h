@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FolderFiles.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -38,8 +40,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcIni)
 class TMemIniFile
 {
 public:
-    // Reads FileName when it exists; a missing or unreadable file gives an empty object (see LoadError).
-    explicit TMemIniFile(const QString& FileName);
+    // Reads FileName when it exists; a missing or unreadable file gives an empty object (see LoadError). In a
+    // shared Place a symbolic link of that name is neither read (681, stopped on a link) nor written through.
+    explicit TMemIniFile(const QString& FileName, TFilePlace Place = TFilePlace::Own);
     virtual ~TMemIniFile() = default;
     TMemIniFile(const TMemIniFile&) = delete;
     TMemIniFile& operator=(const TMemIniFile&) = delete;
@@ -84,7 +87,9 @@ public:
 
     // Writes the content to FileName in Encoding, through a temporary file that replaces the file only once it
     // is complete, so a failure leaves the former file as it was. The new file has the former one's mode, or the
-    // usual one for a new file; see SetPrivate. Returns the error code (Success when written).
+    // usual one for a new file; see SetPrivate. In a shared place a link of that name is replaced by the file
+    // (FolderFiles::WriteWhole); in the user's own one the file it points to is written. Returns the error
+    // code (Success when written).
     int UpdateFile();
 
 protected:
@@ -104,6 +109,7 @@ private:
     void LoadFromFile();
 
     QString FFileName;
+    TFilePlace FPlace;
     int FLoadError = 0;
     TIniEncoding FEncoding = TIniEncoding::Utf8;
     bool FModified = false;
@@ -125,8 +131,9 @@ std::optional<QByteArray> EncodeCp1252(QStringView Text);
 
 // Reads the whole of FileName into Bytes and returns Success, or the error code. Only a regular file is read:
 // a folder, FIFO, socket or device gives AccessDenied at once (and a warning is logged for all but a folder),
-// so that a FIFO in place of a settings file cannot keep the program waiting for a writer.
-int ReadRegularFile(const QString& FileName, QByteArray& Bytes);
+// so that a FIFO in place of a settings file cannot keep the program waiting for a writer. In a shared Place a
+// symbolic link of that name is not followed: StoppedOnSymlink, with a warning.
+int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place = TFilePlace::Own);
 
 // Digits in Base (10 or 16) and nothing else, at least one, giving a value of at most Limit; false otherwise.
 bool ParseIniDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& Value);

@@ -9,6 +9,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
+#include "platform/FolderFiles.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -235,7 +236,7 @@ bool WriteBackupJob(const QString& JobFile, TMailJobSettings& Settings, bool Una
     if (Settings.Note.isEmpty())
         Settings.Note = u'#' + Tr("Thunderbird mail backup") + u'#';
     try {
-        const auto ini = TUnicodeIniFile::CreateForWrite(JobFile, false);
+        const auto ini = TUnicodeIniFile::CreateForWrite(JobFile, false, FolderFiles::PlaceOfFile(JobFile));
         WriteJob(*ini, Settings, Unattended, Options);
         return true;
     } catch (...) {
@@ -253,7 +254,7 @@ bool LoadJobSettings(const QString& JobFile, TMailJobSettings& Settings)
 {
     if (!QFileInfo(JobFile).isFile())
         return false;
-    ReadJobSettings(*TUnicodeIniFile::CreateForRead(JobFile), Settings);
+    ReadJobSettings(*TUnicodeIniFile::CreateForRead(JobFile, FolderFiles::PlaceOfFile(JobFile)), Settings);
     return true;
 }
 

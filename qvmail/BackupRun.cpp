@@ -12,6 +12,7 @@
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinUtils.h"
+#include "platform/FolderFiles.h"
 #include "platform/Power.h"
 #include "scheduler/ErrorActions.h"
 
@@ -51,7 +52,8 @@ QString NoDestinationText()
 bool WriteBackupProfileInfo(const QString& Folder, const QString& Profile, const QString& ProfileDir, QString& Error)
 {
     try {
-        auto ini = TUnicodeIniFile::CreateForWrite(AddPath(Folder, QStringLiteral("bu-profiles.ini")), false);
+        auto ini = TUnicodeIniFile::CreateForWrite(AddPath(Folder, QStringLiteral("bu-profiles.ini")), false,
+                                                   TFilePlace::Shared);
         ini->WriteString(Profile, QStringLiteral("Path"), ProfileDir);
         ini->Save();
         return true;

@@ -125,7 +125,7 @@ void TQvMailSettings::Load(const QStringList& Args, TBackupRun& Run)
     if (!tbError.isEmpty())
         Run.ReportError(tbError);
 
-    if (!QDir().mkpath(SettingsDir))
+    if (!CreatePrivateDir(SettingsDir))
         SettingsDir = AppPath;
     globals.SettingsDir = SettingsDir;
     MainIniName = SettingsDir + MainIniFileName;

@@ -9,6 +9,7 @@
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
+#include "platform/FolderFiles.h"
 #include "platform/FolderListing.h"
 #include "qvmail/BackupRun.h"
 
@@ -50,7 +51,8 @@ QString ReadBackupProfilePath(const QString& FileName, const QString& Profile)
     if (!QFileInfo(FileName).isFile())
         return QString();
     try {
-        return TUnicodeIniFile::CreateForRead(FileName)->ReadString(Profile, QStringLiteral("Path"), QString());
+        return TUnicodeIniFile::CreateForRead(FileName, TFilePlace::Shared)
+            ->ReadString(Profile, QStringLiteral("Path"), QString());
     } catch (const EQvError&) {
         return QString();
     }
@@ -66,7 +68,7 @@ bool WriteRestoreJob(const QString& FileName, const QString& Source, const QStri
                      const std::function<void(const QString&)>& ReportError)
 {
     try {
-        const auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        const auto ini = TUnicodeIniFile::CreateForWrite(FileName, false, FolderFiles::PlaceOfFile(FileName));
         ini->EraseSection(QStringLiteral("Global"));
         ini->WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Quorvane"));
         ini->WriteProgramInfo(QStringLiteral("Version"), OwnFileVersion());

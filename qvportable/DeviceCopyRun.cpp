@@ -10,6 +10,7 @@
 #include "foundation/ResolvedPath.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
+#include "platform/FolderFiles.h"
 #include "platform/WinErrors.h"
 #include "transfer/FileErrors.h"
 #include "transfer/HandleStream.h"
@@ -20,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -605,16 +605,17 @@ QString TDeviceCopyRun::LogFileName(const QString& SettingsDir, const QString& T
 
 bool TDeviceCopyRun::SaveLogFile(const QString& SettingsDir, const QString& TaskFile, QString& Error) const
 {
-    QSaveFile file(LogFileName(SettingsDir, TaskFile));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write("\xEF\xBB\xBF");
-        for (const QString& line : FLog)
-            file.write((line + QStringLiteral("\r\n")).toUtf8());
-        if (file.commit())
-            return true;
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString& line : FLog)
+        bytes += (line + QStringLiteral("\r\n")).toUtf8();
+    // The settings lie on the device when the program runs from there: a link there is not followed.
+    const QString name = LogFileName(SettingsDir, TaskFile);
+    if (const int code = FolderFiles::WriteWhole(name, bytes, FolderFiles::PlaceOfFile(name), false);
+        code != WinError::Success) {
+        Error = SystemErrorMsg(code);
+        return false;
     }
-    Error = file.errorString();
-    return false;
+    return true;
 }
 
 } // namespace QvPortable

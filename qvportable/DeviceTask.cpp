@@ -5,6 +5,7 @@
 #include "foundation/ProgramInfo.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
+#include "platform/FolderFiles.h"
 #include "platform/WinErrors.h"
 #include "qvportable/DeviceCopyRun.h"
 
@@ -126,7 +127,7 @@ void WriteCopySettings(TMemIniFile& Ini, const TCopySettings& Settings)
 
 bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, QString* Damage)
 {
-    const auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    const auto ini = TUnicodeIniFile::CreateForRead(FileName, FolderFiles::PlaceOfFile(FileName));
     if (!QFileInfo(FileName).isFile() || ini->LoadError() != 0) {
         const int code = QFileInfo::exists(FileName) ? ini->LoadError() : WinError::FileNotFound;
         Error = SafeFormat(Tr("Error reading \"%s\""), FileName) + QStringLiteral("\r\n") + SystemErrorMsg(code);
@@ -157,7 +158,7 @@ bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, 
 bool WriteDeviceTask(const QString& FileName, const TDeviceTask& Task, QString& Error)
 {
     try {
-        auto ini = TUnicodeIniFile::CreateForWrite(FileName, true);
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, true, FolderFiles::PlaceOfFile(FileName));
         const TFileVersionInfo& info = ProgramVersionInfo();
         ini->WriteProgramInfo(QStringLiteral("Program"), info.InternalName);
         ini->WriteProgramInfo(QStringLiteral("Version"), info.Version);

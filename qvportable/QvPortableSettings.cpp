@@ -69,7 +69,7 @@ void TQvPortableSettings::Load(const QStringList& Args)
         SettingsDir = ProgramDir();
     else
         SettingsDir = GetSettingsDirFromRegistry(AppPath);
-    if (!QDir().mkpath(SettingsDir))
+    if (!CreatePrivateDir(SettingsDir))
         SettingsDir = AppPath;
     TQvGlobals& globals = QvGlobals();
     globals.SettingsDir = SettingsDir;

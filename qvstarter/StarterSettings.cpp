@@ -119,7 +119,7 @@ void TStarterSettings::Locate(const QString& IniValue)
 
     // A relative IniPath lies in the application-data folder, whatever folder the program was started in.
     SettingsDir = GetSettingsDirFromRegistry(AppPath);
-    if (!QDir().mkpath(SettingsDir))
+    if (!CreatePrivateDir(SettingsDir))
         SettingsDir = AppPath;
 
     IniArg = IniValue;

@@ -6,6 +6,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
+#include "platform/FolderFiles.h"
 #include "platform/WinErrors.h"
 #include "qvwatchdog/MonTask.h"
 #include "transfer/XlFileUtils.h"
@@ -28,7 +29,7 @@ QString DirSection(int Index)
 // The task file read into memory; nothing when it cannot be read or is no task file, with Error saying why.
 std::unique_ptr<TUnicodeIniFile> OpenTaskFile(const QString& FileName, QString& Error)
 {
-    auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    auto ini = TUnicodeIniFile::CreateForRead(FileName, FolderFiles::PlaceOfFile(FileName));
     if (ini->LoadError() != WinError::Success) {
         Error = SystemErrorMsg(ini->LoadError());
         return nullptr;

@@ -9,6 +9,8 @@
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinDevUtils.h"
+#include "platform/FolderFiles.h"
+#include "platform/WinErrors.h"
 #include "qvwatchdog/BackupThread.h"
 #include "qvwatchdog/WatchdogSettings.h"
 #include "transfer/XlFileUtils.h"
@@ -450,13 +452,17 @@ void TWatchdogController::OpenDayLog()
     if (FLog && FLog->fileName() == name)
         return;
     CloseDayLog();
-    if (!QFileInfo::exists(name))
-        CreateUtf8File(name);
-    if (!QFileInfo::exists(name))
+    // The log folder may be one that others write: a link there is not followed.
+    int handle = -1;
+    if (FolderFiles::OpenForAppend(name, FolderFiles::PlaceOfFile(name), handle) != WinError::Success)
         return;
     auto log = std::make_unique<QFile>(name);
-    if (log->open(QIODevice::WriteOnly | QIODevice::Append))
-        FLog = std::move(log);
+    if (!log->open(handle, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        return;
+    // A new log starts with the byte-order mark that tells a reader its encoding.
+    if (log->size() == 0 && log->write("\xEF\xBB\xBF") != 3)
+        return;
+    FLog = std::move(log);
 }
 
 void TWatchdogController::CloseDayLog()

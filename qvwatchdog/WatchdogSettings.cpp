@@ -36,7 +36,7 @@ QString LocateWatchdogSettings()
     QString userPath;
     GetDefaultDirs(appPath, userPath);
     QString settingsDir = GetSettingsDirFromRegistry(appPath);
-    if (!QDir().mkpath(settingsDir))
+    if (!CreatePrivateDir(settingsDir))
         settingsDir = appPath;
 
     const QString iniName = settingsDir + QString::fromLatin1(WatchdogIniFileName);

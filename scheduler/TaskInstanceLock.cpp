@@ -1,9 +1,9 @@
 #include "scheduler/TaskInstanceLock.h"
 
 #include "foundation/ExtSysUtils.h"
+#include "foundation/QvIntegration.h"
 #include "foundation/Translate.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -68,7 +68,7 @@ QStringList TTaskInstanceLock::ReadAndClear() const
 TTaskInstanceLock::TClaim TTaskInstanceLock::ClaimOrHandOver(const QString& Start, QString& Error)
 {
     QLockFile guard(FGuardFile);
-    if (!QDir().mkpath(FDir) || !guard.tryLock(GuardWaitMs)) {
+    if (!CreatePrivateDir(FDir) || !guard.tryLock(GuardWaitMs)) {
         Error = SafeFormat(Tr("The run of the scheduled task cannot be marked in \"%s\"."), FDir);
         return TClaim::Failed;
     }

@@ -1,6 +1,7 @@
 #include "scheduler/TaskStore.h"
 
 #include "foundation/ExtSysUtils.h"
+#include "foundation/QvIntegration.h"
 #include "foundation/Translate.h"
 #include "platform/KnownFolders.h"
 #include "platform/WinErrors.h"
@@ -39,7 +40,7 @@ public:
 
     qint32 Acquire(const QString& Root, QString& Error)
     {
-        if (!QDir().mkpath(Root))
+        if (!CreatePrivateDir(Root))
             return Failure(WinError::AccessDenied, Error,
                            SafeFormat(Tr("The folder of the scheduled tasks \"%s\" cannot be created: %s"), Root,
                                       ErrorText(HResult::FromWin32(WinError::AccessDenied))));

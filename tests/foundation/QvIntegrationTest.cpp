@@ -15,6 +15,7 @@
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/ScopedLanguage.h"
+#include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QDir>
@@ -156,6 +157,31 @@ TEST(QvIntegration, SuiteFoldersAndMigration)
     QFile::remove(appData + "/quorvane6/QvMail.ini");
     EXPECT_TRUE(CopyFromSuiteFolder(appData + "/quorvane6/QvMail.ini"));
     EXPECT_EQ(ReadBytes(appData + "/quorvane6/QvMail.ini"), "suite");
+}
+
+// The settings folder holds logs that name the user's files: each folder made for it is its owner's alone,
+// whatever the umask; a folder that exists is left as the user set it.
+TEST(QvIntegration, SettingsFolderIsCreatedForItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TScopedUmask mask(0);
+    const auto mode = [](const QString& Path) { return QFileInfo(Path).permissions() & 0x7777; };
+    const QFile::Permissions ownerOnly =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+
+    EXPECT_TRUE(CreatePrivateDir(dir.filePath("config/Quorvane6/")));
+    EXPECT_EQ(mode(dir.filePath("config")), ownerOnly);
+    EXPECT_EQ(mode(dir.filePath("config/Quorvane6")), ownerOnly);
+
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("shared")));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("shared"), QFileDevice::Permissions(0x7775)));
+    EXPECT_TRUE(CreatePrivateDir(dir.filePath("shared")));
+    EXPECT_EQ(mode(dir.filePath("shared")), QFileDevice::Permissions(0x7775));
+
+    WriteBytes(dir.filePath("file"), "not a folder");
+    EXPECT_FALSE(CreatePrivateDir(dir.filePath("file")));
+    EXPECT_FALSE(CreatePrivateDir(dir.filePath("file/below")));
 }
 
 TEST(QvIntegration, LogDirFallsBackToSettingsThenAppData)

@@ -217,6 +217,34 @@ TEST_F(UnicodeIniFileTest, FolderInPlaceOfTheFileIsNeverReplaced)
     EXPECT_EQ(ReadBytes(fileName + "/inside"), "kept");
 }
 
+// A link named like the file in a folder others may write is not read, and writing replaces it by the file: the
+// file it points to stays as it was. In the user's own folder a link is followed.
+TEST_F(UnicodeIniFileTest, LinkInASharedFolderIsReplacedNotFollowed)
+{
+    const QString victim = FDir.filePath("authorized_keys");
+    WriteBytes(victim, "[Victim]\r\nKey=kept\r\n");
+    const QString fileName = FDir.filePath("bu-profiles.ini");
+    ASSERT_TRUE(QFile::link(victim, fileName));
+
+    EXPECT_EQ(TUnicodeIniFile::CreateForRead(fileName)->ReadString("Victim", "Key", ""), "kept");
+    {
+        const TLogCapture warnings;
+        const auto read = TUnicodeIniFile::CreateForRead(fileName, TFilePlace::Shared);
+        EXPECT_EQ(read->ReadSections(), QStringList());
+        EXPECT_EQ(warnings.Warnings().size(), 1);
+    }
+    {
+        const TLogCapture quiet;
+        const auto ini = TUnicodeIniFile::CreateForWrite(fileName, false, TFilePlace::Shared);
+        ini->WriteString("My Mails", "Path", "/home/me/.thunderbird/x1");
+        ini->Save();
+    }
+    EXPECT_EQ(ReadBytes(victim), "[Victim]\r\nKey=kept\r\n");
+    EXPECT_FALSE(QFileInfo(fileName).isSymLink());
+    const auto written = TUnicodeIniFile::CreateForRead(fileName, TFilePlace::Shared);
+    EXPECT_EQ(written->ReadSections(), QStringList({"Unicode", "My Mails"}));
+}
+
 TEST_F(UnicodeIniFileTest, FileThatCannotBeReadIsNotOverwritten)
 {
     const QString fileName = CopyOf("ini-cp1252.ini");

@@ -1,5 +1,6 @@
 #include "mail/Mailer.h"
 
+#include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ScriptedSmtpServer.h"
 #include "tests/fakes/SmtpTestServer.h"
 #include "tests/fakes/TestFiles.h"
@@ -191,6 +192,22 @@ TEST_F(MailerTest, AuthenticationAndMaskedLog)
              {pw, pw.toBase64(), (QByteArray("\0mailuser\0", 10) + pw).toBase64(), QByteArray("mailuser").toBase64()})
             EXPECT_FALSE(log.contains(secret)) << secret.constData() << "\n" << log.constData();
     }
+}
+
+// The protocol log lies in the temporary folder, which everybody may write: a link of its name put there is not
+// followed, and the mail goes all the same.
+TEST_F(MailerTest, ProtocolLogFollowsNoLinkInTheTemporaryFolder)
+{
+    const TScopedEnvVar tmpDir{"TMPDIR", Temp.path()};
+    const QString victim = Temp.filePath("victim");
+    WriteBytes(victim, "kept");
+    ASSERT_TRUE(QFile::link(victim, Temp.filePath("SmtpLog.txt")));
+    TmMailer mailer;
+    Prepare(mailer, {});
+    mailer.SetWriteLogFile(true);
+    EXPECT_TRUE(mailer.Send());
+    EXPECT_EQ(Server.Messages().size(), 1);
+    EXPECT_EQ(ReadBytes(victim), "kept");
 }
 
 TEST_F(MailerTest, NoAuthenticationWithoutPassword)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -337,6 +338,29 @@ TEST_F(BackupJobTest, JobWithAStoredPasswordIsPrivate)
         EXPECT_EQ(st.st_mode & 0777, c.Mode) << c.Name;
     }
     ::umask(oldMask);
+}
+
+// A job folder that others may write can hold a link named like the job: it is replaced by the job, never written
+// or read through. In a folder of the user's own the link is the user's and is followed.
+TEST_F(BackupJobTest, LinkNamedLikeTheJobIsFollowedOnlyInTheUsersOwnFolder)
+{
+    for (const bool shared : {true, false}) {
+        const QString folder = FDir.filePath(shared ? "shared" : "own");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), shared ? 01777 : 0700), 0);
+        const QString target = FDir.filePath(shared ? "victim" : "kept-elsewhere.buj");
+        WriteBytes(target, "[Global]\r\nBackupCount=7\r\n");
+        const QString job = folder + "/tb-anna.buj";
+        ASSERT_TRUE(QFile::link(target, job));
+
+        TMailJobSettings read;
+        ASSERT_TRUE(LoadJobSettings(job, read));
+        EXPECT_EQ(read.BackupCount, shared ? 1 : 7) << shared;
+        TMailJobSettings settings = SampleSettings();
+        ASSERT_TRUE(WriteBackupJob(job, settings, false, SampleOptions())) << shared;
+        EXPECT_EQ(QFileInfo(job).isSymLink(), !shared);
+        EXPECT_EQ(ReadBytes(target) == "[Global]\r\nBackupCount=7\r\n", shared);
+    }
 }
 
 // A stored password that no longer decodes is reported, never replaced by an empty one: the job stays as it was

@@ -5,6 +5,7 @@
 #include "foundation/WinShell.h"
 #include "platform/WinErrors.h"
 #include "tests/fakes/FakeMainProgram.h"
+#include "tests/fakes/ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +155,36 @@ TEST_F(QvMailProgramTest, UnattendedBackupRunsEndToEnd)
     // An unattended run leaves the settings file as it was.
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), settingsBefore);
+}
+
+// Anyone who may write into the backup folder may put a link there named like the file the run leaves in it; the
+// run replaces the link by that file and leaves the file it pointed to alone.
+TEST_F(QvMailProgramTest, LinkInPlaceOfTheProfileInfoIsReplacedNotFollowed)
+{
+    const QString victim = Home + "/.ssh/authorized_keys";
+    WriteText(victim, "ssh-ed25519 AAAA me@host\n");
+    ASSERT_TRUE(QDir().mkpath(Dest));
+    ASSERT_TRUE(QFile::link(victim, Dest + "/bu-profiles.ini"));
+
+    EXPECT_EQ(RunQvMail({"My Mails", "/force", "/prompt:quiet"}, 0), 0) << StdErr.toStdString();
+    QFile keys(victim);
+    ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keys.readAll(), "ssh-ed25519 AAAA me@host\n");
+    EXPECT_FALSE(QFileInfo(Dest + "/bu-profiles.ini").isSymLink());
+    EXPECT_EQ(TUnicodeIniFile::CreateForRead(Dest + "/bu-profiles.ini")->ReadString("My Mails", "Path", ""),
+              ProfileDir);
+}
+
+// The settings folder that a first run makes holds logs naming the user's files: it is the user's alone, whatever
+// the umask lets others see.
+TEST_F(QvMailProgramTest, FirstRunMakesTheSettingsFolderForItsOwnerOnly)
+{
+    ASSERT_TRUE(QDir(Home + "/.config").removeRecursively());
+    const TScopedUmask mask(022);
+    RunQvMail({"My Mails", "/force", "/prompt:quiet"}, 0);
+    EXPECT_EQ(QFileInfo(Home + "/.config/Quorvane6").permissions() & 0x0077, QFileDevice::Permissions())
+        << StdErr.toStdString();
+    EXPECT_TRUE(QFileInfo(Home + "/.config/Quorvane6").isDir());
 }
 
 // The exit status tells a timer or a script how the unattended run went. A run that can never back up as the
