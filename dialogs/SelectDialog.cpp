@@ -83,21 +83,29 @@ void TSelectDialog::Setup(const QPoint& APos, const QString& ATitle, const QStri
     const int textLeft = ScaleForForm(50, this);
     const int margin = ScaleForForm(10, this);
 
-    // The message is measured in the plain font; a bold one needs a quarter more.
-    int textWidth = MaxLineWidth(ACaption, QFontMetrics(font()));
-    if (ACaptionFormat.testFlag(fsBold))
+    // A long message wraps (a path after a "/") so that the dialog takes about two thirds of its monitor's work
+    // area at most, never less than its buttons. It is measured in the plain font; a bold one needs a quarter more.
+    const bool bold = ACaptionFormat.testFlag(fsBold);
+    const QRect area = PlacementWorkArea(this, APos);
+    int room = QWIDGETSIZE_MAX;
+    if (!area.isEmpty()) {
+        room = std::max(area.width() * 2 / 3 - textLeft - margin, clientWidth - textLeft - margin);
+        if (bold)
+            room = MulDiv(room, 4, 5);
+    }
+    const QStringList wrapped = WrapTextLines(ACaption, QFontMetrics(font()), room);
+    int textWidth = MaxLineWidth(wrapped.join(QLatin1String("\r\n")), QFontMetrics(font()));
+    if (bold)
         textWidth = MulDiv(textWidth, 5, 4);
-    const int lines = CountTextLines(ACaption);
+    const int lines = static_cast<int>(wrapped.size());
 
     QFont captionFont = font();
-    captionFont.setBold(ACaptionFormat.testFlag(fsBold));
+    captionFont.setBold(bold);
     captionFont.setItalic(ACaptionFormat.testFlag(fsItalic));
     captionFont.setUnderline(ACaptionFormat.testFlag(fsUnderline));
     captionFont.setStrikeOut(ACaptionFormat.testFlag(fsStrikeOut));
     stCaption->setFont(captionFont);
-    QString shown = ACaption;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    stCaption->setText(shown);
+    stCaption->setText(wrapped.join(u'\n'));
     const int fontHeight = std::abs(QFontInfo(captionFont).pixelSize());
     const int captionHeight = MulDiv(fontHeight, 12, 10) * lines + margin;
 

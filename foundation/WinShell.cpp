@@ -1,6 +1,9 @@
 #include "foundation/WinShell.h"
 
 #include "foundation/CommandLine.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Translate.h"
 #include "platform/DesktopEntry.h"
 #include "platform/KnownFolders.h"
 #include "platform/ShellOperations.h"
@@ -57,6 +60,15 @@ QString GetProgramFilesPath(int Kind)
     default:
         return GetSpecialFolderPath(Csidl::ProgramFiles);
     }
+}
+
+QString ShortcutNameError(const QString& Name)
+{
+    if (Name.isEmpty())
+        return Tr("Please specify a name for this task!");
+    if (!IsValidFileName(Name))
+        return SafeFormat(Tr("\"%s\" contains invalid characters (%s)!"), Name, QStringLiteral("* ? < > : \" / \\ |"));
+    return QString();
 }
 
 QString ShellLinkFileName(const QString& LinkFile)

@@ -28,6 +28,11 @@ inline void RefreshDesktop() {}
 // Arguments is a command line in the suite's quoting (SplitCommandLine); it is read back re-joined by
 // JoinCommandLine. The icon index has no counterpart in a desktop entry and is not stored.
 
+// What is wrong with Name, typed as the name of a new shortcut: "Please specify a name for this task!" for an
+// empty one, ""NAME" contains invalid characters (* ? < > : " / \ |)!" for one that is no file name (a "/" would
+// put the shortcut into a folder); empty when it can be used.
+QString ShortcutNameError(const QString& Name);
+
 // The file that stands for the link LinkFile ("X.lnk" -> "X.desktop"): the name to test for an existing
 // link.
 QString ShellLinkFileName(const QString& LinkFile);

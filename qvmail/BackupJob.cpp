@@ -216,6 +216,16 @@ QString DamagedPasswordText(const QString& JobFile)
     return SafeFormat(Tr("The stored password of task \"%s\" cannot be read!"), JobFile);
 }
 
+bool MissingFixedPassword(const TMailJobSettings& Settings)
+{
+    return Settings.Encrypt && Settings.FixPassword && Settings.CryptPwd.isEmpty() && !Settings.DamagedPassword;
+}
+
+QString MissingPasswordText(const QString& JobFile)
+{
+    return SafeFormat(Tr("Task \"%s\" encrypts with a fixed password, but no password is set!"), JobFile);
+}
+
 QString GetJobFileName(const QString& JobDir, const QString& ProfileName)
 {
     return AddPathDelimiter(JobDir) + QStringLiteral("tb-") + MakeValidFileName(ProfileName, u'_') +

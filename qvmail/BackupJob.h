@@ -51,6 +51,12 @@ using TJobErrorReporter = std::function<void(const QString& Text)>;
 // "The stored password of task "<JobFile>" cannot be read!"
 QString DamagedPasswordText(const QString& JobFile);
 
+// Whether the job encrypts with a fixed password but holds none: a backup of it would be encrypted with an empty
+// password. A stored password that does not decode is DamagedPassword, not this.
+bool MissingFixedPassword(const TMailJobSettings& Settings);
+// "Task "<JobFile>" encrypts with a fixed password, but no password is set!"
+QString MissingPasswordText(const QString& JobFile);
+
 // JobDir + "tb-" + ProfileName + ".buj", with every character of the name that is not allowed in a file name
 // (control characters and " * / : < > ? \ |) replaced by "_".
 QString GetJobFileName(const QString& JobDir, const QString& ProfileName);

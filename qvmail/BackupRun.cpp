@@ -36,6 +36,7 @@ int ErrorActionClassOf(int Status)
     case usJobNotWritten:
         return ErrActTaskNotFound;
     case usDamagedPassword:
+    case usNoPassword:
         return ErrActConfiguration;
     default:
         return Status <= 6 ? ErrorActionClass(Status) : ErrActOther;
@@ -135,6 +136,10 @@ int TBackupRun::StartBackup(const QString& JobFile, bool Unattended)
 
 int TBackupRun::PrepareJob(const QString& JobFile, bool Unattended, QString& Dest)
 {
+    if (MissingFixedPassword(Job)) {
+        ReportError(MissingPasswordText(JobFile));
+        return usNoPassword;
+    }
     Dest = Unattended && !Options.BuDir.isEmpty() ? ResolveVolumePath(Options.BuDir, true) : RealDir;
     Dest = ReplaceDatePlaceholders(Dest, Job.BackupCount);
     if (Dest.isEmpty()) {

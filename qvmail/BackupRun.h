@@ -52,6 +52,7 @@ enum TUnattendedStatus : int {
     usNoDestination = 16,   // no backup folder given, or it cannot be created
     usJobNotWritten = 17,   // the job file cannot be written
     usDamagedPassword = 18, // the job's stored password cannot be read
+    usNoPassword = 19,      // the job encrypts with a fixed password but holds none
 };
 
 // Seconds after which a message box of an unattended run closes by itself when a display shows it, so that a
@@ -96,13 +97,15 @@ public:
     QString JobFileName() const;
 
     // Runs a backup with the job JobFile: destination, job, "bu-profiles.ini", then the main program. Returns
-    // the result of RunQuorvane, usNoDestination, usJobNotWritten or usDamagedPassword when the run stopped
-    // before (its error was shown), or -1 when another run is still being waited for (nothing is shown then).
+    // the result of RunQuorvane, usNoPassword, usNoDestination, usJobNotWritten or usDamagedPassword when the run
+    // stopped before (its error was shown), or -1 when another run is still being waited for (nothing is shown
+    // then).
     int StartBackup(const QString& JobFile, bool Unattended);
 
     // What a backup needs before the main program can run it, also for a shortcut or a scheduled task that runs it
     // later: the destination (RealDir, or /backupdir: of an unattended run, with its placeholders replaced) is
-    // created with its parents into Dest and the job JobFile is written. Returns usDone, or usNoDestination,
+    // created with its parents into Dest and the job JobFile is written. A job that encrypts with a fixed password
+    // but holds none is refused before anything is created. Returns usDone, or usNoPassword, usNoDestination,
     // usJobNotWritten or usDamagedPassword after the error was shown.
     int PrepareJob(const QString& JobFile, bool Unattended, QString& Dest);
 

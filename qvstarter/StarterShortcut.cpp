@@ -19,15 +19,10 @@ TShortcutCheck CheckShortcutForm(int SelectedGroups, bool NameVisible, const QSt
     }
     if (!NameVisible)
         return TShortcutCheck::Passed;
-    if (Name.isEmpty()) {
-        Text = Tr("Please specify a name for this task!");
-        return TShortcutCheck::NoName;
-    }
-    if (!IsValidFileName(Name)) {
-        Text = SafeFormat(Tr("\"%s\" contains invalid characters (%s)!"), Name, QStringLiteral("* ? < > : \" / \\ |"));
-        return TShortcutCheck::InvalidName;
-    }
-    return TShortcutCheck::Passed;
+    Text = ShortcutNameError(Name);
+    if (Text.isEmpty())
+        return TShortcutCheck::Passed;
+    return Name.isEmpty() ? TShortcutCheck::NoName : TShortcutCheck::InvalidName;
 }
 
 QString ShortcutSeed(const TStarterSettings& Settings)

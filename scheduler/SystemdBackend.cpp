@@ -355,7 +355,7 @@ qint32 TSystemdTaskBackend::Run(const QString& Id, QString& Message)
         return code;
     qCInfo(lcBackend, "Starting task %s by hand", qUtf8Printable(Id));
     if (!FConnected) {
-        Message = Tr("No systemd user manager answers: scheduled tasks cannot be started.");
+        Message = NoManagerRunText();
         return SchedServiceNotRunning;
     }
     return Failed(Call(QStringLiteral("StartUnit"), {UnitName(Id, "service"), QStringLiteral("replace")}), Message);
@@ -366,7 +366,7 @@ qint32 TSystemdTaskBackend::Stop(const QString& Id, QString& Message)
     if (const qint32 code = CheckId(Id, Message))
         return code;
     if (!FConnected) {
-        Message = Tr("No systemd user manager answers: scheduled tasks cannot be started.");
+        Message = NoManagerRunText();
         return SchedServiceNotRunning;
     }
     return Failed(Call(QStringLiteral("StopUnit"), {UnitName(Id, "service"), QStringLiteral("replace")}), Message);
@@ -400,9 +400,20 @@ bool TSystemdTaskBackend::Applied(const QString& Id) const
     return IsTaskId(Id) && QFileInfo::exists(FUnitDir + u'/' + UnitName(Id, "service"));
 }
 
+QString KeptWithoutManagerText()
+{
+    return Tr("It is kept, and runs on its schedule once a systemd user session runs it.");
+}
+
+QString NoManagerRunText()
+{
+    return Tr("No systemd user manager answers here, so the task cannot be started now.") + u' ' +
+           KeptWithoutManagerText();
+}
+
 qint32 TNullTaskBackend::Run(const QString&, QString& Message)
 {
-    Message = Tr("No systemd user manager answers: scheduled tasks cannot be started.");
+    Message = NoManagerRunText();
     return SchedServiceNotRunning;
 }
 

@@ -53,5 +53,11 @@ public:
     bool Applied(const QString&) const override { return true; }
 };
 
+// What no answering systemd user manager means for a stored task: "It is kept, and runs on its schedule once a
+// systemd user session runs it."
+QString KeptWithoutManagerText();
+// The message of a start by hand (or a stop) where no systemd user manager answers, with what that means.
+QString NoManagerRunText();
+
 // The backend for this session (see above).
 std::unique_ptr<TTaskBackend> CreateTaskBackend();

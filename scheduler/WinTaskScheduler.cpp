@@ -98,10 +98,9 @@ QString TaskStatusText(TWinTaskStatus Status)
 
 QString TaskNotScheduledText(const QString& TaskName)
 {
-    return SafeFormat(Tr("The scheduled task \"%s\" is saved, but it will not run: no systemd user manager answers "
-                         "here. It is kept, and runs on its schedule once a systemd user manager answers and the "
-                         "scheduled tasks are opened again."),
-                      TaskName);
+    return SafeFormat(Tr("The scheduled task \"%s\" is saved, but no systemd user manager answers here to run it."),
+                      TaskName) +
+           u' ' + KeptWithoutManagerText();
 }
 
 qint32 CheckTaskCanRun(const TTaskData& Task, const QString& User, QString& Message)

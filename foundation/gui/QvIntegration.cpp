@@ -1,5 +1,6 @@
 #include "foundation/gui/QvIntegration.h"
 
+#include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/ShowMessageDlg.h"
@@ -44,8 +45,15 @@ void ShowHelp(const QString& Topic)
     QUrl url = QUrl::fromLocalFile(page);
     if (hash >= 0)
         url.setFragment(Topic.mid(hash + 1));
-    if (!QFileInfo(page).isFile() || !QDesktopServices::openUrl(url))
+    if (!QFileInfo(page).isFile()) {
         ErrorDialog(Tr("Help is not available on this system!"));
+        return;
+    }
+    // The page is there, only a program to show it is not (no desktop launcher such as xdg-open): its address
+    // lets the user open it by hand.
+    if (!QDesktopServices::openUrl(url))
+        ErrorDialog(SafeFormat(Tr("No program was found to show the help. Open this address in a web browser:\r\n%s"),
+                               url.toString(QUrl::FullyEncoded)));
 }
 
 QString ToggleVolumePath(const QString& Path)

@@ -11,7 +11,8 @@ class QWidget;
 
 // Opens the help in the desktop's browser: the page Topic ("qv-starter.html", or "qv-options.html#mail" for a
 // place in the page) in the folder of the help's start page (GetHelpFileName), or the start page when Topic is
-// empty. When the page is missing or cannot be opened, the error box "Help is not available on this system!".
+// empty. When the page is missing, the error box "Help is not available on this system!"; when the desktop has no
+// program to show it, an error box with the page's file:// address to open by hand.
 void ShowHelp(const QString& Topic);
 
 // The other form of Path: a volume-name path becomes the path below its volume's mount point (asking for the

@@ -3,11 +3,14 @@
 #include "foundation/gui/WinUtils.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
@@ -70,10 +73,19 @@ TShowMsgDialog::TShowMsgDialog(QWidget* Parent)
     imgIcon = new QLabel(this);
     imgIcon->setGeometry(IconLeft, TextTop, IconSize, IconSize);
 
-    stInfo = new QLabel(this);
+    // The text in a frameless area that scrolls only when the text is taller than the box may be.
+    sbInfo = new QScrollArea(this);
+    sbInfo->setFrameShape(QFrame::NoFrame);
+    sbInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sbInfo->setFocusPolicy(Qt::NoFocus);
+    stInfo = new QLabel;
     stInfo->setTextFormat(Qt::PlainText);
     stInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The text can be selected with the mouse and copied (an address or a path to use elsewhere); the label is
+    // still reached with Tab, for a screen reader.
+    stInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stInfo->setFocusPolicy(Qt::TabFocus);
+    sbInfo->setWidget(stInfo);
 
     btLeft = new QPushButton(this);
     btCenter = new QPushButton(this);
@@ -142,18 +154,29 @@ bool TShowMsgDialog::Setup(const QPoint& APos, const QString& AHint, int Delay, 
     if (DlgType == mdtConfirmYesNo)
         buttonsWidth += btLeft->width();
     const int minTextHeight = DlgType == mdtCustom ? 2 * TextTop : TextTop + IconSize;
-    // A lone LF from a caller breaks the line as well as CR LF does.
-    QString shown = AHint;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QString measured = shown;
-    measured.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const QSize textSize = GetTextSize(measured, stInfo->font());
-    const int textWidth = std::max(textSize.width(), buttonsWidth);
-    const int textHeight = std::max(textSize.height(), minTextHeight);
-    const int clientWidth = 2 * TextTop + TextLeft + textWidth;
-    const int clientHeight = textHeight + 3 * margin + btClose->height();
-    stInfo->setText(shown);
-    stInfo->setGeometry(TextLeft, TextTop, textWidth, textHeight);
+
+    // The text is wrapped so that the box takes about two thirds of its monitor's work area at most, and never
+    // less than its buttons need; a text taller than two thirds of the work area scrolls.
+    const QRect area = PlacementWorkArea(this, APos, AMonitor);
+    const int chrome = 2 * TextTop + TextLeft;
+    const int maxTextWidth = std::max(area.isEmpty() ? QWIDGETSIZE_MAX : area.width() * 2 / 3 - chrome, buttonsWidth);
+    const QFontMetrics metrics(stInfo->font());
+    const QStringList lines = WrapTextLines(AHint, metrics, maxTextWidth);
+    int linesWidth = 0;
+    for (const QString& line : lines)
+        linesWidth = std::max(linesWidth, metrics.horizontalAdvance(line));
+    int textWidth = std::max(linesWidth, buttonsWidth);
+    const int textHeight = std::max(static_cast<int>(lines.size()) * metrics.height(), minTextHeight);
+    const int maxViewHeight = area.isEmpty() ? textHeight : std::max(minTextHeight, area.height() * 2 / 3);
+    const int viewHeight = std::min(textHeight, maxViewHeight);
+    stInfo->setText(lines.join(u'\n'));
+    stInfo->resize(textWidth, textHeight);
+    sbInfo->setVerticalScrollBarPolicy(viewHeight < textHeight ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int scrollBar = viewHeight < textHeight ? sbInfo->verticalScrollBar()->sizeHint().width() : 0;
+    sbInfo->setGeometry(TextLeft, TextTop, textWidth + scrollBar, viewHeight);
+    textWidth += scrollBar;
+    const int clientWidth = chrome + textWidth;
+    const int clientHeight = viewHeight + 3 * margin + btClose->height();
     setFixedSize(clientWidth, clientHeight);
 
     int right = clientWidth - margin;

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 class TShowMsgDialog : public QDialog
@@ -35,6 +36,7 @@ public:
     void reject() override;
 
     QLabel* imgIcon;
+    QScrollArea* sbInfo; // holds stInfo
     QLabel* stInfo;
     QPushButton* btLeft;
     QPushButton* btCenter;

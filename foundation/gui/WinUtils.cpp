@@ -97,25 +97,33 @@ void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
 
 namespace {
 
-void CentreForm(QWidget* Form, TDefaultMonitor Monitor)
+// The window Form belongs to: its parent's window, else the application's active window; never Form itself.
+QWidget* OwnerOf(const QWidget* Form)
 {
     QWidget* owner = Form->parentWidget() ? Form->parentWidget()->window() : QApplication::activeWindow();
-    if (owner == Form)
-        owner = nullptr;
+    return owner == Form ? nullptr : owner;
+}
+
+// The monitor a form is centred on when nothing visible owns it (a program running in the notification area or
+// unattended): that of its owner for dmMainForm and dmActiveForm, else the primary one.
+QScreen* CentringScreen(const QWidget* Owner, TDefaultMonitor Monitor)
+{
+    QScreen* screen = nullptr;
+    if (Owner && (Monitor == dmMainForm || Monitor == dmActiveForm))
+        screen = Owner->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+void CentreForm(QWidget* Form, TDefaultMonitor Monitor)
+{
+    const QWidget* owner = OwnerOf(Form);
     QRect area;
     if (owner && owner->isVisible()) {
         area = owner->frameGeometry();
-    } else {
-        // Nothing visible to centre on (a program running in the notification area or unattended): the
-        // middle of a monitor's work area.
-        QScreen* screen = nullptr;
-        if (owner && (Monitor == dmMainForm || Monitor == dmActiveForm))
-            screen = owner->screen();
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
+    } else if (const QScreen* screen = CentringScreen(owner, Monitor)) {
         area = screen->availableGeometry();
+    } else {
+        return;
     }
     const QSize size = Form->frameGeometry().size();
     int left = area.x() + (area.width() - size.width()) / 2;
@@ -140,6 +148,19 @@ QPoint ButtonEdge(const QWidget* Form, const QWidget* Button)
 }
 
 } // namespace
+
+QRect PlacementWorkArea(const QWidget* Form, const QPoint& Pos, TDefaultMonitor Monitor)
+{
+    const QScreen* screen = nullptr;
+    if (Pos.x() >= 0 && Pos.y() >= 0) {
+        screen = NearestScreen(Pos);
+    } else {
+        const QWidget* owner = OwnerOf(Form);
+        // Centred on a visible owner, the form lands on the owner's monitor.
+        screen = owner && owner->isVisible() ? owner->screen() : CentringScreen(owner, Monitor);
+    }
+    return screen ? screen->availableGeometry() : QRect();
+}
 
 void PlaceFormAt(QWidget* Form, const QPoint& Pos, bool AtBottom, TDefaultMonitor Monitor)
 {
@@ -251,6 +272,71 @@ QSize GetTextSize(const QString& Text, const QFont& Font)
 {
     const QFontMetrics metrics(Font);
     return QSize(MaxLineWidth(Text, metrics), metrics.height() * CountTextLines(Text));
+}
+
+namespace {
+
+// Line broken greedily at its break places; a piece wider than Width alone is broken between characters.
+void WrapLine(const QString& Line, const QFontMetrics& Metrics, int Width, QStringList& Lines)
+{
+    // The pieces between break places, each with the blank or "/" that ends it.
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < Line.size(); ++i)
+        if (Line[i] == u' ' || Line[i] == u'/') {
+            pieces << Line.mid(start, i + 1 - start);
+            start = i + 1;
+        }
+    if (start < Line.size())
+        pieces << Line.mid(start);
+
+    // The blanks at a break go; those that start a line of the text stay.
+    const auto withoutEndBlanks = [](QString Text) {
+        while (Text.endsWith(u' '))
+            Text.chop(1);
+        return Text;
+    };
+    const auto fits = [&](const QString& Text) { return Metrics.horizontalAdvance(withoutEndBlanks(Text)) <= Width; };
+    QString current;
+    const auto flush = [&] {
+        Lines << withoutEndBlanks(current);
+        current.clear();
+    };
+    for (const QString& piece : pieces) {
+        if (fits(current + piece)) {
+            current += piece;
+            continue;
+        }
+        if (!current.isEmpty())
+            flush();
+        if (fits(piece)) {
+            current = piece;
+            continue;
+        }
+        // A word too wide for a line of its own: as many characters as fit, never half a surrogate pair.
+        for (qsizetype i = 0; i < piece.size();) {
+            const qsizetype length = piece[i].isHighSurrogate() && i + 1 < piece.size() ? 2 : 1;
+            const QString next = piece.mid(i, length);
+            if (!current.isEmpty() && !fits(current + next))
+                flush();
+            current += next;
+            i += length;
+        }
+    }
+    if (!current.isEmpty() || pieces.isEmpty())
+        flush();
+}
+
+} // namespace
+
+QStringList WrapTextLines(const QString& Text, const QFontMetrics& Metrics, int Width)
+{
+    QString text = Text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines;
+    for (const QString& line : text.split(u'\n'))
+        WrapLine(line, Metrics, Width, lines);
+    return lines;
 }
 
 void PressSpeedButton(QAbstractButton* Button)

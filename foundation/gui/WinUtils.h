@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 
@@ -41,6 +42,8 @@ void KeepFormInWorkArea(QWidget* Form);
 // work area.
 void FitFormToWorkArea(QWidget* Form, const QSize& Wanted = QSize());
 
+// The work area of the monitor that PlaceFormAt puts Form on for Pos and Monitor; empty without a screen.
+QRect PlacementWorkArea(const QWidget* Form, const QPoint& Pos, TDefaultMonitor Monitor = dmActiveForm);
 // Places Form with its top-left corner at Pos (with AtBottom its bottom-left corner), kept inside the work
 // area. A negative coordinate centres it instead: on the window it belongs to (its parent's window, else the
 // application's active window) when that is visible, else on the work area of a monitor: the primary one
@@ -75,6 +78,10 @@ int GetMaxTextWidth(const QString& Text, const QFont& Font);
 int GetMaxListWidth(const QStringList& Strings, const QFont& Font);
 // Width of the widest line, height of a line of the font times CountTextLines.
 QSize GetTextSize(const QString& Text, const QFont& Font);
+// Text (lines separated by CR LF or a lone LF) broken into lines no wider than Width: a line breaks after a blank
+// or after a "/" (so that a long path breaks between its folders), the latest such place that fits; a word that
+// is wider than Width on its own breaks between its characters. The blanks at a break are dropped.
+QStringList WrapTextLines(const QString& Text, const QFontMetrics& Metrics, int Width);
 
 // Sets a checkable button on and runs its click handlers.
 void PressSpeedButton(QAbstractButton* Button);

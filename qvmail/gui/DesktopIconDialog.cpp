@@ -1,7 +1,9 @@
 #include "qvmail/gui/DesktopIconDialog.h"
 
 #include "foundation/ExtSysUtils.h"
+#include "foundation/ShowMessageDlg.h"
 #include "foundation/Translate.h"
+#include "foundation/WinShell.h"
 #include "foundation/gui/FormKeys.h"
 #include "foundation/gui/QvIntegration.h"
 #include "scheduler/gui/ErrorActionDialog.h"
@@ -236,6 +238,17 @@ void TDesktopIconDialog::AutoTaskChosen(int Index)
     edTasks->setToolTip(QString());
     edDescription->setText(edTasks->text());
     UpdateActionBox();
+}
+
+void TDesktopIconDialog::accept()
+{
+    const QString error = ShortcutNameError(edShortcut->text().trimmed());
+    if (error.isEmpty()) {
+        QDialog::accept();
+        return;
+    }
+    ErrorDialog(error);
+    edShortcut->setFocus();
 }
 
 TBackupShortcut TDesktopIconDialog::Collect() const

@@ -39,6 +39,10 @@ public:
                const TBackupShortcut& Shortcut);
     TBackupShortcut Collect() const;
 
+    // OK closes the dialog only with a name that can be the shortcut's file name, as QvStarter's dialog checks
+    // it; otherwise the error box says what is wrong and the name gets the focus.
+    void accept() override;
+
     // Handlers, public so that tests drive them as the user would.
     // The automatic-task list closed on its entry Index (0 is its heading, the last "None").
     void AutoTaskChosen(int Index);

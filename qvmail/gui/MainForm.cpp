@@ -254,8 +254,7 @@ void TMainForm::BuildControls()
     connect(btnPlaceholder, &QPushButton::clicked, this, [this] { btnPlaceholderClick(); });
     connect(btDest, &QPushButton::clicked, this, [this] { btDestClick(); });
     connect(bbShowLog, &QPushButton::clicked, this, [this] { bbShowLogClick(); });
-    connect(cbFixPwd, &QCheckBox::clicked, this, [this] { cbFixPwdClick(); });
-    cbFixPwd->installEventFilter(this);
+    connect(cbFixPwd, &QCheckBox::toggled, this, [this](bool On) { cbFixPwdToggled(On); });
     connect(btnCryptPassword, &QPushButton::clicked, this, [this] { btnCryptPasswordClick(); });
     connect(cbMail, &QCheckBox::clicked, this, [this] { cbMailClick(); });
     connect(MailBtn, &QPushButton::clicked, this, [this] { MailBtnClick(); });
@@ -403,7 +402,11 @@ void TMainForm::JobToControls()
     cbNoComp->setChecked(job.NoCompression);
     cbMail->setChecked(job.MailMode != mmNone);
     gbEncrypt->setChecked(job.Encrypt);
-    cbFixPwd->setChecked(job.Encrypt && job.FixPassword);
+    {
+        // Showing the job's own password asks for none.
+        const QSignalBlocker loading(cbFixPwd);
+        cbFixPwd->setChecked(job.Encrypt && job.FixPassword);
+    }
     cbFixPwd->setEnabled(job.Encrypt);
     btnCryptPassword->setEnabled(cbFixPwd->isChecked());
     (job.LogKind == 1 ? rbLogLong : rbLogShort)->setChecked(true);
@@ -425,11 +428,10 @@ void TMainForm::gbEncryptClick(bool On)
     if (On) {
         if (FRun.Job.CryptMode == 0)
             FRun.Job.CryptMode = 1;
-        FPwdPrompt = true;
     } else {
         FRun.Job.DamagedPassword = false; // no password is needed any more
     }
-    btnCryptPassword->setEnabled(false);
+    btnCryptPassword->setEnabled(On && cbFixPwd->isChecked());
     FChanged = true;
 }
 
@@ -655,35 +657,25 @@ void TMainForm::FormClose()
         FRun.ReportError(error);
 }
 
-bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
-{
-    // Only a click with the mouse asks for the password; the keyboard toggles the box without a prompt.
-    if (Watched == cbFixPwd && Event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
-        FPwdPrompt = true;
-    return QWidget::eventFilter(Watched, Event);
-}
-
 void TMainForm::keyPressEvent(QKeyEvent* Event)
 {
     if (!HandleFormKeys(this, Event, [this] { bbHelpClick(); }))
         QWidget::keyPressEvent(Event);
 }
 
-void TMainForm::cbFixPwdClick()
+void TMainForm::cbFixPwdToggled(bool On)
 {
+    // However the box was ticked (mouse, keyboard, a screen reader), a fixed password is asked for at once;
+    // cancelled, the box is unticked again, so that no job encrypts with an empty one.
     QByteArray pwd;
-    if (!btnCryptPassword->isEnabled() && cbFixPwd->isChecked() && FPwdPrompt) {
-        if (!InputNewPassword(DialogPos(), Tr("File encryption"), pwd, true, false, 8)) {
-            cbFixPwd->setChecked(false);
-            FPwdPrompt = false;
-            return;
-        }
+    if (On && !InputNewPassword(DialogPos(), Tr("File encryption"), pwd, true, false, 8)) {
+        const QSignalBlocker restoring(cbFixPwd);
+        cbFixPwd->setChecked(false);
+        return;
     }
     FRun.Job.CryptPwd = pwd;
     FRun.Job.DamagedPassword = false;
-    btnCryptPassword->setEnabled(cbFixPwd->isChecked());
-    FPwdPrompt = false;
+    btnCryptPassword->setEnabled(On);
     FChanged = true;
 }
 

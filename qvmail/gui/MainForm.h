@@ -121,7 +121,7 @@ public:
     void InsertPlaceholder(const QString& Placeholder);
     void cbMailClick();
     void MailBtnClick();
-    void cbFixPwdClick();
+    void cbFixPwdToggled(bool On);
     void btnCryptPasswordClick();
     void bbEditFilesClick();
     void bbEditTypesClick();
@@ -144,7 +144,6 @@ public:
     void JobToControls();
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -169,8 +168,6 @@ private:
     TBackupRun FRun;
     TmMailer* FMailer = nullptr;
     TPrinterSettings FPrtSettings;
-    // "Use fixed password" was set by a left click or by turning encryption on: checking it asks for a password.
-    bool FPwdPrompt = false;
     // Connected when a task is made the first time, so that the window opens without waiting for the scheduler.
     std::unique_ptr<TWinTaskScheduler> FTaskScheduler;
     qint32 FTaskSchedStatus = 0;

@@ -128,6 +128,16 @@ TTaskScheduleDialog::TTaskScheduleDialog(QWidget* Parent) : QDialog(Parent), wut
     edJobName->setReadOnly(true);
     top->addRow(Tr("Name of scheduled task:"), edJobName);
     main->addLayout(top);
+    // Shown from the first page on where no systemd user manager answers, before any work is put into the task.
+    laNoManager = new QLabel(Tr("No systemd user manager answers here, so the task does not run yet.") + u' ' +
+                                 KeptWithoutManagerText(),
+                             this);
+    laNoManager->setObjectName(QStringLiteral("laNoManager"));
+    laNoManager->setWordWrap(true);
+    laNoManager->setFrameShape(QFrame::StyledPanel);
+    laNoManager->setMargin(4);
+    laNoManager->hide();
+    main->addWidget(laNoManager);
     pcMain = new QStackedWidget(this);
     tsProgram = new QWidget(pcMain);
     tsSchedule = new QWidget(pcMain);
@@ -907,6 +917,7 @@ int TTaskScheduleDialog::Setup(const TWizardRequest& Request)
     }
     FTrigger = trigger;
     edJobName->setText(FTaskName);
+    laNoManager->setVisible(!TaskSchedule->IsRunning());
     if (!retry) {
         if (const int result = ShowTask(trigger))
             return result;

@@ -126,6 +126,8 @@ public:
     QString ProgramFile;
 
     QLineEdit* edJobName;
+    // "No systemd user manager answers here ...", shown above the pages while none answers.
+    QLabel* laNoManager;
     QStackedWidget* pcMain;
     QWidget* tsProgram;
     QWidget* tsSchedule;

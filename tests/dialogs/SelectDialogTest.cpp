@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -157,7 +158,10 @@ TEST(SelectDialog, OptionIconAndCaptions)
 
 TEST(SelectDialog, LongMessageWidensTheDialog)
 {
-    const QString longLine = QString(200, u'W');
+    // A line a little wider than the buttons, which still fits beside them in bold.
+    QString longLine;
+    while (QFontMetrics(QApplication::font()).horizontalAdvance(longLine) < 3 * 105 + 50)
+        longLine += u'W';
     const QString caption = "short\r\n" + longLine + "\r\nend";
     TSelectDialog plain;
     SetupDialog(plain, FiveAnswers, 0, QString(), caption);
@@ -177,6 +181,35 @@ TEST(SelectDialog, LongMessageWidensTheDialog)
     TSelectDialog oneLine;
     SetupDialog(oneLine, FiveAnswers, 0, QString(), "short");
     EXPECT_GT(plain.stCaption->height(), oneLine.stCaption->height());
+}
+
+// A message longer than about two thirds of the screen wraps, a path after its "/"; the dialog and its buttons stay
+// on the screen (shot at 1x and 2x).
+TEST(SelectDialog, LongMessageWrapsInsideTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QString path;
+    for (int i = 0; i < 30; ++i)
+        path += QStringLiteral("/folder%1").arg(i);
+    for (const TFontStyles format : {TFontStyles(), TFontStyles(fsBold)}) {
+        TSelectDialog dlg;
+        SetupDialog(dlg, FiveAnswers, 0, QString(), "Delete \"" + path + "\"", format);
+        dlg.show();
+        QApplication::processEvents();
+        EXPECT_LE(dlg.width(), area.width() * 2 / 3);
+        EXPECT_TRUE(area.contains(dlg.geometry()));
+        const QStringList lines = dlg.stCaption->text().split(u'\n');
+        ASSERT_GT(lines.size(), 1);
+        const QFontMetrics metrics(dlg.stCaption->font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), dlg.stCaption->width()) << line.toStdString();
+        for (const QString& line : lines.mid(0, lines.size() - 1))
+            EXPECT_TRUE(line.endsWith(u'/') || line.endsWith(u'"')) << line.toStdString();
+        EXPECT_EQ(lines.join(QString()).remove(u' '), QString("Delete \"" + path + "\"").remove(u' '));
+        for (QPushButton* b : dlg.Buttons)
+            EXPECT_TRUE(dlg.rect().contains(b->geometry()));
+        EXPECT_LE(dlg.stCaption->geometry().bottom(), dlg.Buttons[0]->y());
+    }
 }
 
 } // namespace

@@ -266,6 +266,14 @@ TEST_F(QvMailProgramTest, ExitStatusOfTheUnattendedRun)
          18,
          damaged,
          true},
+        {"empty fixed password",
+         [&] { WriteText(jobDir + "tb-My Mails.buj", "[Global]\nEncrypt=1\nFixPassword=1\nPassword=\n"); },
+         {"My Mails", "/force"},
+         0,
+         0,
+         19,
+         "Task \"" + jobDir + "tb-My Mails.buj\" encrypts with a fixed password, but no password is set!",
+         true},
     };
     for (const Case& c : cases) {
         SetUp();

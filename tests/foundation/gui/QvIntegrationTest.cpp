@@ -79,6 +79,19 @@ TEST(QvIntegrationGui, ShowHelpOpensTheTopicPage)
     ASSERT_TRUE(Touch(help + "qv-options.html"));
     EXPECT_EQ(GetHelpFileName(), help + "qve-help.html");
 
+    {
+        MessageBoxScript boxes;
+        // Without a program to open it (the offscreen platform has none), the box names the page's address.
+        ShowHelp("qv-options.html#mail");
+        QUrl mail = QUrl::fromLocalFile(help + "qv-options.html");
+        mail.setFragment("mail");
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_EQ(boxes.Texts().first().toStdString(),
+                  "No program was found to show the help. Open this address in a web browser:\r\n" +
+                      mail.toString(QUrl::FullyEncoded).toStdString());
+        EXPECT_TRUE(boxes.Texts().first().contains("file:///")) << boxes.Texts().first().toStdString();
+    }
+
     TUrlRecorder desktop;
     MessageBoxScript boxes;
     ShowHelp("qv-starter.html");

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -223,8 +225,8 @@ TEST(ShowMsgDialog, TextAndButtonsDecideTheSize)
     three.Setup(QPoint(-1, -1), QStringLiteral("Ok?"), 0, mdtConfirmYesNo, mbYes, dmActiveForm);
     EXPECT_EQ(three.stInfo->width(), three.btLeft->width() + three.btCenter->width() + three.btClose->width());
 
-    // A long text widens the box; every line counts, also a lone LF.
-    const QString longLine(120, QLatin1Char('W'));
+    // A longer text widens the box; every line counts, also a lone LF.
+    const QString longLine(25, QLatin1Char('W'));
     const QString text = QStringLiteral("first\r\n") + longLine + QStringLiteral("\nthird\r\nfourth\r\nfifth");
     TShowMsgDialog wide;
     wide.Setup(QPoint(-1, -1), text, 0, mdtError, mbYes, dmActiveForm);
@@ -238,6 +240,72 @@ TEST(ShowMsgDialog, TextAndButtonsDecideTheSize)
     TShowMsgDialog markup;
     markup.Setup(QPoint(-1, -1), QStringLiteral("<b>not bold</b>"), 0, mdtError, mbYes, dmActiveForm);
     EXPECT_EQ(markup.stInfo->textFormat(), Qt::PlainText);
+}
+
+// Long texts wrap: the box stays within about two thirds of the work area's width (never narrower than its
+// buttons), a path breaks after a "/", a word without a break place between its characters, and a text taller
+// than the screen scrolls; the box and its buttons stay on the screen. Shot at 1x and 2x (tests/CMakeLists.txt).
+TEST(ShowMsgDialog, LongTextsWrapAndTheBoxFitsTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString path = QStringLiteral("/home/user/Documents/Quorvane backups/Thunderbird/2026-12-14/profiles/"
+                                        "x1.default-release/Mail/Local Folders/Archives/2025.sbd/Projects.sbd/"
+                                        "Customer correspondence.sbd/Invoices and receipts/attachments");
+    QString lines;
+    for (int i = 1; i <= 80; ++i)
+        lines += QStringLiteral("Line %1 of a long list\r\n").arg(i);
+    struct Case
+    {
+        const char* Name;
+        QString Text;
+        TMsgDialogType Type;
+        QString BreaksAfter; // what every wrapped line but the last of the text ends with ("" for no rule)
+    };
+    const Case cases[] = {
+        {"notice",
+         QStringLiteral("The scheduled task \"QvMail-default\" is saved, but no systemd user manager answers here to "
+                        "run it. It is kept, and runs on its schedule once a systemd user session runs it."),
+         mdtWarning, QString()},
+        {"path", QStringLiteral("Restore the backup into\r\n") + path + QStringLiteral("?"), mdtConfirmYesNo, "/"},
+        {"word", QString(300, QLatin1Char('x')), mdtError, QString()},
+        {"list", lines, mdtInformation, QString()},
+        {"short", QStringLiteral("Ok?"), mdtConfirmYesNo, QString()},
+    };
+    QTemporaryDir shots;
+    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR", shots.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShowMsgDialog dlg;
+        ASSERT_TRUE(dlg.Setup(QPoint(-1, -1), c.Text, 0, c.Type, mbYes, dmActiveForm));
+        dlg.show();
+        QApplication::processEvents();
+        const QList<QPushButton*> buttons = VisibleButtons(dlg);
+        int buttonsWidth = 0;
+        for (QPushButton* b : buttons)
+            buttonsWidth += b->width();
+        EXPECT_LE(dlg.width(), std::max(area.width() * 2 / 3, 75 + buttonsWidth));
+        EXPECT_TRUE(area.contains(dlg.geometry())) << dlg.geometry().width() << "x" << dlg.geometry().height();
+        for (QPushButton* b : buttons)
+            EXPECT_TRUE(dlg.rect().contains(b->geometry())) << b->text().toStdString();
+        // Every line fits the label, which its area shows whole or scrolls.
+        const QFontMetrics metrics(dlg.stInfo->font());
+        const QStringList shown = dlg.stInfo->text().split(u'\n');
+        for (const QString& line : shown)
+            EXPECT_LE(metrics.horizontalAdvance(line), dlg.stInfo->width()) << line.toStdString();
+        EXPECT_LE(dlg.sbInfo->geometry().bottom(), buttons.last()->y());
+        // Nothing is lost: the breaks are where the blanks were, or between characters.
+        QString text = c.Text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        EXPECT_EQ(shown.join(u' ').remove(u' '), QString(text).replace(u'\n', u' ').remove(u' '));
+        if (!c.BreaksAfter.isEmpty()) {
+            const QStringList pathLines = shown.mid(1);
+            ASSERT_GT(pathLines.size(), 1);
+            for (const QString& line : pathLines.mid(0, pathLines.size() - 1))
+                EXPECT_TRUE(line.endsWith(c.BreaksAfter)) << line.toStdString();
+        }
+        EXPECT_TRUE(dlg.grab().save(dir + QStringLiteral("/msgbox-%1.png").arg(QLatin1String(c.Name))));
+        dlg.hide();
+    }
 }
 
 TEST(ShowMsgDialog, PlacedAtAPointInsideTheWorkArea)

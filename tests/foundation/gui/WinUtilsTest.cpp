@@ -123,6 +123,32 @@ TEST(WinUtilsGui, TextMeasurement)
               metrics.horizontalAdvance(QStringLiteral("WWW")));
 }
 
+// Lines break at the last blank or "/" that fits; the blanks at a break go, those that indent a line stay; a word
+// wider than the room breaks between its characters; the text's own line breaks stay.
+TEST(WinUtilsGui, WrapTextLines)
+{
+    const QFontMetrics metrics(QApplication::font());
+    struct Case
+    {
+        const char* Text;
+        const char* Room; // the width of this text is the room
+        QStringList Lines;
+    };
+    const Case cases[] = {
+        {"aaa bbb ccc", "aaa bbb", {"aaa bbb", "ccc"}},
+        {"aaa   aaa", "aaa", {"aaa", "aaa"}},
+        {"/usr/local/share/doc", "/usr/local/", {"/usr/local/", "share/doc"}},
+        {"see /usr/local/share", "see /usr/local/", {"see /usr/local/", "share"}},
+        {"  indented text", "  indented", {"  indented", "text"}},
+        {"xxxxxxxx", "xxx", {"xxx", "xxx", "xx"}},
+        {"a\r\n\nb", "a b c d e", {"a", "", "b"}},
+        {"one two", "one two", {"one two"}},
+        {"", "x", {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WrapTextLines(c.Text, metrics, metrics.horizontalAdvance(c.Room)), c.Lines) << c.Text;
+}
+
 TEST(WinUtilsGui, StaticTabStopsInTheWholeTree)
 {
     QWidget form;

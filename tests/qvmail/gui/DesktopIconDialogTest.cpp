@@ -58,6 +58,44 @@ TEST(DesktopIconDialog, F11NamesTheFocusedControl)
     }
 }
 
+// OK closes the dialog only with a name that can be the desktop entry's file name: an empty one would write a hidden
+// "Desktop/.desktop", one with "/" a folder below the desktop.
+TEST(DesktopIconDialog, OkRefusesANameThatIsNoFileName)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Error; // empty: accepted
+    };
+    const Case cases[] = {
+        {"", "Please specify a name for this task!"},
+        {"   ", "Please specify a name for this task!"},
+        {"Mail/Work", "\"Mail/Work\" contains invalid characters (* ? < > : \" / \\ |)!"},
+        {"a:b", "\"a:b\" contains invalid characters (* ? < > : \" / \\ |)!"},
+        {"Backup work mail", ""},
+    };
+    for (const Case& c : cases) {
+        MessageBoxScript boxes;
+        TDesktopIconDialog dialog;
+        dialog.Setup("Shortcut", {"work"}, {}, Seed);
+        dialog.show();
+        dialog.edShortcut->setText(c.Name);
+        dialog.btnOk->setFocus();
+        dialog.btnOk->click();
+        if (*c.Error == 0) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.Name;
+            EXPECT_TRUE(boxes.Shown().isEmpty()) << c.Name;
+            EXPECT_EQ(dialog.Collect().Name, c.Name);
+            continue;
+        }
+        EXPECT_TRUE(dialog.isVisible()) << c.Name;
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << c.Name;
+        EXPECT_EQ(boxes.Texts(), QStringList{c.Error}) << c.Name;
+        EXPECT_EQ(boxes.Shown().value(0).DlgType, mdtError) << c.Name;
+        EXPECT_EQ(dialog.focusWidget(), dialog.edShortcut) << c.Name;
+    }
+}
+
 // What QvMail's run cannot carry out is shown, marked and cannot be chosen: a hybrid shutdown, which a shortcut
 // that asks for one does not keep, and an action that the user may change afterwards.
 TEST(DesktopIconDialog, WhatCannotRunHereIsMarkedAndRefused)

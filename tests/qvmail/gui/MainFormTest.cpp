@@ -10,6 +10,7 @@
 #include "scheduler/WinTaskScheduler.h"
 #include "scheduler/gui/TaskScheduleDialog.h"
 
+#include "dialogs/NewPwdDialog.h"
 #include "dialogs/ShowMemo.h"
 #include "dialogs/StatusWindow.h"
 #include "foundation/ProgramInfo.h"
@@ -23,8 +24,10 @@
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ThunderbirdFolder.h"
 #include "tests/fakes/UnconnectedControls.h"
+#include "tests/fakes/WhenShown.h"
 #include "tests/fakes/WidgetCounter.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,6 +45,7 @@
 #include <QSpinBox>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -383,29 +387,94 @@ TEST_F(MainFormTest, UncheckingMailTurnsTheReportOff)
     EXPECT_TRUE(form->Changed());
 }
 
-// Without a mouse click on "Use fixed password" (the keyboard) no password is asked for: the password is
-// emptied and the button follows the box.
-TEST_F(MainFormTest, FixedPasswordWithoutPrompt)
+// However "Use fixed password" is ticked (a click, the Space key, a screen reader's toggle), the password is asked
+// for at once; cancelled, the box stays unticked. Unticking asks nothing and keeps no password.
+TEST_F(MainFormTest, TickingFixedPasswordAsksForThePassword)
 {
     const auto form = Start({});
+    QCheckBox* box = form->cbFixPwd;
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"mouse", [box] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2)); }},
+        {"Space", [box] { QTest::keyClick(box, Qt::Key_Space); }},
+        {"screen reader",
+         [box] {
+             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+             ASSERT_TRUE(face && face->actionInterface());
+             face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+    };
+    TMailJobSettings& job = form->Run().Job;
+    for (const auto& [way, tick] : ways) {
+        for (const bool confirm : {false, true}) {
+            SCOPED_TRACE(std::string(way) + (confirm ? " / OK" : " / Cancel"));
+            job.Encrypt = true;
+            job.FixPassword = false;
+            job.CryptPwd.clear();
+            form->JobToControls();
+            ASSERT_TRUE(box->isEnabled());
+            ASSERT_FALSE(box->isChecked());
+            int asked = 0;
+            WhenShown<TNewPwdDialog>(form.get(), [&](TNewPwdDialog& Dialog) {
+                ++asked;
+                Dialog.edtPwd->setText("fixed secret");
+                Dialog.edtRepPwd->setText("fixed secret");
+                (confirm ? Dialog.OKBtn : Dialog.CancelBtn)->click();
+            });
+            tick();
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(box->isChecked(), confirm);
+            EXPECT_EQ(form->btnCryptPassword->isEnabled(), confirm);
+            form->ControlsToJob();
+            EXPECT_EQ(job.FixPassword, confirm);
+            EXPECT_EQ(job.CryptPwd, confirm ? QByteArray("fixed secret") : QByteArray());
+            EXPECT_FALSE(MissingFixedPassword(job));
+            if (!confirm)
+                continue;
+            tick();
+            EXPECT_EQ(asked, 1) << "unticking asks nothing";
+            EXPECT_FALSE(box->isChecked());
+            EXPECT_TRUE(job.CryptPwd.isEmpty()) << "no fixed password is kept for an unticked box";
+            EXPECT_FALSE(form->btnCryptPassword->isEnabled());
+        }
+    }
+    // Showing a job that holds its password asks for none.
+    job.FixPassword = true;
+    job.CryptPwd = "stored secret";
+    int asked = 0;
+    WhenShown<TNewPwdDialog>(form.get(), [&](TNewPwdDialog& Dialog) {
+        ++asked;
+        Dialog.CancelBtn->click();
+    });
+    form->JobToControls();
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(job.CryptPwd, "stored secret");
+}
+
+// A job that encrypts with a fixed password but holds none (written so by hand or by an older version) is refused
+// before the destination or the job is touched, and the main program does not run.
+TEST_F(MainFormTest, BackupWithAnEmptyFixedPasswordIsRefused)
+{
+    TThunderbirdFolder tb;
+    const auto form = Start({});
+    tb.FillRun(form->Run());
+    const QString dest = form->Run().RealDir;
+    form->leBackupDir->setText(dest);
+    form->leBackupDir->textEdited(dest);
     TMailJobSettings& job = form->Run().Job;
     job.Encrypt = true;
-    job.FixPassword = false;
-    job.CryptPwd = "stale-password";
+    job.FixPassword = true;
+    job.CryptPwd.clear();
     form->JobToControls();
-    ASSERT_TRUE(form->cbFixPwd->isEnabled());
-    ASSERT_FALSE(form->btnCryptPassword->isEnabled());
-    form->cbFixPwd->click();
-    EXPECT_TRUE(form->cbFixPwd->isChecked());
-    EXPECT_TRUE(job.CryptPwd.isEmpty());
-    EXPECT_TRUE(form->btnCryptPassword->isEnabled());
-    EXPECT_TRUE(form->Changed());
-
-    job.CryptPwd = "secret-password";
-    form->cbFixPwd->click();
-    EXPECT_FALSE(form->cbFixPwd->isChecked());
-    EXPECT_TRUE(job.CryptPwd.isEmpty()) << "no fixed password is kept for an unchecked box";
-    EXPECT_FALSE(form->btnCryptPassword->isEnabled());
+    MessageBoxScript boxes;
+    form->bbBackup->click();
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts().first().endsWith("Task \"" + form->Run().JobFileName() +
+                                               "\" encrypts with a fixed password, but no password is set!"))
+        << boxes.Texts().first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(form->Run().JobFileName()));
+    EXPECT_FALSE(QFileInfo::exists(dest));
 }
 
 TEST_F(MainFormTest, ShowLogWithoutLogSaysSo)

@@ -23,12 +23,14 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -207,29 +209,56 @@ TEST_F(TaskScheduleDialogTest, MainProgramTaskRoundTripsAndRuns)
     FDialog.Finish(false);
 }
 
-// Where no systemd user manager answers, a task is kept all the same: saving it says that it will not run, and
-// its status says so too, without a next run time.
+// Where no systemd user manager answers, a task is kept all the same: the wizard says so from its first page on,
+// with what it means for the task, saving it says so again, a start by hand says why it cannot start, and its
+// status says that it will not run, without a next run time. Where one answers, the wizard says nothing of it.
 TEST_F(TaskScheduleDialogTest, ATaskSavedWhereNoManagerAnswersSaysItWillNotRun)
 {
+    const QString job = FTaskDir + QStringLiteral("/Daily Backup.buj");
+    WriteFile(job);
+    MessageBoxScript boxes;
+    ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paBackup, FTaskDir, job, QString())), 0);
+    EXPECT_FALSE(FDialog.laNoManager->isVisibleTo(&FDialog));
+    FDialog.show();
+    QApplication::processEvents();
+    const int plainWidth = FDialog.width();
+    FDialog.hide();
+    FDialog.Finish(false);
+
     TWinTaskScheduler storeOnly(std::make_unique<TNullTaskBackend>(),
                                 TTaskStore(FDir.filePath(QStringLiteral("store only"))));
     ASSERT_EQ(storeOnly.Init(), SchedServiceNotRunning);
     FDialog.InitTaskScheduler(&storeOnly);
-    const QString job = FTaskDir + QStringLiteral("/Daily Backup.buj");
-    WriteFile(job);
     FNames << QStringLiteral("Backup Daily");
-    MessageBoxScript boxes;
     ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paBackup, FTaskDir, job, QString())), 0);
+    EXPECT_EQ(FDialog.CurrentPage(), 0);
+    EXPECT_TRUE(FDialog.laNoManager->isVisibleTo(&FDialog));
+    EXPECT_EQ(FDialog.laNoManager->text().toStdString(),
+              "No systemd user manager answers here, so the task does not run yet. It is kept, and runs on its "
+              "schedule once a systemd user session runs it.");
+    FDialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(MisplacedControls(FDialog).join(u' ').toStdString(), "");
+    // The notice wraps: the wizard is no wider than without it.
+    EXPECT_EQ(FDialog.width(), plainWidth);
+    QTemporaryDir shots;
+    EXPECT_TRUE(FDialog.grab().save(qEnvironmentVariable("QV_SCREENSHOT_DIR", shots.path()) +
+                                    QStringLiteral("/wizard-no-manager.png")));
     ASSERT_EQ(Complete(), WizardRegistered);
+    FDialog.hide();
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_EQ(boxes.Shown()[0].DlgType, mdtWarning);
     EXPECT_EQ(boxes.Texts()[0].toStdString(),
-              "The scheduled task \"Backup Daily\" is saved, but it will not run: no systemd user manager answers "
-              "here. It is kept, and runs on its schedule once a systemd user manager answers and the scheduled tasks "
-              "are opened again.");
+              "The scheduled task \"Backup Daily\" is saved, but no systemd user manager answers here to run it. It "
+              "is kept, and runs on its schedule once a systemd user session runs it.");
     ASSERT_EQ(storeOnly.TaskFolder()->TaskCount(), 1);
     EXPECT_EQ(FDialog.GetStatus(1).toStdString(),
               "Status: Will not run: no systemd user manager\r\nLast run time: \r\nNext run time: ");
+    FDialog.RunTask(1);
+    ASSERT_EQ(boxes.Shown().size(), 2);
+    EXPECT_EQ(boxes.Texts()[1].toStdString(),
+              "No systemd user manager answers here, so the task cannot be started now. It is kept, and runs on "
+              "its schedule once a systemd user session runs it.");
 }
 
 // F11 names the focused control, as in the programs' main windows: a field by its label.
