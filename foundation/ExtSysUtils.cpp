@@ -443,7 +443,7 @@ const TErrorText ErrorTexts[] = {
     {WinError::LogonFailure, QV_TR_NOOP("The user name or password is incorrect.")},
     {WinError::AccountRestriction, QV_TR_NOOP("Account restrictions are preventing this user from signing in.")},
     {WinError::LogonNotGranted,
-     QV_TR_NOOP("Logon failure: the user has not been granted the requested logon type at this computer.")},
+     QV_TR_NOOP("Log in failure: the user has not been granted the requested kind of log in at this computer.")},
     {WinError::AccountExpired, QV_TR_NOOP("The user's account has expired.")},
     {WinError::PasswordMustChange, QV_TR_NOOP("The user's password must be changed before signing in.")},
     {WinError::NoSystemResources, QV_TR_NOOP("Insufficient system resources exist to complete the requested service.")},

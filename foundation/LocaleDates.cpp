@@ -26,9 +26,46 @@ QString ReplaceFieldRuns(const QString& Pattern, QChar Letter, qsizetype Length,
     return result;
 }
 
+QString FormatLetters(const QString& Format)
+{
+    QString letters;
+    bool quoted = false;
+    for (const QChar c : Format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && c.isLetter())
+            letters += c;
+    }
+    return letters;
+}
+
+int LocaleDateOrder(const QLocale& Locale)
+{
+    // "d MMM yyyy" is day first, "yy. M. d." year first.
+    const QString letters = FormatLetters(Locale.dateFormat(QLocale::ShortFormat));
+    const qsizetype d = letters.indexOf(u'd');
+    const qsizetype m = letters.indexOf(u'M');
+    const qsizetype y = letters.indexOf(u'y');
+    if (d < 0 || m < 0 || y < 0 || (y < d && y < m))
+        return 2;
+    return m < d ? 0 : 1;
+}
+
+QString DatePatternOfOrder(int DateOrder)
+{
+    switch (DateOrder) {
+    case 0:
+        return QStringLiteral("MM/dd/yyyy");
+    case 1:
+        return QStringLiteral("dd.MM.yyyy");
+    default:
+        return QStringLiteral("yyyy-MM-dd");
+    }
+}
+
 QString LocaleDatePattern(const QLocale& Locale)
 {
-    return ReplaceFieldRuns(Locale.dateFormat(QLocale::ShortFormat), u'y', 0, QStringLiteral("yyyy"));
+    return DatePatternOfOrder(LocaleDateOrder(Locale));
 }
 
 QString LocaleDateText(const QDate& Date, const QLocale& Locale)

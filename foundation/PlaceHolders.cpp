@@ -180,6 +180,13 @@ QString ReplaceFolderPlaceholders(const QString& Text)
     return text;
 }
 
+QString PlaceholderInsertion(const QString& Path, qsizetype Pos, const QString& Placeholder)
+{
+    if (Path.isEmpty() || Pos < Path.size() || Path.endsWith(PathDelim))
+        return Placeholder;
+    return PathDelim + Placeholder;
+}
+
 QString GetPathBeforePlaceholder(const QString& Path)
 {
     const qsizetype percent = Path.indexOf(u'%');

@@ -55,6 +55,11 @@ QString ReplaceDevicePlaceholders(const QString& Text, const QString& DeviceName
 // "%computer%" are removed.
 QString ReplaceFolderPlaceholders(const QString& Text);
 
+// What the placeholder button puts into Path at Pos: Placeholder, after a delimiter when it goes to the end of a
+// path that does not end in one, so that "/backup/mail" gives "/backup/mail/%date%", a folder below "mail",
+// never a name "mail2026-12-14" beside it. An empty path takes the placeholder alone.
+QString PlaceholderInsertion(const QString& Path, qsizetype Pos, const QString& Placeholder);
+
 // The leading folders of Path before the first one whose name holds "%", each followed by a delimiter
 // ("/backup/%date%/mail" gives "/backup/"); Path itself when it holds no "%".
 QString GetPathBeforePlaceholder(const QString& Path);

@@ -1,12 +1,12 @@
 #include "foundation/ProgramInfo.h"
 
+#include "foundation/LocaleDates.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
 #include "platform/KnownFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace {
 
@@ -76,8 +76,7 @@ TProgramInfoTexts LoadProgramInfo(const QString& Name, const QString& Vers, cons
     }
     info.Comments = GetVersionText(Parts, QStringLiteral("0.0.0.0"));
     const QDate built = QFileInfo(ProgramExePath()).lastModified().date();
-    return {info.InternalName, QStringLiteral(" (") + info.Comments + u')',
-            QLocale().toString(built, QLocale::ShortFormat)};
+    return {info.InternalName, QStringLiteral(" (") + info.Comments + u')', LocaleDateText(built)};
 }
 
 TProgramTitle InitProgramInfo(const QString& Name, const QString& Vers, const QString& Owner, int Parts)

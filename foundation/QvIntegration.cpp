@@ -93,10 +93,12 @@ QDateTime ParseDateTimeText(const QString& Text)
         return QDateTime();
     const QLocale locale;
     const QList<QLocale::FormatType> types = {QLocale::ShortFormat, QLocale::LongFormat};
-    // The programs' own date form comes first, then the locale's short and long forms.
+    // The programs' own date form comes first, its days and months with or without leading zeros, then the
+    // locale's short and long forms.
+    const QString own = ReplaceFieldRuns(ReplaceFieldRuns(LocaleDatePattern(locale), u'd', 2, QStringLiteral("d")),
+                                         u'M', 2, QStringLiteral("M"));
     QStringList formats;
-    for (const QString& date :
-         {LocaleDatePattern(locale), locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat)}) {
+    for (const QString& date : {own, locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat)}) {
         for (const QLocale::FormatType timeType : {QLocale::LongFormat, QLocale::ShortFormat}) {
             formats << date + u' ' + locale.timeFormat(timeType)
                     << date + u' ' + WithoutTimeZone(locale.timeFormat(timeType));

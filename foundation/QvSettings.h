@@ -197,7 +197,8 @@ TQvGlobals& QvGlobals();
 void ResetQvGlobals();
 
 // Sets the patterns from the user's locale (the default QLocale): whether it shows the time in 24 hours,
-// and the order of day, month and year in its short date.
+// and the order of day, month and year in its short date (foundation/LocaleDates.h), so that the pickers show
+// the dates of the lists and logs. Every program runs it at start (foundation/gui/ProgramStartup.h).
 void InitDateTimePatterns();
 // The same from the two locale facts: Hour24, and DateOrder 0 month-day-year, 1 day-month-year, any other
 // value year-month-day. The picker time pattern is "HH:mm" in 24 hours, else "hh:mm tt"; the display

@@ -100,7 +100,6 @@ bool WriteQvMailConfig(const QString& FileName, const TQvMailConfig& Config, QSt
 void TQvMailSettings::Load(const QStringList& Args, TBackupRun& Run)
 {
     GetDefaultDirs(AppPath, UserPath);
-    InitDateTimePatterns();
     ProgVersDate = LoadProgramInfo(QStringLiteral("QvMail"), QStringLiteral(" - Vers. 4.6"), QString(), 3).DateText;
 
     // Settings beside the program when there is no application-data folder or the program runs from a USB disk.

@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/NumberUtils.h"
 #include "foundation/OrderedWork.h"
 #include "foundation/PathUtils.h"
@@ -169,7 +170,7 @@ void Abandon(TWinCopyThread* Thread)
 
 QString DateTimeText(const QDateTime& DateTime)
 {
-    return TimeSlotDateText(DateTime.date()) + u' ' + DateTime.time().toString(QStringLiteral("HH:mm:ss"));
+    return LocaleDateText(DateTime.date()) + u' ' + DateTime.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 // The text of a failed copy: the system's text behind it, else the copy code's own.

@@ -28,6 +28,51 @@ QString DirKey(int Index)
     return QStringLiteral("Dir%1").arg(Index, 2, 10, QLatin1Char('0'));
 }
 
+// The message for a stored value that cannot be read.
+QString UnreadableValue(const QString& Key, const QString& Value)
+{
+    return SafeFormat(Tr("Invalid value for \"%s\": \"%s\""), Key, Value);
+}
+
+// Reads the number Key of Section into Value when it is there and not empty. False, with Error naming the key,
+// for a value that is no number of the ini file's syntax or lies outside Low..High.
+bool ReadBoundedInteger(const TMemIniFile& Ini, const QString& Section, const QString& Key, int Low, int High,
+                        int& Value, QString& Error)
+{
+    const QString text = Ini.ReadString(Section, Key, QString()).trimmed();
+    if (text.isEmpty())
+        return true;
+    // A text that is no number gives each of two defaults back.
+    const int number = Ini.ReadInteger(Section, Key, Low - 1);
+    if (number != Ini.ReadInteger(Section, Key, Low - 2) || number < Low || number > High) {
+        Error = UnreadableValue(Key, text);
+        return false;
+    }
+    Value = number;
+    return true;
+}
+
+// The time slot's keys. A value that cannot be read is an error, never a wider slot: the slot then keeps the
+// values read so far and Error names the first key that failed. An empty or missing value keeps its value.
+bool ReadTimeSlot(const TMemIniFile& Ini, TTimePeriod& Slot, QString& Error)
+{
+    const auto readText = [&](const QString& Key, auto& Value, auto Parse) {
+        const QString text = Ini.ReadString(TimeSect, Key, QString()).trimmed();
+        if (text.isEmpty() || Parse(text, Value, QLocale()))
+            return true;
+        Error = UnreadableValue(Key, text);
+        return false;
+    };
+    int mode = Slot.Mode;
+    if (!ReadBoundedInteger(Ini, TimeSect, QStringLiteral("Days"), 0, MaxSlotDays, Slot.Days, Error) ||
+        !ReadBoundedInteger(Ini, TimeSect, QStringLiteral("TimeMode"), 0, TimeModeCount - 1, mode, Error))
+        return false;
+    Slot.Mode = static_cast<TTimeMode>(mode);
+    return readText(QStringLiteral("DayTime"), Slot.DayTime, ParseTimeSlotTime) &&
+           readText(QStringLiteral("DateFrom"), Slot.Dat1, ParseTimeSlotDate) &&
+           readText(QStringLiteral("DateTo"), Slot.Dat2, ParseTimeSlotDate);
+}
+
 } // namespace
 
 TCopySettings::TCopySettings(const QDate& Today)
@@ -64,7 +109,7 @@ QStringList NormalizeNoCompTypes(const QStringList& Types)
     return result;
 }
 
-void ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings)
+bool ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings, QString& Error)
 {
     Settings.Overwrite = Ini.ReadInteger(ConfigSect, QStringLiteral("Overwrite"), Settings.Overwrite);
     if (Settings.Overwrite < 0 || Settings.Overwrite >= OverwriteRuleCount)
@@ -78,8 +123,11 @@ void ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings)
 
     TTextFilter& filter = Settings.Filter;
     filter.SetRegular(Ini.ReadBool(FilterSect, QStringLiteral("Regular"), filter.Regular()));
-    const int mode = Ini.ReadInteger(FilterSect, QStringLiteral("FilterMode"), filter.Mode());
-    filter.SetMode(mode == fmInclude || mode == fmExclude ? static_cast<TFilterMode>(mode) : fmOff);
+    // A mode that cannot be read would let every file pass a filter meant to keep some out.
+    int mode = filter.Mode();
+    if (!ReadBoundedInteger(Ini, FilterSect, QStringLiteral("FilterMode"), fmOff, fmExclude, mode, Error))
+        return false;
+    filter.SetMode(static_cast<TFilterMode>(mode));
     QString text = Ini.ReadString(FilterSect, QStringLiteral("Filter"), QString());
     if (text == QStringLiteral("*.*"))
         text = filter.MatchAll();
@@ -93,17 +141,7 @@ void ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings)
     if (filter.Filter() == filter.MatchAll())
         filter.SetMode(fmOff);
 
-    TTimePeriod& slot = Settings.TimeSlot;
-    slot.Days = Ini.ReadInteger(TimeSect, QStringLiteral("Days"), slot.Days);
-    const int timeMode = Ini.ReadInteger(TimeSect, QStringLiteral("TimeMode"), slot.Mode);
-    slot.Mode = timeMode >= 0 && timeMode < TimeModeCount ? static_cast<TTimeMode>(timeMode) : tmAll;
-    const QString dayTime = Ini.ReadString(TimeSect, QStringLiteral("DayTime"), QString());
-    const QString dateFrom = Ini.ReadString(TimeSect, QStringLiteral("DateFrom"), QString());
-    const QString dateTo = Ini.ReadString(TimeSect, QStringLiteral("DateTo"), QString());
-    if ((!dayTime.isEmpty() && !ParseTimeSlotTime(dayTime, slot.DayTime)) ||
-        (!dateFrom.isEmpty() && !ParseTimeSlotDate(dateFrom, slot.Dat1)) ||
-        (!dateTo.isEmpty() && !ParseTimeSlotDate(dateTo, slot.Dat2)))
-        slot.Mode = tmAll;
+    return ReadTimeSlot(Ini, Settings.TimeSlot, Error);
 }
 
 void WriteCopySettings(TMemIniFile& Ini, const TCopySettings& Settings)
@@ -140,7 +178,11 @@ bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, 
     }
     Task.DeviceName = deviceName;
     Task.Destination = ini->ReadString(ConfigSect, QStringLiteral("Destination"), QString());
-    ReadCopySettings(*ini, Task.Settings);
+    QString slotError;
+    if (!ReadCopySettings(*ini, Task.Settings, slotError)) {
+        Error = SafeFormat(Tr("Error reading \"%s\""), FileName) + QStringLiteral("\r\n") + slotError;
+        return false;
+    }
     Task.Folders.clear();
     // The folders are the section's keys DirNN below the count, in their order: the file's own keys bound the
     // work, whatever count it claims.

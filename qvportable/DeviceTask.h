@@ -44,12 +44,16 @@ struct TCopySettings
 // Reads the copy settings from Ini into Settings; a key that is missing keeps the value Settings has:
 // - Overwrite outside 0..2 gives 0; CompressAsZip counts only with Compress;
 // - NoCompTypes: "#" is an empty list, an empty value keeps the list, any other value is a comma list;
-// - the filter: Regular and FilterMode first, then Filter ("*.*" read as "*"); a missing or empty text, or one the
+// - the filter: Regular and FilterMode (0..2) first, then Filter ("*.*" read as "*"); a missing or empty text, or one
+// the
 //   filter refuses, leaves the text that lets every name pass ("*", for a regular expression ".") and the mode
 //   fmOff; a stored "*" becomes "*.*" in the file filter and keeps its mode;
-// - the time slot: Days, TimeMode (above 6: tmAll), then DayTime, DateFrom, DateTo when not empty, in the user's
-//   locale (TimeSlot.h); a text that is no date or time sets the mode to tmAll and keeps what was read before.
-void ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings);
+// - the time slot: Days (0..MaxSlotDays), TimeMode (0..6), then DayTime, DateFrom, DateTo when not empty, in the
+//   forms of TimeSlot.h.
+// A filter mode or time slot value that cannot be read makes the result false with Error naming the key and the
+// value; the settings then hold what was read before it and must not be used.
+// The time slot is written as "yyyy-MM-dd" and "HH:mm" whatever the language.
+bool ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings, QString& Error);
 // Writes the copy settings into Ini in the order of the keys above; CompressAsZip only with Compress.
 void WriteCopySettings(TMemIniFile& Ini, const TCopySettings& Settings);
 
@@ -70,9 +74,10 @@ struct TDeviceTask
 };
 
 // Reads the task file FileName into Task; Task.Settings supplies the values of missing keys. False with Error
-// set to the message for the user when the file cannot be read, or when it is no task file of this program (it
-// names no device): such a file is left as it is. Only the folder keys that the file holds are read; when its
-// DirCount reaches beyond them, Damage (if given) receives the line saying that the file is damaged.
+// set to the message for the user when the file cannot be read, when it is no task file of this program (it
+// names no device), or when its time slot cannot be read: such a file is left as it is. Only the folder keys that
+// the file holds are read; when its DirCount reaches beyond them, Damage (if given) receives the line saying that
+// the file is damaged.
 bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, QString* Damage = nullptr);
 // Writes Task as a new file FileName. False with Error set to the write error's text; a file that was there
 // then stays as it was.

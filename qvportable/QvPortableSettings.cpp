@@ -32,7 +32,12 @@ TQvPortableConfig ReadQvPortableConfig(const QString& FileName)
         ini->ValueExists(ConfigSect, QStringLiteral("Top")) && ini->ValueExists(ConfigSect, QStringLiteral("Left"));
     config.Top = ini->ReadInteger(ConfigSect, QStringLiteral("Top"), 0);
     config.Left = ini->ReadInteger(ConfigSect, QStringLiteral("Left"), 0);
-    ReadCopySettings(*ini, config.Copy);
+    if (!ReadCopySettings(*ini, config.Copy, config.Error)) {
+        config.Error = SafeFormat(Tr("Error reading \"%s\""), FileName) + QStringLiteral("\r\n") + config.Error;
+        const TCopySettings defaults;
+        config.Copy.Filter = defaults.Filter;
+        config.Copy.TimeSlot = defaults.TimeSlot;
+    }
     return config;
 }
 
@@ -60,7 +65,6 @@ bool WriteQvPortableConfig(const QString& FileName, const TQvPortableConfig& Con
 void TQvPortableSettings::Load(const QStringList& Args)
 {
     GetDefaultDirs(AppPath, UserPath);
-    InitDateTimePatterns();
     ProgVersDate = LoadProgramInfo(QStringLiteral("QvPortable"), QStringLiteral(" - Vers. 1.2"), QString(), 3).DateText;
     QvPath = GetMainProgramPath();
 

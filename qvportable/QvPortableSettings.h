@@ -29,6 +29,9 @@ struct TQvPortableConfig
     int Top = 0;
     int Left = 0;
     TCopySettings Copy;
+    // The message for a filter mode or time slot that could not be read; the filter and the slot are then the
+    // default ones.
+    QString Error;
 };
 
 // The settings file FileName; a missing file gives the defaults.

@@ -2,7 +2,7 @@
 
 #include "foundation/LocaleDates.h"
 
-#include <QStringList>
+#include <utility>
 
 namespace QvPortable {
 
@@ -38,44 +38,47 @@ bool InTimeSlot(const TTimePeriod& Period, const QDateTime& T, const QDate& Toda
     }
 }
 
-QString TimeSlotDatePattern(const QLocale& Locale)
+QString TimeSlotDateText(const QDate& Date)
 {
-    return LocaleDatePattern(Locale);
+    return Date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString TimeSlotDateText(const QDate& Date, const QLocale& Locale)
+QString TimeSlotTimeText(const QTime& Time)
 {
-    return LocaleDateText(Date, Locale);
-}
-
-QString TimeSlotTimeText(const QTime& Time, const QLocale& Locale)
-{
-    return Locale.toString(Time, Locale.timeFormat(QLocale::ShortFormat));
+    return Time.toString(QStringLiteral("HH:mm"));
 }
 
 bool ParseTimeSlotDate(const QString& Text, QDate& Date, const QLocale& Locale)
 {
-    // A single "d" or "M" reads a day or month with or without its leading zero; "yyyy" takes four digits only.
-    QString pattern = TimeSlotDatePattern(Locale);
-    pattern = ReplaceFieldRuns(pattern, u'd', 2, QStringLiteral("d"));
-    pattern = ReplaceFieldRuns(pattern, u'M', 2, QStringLiteral("M"));
     const QString text = Text.trimmed();
-    for (const QDate& date : {Locale.toDate(text, pattern), QDate::fromString(text, Qt::ISODate)}) {
-        if (date.isValid()) {
-            Date = date;
-            return true;
-        }
+    QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    // Files of earlier versions hold the short date of the locale they were written under, with four digits
+    // for the year; a single "d" or "M" reads a day or month with or without its leading zero.
+    for (const QLocale& locale : {Locale, QLocale::c()}) {
+        if (date.isValid())
+            break;
+        QString pattern = ReplaceFieldRuns(locale.dateFormat(QLocale::ShortFormat), u'y', 0, QStringLiteral("yyyy"));
+        pattern = ReplaceFieldRuns(pattern, u'd', 2, QStringLiteral("d"));
+        pattern = ReplaceFieldRuns(pattern, u'M', 2, QStringLiteral("M"));
+        date = locale.toDate(text, pattern);
     }
-    return false;
+    if (!date.isValid())
+        date = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+    if (!date.isValid())
+        return false;
+    Date = date;
+    return true;
 }
 
 bool ParseTimeSlotTime(const QString& Text, QTime& Time, const QLocale& Locale)
 {
     const QString text = Text.trimmed();
-    const QStringList patterns = {Locale.timeFormat(QLocale::ShortFormat), QStringLiteral("H:mm"),
-                                  QStringLiteral("H:mm:ss")};
-    for (const QString& pattern : patterns) {
-        const QTime time = Locale.toTime(text, pattern);
+    const std::pair<QLocale, QString> forms[] = {{QLocale::c(), QStringLiteral("H:mm")},
+                                                 {QLocale::c(), QStringLiteral("H:mm:ss")},
+                                                 {Locale, Locale.timeFormat(QLocale::ShortFormat)},
+                                                 {QLocale::c(), QLocale::c().timeFormat(QLocale::ShortFormat)}};
+    for (const auto& [locale, pattern] : forms) {
+        const QTime time = locale.toTime(text, pattern);
         if (time.isValid()) {
             Time = time;
             return true;

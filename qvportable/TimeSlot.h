@@ -10,10 +10,10 @@
 // Times are local: a file's time is its last-write time as the device's local date-time, the slot's dates and
 // time of day are local calendar values, and "today" is the local date when a folder's copy begins.
 //
-// Text forms follow the user's locale (its short date and time formats) with the year always written with four
-// digits, so that a file written under a locale whose short date has a two-digit year reads back as the same
-// date and never as one a century earlier. A text that is no date (or time) of that form is an error for the
-// caller to report; it never silently becomes another value.
+// Files keep the dates and the time of day in one form whatever the language: "2024-03-05" and "06:00". Files
+// written in the form of a user's locale (its short date with a four-digit year, its short time) still read, as
+// does a dotted day-month-year date; a text that is no date (or time) of these forms is an error for the caller
+// to report, never another value. Windows and logs show dates with foundation/LocaleDates.h.
 
 #include <QDate>
 #include <QDateTime>
@@ -43,6 +43,8 @@ enum TTimeMode : uint8_t {
 
 // The number of slot rules that QvPortable offers (tmAll .. tmPrevDays).
 constexpr int TimeModeCount = 7;
+// The most days that "Not older than" and "Older than" take.
+constexpr int32_t MaxSlotDays = 9999;
 
 // Which file time a slot means; QvPortable keeps trModify.
 enum TTimeRef : uint8_t { trModify, trCreate, trBoth };
@@ -67,18 +69,16 @@ TTimePeriod DefaultTimePeriod(const QDate& Today);
 //   any other mode never.
 bool InTimeSlot(const TTimePeriod& Period, const QDateTime& T, const QDate& Today);
 
-// The date pattern of Locale: its short date format with a four-digit year ("dd.MM.yyyy", "M/d/yyyy").
-QString TimeSlotDatePattern(const QLocale& Locale = QLocale());
-// Date in the form of TimeSlotDatePattern.
-QString TimeSlotDateText(const QDate& Date, const QLocale& Locale = QLocale());
-// Time in Locale's short time format ("06:00", "6:00 AM").
-QString TimeSlotTimeText(const QTime& Time, const QLocale& Locale = QLocale());
+// The stored forms: "yyyy-MM-dd" and "HH:mm".
+QString TimeSlotDateText(const QDate& Date);
+QString TimeSlotTimeText(const QTime& Time);
 
-// Text as a date of TimeSlotDatePattern (days and months with or without leading zeros), or in ISO form
-// ("2024-03-05"); the year must have four digits. False, with Date left alone, for anything else.
+// Text as a stored date: ISO ("2024-03-05"), else Locale's or the C locale's short date with a four-digit year
+// (days and months with or without leading zeros), else "d.M.yyyy". False, with Date left alone, for anything
+// else.
 bool ParseTimeSlotDate(const QString& Text, QDate& Date, const QLocale& Locale = QLocale());
-// Text as a time of Locale's short time format, or as "HH:mm" or "HH:mm:ss". False, with Time left alone, for
-// anything else.
+// Text as a stored time: "HH:mm" or "HH:mm:ss", else Locale's or the C locale's short time. False, with Time left
+// alone, for anything else.
 bool ParseTimeSlotTime(const QString& Text, QTime& Time, const QLocale& Locale = QLocale());
 
 } // namespace QvPortable

@@ -242,7 +242,7 @@ void TGroupRun::ReportNotStarted(const QString& User, const QStringList& Files, 
 {
     if (Files.isEmpty())
         return;
-    const QString reason = SafeFormat(Tr("Not started after the failed logon of user \"%s\""), User);
+    const QString reason = SafeFormat(Tr("Not started after the failed log in of user \"%s\""), User);
     if (Interactive) {
         ReportError(reason + QStringLiteral(":\r\n") + Files.join(QStringLiteral("\r\n")));
         return;
@@ -480,9 +480,9 @@ std::optional<int> TGroupRun::CheckForce()
     else if (Options.End == TStarterEnd::Restart)
         actionText = Tr("The system will be restarted!");
     else if (Options.End == TStarterEnd::LogOff)
-        actionText = Tr("The user will be logged off!");
+        actionText = Tr("The user will be logged out!");
     else if (Options.End == TStarterEnd::None && Options.Suspend == TStarterSuspend::Standby)
-        actionText = Tr("The system will enter the standby state!");
+        actionText = Tr("The system will go to sleep!");
     else if (Options.End == TStarterEnd::None && Options.Suspend == TStarterSuspend::Hibernate)
         actionText = Tr("The system will enter the hibernate state!");
     if (!actionText.isEmpty())

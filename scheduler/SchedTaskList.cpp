@@ -36,7 +36,7 @@ QString StartEventText(TWinRegisteredTask& Task)
     case TWinTaskTriggerType::ttEvent:
         return Tr("on wake up");
     case TWinTaskTriggerType::ttLogon:
-        return Tr("on logon");
+        return Tr("on log in");
     case TWinTaskTriggerType::ttBoot:
         return Tr("on startup");
     default:

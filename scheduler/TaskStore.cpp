@@ -146,6 +146,17 @@ qint32 ParseTaskFile(const QByteArray& Bytes, const QString& FileName, TStoredTa
     if (task.Name.isEmpty() || !TaskDataFromJson(json.value(QStringLiteral("definition")).toObject(), task.Definition))
         return Failure(WinError::InvalidData, Error,
                        SafeFormat(Tr("The task file \"%s\" is damaged: %s"), FileName, Tr("invalid task definition")));
+    // A boundary that cannot be read would start a task before its time or never let it end.
+    for (const auto& trigger : task.Definition.Triggers) {
+        const std::pair<const char*, QString> boundaries[] = {{"startBoundary", trigger->StartBoundary},
+                                                              {"endBoundary", trigger->EndBoundary}};
+        for (const auto& [key, text] : boundaries)
+            if (!text.isEmpty() && !IsoToDateTime(text).isValid())
+                return Failure(
+                    WinError::InvalidData, Error,
+                    SafeFormat(Tr("The task file \"%s\" is damaged: %s"), FileName,
+                               SafeFormat(Tr("Invalid value for \"%s\": \"%s\""), QString::fromLatin1(key), text)));
+    }
     Task = std::move(task);
     return 0;
 }

@@ -108,7 +108,7 @@ qint32 CheckTaskCanRun(const TTaskData& Task, const QString& User, QString& Mess
     const int logon = Task.LogonType;
     if (logon == 2 || logon == 4 || logon == 5 || IsOtherUser(User) || IsOtherUser(Task.UserId))
         return Refuse(WinError::AccountRestriction, Message,
-                      Tr("Scheduled tasks of this system run only under the account of the logged-on user."));
+                      Tr("Scheduled tasks of this system run only under the account of the logged-in user."));
     if (Task.RunLevel == 1)
         return Refuse(WinError::AccountRestriction, Message,
                       Tr("Scheduled tasks of this system cannot run with the highest privileges."));

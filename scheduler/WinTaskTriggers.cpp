@@ -38,7 +38,7 @@ QString TriggerTypeText(TWinTaskTriggerType Type)
     case TT::ttBoot:
         return Tr("At startup");
     case TT::ttLogon:
-        return Tr("At log on");
+        return Tr("At log in");
     case TT::ttSessionStateChange:
         return Tr("On session state change");
     case TT::ttCustom:
@@ -378,7 +378,7 @@ QString TWinTaskTrigger::TriggerString() const
         return Tr("At system startup") + startingAt;
     case TT::ttLogon: {
         const QString user = LogonUserId();
-        return (user.isEmpty() ? Tr("At logon of any user") : SafeFormat(Tr("At logon of %s"), user)) + startingAt;
+        return (user.isEmpty() ? Tr("At log in of any user") : SafeFormat(Tr("At log in of %s"), user)) + startingAt;
     }
     case TT::ttSessionStateChange:
     case TT::ttCustom:

@@ -1,6 +1,7 @@
 #include "foundation/gui/ProgramStartup.h"
 
 #include "foundation/Language.h"
+#include "foundation/QvSettings.h"
 #include "foundation/Translate.h"
 #include "foundation/gui/DisplayPlatform.h"
 #include "foundation/gui/StyleUtils.h"
@@ -23,6 +24,7 @@ QPointer<QTranslator>& ToolkitTranslator()
 void ActivateLanguage()
 {
     UseLanguage(LanguageCode());
+    InitDateTimePatterns();
     delete ToolkitTranslator();
     if (!TextDomains().contains(QLatin1String(ToolkitTextDomain)) || !IsLanguageCode(LanguageCode()))
         return;

@@ -12,8 +12,9 @@
 
 // Before the QApplication exists: the display platform (offscreen without a display, see
 // foundation/gui/DisplayPlatform.h), then InitProgram with argv's arguments. The QApplication resets the
-// locale from the environment when it is made; the language is switched again right then, and the toolkit's
-// own catalogue of the language is loaded when the program's text domains include ToolkitTextDomain.
+// locale from the environment when it is made; the language is switched again right then, the date and time
+// patterns are set from that locale (InitDateTimePatterns), and the toolkit's own catalogue of the language is
+// loaded when the program's text domains include ToolkitTextDomain.
 void StartProgram(const TProgramDescription& Program, int argc, char** argv);
 
 // Once the QApplication exists: the dark style is "Windows10 Dark"; DarkOption (the program's /dark)

@@ -87,7 +87,7 @@ TDesktopIconDialog::TDesktopIconDialog(QWidget* Parent) : QDialog(Parent)
     rbNone = radio(QStringLiteral("rbNone"), Tr("None"), saNone);
     rbStandby = radio(QStringLiteral("rbStandby"), Tr("Sleep"), saStandby);
     rbHibernate = radio(QStringLiteral("rbHibernate"), Tr("Hibernate"), saHibernate);
-    rbLogoff = radio(QStringLiteral("rbLogoff"), Tr("Logoff"), saLogoff);
+    rbLogoff = radio(QStringLiteral("rbLogoff"), Tr("Log out"), saLogoff);
     rbRestart = radio(QStringLiteral("rbRestart"), Tr("Restart"), saRestart);
     rbShutdown = radio(QStringLiteral("rbShutdown"), Tr("Shutdown"), saShutdown);
     rbLockDown = radio(QStringLiteral("rbLockDown"), Tr("Lock and shutdown"), saLockDown);

@@ -571,6 +571,9 @@ void TMainForm::bbBackupShortcutClick()
     if (FBusy || FRun.IsRunning() || FRun.MailProfile.isEmpty())
         return;
     ControlsToJob();
+    // The shortcut's run reads the settings file: what the window shows is saved first.
+    if (!SaveConfig())
+        return;
     FRun.RealDir = ResolveVolumePath(FSettings.Config.BackupDirectory, true);
     if (FRun.RealDir.isEmpty()) {
         FRun.ReportError(NoDestinationText());
@@ -589,6 +592,9 @@ void TMainForm::bbWinTaskClick()
     if (FBusy || FRun.IsRunning() || FRun.MailProfile.isEmpty())
         return;
     ControlsToJob();
+    // The task's run reads the settings file: what the window shows is saved first.
+    if (!SaveConfig())
+        return;
     FRun.RealDir = ResolveVolumePath(FSettings.Config.BackupDirectory, true);
     if (!FTaskScheduler) {
         FTaskSchedStatus = CreateTaskScheduler(FTaskScheduler);
@@ -643,6 +649,11 @@ void TMainForm::closeEvent(QCloseEvent* Event)
 
 void TMainForm::FormClose()
 {
+    SaveConfig();
+}
+
+bool TMainForm::SaveConfig()
+{
     TQvMailConfig& config = FSettings.Config;
     config.Top = y();
     config.Left = x();
@@ -653,8 +664,10 @@ void TMainForm::FormClose()
     config.ExcludedFiles = FRun.Job.ExcludedFiles;
     config.ExcludedTypes = FRun.Job.ExcludedTypes;
     QString error;
-    if (!FSettings.Save(error))
-        FRun.ReportError(error);
+    if (FSettings.Save(error))
+        return true;
+    FRun.ReportError(error);
+    return false;
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* Event)
@@ -769,7 +782,8 @@ void TMainForm::InsertPlaceholder(const QString& Placeholder)
             return;
         }
     }
-    leBackupDir->setText(leBackupDir->text() + Placeholder);
+    const QString dir = leBackupDir->text();
+    leBackupDir->setText(dir + PlaceholderInsertion(dir, dir.size(), Placeholder));
     leBackupDirChange(leBackupDir->text());
     leBackupDir->setFocus();
     FChanged = true;

@@ -113,6 +113,9 @@ public:
     bool FormShow();
     // Writes the settings file; a write error is shown.
     void FormClose();
+    // Puts the window's settings into the settings and writes the file; false, with the error shown, when it
+    // cannot be written. Shortcuts and scheduled tasks run on that file.
+    bool SaveConfig();
     void bbBackupClick();
     void bbQuitClick();
     void btDestClick();

@@ -4,6 +4,7 @@
 #include "dialogs/SelectFromListDialog.h"
 #include "dialogs/ShellDirDlg.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/NumberUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
@@ -58,7 +59,6 @@ const char* const CaptionText = QV_TR_NOOP("Backup files from a portable device"
 // The data roles of the tree's and the file list's items.
 constexpr int IndexRole = Qt::UserRole;
 constexpr int SortRole = Qt::UserRole + 1;
-constexpr int MaxDays = 9999;
 
 QLabel* ValueLabel(const QString& Name)
 {
@@ -111,6 +111,11 @@ QString PowerText(const TPortableDevice& Device)
     return text;
 }
 
+// A file's time in the file list: the programs' date and the locale's short time.
+QString FileTimeText(const QDateTime& Time)
+{
+    return LocaleDateText(Time.date()) + u' ' + QLocale().toString(Time.time(), QLocale::ShortFormat);
+}
 } // namespace
 
 int ContentTypeImageIndex(TContentType Type)
@@ -254,9 +259,8 @@ void TMainForm::BuildControls()
     lvFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     // Date and size as wide as their longest texts, the name gets the rest.
     const int padding = fontMetrics().averageCharWidth() * 3;
-    lvFiles->header()->resizeSection(1, fontMetrics().horizontalAdvance(QLocale().toString(
-                                            QDateTime(QDate(2000, 12, 28), QTime(23, 59)), QLocale::ShortFormat)) +
-                                            padding);
+    lvFiles->header()->resizeSection(
+        1, fontMetrics().horizontalAdvance(FileTimeText(QDateTime(QDate(2000, 12, 28), QTime(23, 59)))) + padding);
     lvFiles->header()->resizeSection(2, fontMetrics().horizontalAdvance(QStringLiteral("999.99 MiB")) + padding);
     // At least a short name beside them, so that the window still fits a small screen.
     lvFiles->setMinimumWidth(lvFiles->header()->sectionSize(1) + lvFiles->header()->sectionSize(2) +
@@ -331,10 +335,10 @@ void TMainForm::BuildControls()
     ToDate = new QDateTimeEdit;
     ToDate->setObjectName(QStringLiteral("ToDate"));
     ToDate->setCalendarPopup(true);
-    ToDate->setDisplayFormat(TimeSlotDatePattern());
+    ToDate->setDisplayFormat(LocaleDatePattern());
     reDays = new QSpinBox;
     reDays->setObjectName(QStringLiteral("reDays"));
-    reDays->setRange(1, MaxDays);
+    reDays->setRange(1, MaxSlotDays);
     lbDays = new QLabel(Tr("days"));
     slot->addWidget(cbTimeSlot, 0, 0, 1, 3);
     slot->addWidget(lbFrom, 1, 0);
@@ -534,6 +538,9 @@ void TMainForm::FormCreate()
     FTaskName.clear();
     SetCaption();
     imgWarning->hide();
+    if (!config.Error.isEmpty())
+        FSession->AddLogLine(
+            QStringLiteral("  *** ") + QString(config.Error).replace(QStringLiteral("\r\n"), QStringLiteral(" ")), 0);
     FFilling = false;
     // Room for the file list and the progress pane, as far as the screen has it.
     FitFormToWorkArea(this, QSize(fontMetrics().averageCharWidth() * 150, fontMetrics().height() * 40));
@@ -746,7 +753,7 @@ void TMainForm::ShowFileList(int Index)
         const QDateTime time = child->LastWriteTime();
         item->setText(0, child->DisplayName());
         item->setIcon(0, FileImage(ContentTypeImageIndex(child->ContentType())));
-        item->setText(1, TimeSlotDateText(time.date()) + u' ' + TimeSlotTimeText(time.time()));
+        item->setText(1, FileTimeText(time));
         item->setText(2, FormatByteSize(child->Size(), false, true, QLocale().decimalPoint().at(0)));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, SortRole, child->DisplayName());
@@ -801,7 +808,7 @@ void TMainForm::ShowTimeSlotControls()
         w->hide();
     const bool wasFilling = FFilling;
     FFilling = true;
-    FromDate->setDisplayFormat(TimeSlotDatePattern());
+    FromDate->setDisplayFormat(LocaleDatePattern());
     switch (cbTimeSlot->currentIndex()) {
     case tmNewer:
         FromDate->show();
@@ -1025,12 +1032,12 @@ bool TMainForm::SaveDeviceTaskAs()
     return true;
 }
 
-int TMainForm::AskSaveDeviceTask()
+int TMainForm::AskSaveDeviceTask(QWidget* At, bool Replacing)
 {
     if (FEditStatus != esChanged)
         return 0;
     const TModalResult answer = ConfirmYesNoDialogAt(
-        ButtonPos(bbOpen), SafeFormat(Tr("Save changed task to \"%s\"?"), QFileInfo(FTaskName).fileName()), mbNo);
+        ButtonPos(At), SafeFormat(Tr("Save changed task to \"%s\"?"), QFileInfo(FTaskName).fileName()), mbNo);
     if (answer == mrYes) {
         const bool saved = FTaskName.isEmpty() ? SaveDeviceTaskAs() : SaveDeviceTask(FTaskName);
         return saved ? 0 : 2;
@@ -1038,7 +1045,8 @@ int TMainForm::AskSaveDeviceTask()
     if (answer == mrNo) {
         if (FTaskName.isEmpty())
             return 1;
-        SetEditStatus(esSaved);
+        if (Replacing)
+            SetEditStatus(esSaved);
         return 0;
     }
     return 2;
@@ -1046,7 +1054,7 @@ int TMainForm::AskSaveDeviceTask()
 
 void TMainForm::bbOpenClick()
 {
-    if (AskSaveDeviceTask() == 2)
+    if (AskSaveDeviceTask(bbOpen, true) == 2)
         return;
     const QString filter = SafeFormat(Tr("Backup tasks|*.%s"), TaskFileExtension) + QStringLiteral("|") + Tr("all|*.*");
     const QStringList parts = filter.split(u'|');
@@ -1070,7 +1078,8 @@ void TMainForm::bbSaveClick()
 
 void TMainForm::CreateShortcut()
 {
-    if (FTaskName.isEmpty())
+    // The shortcut runs the task file: changes only the window holds are saved first, or knowingly left out.
+    if (FTaskName.isEmpty() || AskSaveDeviceTask(bbShortcut, false) == 2)
         return;
     const QString name = QFileInfo(FTaskName).completeBaseName();
     const QString linkName = TaskShortcutName(FTaskName);
@@ -1148,11 +1157,16 @@ void TMainForm::bbPhDirClick()
 {
     TPlaceHolderDialog dialog(this);
     const QString placeholder = dialog.Execute(ButtonPos(bbPhDir), ptPortable, QString());
-    if (placeholder.isEmpty())
-        return;
+    if (!placeholder.isEmpty())
+        InsertDestinationPlaceholder(placeholder);
+}
+
+void TMainForm::InsertDestinationPlaceholder(const QString& Chosen)
+{
     QLineEdit* edit = edDestDir->lineEdit();
     const int pos = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
     QString text = edit->text();
+    const QString placeholder = PlaceholderInsertion(text, pos, Chosen);
     text.insert(pos, placeholder);
     edit->setText(text);
     edit->setCursorPosition(pos + static_cast<int>(placeholder.size()));
@@ -1232,7 +1246,7 @@ void TMainForm::keyPressEvent(QKeyEvent* Event)
 void TMainForm::closeEvent(QCloseEvent* Event)
 {
     // A run keeps this window's events going: the window must not go away under it.
-    if (FSession->Busy() || AskSaveDeviceTask() == 2) {
+    if (FSession->Busy() || AskSaveDeviceTask(bbOpen, true) == 2) {
         Event->ignore();
         return;
     }

@@ -141,8 +141,9 @@ public:
     // False (the status stays changed) when the file could not be written; the error was shown.
     bool SaveDeviceTask(const QString& FileName);
     bool SaveDeviceTaskAs();
-    // 0 go on, 1 go on (no task file), 2 cancelled.
-    int AskSaveDeviceTask();
+    // Asks, at the button At, whether to save a changed task: 0 go on, 1 go on (no task file), 2 cancelled. "No"
+    // drops the changes when the window's task is about to be replaced (Replacing), else they stay unsaved.
+    int AskSaveDeviceTask(QWidget* At, bool Replacing);
     void CreateShortcut();
 
     // "Start backup": the log cleared, then RunBackup.
@@ -153,6 +154,9 @@ public:
     void bbOpenClick();
     void bbSaveClick();
     void bbPhDirClick();
+    // Puts the placeholder Chosen into the destination at its cursor (over its selection's start), as a folder of
+    // its own at the end.
+    void InsertDestinationPlaceholder(const QString& Chosen);
     void bbDestDirClick();
     void bbNoCompClick();
     void FilterBtnClick();

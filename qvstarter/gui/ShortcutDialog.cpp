@@ -75,8 +75,8 @@ TShortcutDialog::TShortcutDialog(QWidget* Parent) : QDialog(Parent)
     rgAction = new QGroupBox(Tr("Action after backups"), this);
     FActionButtons = new QButtonGroup(this);
     auto* actionLayout = new QGridLayout(rgAction);
-    const QStringList actions = {Tr("None"),   Tr("Prompt"),   Tr("Standby"), Tr("Hibernate"),
-                                 Tr("Logoff"), Tr("Shutdown"), Tr("Restart")};
+    const QStringList actions = {Tr("None"),    Tr("Prompt"),   Tr("Sleep"),  Tr("Hibernate"),
+                                 Tr("Log out"), Tr("Shutdown"), Tr("Restart")};
     // Two columns, filled column by column.
     const int rows = static_cast<int>((actions.size() + 1) / 2);
     for (int i = 0; i < actions.size(); ++i) {

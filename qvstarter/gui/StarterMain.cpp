@@ -151,8 +151,8 @@ std::unique_ptr<TMainForm> StartQvStarter(const QStringList& Args, int* ExitStat
                 return WithTimeout([&] { return InputPassword(QPoint(-1, -1), Title, Text, Password); });
             };
             run.AskAction = [](const QString& Text) {
-                const QStringList answers = {Tr("Only backup"),     Tr("Backup + Standby"), Tr("Backup + Hibernate"),
-                                             Tr("Backup + Logoff"), Tr("Backup + Restart"), Tr("Backup + Shutdown")};
+                const QStringList answers = {Tr("Only backup"),      Tr("Backup + Sleep"),   Tr("Backup + Hibernate"),
+                                             Tr("Backup + Log out"), Tr("Backup + Restart"), Tr("Backup + Shutdown")};
                 return WithTimeout([&] {
                     return ShowSelectDialog(QStringLiteral("Quorvane"), Text, mtConfirmation, TFontStyles(fsBold),
                                             answers, Tr("Terminate all running programs before starting backups"), 200,
@@ -890,6 +890,9 @@ void TMainForm::bbDesktopClick()
     if (!FDialogs.EditShortcut(Tr("Create Desktop shortcut"), Tr("Name of shortcut:"), true, groups, name, cmd,
                                Tr("OK")))
         return;
+    // The shortcut's run reads the groups from the settings file, as "Start" does.
+    if (!SaveSettings())
+        return;
     const QString link = DesktopShortcutLink(name);
     if (QFileInfo::exists(ShellLinkFileName(link)) &&
         !ConfirmDialogAt(DialogPos(), SafeFormat(Tr("Replace existing desktop shortcut \"%s\"?"), name)))
@@ -911,7 +914,9 @@ void TMainForm::bbNewWinTaskClick()
     QStringList groups;
     for (const TTaskProperties& group : FSettings.Groups)
         groups << group.Desc;
-    if (!FDialogs.EditShortcut(Tr("Create Scheduled Task"), Tr("Name of task:"), false, groups, name, cmd, Tr("Next")))
+    if (!FDialogs.EditShortcut(Tr("Create Scheduled Task"), Tr("Name of task:"), false, groups, name, cmd,
+                               Tr("Next")) ||
+        !SaveSettings())
         return;
     while (FDialogs.ScheduleTask(TWizardMode::NewTask, name, cmd) == WizardLogonError) {
     }
@@ -923,6 +928,9 @@ void TMainForm::bbEditWinTaskClick()
         FRun.ReportError(FDialogs.SchedulerError);
         return;
     }
+    StoreGroup();
+    if (!SaveSettings())
+        return;
     QStringList groups;
     for (const TTaskProperties& group : FSettings.Groups)
         groups << group.Desc;

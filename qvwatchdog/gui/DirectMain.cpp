@@ -10,7 +10,6 @@
 #include "foundation/ProgramPaths.h"
 #include "foundation/QvError.h"
 #include "foundation/QvIntegration.h"
-#include "foundation/QvSettings.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
@@ -313,7 +312,7 @@ void TMainForm::BuildMenus()
 {
     pmSettings = new QMenu(this);
     pmSettings->setObjectName(QStringLiteral("pmSettings"));
-    pmiStartup = pmSettings->addAction(Tr("Start on logon"));
+    pmiStartup = pmSettings->addAction(Tr("Start on log in"));
     pmiStartup->setCheckable(true);
     pmiDefaultSize = pmSettings->addAction(Tr("Reset window to default size"));
     pmiHelp = pmSettings->addAction(Tr("Help"));
@@ -410,7 +409,6 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
 
 std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows)
 {
-    InitDateTimePatterns();
     const QString settingsDir = LocateWatchdogSettings();
     auto form = std::make_unique<TMainForm>(Windows);
     // Without a display the log pane and the hints go to standard error, where a service's journal keeps them.

@@ -214,8 +214,8 @@ void TTaskScheduleDialog::BuildSettingsPage()
     rgEnd = new QGroupBox(Tr("After the run:"), tsProgram);
     FEndGroup = new QButtonGroup(rgEnd);
     auto* ends = new QGridLayout(rgEnd);
-    const QStringList endTexts = {Tr("None"),   Tr("Standby"),  Tr("Hibernate"),
-                                  Tr("Logoff"), Tr("Shutdown"), Tr("Restart")};
+    const QStringList endTexts = {Tr("None"),    Tr("Sleep"),    Tr("Hibernate"),
+                                  Tr("Log out"), Tr("Shutdown"), Tr("Restart")};
     for (int i = 0; i < endTexts.size(); ++i) {
         auto* rb = new QRadioButton(endTexts[i], rgEnd);
         FEndGroup->addButton(rb, i);
@@ -262,8 +262,8 @@ void TTaskScheduleDialog::BuildSchedulePage()
     rgCycle = new QGroupBox(Tr("Perform this task:"), tsSchedule);
     FCycleGroup = new QButtonGroup(rgCycle);
     auto* cycles = new QVBoxLayout(rgCycle);
-    const QStringList cycleTexts = {Tr("Daily"),         Tr("Weekly"),   Tr("Monthly"),
-                                    Tr("One time only"), Tr("On logon"), Tr("On waking up the computer")};
+    const QStringList cycleTexts = {Tr("Daily"),         Tr("Weekly"),    Tr("Monthly"),
+                                    Tr("One time only"), Tr("On log in"), Tr("On waking up the computer")};
     for (int i = 0; i < cycleTexts.size(); ++i) {
         auto* rb = new QRadioButton(cycleTexts[i], rgCycle);
         if (!CycleCanRunHere(static_cast<TWizardCycle>(i))) {
@@ -437,7 +437,7 @@ QWidget* TTaskScheduleDialog::BuildUserPage()
     l->addWidget(leDesc, 0, 1);
     auto* group = new QGroupBox(Tr("Start this task:"), page);
     auto* gl = new QVBoxLayout(group);
-    rbLoggedOn = new QRadioButton(Tr("As logged-on user"), group);
+    rbLoggedOn = new QRadioButton(Tr("As the logged-in user"), group);
     // Another account needs its password checked and a process started under it, which this system's
     // scheduled tasks cannot do: the choice is shown but cannot be made.
     rbPassword = new QRadioButton(MarkCannotRunHere(Tr("As any user with password")), group);
@@ -631,7 +631,7 @@ void TTaskScheduleDialog::ShowCyclePage()
     static const int pages[] = {0, 1, 2, 3, 4, 4};
     pcSteps->setCurrentIndex(pages[cycle]);
     const bool event = cycle == wcLogon || cycle == wcWakeUp;
-    gbEvent->setTitle(cycle == wcLogon ? Tr("On logon of:") : Tr("On waking up the computer:"));
+    gbEvent->setTitle(cycle == wcLogon ? Tr("On log in of:") : Tr("On waking up the computer:"));
     btnUserEvent->setVisible(cycle == wcWakeUp);
     btnResetEvent->setVisible(cycle == wcWakeUp);
     laUser->setVisible(cycle == wcLogon);

@@ -219,6 +219,28 @@ TEST(PlaceHolders, PathBeforePlaceholder)
         EXPECT_EQ(GetPathBeforePlaceholder(c.path), c.expected) << c.path;
 }
 
+// The placeholder button makes a folder below the path, never a name beside its last folder.
+TEST(PlaceHolders, InsertionAtThePathsEndStartsAFolder)
+{
+    struct Case
+    {
+        const char* path;
+        qsizetype pos; // -1: the end
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/backup/Mail", -1, "/backup/Mail/%date%"},   {"/backup/Mail/", -1, "/backup/Mail/%date%"},
+        {":Backup Disk:", -1, ":Backup Disk:/%date%"}, {"", -1, "%date%"},
+        {"/backup/Mail", 8, "/backup/%date%Mail"}, // within the text, where the user put it
+    };
+    for (const Case& c : cases) {
+        QString path = QString::fromUtf8(c.path);
+        const qsizetype pos = c.pos < 0 ? path.size() : c.pos;
+        path.insert(pos, PlaceholderInsertion(path, pos, "%date%"));
+        EXPECT_EQ(path, c.expected) << c.path;
+    }
+}
+
 TEST(PlaceHolders, Tables)
 {
     EXPECT_STREQ(DatePlaceholders.front(), "%date%");

@@ -1,12 +1,12 @@
 #include "foundation/ProgramInfo.h"
 
+#include "foundation/LocaleDates.h"
 #include "foundation/WinApiUtils.h"
 #include "tests/fakes/ScopedLanguage.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,7 +68,7 @@ TEST_F(ProgramInfoTest, VersionInformationOfTheExecutableWins)
     // The version argument is only for executables without version information.
     const TProgramTitle title = InitProgramInfo("QvMail", " - Vers. 4.4", "Owner", 3);
     EXPECT_EQ(title.Title, "QvMail (Version 4.6.2)");
-    EXPECT_EQ(title.DateText, QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat));
+    EXPECT_EQ(title.DateText, LocaleDateText(QDate(2024, 3, 5)));
     EXPECT_EQ(ProgramVersionInfo().InternalName, "QvMail");
     EXPECT_EQ(ProgramVersionInfo().Version, "4.6.2.10");
     EXPECT_EQ(ProgramVersionInfo().Company, "Maker");

@@ -501,7 +501,8 @@ TEST(QvIntegration, CompareDateTimeTexts)
         {QLocale(QLocale::English, QLocale::UnitedStates), "3/14/23 9:05:07 AM", "3/14/23 1:00:00 PM"},
         {QLocale(QLocale::English, QLocale::UnitedStates), "12/31/22 11:59 PM", "1/1/23 12:00 AM"},
         {QLocale(QLocale::German, QLocale::Germany), "02.01.23 23:00:00", "01.02.23 08:00:00"},
-        // The programs' own form: the short date with the year in four digits.
+        // The programs' own form, with and without leading zeros.
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12/31/2022 11:59:00 PM", "01/01/2023 12:00:00 AM"},
         {QLocale(QLocale::English, QLocale::UnitedStates), "12/31/2022 11:59:00 PM", "1/1/2023 12:00:00 AM"},
         {QLocale(QLocale::German, QLocale::Germany), "02.01.2023 23:00:00", "01.02.2023 08:00:00"},
         {QLocale(QLocale::German, QLocale::Germany), "Not yet run", "01.02.23 08:00:00"},

@@ -1,4 +1,6 @@
 #include "foundation/QvSettings.h"
+
+#include "foundation/LocaleDates.h"
 #include "tests/fakes/FakeClock.h"
 
 #include <QLocale>
@@ -114,6 +116,7 @@ TEST_F(DateTimePatternTest, LocaleDecidesClockAndDateOrder)
         {"en_GB", "dd.MM.yyyy|hh:nn:ss|hh:nn|dd.MM.yyyy|HH:mm"},
         {"ja_JP", "yyyy-MM-dd|hh:nn:ss|hh:nn|yyyy-MM-dd|HH:mm"},
         {"fr_CA", "yyyy-MM-dd|hh:nn:ss|hh:nn|yyyy-MM-dd|HH:mm"},
+        {"C", "dd.MM.yyyy|hh:nn:ss|hh:nn|dd.MM.yyyy|HH:mm"}, // "d MMM yyyy"
     };
     for (const Case& c : cases) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.Locale)));
@@ -121,6 +124,10 @@ TEST_F(DateTimePatternTest, LocaleDecidesClockAndDateOrder)
         EXPECT_EQ(Patterns(), c.Expected)
             << c.Locale << ": " << QLocale().timeFormat(QLocale::ShortFormat).toStdString() << " / "
             << QLocale().dateFormat(QLocale::ShortFormat).toStdString();
+        // Lists and logs write the date the pickers show.
+        EXPECT_EQ(LocaleDateText(QDate(2026, 12, 14)),
+                  QDate(2026, 12, 14).toString(QvGlobals().DateTimePatterns[dtpPickerDate]))
+            << c.Locale;
     }
 }
 

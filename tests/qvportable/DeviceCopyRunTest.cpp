@@ -1,5 +1,6 @@
 #include "qvportable/DeviceCopyRun.h"
 
+#include "foundation/LocaleDates.h"
 #include "platform/FileAttributes.h"
 #include "platform/WinErrors.h"
 #include "tests/fakes/FakeClock.h"
@@ -476,9 +477,8 @@ TEST_F(DeviceCopyRunTest, UnattendedRunLogsItsStartAndEndAndSavesTheLog)
         const TFakeClock end(2024, 3, 7, 0, 13, 4);
         Run.EndUnattended();
     }
-    const QLocale locale;
-    const QString start = TimeSlotDateText(QDate(2024, 3, 5), locale) + " 22:10:00";
-    const QString end = TimeSlotDateText(QDate(2024, 3, 7), locale) + " 00:13:04";
+    const QString start = LocaleDateText(QDate(2024, 3, 5)) + " 22:10:00";
+    const QString end = LocaleDateText(QDate(2024, 3, 7)) + " 00:13:04";
     const QStringList expected = {TDeviceCopyRun::HeaderLine(),
                                   "=========================", "==> Start: " + start + " - Backup task: Phone task.pvj",
                                   "    + Copied: ä.jpg", "==> Backup finished: " + end + " (26:03:04)"};

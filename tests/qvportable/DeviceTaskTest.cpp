@@ -13,7 +13,7 @@ using namespace QvPortable;
 
 namespace {
 
-// Dates and times are written in the user's locale; the tests fix it.
+// The user's locale is German, whose short date ("dd.MM.yy") is not the stored form.
 class DeviceTaskTest : public ::testing::Test
 {
 protected:
@@ -54,7 +54,7 @@ TEST_F(DeviceTaskTest, TaskFileIsWrittenInItsOrderAndReadBack)
                              "Overwrite=2\r\nArchBit=0\r\nCompress=1\r\nCompressAsZip=1\r\nNoCompTypes=jpg,zip\r\n"
                              "DirCount=2\r\n\r\n[FileFilter]\r\nRegular=0\r\nFilterMode=2\r\n"
                              "Filter=*.tmp|thumbs.db\r\n\r\n[TimeSlot]\r\nTimeMode=3\r\nDays=7\r\nDayTime=07:30\r\n"
-                             "DateFrom=05.03.2023\r\nDateTo=05.03.2024\r\n\r\n[Directories]\r\n"
+                             "DateFrom=2023-03-05\r\nDateTo=2024-03-05\r\n\r\n[Directories]\r\n"
                              "Dir00=Internal storage\\DCIM\\Camera\r\nDir01=SD card\r\n";
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(ReadBytes(TaskFile()).constData() + 2))
                   .left(expected.size())
@@ -76,6 +76,53 @@ TEST_F(DeviceTaskTest, TaskFileIsWrittenInItsOrderAndReadBack)
     EXPECT_EQ(read.Settings.TimeSlot.DayTime, QTime(7, 30));
     EXPECT_EQ(read.Settings.TimeSlot.Dat1, QDate(2023, 3, 5));
     EXPECT_EQ(read.Settings.TimeSlot.Dat2, QDate(2024, 3, 5));
+
+    // The same slot under another language.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TDeviceTask other;
+    ASSERT_TRUE(ReadDeviceTask(TaskFile(), other, error)) << error.toStdString();
+    EXPECT_EQ(other.Settings.TimeSlot.Mode, tmSpan);
+    EXPECT_EQ(other.Settings.TimeSlot.DayTime, QTime(7, 30));
+    EXPECT_EQ(other.Settings.TimeSlot.Dat1, QDate(2023, 3, 5));
+    EXPECT_EQ(other.Settings.TimeSlot.Dat2, QDate(2024, 3, 5));
+}
+
+// A time slot or filter mode value that cannot be read refuses the task, naming the key: read as "All" or as no
+// filter, the task would copy every file.
+TEST_F(DeviceTaskTest, UnreadableTimeSlotOrFilterModeRefusesTheTask)
+{
+    struct Case
+    {
+        const char* Slot;
+        const char* Detail;
+    };
+    const Case cases[] = {
+        {"TimeMode=3\nDateFrom=Jan 1st 2000\n", "Invalid value for \"DateFrom\": \"Jan 1st 2000\""},
+        {"TimeMode=3\nDateFrom=01.01.2000\nDateTo=1/2/2000\n", "Invalid value for \"DateTo\": \"1/2/2000\""},
+        {"TimeMode=4\nDayTime=half past six\n", "Invalid value for \"DayTime\": \"half past six\""},
+        {"TimeMode=9\n", "Invalid value for \"TimeMode\": \"9\""},
+        {"TimeMode=x\n", "Invalid value for \"TimeMode\": \"x\""},
+        {"TimeMode=6\nDays=-5\n", "Invalid value for \"Days\": \"-5\""},
+        {"TimeMode=6\nDays=10000\n", "Invalid value for \"Days\": \"10000\""},
+        {"[FileFilter]\nFilterMode=3\nFilter=*.tmp\n", "Invalid value for \"FilterMode\": \"3\""},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = QByteArray("[Config]\nDeviceName=Phone\n[TimeSlot]\n") + c.Slot;
+        WriteBytes(TaskFile(), bytes);
+        TDeviceTask task;
+        QString error;
+        EXPECT_FALSE(ReadDeviceTask(TaskFile(), task, error)) << c.Slot;
+        EXPECT_EQ(error, "Error reading \"" + TaskFile() + "\"\r\n" + c.Detail) << c.Slot;
+        EXPECT_EQ(ReadBytes(TaskFile()), bytes);
+    }
+    // Empty values keep their defaults; a slot of dates only reads.
+    WriteBytes(TaskFile(), "[Config]\nDeviceName=Phone\n[TimeSlot]\nTimeMode=1\nDays=\nDateFrom=2000-01-01\n");
+    TDeviceTask task;
+    QString error;
+    ASSERT_TRUE(ReadDeviceTask(TaskFile(), task, error)) << error.toStdString();
+    EXPECT_EQ(task.Settings.TimeSlot.Mode, tmNewer);
+    EXPECT_EQ(task.Settings.TimeSlot.Days, 7);
+    EXPECT_EQ(task.Settings.TimeSlot.Dat1, QDate(2000, 1, 1));
 }
 
 TEST_F(DeviceTaskTest, TaskWithoutFoldersHasNoFolderSection)
@@ -193,17 +240,14 @@ TEST_F(DeviceTaskTest, CopySettingsAreReadByTheirRules)
          "^IMG",
          tmAll},
         {"[FileFilter]\nRegular=1\nFilterMode=1\nFilter=(\n", 0, false, {"<defaults>"}, true, fmOff, ".", tmAll},
-        // Unknown modes and dates of another locale give "All".
-        {"[TimeSlot]\nTimeMode=9\n", 0, false, {"<defaults>"}, false, fmOff, "*", tmAll},
         {"[TimeSlot]\nTimeMode=5\nDays=3\n", 0, false, {"<defaults>"}, false, fmOff, "*", tmLastDays},
-        {"[TimeSlot]\nTimeMode=3\nDateFrom=03/05/2024\n", 0, false, {"<defaults>"}, false, fmOff, "*", tmAll},
-        {"[TimeSlot]\nTimeMode=4\nDayTime=half past six\n", 0, false, {"<defaults>"}, false, fmOff, "*", tmAll},
     };
     const QString fileName = Temp.filePath("settings.ini");
     for (const TReadCase& c : cases) {
         WriteBytes(fileName, c.Ini);
         TCopySettings settings;
-        ReadCopySettings(*TUnicodeIniFile::CreateForRead(fileName), settings);
+        QString error;
+        EXPECT_TRUE(ReadCopySettings(*TUnicodeIniFile::CreateForRead(fileName), settings, error)) << c.Ini;
         const std::string what = c.Ini;
         EXPECT_EQ(settings.Overwrite, c.Overwrite) << what;
         EXPECT_EQ(settings.CompressAsZip, c.AsZip) << what;

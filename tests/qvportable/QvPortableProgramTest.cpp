@@ -45,11 +45,16 @@ protected:
     }
 
     // Runs QvPortable with Args as a timer or a remote shell would: no display, no terminal input.
-    int Run(const QStringList& Args)
+    int Run(const QStringList& Args, const QString& Lang = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_ID"})
             env.remove(QString::fromLatin1(name));
+        if (!Lang.isEmpty()) {
+            for (const char* name : {"LC_ALL", "LC_TIME", "LANGUAGE"})
+                env.remove(QString::fromLatin1(name));
+            env.insert("LANG", Lang);
+        }
         env.insert("HOME", Home);
         env.insert("XDG_CONFIG_HOME", Home + "/.config");
         env.insert("QV_REGISTRY_DIR", Dir.filePath("registry"));
@@ -158,6 +163,31 @@ TEST_F(QvPortableProgramTest, FileNameThatIsNoUtf8FailsTheRun)
     EXPECT_TRUE(
         log.contains("  *** \"Internal storage/DCIM/IMG_\\xE9.JPG\" is not copied: its name is not valid UTF-8"))
         << log.toStdString();
+}
+
+// A task's period means the same in every language: a past period copies nothing under German, also when an
+// earlier version wrote it under the C locale ("1 Jan 2000"); a date that reads under no form refuses the task
+// with the key named and a non-zero status, never becoming "All".
+TEST_F(QvPortableProgramTest, PastPeriodCopiesNothingInAnyLanguage)
+{
+    const QString slot = "\n[TimeSlot]\nTimeMode=3\nDateFrom=%1\nDateTo=%2\n";
+    const QString head = "[Config]\nDeviceName=Test Phone\nDestination=" + Dir.filePath("backup") +
+                         "\nDirCount=1\n[Directories]\nDir00=Internal storage\\DCIM";
+    for (const auto& [from, to] : {std::pair{"2000-01-01", "2000-01-02"}, std::pair{"1 Jan 2000", "2 Jan 2000"}}) {
+        WriteText(Task, head + slot.arg(from, to));
+        for (const char* lang : {"de_DE.UTF-8", "C.UTF-8"}) {
+            EXPECT_EQ(Run({Task, "/force", "/close"}, lang), 0) << StdErr.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(Dir.filePath("backup/Internal storage/DCIM/IMG_0001.JPG")))
+                << from << " " << lang;
+        }
+    }
+
+    WriteText(Task, head + slot.arg("Jan 1st 2000", "2000-01-02"));
+    EXPECT_EQ(Run({Task, "/force", "/close"}, "de_DE.UTF-8"), 2);
+    const QString reason = "Invalid value for \"DateFrom\": \"Jan 1st 2000\"";
+    EXPECT_TRUE(StdErr.contains(reason)) << StdErr.toStdString();
+    EXPECT_TRUE(ReadText(SettingsDir + "pv-Photos.log").contains(reason));
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("backup/Internal storage/DCIM/IMG_0001.JPG")));
 }
 
 // A task that cannot run says why on standard error and in its log, and the exit status tells it.

@@ -51,6 +51,20 @@ TEST(QvPortableSettings, ConfigIsWrittenBesideTheHistories)
     EXPECT_TRUE(read.Copy.NoCompTypes.isEmpty());
 }
 
+// A slot that cannot be read is the default slot, with the reason for the window to show; the other settings stay.
+TEST(QvPortableSettings, UnreadableTimeSlotGivesTheDefaultSlotAndItsReason)
+{
+    QTemporaryDir temp;
+    const QString fileName = temp.filePath("QvPortable.ini");
+    WriteBytes(fileName, "[Config]\nArchBit=1\n[TimeSlot]\nTimeMode=3\nDays=3\nDateFrom=1 Janvier 2000\n");
+    const TQvPortableConfig config = ReadQvPortableConfig(fileName);
+    EXPECT_EQ(config.Error, "Error reading \"" + fileName + "\"\r\nInvalid value for \"DateFrom\": \"1 Janvier 2000\"");
+    EXPECT_TRUE(config.Copy.ArchBit);
+    EXPECT_EQ(config.Copy.TimeSlot.Mode, tmAll);
+    EXPECT_EQ(config.Copy.TimeSlot.Days, 7);
+    EXPECT_TRUE(ReadQvPortableConfig(temp.filePath("none.ini")).Error.isEmpty());
+}
+
 TEST(QvPortableSettings, WriteErrorIsReported)
 {
     QTemporaryDir temp;

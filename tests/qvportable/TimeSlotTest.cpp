@@ -64,35 +64,35 @@ TEST(TimeSlot, EachModeTakesItsFiles)
     EXPECT_FALSE(InTimeSlot(period, at(5, 5, 59).toUTC(), today));
 }
 
-TEST(TimeSlot, DatesAndTimesSurviveTheirTextsUnderEveryLocale)
+// A file written under one language reads the same under every other: the stored forms do not follow the
+// locale, whose short dates have two-digit years (en_US "M/d/yy", de_DE "dd.MM.yy") or month names (C "d MMM yyyy").
+TEST(TimeSlot, StoredDatesAndTimesReadTheSameUnderEveryLocale)
 {
-    // Short dates with two-digit years (en_US "M/d/yy", de_DE "dd.MM.yy", ko_KR "yy. M. d.") and four.
     const QLocale locales[] = {
         QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
         QLocale(QLocale::Korean, QLocale::SouthKorea), QLocale(QLocale::French, QLocale::France), QLocale::c()};
     const QDate dates[] = {QDate(2024, 3, 5), QDate(1999, 12, 31), QDate(2031, 1, 1)};
     const QTime times[] = {QTime(6, 0), QTime(0, 0), QTime(23, 59), QTime(12, 30)};
+    EXPECT_EQ(TimeSlotDateText(QDate(2024, 3, 5)), "2024-03-05");
+    EXPECT_EQ(TimeSlotTimeText(QTime(6, 0)), "06:00");
     for (const QLocale& locale : locales) {
-        EXPECT_TRUE(TimeSlotDatePattern(locale).contains(QStringLiteral("yyyy"))) << locale.name().toStdString();
         for (const QDate& date : dates) {
-            const QString text = TimeSlotDateText(date, locale);
-            EXPECT_TRUE(text.contains(QString::number(date.year()))) << text.toStdString();
             QDate read;
-            EXPECT_TRUE(ParseTimeSlotDate(text, read, locale)) << text.toStdString();
-            EXPECT_EQ(read, date) << locale.name().toStdString() << " " << text.toStdString();
+            EXPECT_TRUE(ParseTimeSlotDate(TimeSlotDateText(date), read, locale)) << locale.name().toStdString();
+            EXPECT_EQ(read, date) << locale.name().toStdString();
         }
         for (const QTime& time : times) {
-            const QString text = TimeSlotTimeText(time, locale);
             QTime read;
-            EXPECT_TRUE(ParseTimeSlotTime(text, read, locale)) << text.toStdString();
-            EXPECT_EQ(read, time) << locale.name().toStdString() << " " << text.toStdString();
+            EXPECT_TRUE(ParseTimeSlotTime(TimeSlotTimeText(time), read, locale)) << locale.name().toStdString();
+            EXPECT_EQ(read, time) << locale.name().toStdString();
         }
     }
-    EXPECT_EQ(TimeSlotDateText(QDate(2024, 3, 5), QLocale(QLocale::German, QLocale::Germany)), "05.03.2024");
-    EXPECT_EQ(TimeSlotDateText(QDate(2024, 3, 5), QLocale(QLocale::English, QLocale::UnitedStates)), "3/5/2024");
 }
 
-TEST(TimeSlot, TextThatIsNoDateOrTimeIsAnError)
+// Files of earlier versions hold the short date and time of the locale they were written under, with a four-digit
+// year; the reader's own locale, the C locale and dotted dates are read, anything else is an error that leaves the
+// value alone, never another date.
+TEST(TimeSlot, DatesOfEarlierFilesReadAndOthersAreErrors)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
     const QDate kept(2020, 1, 1);
@@ -104,11 +104,13 @@ TEST(TimeSlot, TextThatIsNoDateOrTimeIsAnError)
     };
     const Case dates[] = {
         {"05.03.2024", true, QDate(2024, 3, 5)},
-        {"5.3.2024", true, QDate(2024, 3, 5)},     // without leading zeros
-        {" 2024-03-05 ", true, QDate(2024, 3, 5)}, // ISO in any locale
-        {"05.03.24", false, kept},                 // a two-digit year is never read as 1924 or 0024
-        {"3/5/2024", false, kept},                 // another locale's form
+        {"5.3.2024", true, QDate(2024, 3, 5)},      // without leading zeros
+        {" 2024-03-05 ", true, QDate(2024, 3, 5)},  // ISO in any locale
+        {"14 Dec 2025", true, QDate(2025, 12, 14)}, // written under the C locale
+        {"05.03.24", false, kept},                  // a two-digit year is never read as 1924 or 0024
+        {"3/5/2024", false, kept},                  // another locale's form
         {"31.02.2024", false, kept},
+        {"2024-02-30", false, kept},
         {"", false, kept},
         {"heute", false, kept},
     };
@@ -117,10 +119,16 @@ TEST(TimeSlot, TextThatIsNoDateOrTimeIsAnError)
         EXPECT_EQ(ParseTimeSlotDate(c.text, date, german), c.valid) << c.text;
         EXPECT_EQ(date, c.expected) << c.text;
     }
+    // A dotted date reads under a locale of another form too.
+    QDate date;
+    EXPECT_TRUE(ParseTimeSlotDate("01.02.2024", date, QLocale::c()));
+    EXPECT_EQ(date, QDate(2024, 2, 1));
 
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     QTime time(1, 2);
-    EXPECT_TRUE(ParseTimeSlotTime("18:45", time, us)); // 24-hour text in a 12-hour locale
+    EXPECT_TRUE(ParseTimeSlotTime("6:30 PM", time, us)); // the 12-hour form of an earlier file
+    EXPECT_EQ(time, QTime(18, 30));
+    EXPECT_TRUE(ParseTimeSlotTime("18:45", time, us));
     EXPECT_EQ(time, QTime(18, 45));
     for (const char* text : {"25:00", "6 o'clock", ""}) {
         time = QTime(1, 2);

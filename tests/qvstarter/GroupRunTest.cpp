@@ -288,7 +288,7 @@ TEST_F(GroupRunTest, FailedLogonStartsNothingMoreUnderTheAccount)
             expected << "      Backup task: " + files[i]
                      << "  *** Error on starting Quorvane: " + QString::fromUtf8(c.Error);
         for (qsizetype i = c.Calls; i < files.size(); ++i)
-            expected << "  *** Not started after the failed logon of user \"backup\" - Backup task: " + files[i];
+            expected << "  *** Not started after the failed log in of user \"backup\" - Backup task: " + files[i];
         EXPECT_EQ(run.LogList, expected) << c.Code;
         EXPECT_EQ(run.ErrCount, 4) << c.Code;
     }
@@ -323,7 +323,7 @@ TEST_F(GroupRunTest, FailedLogonHoldsForTheWholeUnattendedRun)
         EXPECT_EQ(prompts, 0);
         EXPECT_EQ(run.LogList.filter("***"),
                   (QStringList{"  *** Error on starting Quorvane: The user name or password is incorrect. (0x0000052e)",
-                               "  *** Not started after the failed logon of user \"" + second.User +
+                               "  *** Not started after the failed log in of user \"" + second.User +
                                    "\" - Backup task: " + b}));
         EXPECT_TRUE(ReadFakeMainProgramRecord(Dir.filePath("record-mine.buj.txt")));
         QFile::remove(Dir.filePath("record-mine.buj.txt"));
@@ -654,7 +654,7 @@ TEST_F(GroupRunActionTest, ActionAfterTheRun)
     const Case cases[] = {
         {"/end:shutdown", -2, "PowerOff False", "  ==> The system will be shut down!", ssDone},
         {"/end:restart", -2, "Reboot False", "  ==> The system will be restarted!", ssDone},
-        {"/end:logoff", -2, "TerminateSession \"c5\"", "  ==> The user will be logged off!", ssDone},
+        {"/end:logoff", -2, "TerminateSession \"c5\"", "  ==> The user will be logged out!", ssDone},
         {"/end:lockdown", -2, "LockSession \"c5\"|PowerOff False", "  ==> The system will be shut down!", ssDone},
         {"/suspend:hibernate", -2, "Hibernate False", "  ==> The system will enter the hibernate state!", ssDone},
         {"/end:poweroff", -2, "PowerOff False", "", ssDone},
@@ -662,7 +662,7 @@ TEST_F(GroupRunActionTest, ActionAfterTheRun)
         {"/end:|/suspend:sleep", -2, "", "", ssDone},
         // the answer of the moment wins over the shortcut's action
         {"/end:restart|/prompt", spOnlyBackup, "", "", ssDone},
-        {"/prompt", spStandby, "Suspend False", "  ==> The system will enter the standby state!", ssDone},
+        {"/prompt", spStandby, "Suspend False", "  ==> The system will go to sleep!", ssDone},
         {"/suspend:standby|/prompt", spShutdown, "PowerOff False", "  ==> The system will be shut down!", ssDone},
         // a cancelled start prompt runs nothing at all
         {"/end:restart|/prompt", -1, "", nullptr, ssCanceled},

@@ -118,7 +118,7 @@ TEST(BackupThreadLog, DateFollowsTheLocale)
     TFakeClock clock(2024, 3, 5, 14, 7, 9);
     const std::pair<QLocale, const char*> cases[] = {
         {QLocale(QLocale::German, QLocale::Germany), "05.03.2024 14:07:09"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), "3/5/2024 14:07:09"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "03/05/2024 14:07:09"},
     };
     for (const auto& [locale, text] : cases) {
         QLocale::setDefault(locale);

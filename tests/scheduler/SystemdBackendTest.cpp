@@ -287,7 +287,7 @@ TEST_F(UserManagerTest, LogOnAndStartUpTasksRunAtTheNextLogOnOnly)
         const char* Name;
         std::vector<TT> Triggers;
     };
-    const Case cases[] = {{"At log on", {TT::ttLogon}},
+    const Case cases[] = {{"At log in", {TT::ttLogon}},
                           {"At startup", {TT::ttBoot}},
                           {"Daily and at log on", {TT::ttDaily, TT::ttLogon}}};
     TWinTaskScheduler scheduler(Backend(), Store());

@@ -102,6 +102,41 @@ TEST_F(TaskStoreTest, DamagedAndForeignFilesAreReportedAndKept)
     EXPECT_EQ(List().size(), 2u);
 }
 
+// A trigger's boundary that cannot be read would start the task before its time or never let it end: such a file
+// is damaged, and the message names the key. ISO boundaries with and without a zone read.
+TEST_F(TaskStoreTest, BoundaryThatCannotBeReadIsDamage)
+{
+    const QString fileName = FStore.Root() + QStringLiteral("/0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11.task");
+    const auto file = [](const char* Trigger) {
+        return QByteArray("{\"format\": \"Quorvane6 scheduled task\", \"version\": 1, \"name\": \"X\", "
+                          "\"definition\": {\"triggers\": [{") +
+               Trigger + "}]}}";
+    };
+    struct Case
+    {
+        const char* Trigger;
+        const char* Problem; // empty: the file reads
+    };
+    const Case cases[] = {
+        {"\"startBoundary\": \"2026-12-14T08:30:00\", \"endBoundary\": \"2027-01-01T00:00:00+01:00\"", ""},
+        {"\"startBoundary\": \"\"", ""},
+        {"\"startBoundary\": \"14.12.2026 08:30\"", "Invalid value for \"startBoundary\": \"14.12.2026 08:30\""},
+        {"\"startBoundary\": \"2026-12-14T08:30:00\", \"endBoundary\": \"14 Dec 2027\"",
+         "Invalid value for \"endBoundary\": \"14 Dec 2027\""},
+    };
+    for (const Case& c : cases) {
+        TStoredTask task;
+        QString error;
+        const qint32 code = ParseTaskFile(file(c.Trigger), fileName, task, error);
+        if (*c.Problem == '\0') {
+            EXPECT_EQ(code, 0) << c.Trigger << " " << error.toStdString();
+        } else {
+            EXPECT_NE(code, 0) << c.Trigger;
+            EXPECT_EQ(error, "The task file \"" + fileName + "\" is damaged: " + c.Problem) << c.Trigger;
+        }
+    }
+}
+
 TEST(TaskIdTest, OnlyTheCanonicalSpellingOfAUuidIsATaskId)
 {
     const QString id = QStringLiteral("0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11");

@@ -105,7 +105,7 @@ TEST(TaskTimeTest, DisplaysRunTimesInTheLocalesFormThatSortsBack)
         const char* Shown;
     };
     const Case cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), false, "3/4/2024 08:30:05 AM"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), false, "03/04/2024 08:30:05 AM"},
         {QLocale(QLocale::German, QLocale::Germany), true, "04.03.2024 08:30:05"},
     };
     const QDateTime run(QDate(2024, 3, 4), QTime(8, 30, 5));

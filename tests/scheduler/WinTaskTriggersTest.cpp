@@ -48,7 +48,7 @@ TEST_F(WinTaskTriggersTest, KindsReadFromTheirNumbers)
         {1, TWinTaskTriggerType::ttTime, "One time"},
         {5, TWinTaskTriggerType::ttMonthlyDow, "Monthly"},
         {7, TWinTaskTriggerType::ttRegistration, "On task creation/modification"},
-        {9, TWinTaskTriggerType::ttLogon, "At log on"},
+        {9, TWinTaskTriggerType::ttLogon, "At log in"},
         {10, TWinTaskTriggerType::ttCustom, "Custom trigger"},
         {11, TWinTaskTriggerType::ttSessionStateChange, "On session state change"},
         {-1, TWinTaskTriggerType::ttCustom, "Custom trigger"},
@@ -156,17 +156,17 @@ TEST_F(WinTaskTriggersTest, DescribesEveryKind)
     TWinTaskTrigger* session = Add(TWinTaskTriggerType::ttSessionStateChange, FStart);
 
     const std::pair<TWinTaskTrigger*, const char*> cases[] = {
-        {once, "At 08:30 on 3/4/2024"},
+        {once, "At 08:30 on 03/04/2024"},
         {daily, "At 08:30 every day"},
         {everyThird, "At 08:30 every 3 days - After triggered, repeat every 1 hour for a duration of 1 day"},
-        {weekly, "At 08:30 every Monday, Friday of every week, starting 3/4/2024"},
-        {biweekly, "At 08:30 every Sunday, Saturday of every 2 weeks, starting 3/4/2024"},
-        {monthly, "At 08:30 on 1, 15, Last of January, July, starting 3/4/2024"},
+        {weekly, "At 08:30 every Monday, Friday of every week, starting 03/04/2024"},
+        {biweekly, "At 08:30 every Sunday, Saturday of every 2 weeks, starting 03/04/2024"},
+        {monthly, "At 08:30 on 1, 15, Last of January, July, starting 03/04/2024"},
         {byWeekday, "Runs on the First, Last Monday, each January, February, March, April, May, June, July, "
-                    "August, September, October, November, December starting 3/4/2024"},
-        {logonAny, "At logon of any user"},
-        {logonUser, "At logon of tester, starting at 08:30 on 3/4/2024"},
-        {boot, "At system startup, starting at 08:30 on 3/4/2024"},
+                    "August, September, October, November, December starting 03/04/2024"},
+        {logonAny, "At log in of any user"},
+        {logonUser, "At log in of tester, starting at 08:30 on 03/04/2024"},
+        {boot, "At system startup, starting at 08:30 on 03/04/2024"},
         {idle, "When computer is idle"},
         {session, "Unknown"},
     };

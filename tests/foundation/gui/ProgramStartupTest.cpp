@@ -1,6 +1,8 @@
 #include "foundation/gui/ProgramStartup.h"
 
 #include "foundation/Language.h"
+#include "foundation/LocaleDates.h"
+#include "foundation/QvSettings.h"
 #include "foundation/Translate.h"
 #include "foundation/gui/StyleUtils.h"
 #include "platform/gui/DarkStyle.h"
@@ -8,6 +10,7 @@
 #include "tests/fakes/ScopedLanguage.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QStyle>
@@ -39,6 +42,25 @@ TEST(ProgramStartup, TranslatesTheProgramAndTheToolkit)
     Start({ToolkitTextDomain, "qvtest"}, {"/lang:en"});
     EXPECT_EQ(Tr("Good morning"), "Good morning");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+}
+
+// Every program's date pickers show the dates of its lists and logs: the start-up sets their patterns from the
+// locale the application has.
+TEST(ProgramStartup, DatePatternsFollowTheLocale)
+{
+    TScopedLanguage lang;
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        ResetQvGlobals();
+        Start({"qvtest"}, {});
+        EXPECT_EQ(QvGlobals().DateTimePatterns[dtpPickerDate], LocaleDatePattern()) << locale.name().toStdString();
+        EXPECT_EQ(QDate(2026, 12, 14).toString(QvGlobals().DateTimePatterns[dtpPickerDate]),
+                  LocaleDateText(QDate(2026, 12, 14)));
+    }
+    EXPECT_EQ(LocaleDateText(QDate(2026, 12, 14)), "14.12.2026") << "the C locale's short date names the month";
+    QLocale::setDefault(saved);
+    ResetQvGlobals();
 }
 
 TEST(ProgramStartup, StyleFollowsOptionThenConfiguration)

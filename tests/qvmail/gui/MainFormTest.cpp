@@ -373,6 +373,11 @@ TEST_F(MainFormTest, InsertPlaceholderChecksTheVolumeLabel)
             EXPECT_TRUE(boxes.Texts().first().endsWith(refused)) << boxes.Texts().first().toStdString();
         }
     }
+    // At the end of a folder's name the placeholder starts a folder of its own.
+    const auto form = Start({});
+    form->leBackupDir->setText("/backup/Mail");
+    form->InsertPlaceholder("%date%");
+    EXPECT_EQ(form->leBackupDir->text(), "/backup/Mail/%date%");
 }
 
 TEST_F(MainFormTest, UncheckingMailTurnsTheReportOff)
@@ -649,6 +654,11 @@ TEST_F(MainFormTest, DesktopShortcutFromTheWindow)
     EXPECT_EQ(ReadQvMailCommandLine(SplitCommandLine(args)).ErrorActions, ErrActDestination);
     EXPECT_TRUE(QFileInfo(form->Run().JobFileName()).isFile());
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    // The shortcut's run reads the destination from the settings file: the window's is saved before the shortcut
+    // is made.
+    EXPECT_EQ(TUnicodeIniFile::CreateForRead(SettingsDir + ProgramName() + ".ini")
+                  ->ReadString("Config", "BackupDirectory", ""),
+              form->Run().RealDir);
 }
 
 // The scheduled task from the window: the wizard stores a task that runs QvMail's unattended backup of the

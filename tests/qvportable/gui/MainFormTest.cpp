@@ -3,7 +3,9 @@
 #include "foundation/ProgramPaths.h"
 #include "foundation/ShowMessageDlg.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/WinShell.h"
 #include "foundation/gui/HistoryCombo.h"
+#include "qvportable/TaskShortcut.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/ScopedEnv.h"
@@ -342,6 +344,68 @@ TEST_F(MainFormTest, EveryStoredSettingMarksTheTaskChanged)
     Boxes.Queue(mrCancel);
     EXPECT_FALSE(form->close());
     EXPECT_EQ(Boxes.Texts().last(), "Save changed task to \"Cards.pvj\"?");
+}
+
+// The shortcut runs the task file, so changes only the window holds are offered for saving first, at the
+// button, on the screen: "Cancel" makes nothing, "No" makes the shortcut to the file as it is and keeps the
+// changes to save, "Yes" saves them into the file the shortcut runs.
+TEST_F(MainFormTest, ShortcutAsksToSaveAChangedTaskFirst)
+{
+    WriteCardsTask();
+    const auto form = Shown({"Cards"});
+    const QString task = TaskFile("Cards.pvj");
+    const QString link = ShellLinkFileName(TaskShortcutLink(task));
+    const QByteArray stored = ReadBytes(task);
+    form->rbOverwrite[2]->setChecked(true);
+    ASSERT_EQ(form->EditStatus(), esChanged);
+
+    const QRect screen = form->screen()->availableGeometry();
+    const QString question = "Save changed task to \"Cards.pvj\"?";
+    Boxes.Queue(mrCancel);
+    form->bbShortcut->click();
+    ASSERT_EQ(Boxes.Texts(), QStringList{question});
+    EXPECT_TRUE(screen.contains(Boxes.Shown().last().Pos))
+        << Boxes.Shown().last().Pos.x() << "," << Boxes.Shown().last().Pos.y();
+    EXPECT_FALSE(QFileInfo::exists(link));
+    EXPECT_EQ(form->EditStatus(), esChanged);
+
+    Boxes.Queue(mrNo);
+    Boxes.Queue(mrYes); // "Create desktop shortcut"
+    form->bbShortcut->click();
+    EXPECT_TRUE(QFileInfo::exists(link));
+    EXPECT_EQ(ReadBytes(task), stored);
+    EXPECT_EQ(form->EditStatus(), esChanged);
+    EXPECT_TRUE(form->bbSave->isEnabled());
+    ASSERT_TRUE(QFile::remove(link));
+
+    Boxes.Queue(mrYes);
+    Boxes.Queue(mrYes);
+    form->bbShortcut->click();
+    EXPECT_TRUE(QFileInfo::exists(link));
+    EXPECT_EQ(TUnicodeIniFile::CreateForRead(task)->ReadString("Config", "Overwrite", ""), "2");
+    EXPECT_EQ(form->EditStatus(), esSaved);
+    EXPECT_EQ(Boxes.Texts().filter(question).size(), 3);
+
+    // A saved task is not asked about.
+    const qsizetype asked = Boxes.Texts().size();
+    Boxes.Queue(mrYes);
+    form->bbShortcut->click();
+    EXPECT_EQ(Boxes.Texts().size(), asked + 1);
+    EXPECT_TRUE(Boxes.Texts().last().contains("Replace existing desktop shortcut"))
+        << Boxes.Texts().last().toStdString();
+}
+
+// The "%" button puts a placeholder at the end of the destination as a folder of its own.
+TEST_F(MainFormTest, PlaceholderAtTheEndOfTheDestinationStartsAFolder)
+{
+    const auto form = Shown();
+    form->edDestDir->setCurrentText("/backup/Phone");
+    form->edDestDir->lineEdit()->end(false);
+    form->InsertDestinationPlaceholder("%date%");
+    EXPECT_EQ(form->edDestDir->currentText(), "/backup/Phone/%date%");
+    form->edDestDir->lineEdit()->setCursorPosition(8);
+    form->InsertDestinationPlaceholder("%device%");
+    EXPECT_EQ(form->edDestDir->currentText(), "/backup/%device%Phone/%date%");
 }
 
 // A task whose device is not connected waits for it; the device plugged in meanwhile shows in the list beside

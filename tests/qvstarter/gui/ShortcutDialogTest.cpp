@@ -147,7 +147,7 @@ TEST(ShortcutDialogTest, TerminateBoxFollowsTheAction)
     actions[1]->click(); // "Prompt"
     EXPECT_FALSE(dialog.cbTerm->isEnabled());
     EXPECT_FALSE(dialog.cbTerm->isChecked());
-    actions[2]->click(); // "Standby"
+    actions[2]->click(); // "Sleep"
     EXPECT_TRUE(dialog.cbTerm->isEnabled());
     EXPECT_FALSE(dialog.cbTerm->isChecked());
     actions[0]->click(); // "None"

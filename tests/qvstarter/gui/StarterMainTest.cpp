@@ -566,6 +566,30 @@ TEST_F(StarterMainTest, MailShortcutAndWizardThroughTheirDialogs)
               (QStringList{"The scheduler is not available", "The scheduler is not available"}));
 }
 
+// A shortcut or a scheduled task runs the groups as the settings file holds them: what the window shows is saved
+// before either is made or edited, as before "Start".
+TEST_F(StarterMainTest, ShortcutAndScheduledTaskSaveTheGroupsFirst)
+{
+    MessageBoxScript boxes;
+    const auto form = Start();
+    TStarterDialogs dialogs;
+    dialogs.EditShortcut = [](const QString&, const QString&, bool, const QStringList&, QString& Name, QString&,
+                              const QString&) {
+        Name = "Nightly run";
+        return true;
+    };
+    dialogs.ScheduleTask = [](TWizardMode, const QString&, const QString&) { return 1; };
+    form->ConnectDialogs(dialogs);
+    for (QPushButton* button : {form->bbDesktop, form->bbNewWinTask, form->bbEditWinTask}) {
+        form->cbParallel->click();
+        const bool shown = form->cbParallel->isChecked();
+        button->click();
+        EXPECT_EQ(TUnicodeIniFile::CreateForRead(IniName())->ReadBool("Task00", "Parallel", !shown), shown)
+            << button->objectName().toStdString();
+    }
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+}
+
 // Without a log file the task's log asks for one (Cancel ends), the starter's log says so; the log folder comes
 // from the folder picker; F11 tells what a control is for.
 TEST_F(StarterMainTest, LogsFolderAndHints)

@@ -196,7 +196,7 @@ TEST_F(SelectSchedTaskDialogTest, ListsTheProgramsTasksWithStateTimesAndDetails)
     EXPECT_EQ(Column(dialog.lvTasks, 2), QStringList({"Not yet run", "Not yet run", "Not yet run", "Not yet run"}));
     // Run times show the locale's date form.
     EXPECT_EQ(Column(dialog.lvTasks, 3),
-              QStringList({LocaleDateText(QDate(2024, 3, 5)) + " 08:30:00", "on logon", "on startup", "on wake up"}));
+              QStringList({LocaleDateText(QDate(2024, 3, 5)) + " 08:30:00", "on log in", "on startup", "on wake up"}));
 
     EXPECT_EQ(Current(dialog), "Mail daily");
     EXPECT_EQ(dialog.gbDetails->title(), "Properties of task: Mail daily");

@@ -651,7 +651,7 @@ TEST_F(TaskScheduleDialogTest, DeletingATriggerRegistersTheTaskWithoutIt)
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts()[0].contains("\r\nCould not create or modify scheduled task!\r\n"))
         << boxes.Texts()[0].toStdString();
-    EXPECT_TRUE(boxes.Texts()[0].contains("account of the logged-on user")) << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(boxes.Texts()[0].contains("account of the logged-in user")) << boxes.Texts()[0].toStdString();
     EXPECT_EQ(Stored(QStringLiteral("Other")).Definition.Triggers.size(), 2u);
 
     EXPECT_EQ(FDialog.DeleteTrigger(99, 0), WizardCancelled);
