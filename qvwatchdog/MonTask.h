@@ -26,6 +26,8 @@ public:
 
     // Adds Item at its sorted place; false when it was there already.
     bool Add(const QString& Item);
+    // Adds every one of Items not there yet; returns how many were added.
+    qsizetype AddAll(QStringList Items);
     bool Contains(const QString& Item) const;
     // Removes Item; false when it was not there.
     bool Remove(const QString& Item);
@@ -41,6 +43,7 @@ public:
 private:
     // The position of Item, or where it would go, and whether it is there.
     std::pair<qsizetype, bool> Find(const QString& Item) const;
+    bool Less(const QString& A, const QString& B) const;
 
     Qt::CaseSensitivity FSensitivity;
     QStringList FItems;

@@ -90,7 +90,31 @@ bool TWatchdogController::SaveSettings(QString& Error)
         Error = e.Message();
         return false;
     }
+    FSavedRevision = FMonitors.Revision();
+    FChangedAt = QDateTime();
     return true;
+}
+
+void TWatchdogController::NoteChange()
+{
+    if (FMonitors.Revision() != FSavedRevision && !FChangedAt.isValid())
+        FChangedAt = Clock::currentDateTimeUtc();
+}
+
+void TWatchdogController::SaveIfDue()
+{
+    if (!FChangedAt.isValid())
+        return;
+    // A clock set back saves at once rather than after the hours it went back.
+    const qint64 since = FChangedAt.msecsTo(Clock::currentDateTimeUtc());
+    if (since >= 0 && since < SaveDelay.count())
+        return;
+    QString error;
+    if (!SaveSettings(error)) {
+        AddToLog(error);
+        // Tried again after the next delay, not at every step.
+        FChangedAt = Clock::currentDateTimeUtc();
+    }
 }
 
 bool TWatchdogController::SetEnabled(int Index, bool Enabled)
@@ -171,8 +195,14 @@ void TWatchdogController::StartWatch(int Index)
     watch->SetWatchSubTree(true);
     watch->SetDirActions(TDirActions::All());
     watch->SetWatchOptions(task.Watches);
+    watch->SetHandOffLimit(HandOffLimit);
     watch->OnNotify = [this](TDirectoryWatch&, int Id, TDirAction Action, const QString& FileName) {
         FMonitors.ChangeNotified(Id, static_cast<int>(Action) + 1, FileName);
+        NoteChange();
+    };
+    watch->OnRescan = [this](TDirectoryWatch&, int Id, const QString& Folder) {
+        FMonitors.RescanNotified(Id, Folder);
+        NoteChange();
     };
     // A folder that vanished, a watch limit or an overflow is never passed over in silence; the task stays
     // listed and keeps its pending files.
@@ -232,6 +262,25 @@ void TWatchdogController::Tick()
         FInstantBackup = false;
         CheckDestinationWarning(0);
     }
+    SaveIfDue();
+}
+
+void TWatchdogController::EndSoon()
+{
+    FEnding = true;
+    for (TRunningThread& running : FThreads)
+        CancelForEnd(running);
+}
+
+void TWatchdogController::CancelForEnd(TRunningThread& Running)
+{
+    if (Running.Cancelled || Running.Thread->Finished())
+        return;
+    Running.Cancelled = true;
+    Running.CancelEnds.setRemainingTime(CancelWait);
+    Running.Thread->Cancel();
+    AddToLog(
+        FaultLine(TaskIndex(*Running.Task), Tr("The program ends: the backup is cancelled, its files stay pending.")));
 }
 
 bool TWatchdogController::BackupRunning() const
@@ -244,7 +293,8 @@ void TWatchdogController::RunBackup(bool Wait)
     if (FInRun)
         return;
     FInRun = true;
-    if (FileCount() > 0) {
+    // A program asked to end starts no copies: the pending files wait in the settings for its next start.
+    if (FileCount() > 0 && !FEnding) {
         if (Config.WriteLog)
             OpenDayLog();
         for (int i = 0; i < FMonitors.Count(); ++i) {
@@ -335,6 +385,8 @@ void TWatchdogController::WaitForThreads()
     for (;;) {
         bool waiting = false;
         for (size_t i = 0; i < FThreads.size();) {
+            if (FEnding)
+                CancelForEnd(FThreads[i]);
             if (FThreads[i].Thread->Finished()) {
                 ++i;
             } else if (!CheckStall(i)) {
