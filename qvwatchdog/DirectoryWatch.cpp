@@ -106,6 +106,12 @@ public:
     TDirWatchThread(const TDirWatchThread&) = delete;
     TDirWatchThread& operator=(const TDirWatchThread&) = delete;
 
+    bool HandOffEmpty() const
+    {
+        std::lock_guard<std::mutex> lock(FShared->Mutex);
+        return FShared->HandOff.IsEmpty();
+    }
+
     // What was handed off since the last call; when that is nothing the hand-off is idle, and the worker posts
     // a call again for what it adds next.
     TChangeHandOff::TBatch Take()
@@ -183,6 +189,11 @@ void TDirectoryWatch::Start()
                                                      static_cast<uint32_t>(FWatchOptions.toInt()), FWatchSubTree,
                                                      FHandOffLimit, ++FRun);
     DoChange();
+}
+
+bool TDirectoryWatch::Busy() const
+{
+    return Running() && (FWorkDone < FWork.Changes.size() || !FWork.Rescan.isEmpty() || !FWatchThread->HandOffEmpty());
 }
 
 void TDirectoryWatch::Stop()

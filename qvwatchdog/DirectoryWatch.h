@@ -92,6 +92,8 @@ public:
     bool Running() const { return FWatchThread != nullptr; }
     // True once the running worker watches every folder of the tree: from then on no change is missed.
     bool TreeWatched() const { return Running() && FTreeWatched; }
+    // True while changes read by the worker have not all been handed on to the handlers yet.
+    bool Busy() const;
 
     // Changing one of these restarts a running watcher.
     bool WatchSubTree() const { return FWatchSubTree; }

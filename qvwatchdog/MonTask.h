@@ -111,6 +111,9 @@ public:
     // The files handed to the backup thread whose copy has not been reported yet. They count as pending in the
     // settings, so that a run that never ends (a crash, a kill) leaves them to the next one.
     TMatchList InFlight{Qt::CaseSensitive};
+    // Changes of Dir were read but not all brought into FileList when monitoring stopped (or, in the settings,
+    // when they were saved): the next start reads the whole folder again.
+    bool Rescan = false;
     // The kinds of change that are watched: names, size, content and creation, not access or attributes.
     TWatchOptions Watches = TWatchOptions(woFileName | woDirName | woSize | woLastWrite | woCreation);
     // The watcher of Dir while monitoring runs.

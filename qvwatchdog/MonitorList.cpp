@@ -214,6 +214,7 @@ void TMonitorList::Load(const TMemIniFile& Ini)
         task->RetainBak = std::clamp(Ini.ReadInteger(section, QStringLiteral("RetainBak"), 0), 0, 3);
         task->UserEnabled = Ini.ReadBool(section, QStringLiteral("Enabled"), true);
         task->MonStatus = task->UserEnabled ? mtEnabled : mtDisabled;
+        task->Rescan = Ini.ReadBool(section, QStringLiteral("Rescan"), false);
         const int files = Ini.ReadInteger(section, QStringLiteral("Count"), 0);
         for (int j = 0; j < files; ++j) {
             const QString name = Ini.ReadString(section, FileKey(j), QString());
@@ -238,6 +239,9 @@ void TMonitorList::Save(TMemIniFile& Ini) const
         Ini.WriteString(section, QStringLiteral("Directory"), task.Dir);
         Ini.WriteInteger(section, QStringLiteral("RetainBak"), task.RetainBak);
         Ini.WriteBool(section, QStringLiteral("Enabled"), task.UserEnabled);
+        // Should this be the last save, a watcher that still holds changes has the folder read again.
+        if (task.Rescan || (task.DirWatch && task.DirWatch->Busy()))
+            Ini.WriteBool(section, QStringLiteral("Rescan"), true);
         // A file being copied is still pending until its copy is reported.
         TMatchList pending = task.FileList;
         for (const QString& name : task.InFlight.Items())

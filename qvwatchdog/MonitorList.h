@@ -60,9 +60,9 @@ public:
     quint64 Revision() const { return FRevision; }
 
     // The tasks of the "Monitor00".."Monitor24" sections of the settings file, in place of the present ones: task
-    // file, folder, versions kept, enabled state and pending files. Sections without a task file are skipped;
-    // a task whose file is missing now stays, so that neither it nor its pending files are lost while a disk is
-    // away (the check when the window is shown marks it invalid).
+    // file, folder, versions kept, enabled state, pending files and whether the folder is to be read again. Sections
+    // without a task file are skipped; a task whose file is missing now stays, so that neither it nor its pending files
+    // are lost while a disk is away (the check when the window is shown marks it invalid).
     void Load(const TMemIniFile& Ini);
     // Writes the first MaxMonitors tasks into those sections and erases the other ones; the pending files are
     // those waiting and those being copied. A task that was found invalid keeps the enabled state the user gave

@@ -184,6 +184,15 @@ bool TWatchdogController::StartMonitoring()
         if (FMonitors.Task(i).MonStatus == mtEnabled)
             StartWatch(i);
     }
+    // Changes that an earlier run had not brought into the pending files: what the folder holds now is.
+    for (int i = 0; i < FMonitors.Count(); ++i) {
+        TMonTask& task = FMonitors.Task(i);
+        if (task.Rescan && task.DirWatch) {
+            FMonitors.RescanNotified(i + 1, QString());
+            task.Rescan = false;
+            NoteChange();
+        }
+    }
     return true;
 }
 
@@ -221,9 +230,14 @@ void TWatchdogController::StopMonitoring()
     // A stop asked for while the last run of another stop waits is left to that one.
     if (!FMonitoring || FInRun)
         return;
-    for (int i = 0; i < FMonitors.Count(); ++i)
-        if (FMonitors.Task(i).DirWatch)
-            FMonitors.Task(i).DirWatch->Stop();
+    for (int i = 0; i < FMonitors.Count(); ++i) {
+        TMonTask& task = FMonitors.Task(i);
+        if (!task.DirWatch)
+            continue;
+        // Changes read but not handed on yet are lost with the watcher: the next start reads the folder again.
+        task.Rescan = task.Rescan || task.DirWatch->Busy();
+        task.DirWatch->Stop();
+    }
     RunBackup(true);
     for (int i = 0; i < FMonitors.Count(); ++i)
         FMonitors.Task(i).DirWatch.reset();

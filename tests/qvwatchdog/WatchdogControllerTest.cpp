@@ -15,10 +15,12 @@
 #include "transfer/HandleStream.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
@@ -519,6 +521,43 @@ TEST_F(WatchdogControllerTest, AnEndRequestCancelsACopyAtOnceAndKeepsItsFilePend
               QStringList({head + QStringLiteral("The program ends: the backup is cancelled, its files stay pending."),
                            head + QStringLiteral("The cancelled backup did not end; its files stay pending.")}));
     EXPECT_EQ(SavedPending(), L({"a.txt"}));
+}
+
+// Monitoring stopped, or the program killed, while changes wait for the main thread: they are not lost, the next
+// start reads the folder again and lists what it holds, once.
+TEST_F(WatchdogControllerTest, ChangesNotHandedOnWhenMonitoringEndsAreFoundAtTheNextStart)
+{
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
+    WriteBytes(FData + QStringLiteral("/Sub/a.txt"), "a");
+    WriteBytes(FData + QStringLiteral("/b.txt"), "b");
+    // Without the event loop the main thread takes nothing: the changes wait in the hand-off.
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!Task().DirWatch->Busy() && !deadline.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(Task().DirWatch->Busy());
+    const auto restart = [this] {
+        auto next = std::make_unique<TWatchdogController>();
+        Attach(*next);
+        next->LoadSettings(FRoot + QStringLiteral("/settings"));
+        return next;
+    };
+    QString error;
+    ASSERT_TRUE(FCtl.SaveSettings(error)) << qPrintable(error);
+    EXPECT_TRUE(restart()->Monitors().Task(0).Rescan) << "a kill now would lose the changes";
+
+    FCtl.EndSoon();
+    FCtl.StopMonitoring();
+    EXPECT_EQ(FCtl.FileCount(), 0);
+    const auto next = restart();
+    EXPECT_TRUE(next->Monitors().Task(0).Rescan);
+    ASSERT_TRUE(next->StartMonitoring());
+    EXPECT_EQ(next->Monitors().Task(0).FileList.Items(), L({"b.txt", "Sub/a.txt"}));
+    next->EndSoon();
+    next->StopMonitoring();
+    const auto third = restart();
+    EXPECT_FALSE(third->Monitors().Task(0).Rescan);
+    EXPECT_EQ(third->Monitors().Task(0).FileList.Items(), L({"b.txt", "Sub/a.txt"}));
 }
 
 } // namespace
