@@ -6,15 +6,18 @@
 
 namespace QvWatchdog {
 
-std::pair<qsizetype, bool> TMatchList::Find(const QString& Item) const
+bool TMatchList::Less(const QString& A, const QString& B) const
 {
     // Items equal without regard to case sort by their exact text, so a case-sensitive list has one order too.
-    const auto less = [this](const QString& a, const QString& b) {
-        const int folded = a.compare(b, Qt::CaseInsensitive);
-        if (folded != 0 || FSensitivity == Qt::CaseInsensitive)
-            return folded < 0;
-        return a.compare(b, Qt::CaseSensitive) < 0;
-    };
+    const int folded = A.compare(B, Qt::CaseInsensitive);
+    if (folded != 0 || FSensitivity == Qt::CaseInsensitive)
+        return folded < 0;
+    return A.compare(B, Qt::CaseSensitive) < 0;
+}
+
+std::pair<qsizetype, bool> TMatchList::Find(const QString& Item) const
+{
+    const auto less = [this](const QString& a, const QString& b) { return Less(a, b); };
     const auto it = std::lower_bound(FItems.cbegin(), FItems.cend(), Item, less);
     const bool found = it != FItems.cend() && it->compare(Item, FSensitivity) == 0;
     return {it - FItems.cbegin(), found};
@@ -27,6 +30,24 @@ bool TMatchList::Add(const QString& Item)
         return false;
     FItems.insert(index, Item);
     return true;
+}
+
+qsizetype TMatchList::AddAll(QStringList Items)
+{
+    // One merge instead of an insert each: a folder of many thousand files read at once stays quick.
+    const auto less = [this](const QString& a, const QString& b) { return Less(a, b); };
+    Items.removeIf([this](const QString& Item) { return Contains(Item); });
+    std::sort(Items.begin(), Items.end(), less);
+    Items.erase(std::unique(Items.begin(), Items.end(),
+                            [this](const QString& a, const QString& b) { return a.compare(b, FSensitivity) == 0; }),
+                Items.end());
+    if (Items.isEmpty())
+        return 0;
+    QStringList merged;
+    merged.reserve(FItems.size() + Items.size());
+    std::merge(FItems.cbegin(), FItems.cend(), Items.cbegin(), Items.cend(), std::back_inserter(merged), less);
+    FItems = std::move(merged);
+    return Items.size();
 }
 
 bool TMatchList::Contains(const QString& Item) const

@@ -26,6 +26,8 @@ public:
 
     // Adds Item at its sorted place; false when it was there already.
     bool Add(const QString& Item);
+    // Adds every one of Items not there yet; returns how many were added.
+    qsizetype AddAll(QStringList Items);
     bool Contains(const QString& Item) const;
     // Removes Item; false when it was not there.
     bool Remove(const QString& Item);
@@ -41,6 +43,7 @@ public:
 private:
     // The position of Item, or where it would go, and whether it is there.
     std::pair<qsizetype, bool> Find(const QString& Item) const;
+    bool Less(const QString& A, const QString& B) const;
 
     Qt::CaseSensitivity FSensitivity;
     QStringList FItems;
@@ -108,6 +111,9 @@ public:
     // The files handed to the backup thread whose copy has not been reported yet. They count as pending in the
     // settings, so that a run that never ends (a crash, a kill) leaves them to the next one.
     TMatchList InFlight{Qt::CaseSensitive};
+    // Changes of Dir were read but not all brought into FileList when monitoring stopped (or, in the settings,
+    // when they were saved): the next start reads the whole folder again.
+    bool Rescan = false;
     // The kinds of change that are watched: names, size, content and creation, not access or attributes.
     TWatchOptions Watches = TWatchOptions(woFileName | woDirName | woSize | woLastWrite | woCreation);
     // The watcher of Dir while monitoring runs.

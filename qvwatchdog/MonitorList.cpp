@@ -26,17 +26,18 @@ QString FileKey(int Index)
 }
 
 // Removes Name from Files, and every name below it: a removed or renamed folder takes its files along, and
-// they no longer exist under their old names.
-void RemovePending(TMatchList& Files, const QString& Name)
+// they no longer exist under their old names. True when anything was removed.
+bool RemovePending(TMatchList& Files, const QString& Name)
 {
-    Files.Remove(Name);
+    bool removed = Files.Remove(Name);
     const QString below = AddPathDelimiter(Name);
     QStringList gone;
     for (const QString& item : Files.Items())
         if (item.startsWith(below))
             gone.append(item);
     for (const QString& item : std::as_const(gone))
-        Files.Remove(item);
+        removed = Files.Remove(item) || removed;
+    return removed;
 }
 
 } // namespace
@@ -121,7 +122,8 @@ void TMonitorList::ChangeNotified(int ChgNotId, int Action, const QString& FileN
     switch (Action) {
     case DirAction::Removed:
     case DirAction::RenamedOld:
-        RemovePending(task.FileList, FileName);
+        if (RemovePending(task.FileList, FileName))
+            ++FRevision;
         return;
     case DirAction::Added:
     case DirAction::Modified:
@@ -131,6 +133,24 @@ void TMonitorList::ChangeNotified(int ChgNotId, int Action, const QString& FileN
     default:
         return;
     }
+}
+
+void TMonitorList::RescanNotified(int ChgNotId, const QString& Folder)
+{
+    if (ChgNotId < 1 || ChgNotId > Count())
+        return;
+    TMonTask& task = Task(ChgNotId - 1);
+    // The removals below Folder may have been dropped too: what is gone leaves the list.
+    const QString below = Folder.isEmpty() ? QString() : AddPathDelimiter(Folder);
+    QStringList gone;
+    for (const QString& name : task.FileList.Items())
+        if (name.startsWith(below) && FileGetAttrXL(AddPath(task.Dir, name), false) == -1)
+            gone.append(name);
+    for (const QString& name : std::as_const(gone))
+        task.FileList.Remove(name);
+    if (!gone.isEmpty())
+        ++FRevision;
+    CollectFolder(task, Folder);
 }
 
 bool TMonitorList::IsOwnOutput(const TMonTask& Task, const QString& FullName) const
@@ -143,30 +163,41 @@ bool TMonitorList::IsOwnOutput(const TMonTask& Task, const QString& FullName) co
     return IsSubPath(ResolvedPath(Task.DestDir), name) || IsSubPath(ResolvedPath(LogDir), name);
 }
 
-void TMonitorList::CollectFile(TMonTask& Task, const QString& FileName) const
+void TMonitorList::CollectFile(TMonTask& Task, const QString& FileName)
 {
     if (IsOwnOutput(Task, AddPath(Task.Dir, FileName)))
         return;
-    if (!Task.FileList.Contains(FileName) && PassesMonFilter(Task.MonFilter, FileName))
-        Task.FileList.Add(FileName);
+    if (!Task.FileList.Contains(FileName) && PassesMonFilter(Task.MonFilter, FileName) && Task.FileList.Add(FileName))
+        ++FRevision;
 }
 
-void TMonitorList::CollectFolder(TMonTask& Task, const QString& Folder) const
+void TMonitorList::CollectFolder(TMonTask& Task, const QString& Folder)
 {
-    const QString fullFolder = AddPath(Task.Dir, Folder);
+    QStringList names;
+    GatherFolder(Task, Folder, names);
+    if (Task.FileList.AddAll(std::move(names)) > 0)
+        ++FRevision;
+}
+
+void TMonitorList::GatherFolder(const TMonTask& Task, const QString& Folder, QStringList& Files) const
+{
+    const QString fullFolder = Folder.isEmpty() ? Task.Dir : AddPath(Task.Dir, Folder);
     const int attr = FileGetAttrXL(fullFolder, false);
     if (attr == -1 || (static_cast<uint32_t>(attr) & FileAttribute::ReparsePoint) != 0 || IsOwnOutput(Task, fullFolder))
         return;
     QStringList names;
     FolderListing::ReadNames(fullFolder, names);
     for (const QString& name : std::as_const(names)) {
-        const QString relName = AddPath(Folder, name);
-        // Links are entries of their own and never followed, as the watcher does.
+        const QString relName = Folder.isEmpty() ? name : AddPath(Folder, name);
+        // Links are entries of their own and never followed, as the watcher does. The folder is neither the
+        // destination nor the log folder, nor below them, so its files are not either.
         const int entry = FileGetAttrXL(AddPath(fullFolder, name), false);
-        if (entry != -1 && (static_cast<uint32_t>(entry) & FileAttribute::Directory) == 0)
-            CollectFile(Task, relName);
-        else if (entry != -1)
-            CollectFolder(Task, relName);
+        if (entry != -1 && (static_cast<uint32_t>(entry) & FileAttribute::Directory) == 0) {
+            if (PassesMonFilter(Task.MonFilter, relName))
+                Files.append(relName);
+        } else if (entry != -1) {
+            GatherFolder(Task, relName, Files);
+        }
     }
 }
 
@@ -190,6 +221,7 @@ QStringList TMonitorList::Load(const TMemIniFile& Ini)
         task->RetainBak = std::clamp(Ini.ReadInteger(section, QStringLiteral("RetainBak"), 0), 0, 3);
         task->UserEnabled = Ini.ReadBool(section, QStringLiteral("Enabled"), true);
         task->MonStatus = task->UserEnabled ? mtEnabled : mtDisabled;
+        task->Rescan = Ini.ReadBool(section, QStringLiteral("Rescan"), false);
         const TNumberedEntries files = ReadNumberedKeys(Ini, section, QStringLiteral("Count"), section, FileKey);
         if (!files.Damage.isEmpty())
             damage.append(files.Damage);
@@ -217,6 +249,9 @@ void TMonitorList::Save(TMemIniFile& Ini) const
         Ini.WriteString(section, QStringLiteral("Directory"), task.Dir);
         Ini.WriteInteger(section, QStringLiteral("RetainBak"), task.RetainBak);
         Ini.WriteBool(section, QStringLiteral("Enabled"), task.UserEnabled);
+        // Should this be the last save, a watcher that still holds changes has the folder read again.
+        if (task.Rescan || (task.DirWatch && task.DirWatch->Busy()))
+            Ini.WriteBool(section, QStringLiteral("Rescan"), true);
         // A file being copied is still pending until its copy is reported.
         TMatchList pending = task.FileList;
         for (const QString& name : task.InFlight.Items())

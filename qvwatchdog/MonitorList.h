@@ -52,12 +52,20 @@ public:
     // below it collected by a walk, since the watcher reports only the folder. Other folders, names of a task
     // that is not there, and names below the task's destination or the log folder are ignored.
     void ChangeNotified(int ChgNotId, int Action, const QString& FileName);
+    // The watcher with the id ChgNotId dropped changes below Folder (relative to the task's folder, "" for the
+    // folder itself): every file below it that passes the filters joins the pending list, and pending names
+    // below it that no longer exist leave it.
+    void RescanNotified(int ChgNotId, const QString& Folder);
+    // Counts the changes of the pending lists made by ChangeNotified and RescanNotified, so that the caller
+    // can tell when they need saving.
+    quint64 Revision() const { return FRevision; }
 
     // The tasks of the "Monitor00".."Monitor24" sections of the settings file, in place of the present ones: task
-    // file, folder, versions kept, enabled state and pending files. Sections without a task file are skipped;
-    // a task whose file is missing now stays, so that neither it nor its pending files are lost while a disk is
-    // away (the check when the window is shown marks it invalid). Only the sections and file keys that the file
-    // holds are read, whatever its counts claim; the lines saying that a count reaches beyond them are returned.
+    // file, folder, versions kept, enabled state, pending files and whether the folder is to be read again.
+    // Sections without a task file are skipped; a task whose file is missing now stays, so that neither it nor its
+    // pending files are lost while a disk is away (the check when the window is shown marks it invalid). Only the
+    // sections and file keys that the file holds are read, whatever its counts claim; the lines saying that a count
+    // reaches beyond them are returned.
     QStringList Load(const TMemIniFile& Ini);
     // Writes the first MaxMonitors tasks into those sections and erases the other ones; the pending files are
     // those waiting and those being copied. A task that was found invalid keeps the enabled state the user gave
@@ -68,11 +76,14 @@ private:
     // Whether FullName lies below the task's destination or the log folder.
     bool IsOwnOutput(const TMonTask& Task, const QString& FullName) const;
     // Adds FileName (relative to the task's folder) when it passes the filters.
-    void CollectFile(TMonTask& Task, const QString& FileName) const;
-    // Adds the files below Folder (relative to the task's folder), links not followed.
-    void CollectFolder(TMonTask& Task, const QString& Folder) const;
+    void CollectFile(TMonTask& Task, const QString& FileName);
+    // Adds the files below Folder (relative to the task's folder, "" for the folder itself), links not followed.
+    void CollectFolder(TMonTask& Task, const QString& Folder);
+    // Appends to Files the names of the files below Folder that pass the filters.
+    void GatherFolder(const TMonTask& Task, const QString& Folder, QStringList& Files) const;
 
     std::vector<std::unique_ptr<TMonTask>> FTasks;
+    quint64 FRevision = 0;
 };
 
 // Whether the folder part Path ("Sub/Deeper/", with its trailing delimiter; empty for the watched folder itself)

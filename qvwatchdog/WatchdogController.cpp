@@ -93,7 +93,31 @@ bool TWatchdogController::SaveSettings(QString& Error)
         Error = e.Message();
         return false;
     }
+    FSavedRevision = FMonitors.Revision();
+    FChangedAt = QDateTime();
     return true;
+}
+
+void TWatchdogController::NoteChange()
+{
+    if (FMonitors.Revision() != FSavedRevision && !FChangedAt.isValid())
+        FChangedAt = Clock::currentDateTimeUtc();
+}
+
+void TWatchdogController::SaveIfDue()
+{
+    if (!FChangedAt.isValid())
+        return;
+    // A clock set back saves at once rather than after the hours it went back.
+    const qint64 since = FChangedAt.msecsTo(Clock::currentDateTimeUtc());
+    if (since >= 0 && since < SaveDelay.count())
+        return;
+    QString error;
+    if (!SaveSettings(error)) {
+        AddToLog(error);
+        // Tried again after the next delay, not at every step.
+        FChangedAt = Clock::currentDateTimeUtc();
+    }
 }
 
 bool TWatchdogController::SetEnabled(int Index, bool Enabled)
@@ -163,6 +187,15 @@ bool TWatchdogController::StartMonitoring()
         if (FMonitors.Task(i).MonStatus == mtEnabled)
             StartWatch(i);
     }
+    // Changes that an earlier run had not brought into the pending files: what the folder holds now is.
+    for (int i = 0; i < FMonitors.Count(); ++i) {
+        TMonTask& task = FMonitors.Task(i);
+        if (task.Rescan && task.DirWatch) {
+            FMonitors.RescanNotified(i + 1, QString());
+            task.Rescan = false;
+            NoteChange();
+        }
+    }
     return true;
 }
 
@@ -174,8 +207,14 @@ void TWatchdogController::StartWatch(int Index)
     watch->SetWatchSubTree(true);
     watch->SetDirActions(TDirActions::All());
     watch->SetWatchOptions(task.Watches);
+    watch->SetHandOffLimit(HandOffLimit);
     watch->OnNotify = [this](TDirectoryWatch&, int Id, TDirAction Action, const QString& FileName) {
         FMonitors.ChangeNotified(Id, static_cast<int>(Action) + 1, FileName);
+        NoteChange();
+    };
+    watch->OnRescan = [this](TDirectoryWatch&, int Id, const QString& Folder) {
+        FMonitors.RescanNotified(Id, Folder);
+        NoteChange();
     };
     // A folder that vanished, a watch limit or an overflow is never passed over in silence; the task stays
     // listed and keeps its pending files.
@@ -194,9 +233,14 @@ void TWatchdogController::StopMonitoring()
     // A stop asked for while the last run of another stop waits is left to that one.
     if (!FMonitoring || FInRun)
         return;
-    for (int i = 0; i < FMonitors.Count(); ++i)
-        if (FMonitors.Task(i).DirWatch)
-            FMonitors.Task(i).DirWatch->Stop();
+    for (int i = 0; i < FMonitors.Count(); ++i) {
+        TMonTask& task = FMonitors.Task(i);
+        if (!task.DirWatch)
+            continue;
+        // Changes read but not handed on yet are lost with the watcher: the next start reads the folder again.
+        task.Rescan = task.Rescan || task.DirWatch->Busy();
+        task.DirWatch->Stop();
+    }
     RunBackup(true);
     for (int i = 0; i < FMonitors.Count(); ++i)
         FMonitors.Task(i).DirWatch.reset();
@@ -235,6 +279,25 @@ void TWatchdogController::Tick()
         FInstantBackup = false;
         CheckDestinationWarning(0);
     }
+    SaveIfDue();
+}
+
+void TWatchdogController::EndSoon()
+{
+    FEnding = true;
+    for (TRunningThread& running : FThreads)
+        CancelForEnd(running);
+}
+
+void TWatchdogController::CancelForEnd(TRunningThread& Running)
+{
+    if (Running.Cancelled || Running.Thread->Finished())
+        return;
+    Running.Cancelled = true;
+    Running.CancelEnds.setRemainingTime(CancelWait);
+    Running.Thread->Cancel();
+    AddToLog(
+        FaultLine(TaskIndex(*Running.Task), Tr("The program ends: the backup is cancelled, its files stay pending.")));
 }
 
 bool TWatchdogController::BackupRunning() const
@@ -247,7 +310,8 @@ void TWatchdogController::RunBackup(bool Wait)
     if (FInRun)
         return;
     FInRun = true;
-    if (FileCount() > 0) {
+    // A program asked to end starts no copies: the pending files wait in the settings for its next start.
+    if (FileCount() > 0 && !FEnding) {
         if (Config.WriteLog)
             OpenDayLog();
         for (int i = 0; i < FMonitors.Count(); ++i) {
@@ -338,6 +402,8 @@ void TWatchdogController::WaitForThreads()
     for (;;) {
         bool waiting = false;
         for (size_t i = 0; i < FThreads.size();) {
+            if (FEnding)
+                CancelForEnd(FThreads[i]);
             if (FThreads[i].Thread->Finished()) {
                 ++i;
             } else if (!CheckStall(i)) {

@@ -19,12 +19,18 @@
 // copy has not moved for StallLimit is stuck (a file system that stopped answering): it is cancelled, and if it
 // has not come back CancelWait later it is let go to end on its own, its files pending. So a stop, and the
 // program's end behind it, never waits for a stuck copy for good. While a run waits, Tick does nothing, so no
-// run can start inside another.
+// run can start inside another. A program asked to end by a signal calls EndSoon: the copies
+// under way are cancelled at once, no run starts any more, and a wait ends at most CancelWait later.
+//
+// The pending files are saved with the settings SaveDelay after a change has come in (at the next Tick), so that
+// a burst of changes is saved once and a program killed loses at most the last moments.
 
 #include "qvwatchdog/BackupTaskFile.h"
+#include "qvwatchdog/ChangeHandOff.h"
 #include "qvwatchdog/MonitorList.h"
 #include "qvwatchdog/WatchdogSettings.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QString>
 #include <chrono>
@@ -63,6 +69,10 @@ public:
     // then waits for the thread to come back before letting it go.
     std::chrono::milliseconds StallLimit{5000};
     std::chrono::milliseconds CancelWait{2000};
+    // The most changes of one folder waiting for the main thread (qvwatchdog/ChangeHandOff.h).
+    qsizetype HandOffLimit = TChangeHandOff::DefaultLimit;
+    // How long after a change of the pending files Tick saves them.
+    std::chrono::milliseconds SaveDelay{2000};
     QString SettingsDir;    // with a trailing delimiter
     QString IniName;        // SettingsDir + "QvWatchdog.ini"
     QString LogDir;         // the folder of the day's log
@@ -127,6 +137,11 @@ public:
     // enabled task's destination unavailable is above Limit.
     void CheckDestinationWarning(int Limit);
 
+    // The program is to end within moments: every backup thread is cancelled now, and neither a run nor a stop
+    // starts another copy; a run that waits stops waiting at most CancelWait after this.
+    void EndSoon();
+    bool Ending() const { return FEnding; }
+
     // A line for the log pane and, while a run has it open, the day's log.
     void AddToLog(const QString& Line);
     // The day's log of Date in LogDir: "QvWatchdog yyyy-mm-dd.log".
@@ -147,6 +162,11 @@ private:
     };
 
     void StartWatch(int Index);
+    // Notes when the pending files first changed since they were saved, and saves them once SaveDelay passed.
+    void NoteChange();
+    void SaveIfDue();
+    // Cancels a running thread because the program ends.
+    void CancelForEnd(TRunningThread& Running);
     void FileReported(TMonTask& Task, const TFileReport& Report);
     void ThreadDone(TMonTask& Task);
     // Waits for every backup thread while the event loop runs; cancels stuck ones and lets go of those that do
@@ -169,6 +189,9 @@ private:
     bool FMonitoring = false;
     bool FInstantBackup = false;
     bool FInRun = false; // a run is being carried out (and may wait)
+    bool FEnding = false;
+    quint64 FSavedRevision = 0; // the revision of the pending files last saved
+    QDateTime FChangedAt;       // when they changed after that (UTC); invalid while they are saved
     int FBuInterval = -1;
     int FTimeCount = 0;
 };

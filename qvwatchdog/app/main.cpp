@@ -17,21 +17,25 @@ int main(int argc, char** argv)
                   {QString::fromLatin1(ToolkitTextDomain), QStringLiteral("Units")}},
                  argc, argv);
     QApplication app(argc, argv);
+    // SIGTERM and SIGINT are caught before anything is read, and answered once the event loop runs: before the
+    // settings are read the program would end without anything to save.
+    TTermSignalWatch termSignals;
     // The window goes to the notification area and comes back; only quitting ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     const std::unique_ptr<QvWatchdog::TMainForm> mainForm =
         QvWatchdog::StartQvWatchdog(QApplication::arguments().mid(1), QvWatchdog::WatchdogWindows());
 
-    // The settings and the pending files are saved before the session or the computer ends, and on SIGTERM and
-    // SIGINT the program quits as from its menu: a last backup, waited for, and the settings.
-    TTermSignalWatch termSignals;
-    QObject::connect(&termSignals, &TTermSignalWatch::Terminated, mainForm.get(),
-                     [&] { mainForm->QuitProgram(false); });
+    // The settings and the pending files are saved before the session or the computer ends; SIGTERM and SIGINT
+    // end the program within moments, the files not yet copied pending in the settings.
+    QObject::connect(&termSignals, &TTermSignalWatch::Terminated, mainForm.get(), [&] { mainForm->Terminate(); });
     TShutdownWatch shutdown(QStringLiteral("QvWatchdog"), QStringLiteral("Saving the files waiting for backup"));
     QObject::connect(&shutdown, &TShutdownWatch::ShutdownPending, mainForm.get(), [&] { mainForm->SessionEnding(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, mainForm.get(), [&] { mainForm->SessionEnding(); });
 
     if (!mainForm->CheckForce())
         return 1;
+    // A signal answered in a wait of the start (a box) ended the program before its event loop ran.
+    if (mainForm->Quitting())
+        return 0;
     return app.exec();
 }

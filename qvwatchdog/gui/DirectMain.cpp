@@ -818,6 +818,12 @@ void TMainForm::QuitProgram(bool Interactive)
     FinishQuit(Interactive);
 }
 
+void TMainForm::Terminate()
+{
+    FController.EndSoon();
+    QuitProgram(false);
+}
+
 void TMainForm::FinishQuit(bool Interactive)
 {
     if (FQuitting || FBlocked > 0)

@@ -129,7 +129,11 @@ public:
     // stuck one is cancelled and let go, its file pending), the settings are saved and the event loop quits. Asked
     // for while a run or an edit waits, it happens when that wait is over.
     void QuitProgram(bool Interactive);
+    // SIGTERM and SIGINT: the program ends within moments, also from inside a wait. Copies under way are cancelled
+    // and no last run starts; the files not yet copied stay pending in the settings for the next start.
+    void Terminate();
     bool QuitPending() const { return FQuitPending; }
+    bool Quitting() const { return FQuitting; }
 
     // Monitoring (the window's part of starting and stopping).
     bool StartMonitoring();

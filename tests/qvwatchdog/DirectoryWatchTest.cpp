@@ -3,10 +3,12 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/QvError.h"
 #include "platform/DirChangeSources.h"
+#include "platform/TermSignals.h"
 #include "platform/WinErrors.h"
 #include "tests/fakes/LogCapture.h"
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/TestFiles.h"
+#include "tests/fakes/TestLists.h"
 #include "tests/fakes/WaitFor.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -177,8 +180,9 @@ TEST_F(DirectoryWatchTest, StartFailuresThrowTheTextsAndLeaveNothingRunning)
         watch.Start();
         ADD_FAILURE() << "no exception";
     } catch (const EQvError& e) {
-        EXPECT_EQ(e.Message(),
-                  QStringLiteral("Error trying to create file handle for \"%1\". Error code: 2").arg(missing));
+        EXPECT_EQ(
+            e.Message(),
+            QStringLiteral("The folder \"%1\" cannot be watched: No such file or directory (ENOENT)").arg(missing));
     }
     EXPECT_FALSE(watch.Running());
 }
@@ -259,6 +263,16 @@ struct TScript
     bool IgnoreWake = false;
     bool Woken = false;
     bool Released = false;
+    int Reads = 0; // calls of Read begun
+
+    // Waits, without running the event loop, until the worker has handed off every batch added and waits in
+    // its next read; the bound only guards against a hang.
+    bool AllRead()
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        return Cv.wait_for(lock, std::chrono::seconds(30), [this] { return Batches.isEmpty() && Reads > Taken; });
+    }
+    int Taken = 0;
 
     void Add(QList<TDirChange> Batch)
     {
@@ -282,12 +296,15 @@ public:
     bool Read(QList<TDirChange>& Changes) override
     {
         std::unique_lock<std::mutex> lock(FScript->Mutex);
+        ++FScript->Reads;
+        FScript->Cv.notify_all();
         FScript->Cv.wait(lock, [this] {
             return FScript->Released || !FScript->Batches.isEmpty() || (FScript->Woken && !FScript->IgnoreWake);
         });
         if (FScript->Released || FScript->Woken)
             return false;
         Changes = FScript->Batches.takeFirst();
+        ++FScript->Taken;
         return true;
     }
     void Wake() override
@@ -317,61 +334,128 @@ TDirChange Fault(TDirFault Kind, int Code, const QString& Name = QStringLiteral(
     return change;
 }
 
+// A watcher of "/data" on a scripted source, with its recorder; Start lets it through its first, empty batch.
+struct TScriptedWatch
+{
+    explicit TScriptedWatch(int Id) : Watch(Id), Recorder(Watch) { Watch.SetDirectory(QStringLiteral("/data")); }
+    bool Start()
+    {
+        Watch.Start();
+        Factory.Script->Add({});
+        return WaitFor([this] { return Watch.TreeWatched(); });
+    }
+    TScriptedFactory Factory;
+    TScopedInstall<DirChangeSources> Install{&Factory};
+    TDirectoryWatch Watch;
+    TRecorder Recorder;
+};
+
 TEST(DirectoryWatchFaults, FaultsReachOnErrorWithTheirTextsAndOddCodesAreDropped)
 {
-    TScriptedFactory factory;
-    TScopedInstall<DirChangeSources> install(&factory);
-    TDirectoryWatch watch(3);
-    TRecorder recorder(watch);
-    watch.SetDirectory(QStringLiteral("/data"));
-    watch.Start();
-    factory.Script->Add({});
-    factory.Script->Add({{DirAction::Added, QStringLiteral("a.txt")},
-                         {0, QStringLiteral("zero")},
-                         {6, QStringLiteral("six")},
-                         Fault(TDirFault::Overflow, WinError::NotifyEnumDir),
-                         {DirAction::Modified, QStringLiteral("b.txt")},
-                         Fault(TDirFault::WatchLimit, WinError::NoSystemResources),
-                         Fault(TDirFault::CannotWatch, WinError::AccessDenied),
-                         Fault(TDirFault::FolderGone, WinError::PathNotFound, QStringLiteral("/data"))});
-    ASSERT_TRUE(WaitFor([&] { return recorder.Lines.size() == 6; }));
-    EXPECT_EQ(recorder.Lines.at(0), QStringLiteral("A a.txt"));
-    EXPECT_EQ(recorder.Lines.at(1), QStringLiteral("! 1022 ") + ErrorText(WinError::NotifyEnumDir));
-    EXPECT_EQ(recorder.Lines.at(2), QStringLiteral("M b.txt"));
-    EXPECT_TRUE(recorder.Lines.at(3).startsWith(QStringLiteral("! 1450 The folder \"/data/sub\" is not watched")));
-    EXPECT_TRUE(recorder.Lines.at(3).contains(QStringLiteral("fs.inotify.max_user_watches")));
-    EXPECT_EQ(recorder.Lines.at(4),
-              QStringLiteral("! 5 Error trying to create file handle for \"/data/sub\". Error code: 5"));
-    EXPECT_EQ(recorder.Lines.at(5), QStringLiteral("! 3 The watched folder \"/data\" no longer exists."));
-    EXPECT_EQ(recorder.Ids, (QList<int>{3, 3}));
+    TScriptedWatch w(3);
+    ASSERT_TRUE(w.Start());
+    w.Factory.Script->Add({{DirAction::Added, QStringLiteral("a.txt")},
+                           {0, QStringLiteral("zero")},
+                           {6, QStringLiteral("six")},
+                           Fault(TDirFault::Overflow, WinError::NotifyEnumDir),
+                           {DirAction::Modified, QStringLiteral("b.txt")},
+                           Fault(TDirFault::WatchLimit, WinError::NoSystemResources),
+                           Fault(TDirFault::CannotWatch, WinError::AccessDenied),
+                           Fault(TDirFault::FolderGone, WinError::PathNotFound, QStringLiteral("/data"))});
+    ASSERT_TRUE(WaitFor([&] { return w.Recorder.Lines.size() == 6; }));
+    EXPECT_EQ(w.Recorder.Lines.at(0), QStringLiteral("A a.txt"));
+    EXPECT_EQ(w.Recorder.Lines.at(1), QStringLiteral("! 1022 Too many changes at once in \"/data/sub\": the folder is "
+                                                     "read again to find them."));
+    EXPECT_EQ(w.Recorder.Lines.at(2), QStringLiteral("M b.txt"));
+    EXPECT_TRUE(w.Recorder.Lines.at(3).startsWith(QStringLiteral("! 1450 The folder \"/data/sub\" is not watched")));
+    EXPECT_TRUE(w.Recorder.Lines.at(3).contains(QStringLiteral("fs.inotify.max_user_watches")));
+    EXPECT_EQ(w.Recorder.Lines.at(4),
+              QStringLiteral("! 5 The folder \"/data/sub\" cannot be watched: Permission denied (EACCES)"));
+    EXPECT_EQ(w.Recorder.Lines.at(5), QStringLiteral("! 3 The watched folder \"/data\" no longer exists."));
+    EXPECT_EQ(w.Recorder.Ids, (QList<int>{3, 3}));
 }
 
 TEST(DirectoryWatchFaults, AWorkerThatDoesNotEndIsLeftAfterTheWaitAndReportsNothingMore)
 {
-    TScriptedFactory factory;
-    factory.Script->IgnoreWake = true;
-    TScopedInstall<DirChangeSources> install(&factory);
-    TDirectoryWatch watch(1);
-    TRecorder recorder(watch);
-    watch.SetDirectory(QStringLiteral("/data"));
-    watch.Start();
-    factory.Script->Add({});
-    ASSERT_TRUE(WaitFor([&] { return watch.TreeWatched(); }));
+    TScriptedWatch w(1);
+    w.Factory.Script->IgnoreWake = true;
+    ASSERT_TRUE(w.Start());
 
     const auto started = std::chrono::steady_clock::now();
-    watch.Stop();
+    w.Watch.Stop();
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(waited, std::chrono::milliseconds(2900));
     EXPECT_LT(waited, std::chrono::seconds(20));
-    EXPECT_FALSE(watch.Running());
+    EXPECT_FALSE(w.Watch.Running());
 
     // The batch the stuck worker still gets is not delivered, and the worker then ends on its own.
-    std::weak_ptr<TScript> script = factory.Script;
-    factory.Script->Add({{DirAction::Added, QStringLiteral("late.txt")}});
-    factory.Script->Release();
-    factory.Script.reset();
+    std::weak_ptr<TScript> script = w.Factory.Script;
+    w.Factory.Script->Add({{DirAction::Added, QStringLiteral("late.txt")}});
+    w.Factory.Script->Release();
+    w.Factory.Script.reset();
     EXPECT_TRUE(WaitFor([&] { return script.expired(); }));
-    EXPECT_EQ(recorder.Lines.join(u'|'), QString());
+    EXPECT_EQ(w.Recorder.Lines.join(u'|'), QString());
+}
+
+// Two folders swapped two thousand times, a log written all along, then more new names than the hand-off keeps,
+// all read before the main thread takes anything: each name comes once with what its changes amount to, and
+// what went beyond the bound is one overflow with the folders to read again.
+TEST(DirectoryWatchFaults, AFloodIsMergedByNameAndWhatGoesBeyondTheBoundIsReadAgainOnce)
+{
+    TScriptedWatch w(2);
+    QStringList rescans;
+    w.Watch.OnRescan = [&](TDirectoryWatch&, int Id, const QString& Folder) {
+        rescans << QStringLiteral("%1 %2").arg(Id).arg(Folder);
+    };
+    w.Watch.SetHandOffLimit(100);
+    ASSERT_TRUE(w.Start());
+
+    for (int i = 0; i < 2000; ++i)
+        w.Factory.Script->Add({{DirAction::RenamedOld, QStringLiteral("A")},
+                               {DirAction::RenamedNew, QStringLiteral("tmp")},
+                               {DirAction::RenamedOld, QStringLiteral("B")},
+                               {DirAction::RenamedNew, QStringLiteral("A")},
+                               {DirAction::RenamedOld, QStringLiteral("tmp")},
+                               {DirAction::RenamedNew, QStringLiteral("B")},
+                               {DirAction::Modified, QStringLiteral("log.txt")}});
+    w.Factory.Script->Add(
+        {{DirAction::Added, QStringLiteral("new.txt")}, {DirAction::Modified, QStringLiteral("new.txt")}});
+    for (int i = 0; i < 300; ++i)
+        w.Factory.Script->Add({{DirAction::Added, QStringLiteral("many/d%1/f%2.txt").arg(i % 3).arg(i)}});
+    ASSERT_TRUE(w.Factory.Script->AllRead());
+    ASSERT_TRUE(WaitFor([&] { return !rescans.isEmpty(); }));
+    QCoreApplication::processEvents();
+
+    QStringList expected = {QStringLiteral("N A"), QStringLiteral("O tmp"), QStringLiteral("N B"),
+                            QStringLiteral("M log.txt"), QStringLiteral("A new.txt")};
+    for (int i = 0; i < 95; ++i)
+        expected << QStringLiteral("A many/d%1/f%2.txt").arg(i % 3).arg(i);
+    expected << QStringLiteral("! 1022 Too many changes at once in \"/data\": the folder is read again to find them.");
+    EXPECT_EQ(w.Recorder.Lines, expected);
+    EXPECT_EQ(rescans, L({"2 many/d2", "2 many/d0", "2 many/d1"}));
+}
+
+// The main thread hands a flood on in slices with its event loop between them: a SIGTERM that comes while ten
+// thousand changes wait is answered long before the last of them.
+TEST(DirectoryWatchFaults, ATerminationRequestIsAnsweredWhileChangesAreQueued)
+{
+    TScriptedWatch w(1);
+    ASSERT_TRUE(w.Start());
+    constexpr int Changes = 10000;
+    QList<TDirChange> flood;
+    for (int i = 0; i < Changes; ++i)
+        flood.append({DirAction::Added, QStringLiteral("f%1.txt").arg(i)});
+    w.Factory.Script->Add(flood);
+    ASSERT_TRUE(w.Factory.Script->AllRead());
+
+    TTermSignalWatch termSignals;
+    qsizetype handedOnAtSignal = -1;
+    QObject::connect(&termSignals, &TTermSignalWatch::Terminated, [&] { handedOnAtSignal = w.Recorder.Lines.size(); });
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(WaitFor([&] { return handedOnAtSignal >= 0; }));
+    EXPECT_LT(handedOnAtSignal, Changes / 2);
+    ASSERT_TRUE(WaitFor([&] { return w.Recorder.Lines.size() == Changes; }));
+    EXPECT_EQ(w.Recorder.Lines.constLast(), QStringLiteral("A f%1.txt").arg(Changes - 1));
 }
 
 } // namespace

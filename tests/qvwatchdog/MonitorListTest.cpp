@@ -108,6 +108,24 @@ TEST_F(MonitorListTest, AFolderRenamedInsideTheTreeHasItsFilesCollectedUnderTheN
     EXPECT_EQ(Collect({{RenamedOld, "Old"}, {RenamedNew, "New"}}), L({"New/a.txt", "New/Deeper/b.txt"}));
 }
 
+// What a watcher dropped below a folder: the files there now join the list and the names there that are gone
+// leave it; names elsewhere stay until the whole folder is read again.
+TEST_F(MonitorListTest, AFolderReadAgainListsItsFilesAndDropsWhatIsGone)
+{
+    for (const char* name : {"Sub/a.txt", "Sub/Deeper/b.txt", "top.txt"}) {
+        MakeFolder(QFileInfo(QString::fromUtf8(name)).path());
+        WriteBytes(FWatched + u'/' + QString::fromUtf8(name), "x");
+    }
+    EXPECT_EQ(Collect({{Added, "Sub/old.txt"}, {Added, "elsewhere.txt"}}), L({"elsewhere.txt", "Sub/old.txt"}));
+    const quint64 revision = FList.Revision();
+    FList.RescanNotified(1, QStringLiteral("Sub"));
+    EXPECT_EQ(FList.Task(0).FileList.Items(), L({"elsewhere.txt", "Sub/a.txt", "Sub/Deeper/b.txt"}));
+    EXPECT_GT(FList.Revision(), revision);
+    FList.RescanNotified(1, QString());
+    EXPECT_EQ(FList.Task(0).FileList.Items(), L({"Sub/a.txt", "Sub/Deeper/b.txt", "top.txt"}));
+    FList.RescanNotified(2, QString()); // no such task
+}
+
 TEST_F(MonitorListTest, ExtensionListAndSubFolderRules)
 {
     struct Case

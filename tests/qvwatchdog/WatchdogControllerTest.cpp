@@ -16,10 +16,13 @@
 #include "transfer/HandleStream.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -87,6 +90,28 @@ protected:
     QString Copy(const QString& Dest, const QString& Name) const
     {
         return AddPath(Dest, RemoveDrive(FData + u'/' + Name));
+    }
+    // Monitoring with "a.txt" pending and a run whose copy of it hangs in Stuck's opener. The file is written
+    // before the watch starts, so that no change of it can come in during the run.
+    void StartStuckRun(TStuckDestination& Stuck)
+    {
+        WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+        ASSERT_TRUE(FCtl.StartMonitoring());
+        Pending(QStringLiteral("a.txt"));
+        FCtl.RequestBackup();
+        FCtl.Tick();
+        ASSERT_TRUE(WaitFor([&] { return Stuck.Stuck() == 1; }));
+    }
+    // The pending files of the first task as the settings on disk hold them, sorted.
+    QStringList SavedPending() const
+    {
+        TWatchdogController saved;
+        saved.LoadSettings(FRoot + QStringLiteral("/settings"));
+        if (saved.Monitors().Count() == 0)
+            return {};
+        QStringList items = saved.Monitors().Task(0).FileList.Items();
+        items.sort();
+        return items;
     }
     // Ticks until every backup thread has ended and been freed.
     void Settle()
@@ -344,13 +369,7 @@ TEST_F(WatchdogControllerTest, FilesBeingCopiedStayPendingUntilTheirCopyIsDone)
     TStuckDestination stuck(FRoot + QStringLiteral("/fifo"));
     ASSERT_TRUE(stuck.Made());
     TScopedInstall<TCopyDestination> install(&stuck);
-    // Written before the watch starts, so that no change of it can come in during the run.
-    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
-    ASSERT_TRUE(FCtl.StartMonitoring());
-    Pending(QStringLiteral("a.txt"));
-    FCtl.RequestBackup();
-    FCtl.Tick();
-    ASSERT_TRUE(WaitFor([&] { return stuck.Stuck() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(StartStuckRun(stuck));
     EXPECT_EQ(FCtl.FileCount(), 0); // nothing waits for the next run
 
     // Killed now, the program would find the file pending at its next start.
@@ -373,13 +392,7 @@ TEST_F(WatchdogControllerTest, AStuckCopyHoldsUpTheStopOnlyUntilItIsCancelledAnd
     TStuckDestination stuck(FRoot + QStringLiteral("/fifo"));
     ASSERT_TRUE(stuck.Made());
     TScopedInstall<TCopyDestination> install(&stuck);
-    // Written before the watch starts, so that no change of it can come in during the run.
-    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
-    ASSERT_TRUE(FCtl.StartMonitoring());
-    Pending(QStringLiteral("a.txt"));
-    FCtl.RequestBackup();
-    FCtl.Tick();
-    ASSERT_TRUE(WaitFor([&] { return stuck.Stuck() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(StartStuckRun(stuck));
     QElapsedTimer elapsed;
     elapsed.start();
     FCtl.StopMonitoring();
@@ -445,6 +458,124 @@ TEST_F(WatchdogControllerTest, RemainingTimeTexts)
         EXPECT_EQ(FCtl.RemainingTimeText(), QString::fromUtf8(c.text)) << c.interval;
         FCtl.StopMonitoring();
     }
+}
+
+// Files changed, then two folders swapped five hundred times and the files of a third renamed one by one, with a
+// hand-off far smaller than the storm: every file ends up listed under the name it has now, whether its change
+// came through or its folder was read again, and the list is on disk SaveDelay after the changes, without a run
+// or an exit. A program asked to end then copies nothing and keeps the list.
+TEST_F(WatchdogControllerTest, ARenameStormLeavesEveryFileListedAndTheListIsSavedSoonAfter)
+{
+    FCtl.HandOffLimit = 50;
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
+    const auto listed = [this] {
+        QStringList items = Task().FileList.Items();
+        items.sort();
+        return items;
+    };
+    QStringList before;
+    for (int i = 0; i < 100; ++i)
+        for (const char* folder : {"A", "B", "C"})
+            before << QStringLiteral("%1/f%2.txt").arg(QLatin1String(folder)).arg(i);
+    for (const QString& name : std::as_const(before))
+        WriteBytes(FData + u'/' + name, "x");
+    before.sort();
+    ASSERT_TRUE(WaitFor([&] { return listed() == before; })) << qPrintable(listed().join(u' '));
+    FCtl.Tick();
+    EXPECT_EQ(SavedPending(), QStringList()) << "saved before the delay";
+    FClock.Advance(3);
+    FCtl.Tick();
+    EXPECT_EQ(SavedPending(), before);
+
+    QDir data(FData);
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_TRUE(data.rename(QStringLiteral("A"), QStringLiteral("tmp")));
+        ASSERT_TRUE(data.rename(QStringLiteral("B"), QStringLiteral("A")));
+        ASSERT_TRUE(data.rename(QStringLiteral("tmp"), QStringLiteral("B")));
+    }
+    QStringList after;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(data.rename(QStringLiteral("C/f%1.txt").arg(i), QStringLiteral("C/g%1.txt").arg(i)));
+        after << QStringLiteral("A/f%1.txt").arg(i) << QStringLiteral("B/f%1.txt").arg(i)
+              << QStringLiteral("C/g%1.txt").arg(i);
+    }
+    // Changes are handed on in order: once the last one is in, so is everything before it.
+    WriteBytes(FData + QStringLiteral("/last.txt"), "x");
+    after << QStringLiteral("last.txt");
+    after.sort();
+    ASSERT_TRUE(WaitFor([&] { return listed().contains(QStringLiteral("last.txt")); }));
+    EXPECT_EQ(listed(), after);
+    FClock.Advance(3);
+    FCtl.Tick();
+    EXPECT_EQ(SavedPending(), after);
+
+    FCtl.EndSoon();
+    FCtl.StopMonitoring();
+    EXPECT_FALSE(QFileInfo::exists(FRoot + QStringLiteral("/Backup")));
+    EXPECT_EQ(SavedPending(), after);
+}
+
+// A program asked to end by a signal while a stop waits on a copy: the copy is cancelled at once, not after
+// StallLimit, and its file stays pending on disk.
+TEST_F(WatchdogControllerTest, AnEndRequestCancelsACopyAtOnceAndKeepsItsFilePending)
+{
+    FCtl.StallLimit = std::chrono::seconds(60);
+    FCtl.CancelWait = std::chrono::milliseconds(300);
+    TStuckDestination stuck(FRoot + QStringLiteral("/fifo"));
+    ASSERT_TRUE(stuck.Made());
+    TScopedInstall<TCopyDestination> install(&stuck);
+    ASSERT_NO_FATAL_FAILURE(StartStuckRun(stuck));
+    QObject context;
+    QTimer::singleShot(0, &context, [this] { FCtl.EndSoon(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    FCtl.StopMonitoring();
+    EXPECT_LT(elapsed.elapsed(), 30000);
+    EXPECT_TRUE(FCtl.Ending());
+    EXPECT_FALSE(FCtl.BackupRunning());
+    const QString head = QStringLiteral(" *** ") + Stamp() + QStringLiteral(" - 01: ");
+    EXPECT_EQ(FLog,
+              QStringList({head + QStringLiteral("The program ends: the backup is cancelled, its files stay pending."),
+                           head + QStringLiteral("The cancelled backup did not end; its files stay pending.")}));
+    EXPECT_EQ(SavedPending(), L({"a.txt"}));
+}
+
+// Monitoring stopped, or the program killed, while changes wait for the main thread: they are not lost, the next
+// start reads the folder again and lists what it holds, once.
+TEST_F(WatchdogControllerTest, ChangesNotHandedOnWhenMonitoringEndsAreFoundAtTheNextStart)
+{
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
+    WriteBytes(FData + QStringLiteral("/Sub/a.txt"), "a");
+    WriteBytes(FData + QStringLiteral("/b.txt"), "b");
+    // Without the event loop the main thread takes nothing: the changes wait in the hand-off.
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!Task().DirWatch->Busy() && !deadline.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(Task().DirWatch->Busy());
+    const auto restart = [this] {
+        auto next = std::make_unique<TWatchdogController>();
+        Attach(*next);
+        next->LoadSettings(FRoot + QStringLiteral("/settings"));
+        return next;
+    };
+    QString error;
+    ASSERT_TRUE(FCtl.SaveSettings(error)) << qPrintable(error);
+    EXPECT_TRUE(restart()->Monitors().Task(0).Rescan) << "a kill now would lose the changes";
+
+    FCtl.EndSoon();
+    FCtl.StopMonitoring();
+    EXPECT_EQ(FCtl.FileCount(), 0);
+    const auto next = restart();
+    EXPECT_TRUE(next->Monitors().Task(0).Rescan);
+    ASSERT_TRUE(next->StartMonitoring());
+    EXPECT_EQ(next->Monitors().Task(0).FileList.Items(), L({"b.txt", "Sub/a.txt"}));
+    next->EndSoon();
+    next->StopMonitoring();
+    const auto third = restart();
+    EXPECT_FALSE(third->Monitors().Task(0).Rescan);
+    EXPECT_EQ(third->Monitors().Task(0).FileList.Items(), L({"b.txt", "Sub/a.txt"}));
 }
 
 } // namespace

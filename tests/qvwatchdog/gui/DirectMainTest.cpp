@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -290,6 +291,33 @@ TEST_F(DirectMainTest, AQuitEndsTheProgramEvenWhenACopyIsStuck)
     EXPECT_FALSE(form.Monitoring());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("Count")), QStringLiteral("1"));
+    EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("File000")), QStringLiteral("a.txt"));
+}
+
+// A quit from the menu waits for its last run; a SIGTERM that comes then ends the program within moments, not
+// after the stall limit, with the file still pending in its settings.
+TEST_F(DirectMainTest, ATerminationEndsAWaitingQuitWithinMoments)
+{
+    WriteSettings(1800, {QStringLiteral("a.txt")});
+    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+    TStuckDestination stuck(FRoot + QStringLiteral("/fifo"));
+    ASSERT_TRUE(stuck.Made());
+    TScopedInstall<TCopyDestination> install(&stuck);
+    TMainForm& form = Open();
+    form.Controller().StallLimit = std::chrono::seconds(60);
+    form.Controller().CancelWait = std::chrono::milliseconds(300);
+    form.show();
+    ASSERT_TRUE(form.StartMonitoring());
+    form.Controller().RequestBackup();
+    form.tmBackupTimer();
+    ASSERT_TRUE(WaitFor([&] { return stuck.Stuck() == 1; }));
+    QTimer::singleShot(0, &form, [&] { form.Terminate(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    form.QuitProgram(true);
+    EXPECT_LT(elapsed.elapsed(), 30000);
+    EXPECT_FALSE(form.Monitoring());
+    EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("File000")), QStringLiteral("a.txt"));
 }
 
