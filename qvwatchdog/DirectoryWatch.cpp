@@ -2,6 +2,7 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/QvError.h"
+#include "foundation/ThreadHandOff.h"
 #include "foundation/Translate.h"
 #include "platform/DirChangeSources.h"
 #include "platform/InotifySource.h"
@@ -118,8 +119,7 @@ private:
                 // The first batch also tells that the tree is watched, so it goes even when empty.
                 if (first || !batch.isEmpty()) {
                     TDirectoryWatch* receiver = Shared->Receiver;
-                    QMetaObject::invokeMethod(
-                        receiver, [receiver, Run, batch] { receiver->Deliver(Run, batch); }, Qt::QueuedConnection);
+                    PostCall(receiver, [receiver, Run, batch] { receiver->Deliver(Run, batch); });
                 }
             }
             first = false;
