@@ -1295,6 +1295,9 @@ TEST_F(ExtFileToolsTest, OptionsChooseTheOperation)
 // The resident memory a copy needs stays the same however large the file is.
 TEST_F(ExtFileToolsTest, PeakMemoryDoesNotGrowWithTheFile)
 {
+#ifdef QV_THREAD_SANITIZER
+    GTEST_SKIP() << "measures the process's peak memory, which ThreadSanitizer's shadow memory swamps";
+#endif
     const QString source = Path("big");
     {
         QFile big(source);
