@@ -29,11 +29,17 @@ endfunction()
 set(QV_TEST_ENVIRONMENT
     "LC_ALL=C.UTF-8;LANGUAGE=;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
-# qv_test(<target> <folder> LINKS <libs...> [GUI])
-# One test program per test folder, every *Test.cpp of it; each GoogleTest case becomes a ctest entry.
+# qv_test(<target> <folder> LINKS <libs...> [GUI] [ONLY <names...>])
+# One test program per test folder, every *Test.cpp of it (with ONLY just the <name>Test.cpp named); each
+# GoogleTest case becomes a ctest entry.
 function(qv_test target folder)
-    cmake_parse_arguments(ARG "GUI" "" "LINKS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*Test.cpp")
+    cmake_parse_arguments(ARG "GUI" "" "LINKS;ONLY" ${ARGN})
+    if(ARG_ONLY)
+        list(TRANSFORM ARG_ONLY REPLACE "(.+)" "${CMAKE_SOURCE_DIR}/tests/${folder}/\\1Test.cpp"
+             OUTPUT_VARIABLE sources)
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*Test.cpp")
+    endif()
     if(NOT sources)
         return()
     endif()

@@ -51,8 +51,10 @@ bool WriteFully(QIODevice* Dest, const char* Data, qint64 Len)
 }
 
 // Data ^= Key over Len bytes; the plain loop over distinct arrays is what the compiler turns into vector
-// instructions, on x86-64 in the widest kind the processor has (chosen once, when the program loads).
-#if defined(__x86_64__) && defined(__GNUC__)
+// instructions, on x86-64 in the widest kind the processor has (chosen once, when the program loads). Not under
+// ThreadSanitizer: the choice runs while the program is being loaded, before the sanitizer's runtime that its
+// instrumented code calls.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 void XorBytes(unsigned char* __restrict Data, const unsigned char* __restrict Key, size_t Len)

@@ -9,13 +9,15 @@
 // whichever worker ends the item that completes the run of results from the start publishes them, one at a time,
 // never two at once. No item starts once Stopped holds or Publish has returned false; the items started before
 // are still published (once Publish has returned false, no longer), so what comes out is always the results of the
-// first items and nothing after a gap.
+// first items and nothing after a gap. Work and Publish must not throw: on a helper thread an exception would end the
+// program. A helper the system cannot start leaves its share to the workers that run.
 
 #include <QThread>
 #include <algorithm>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -69,8 +71,12 @@ void RunInOrder(int Count, int Workers, const std::function<TResult(int Index)>&
 
     std::vector<std::thread> helpers;
     const int helperCount = std::min(Workers, Count) - 1;
-    for (int i = 0; i < helperCount; ++i)
-        helpers.emplace_back(worker);
+    try {
+        for (int i = 0; i < helperCount; ++i)
+            helpers.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // Out of threads: the calling thread and the helpers started so far do all the items.
+    }
     worker();
     for (std::thread& helper : helpers)
         helper.join();

@@ -56,7 +56,8 @@ QString Tr(const char* text)
 {
     if (!text || !*text)
         return QString();
-    for (const QString& domain : Domains()) {
+    // Read only: a non-const walk over the list would detach it, a write that races with other threads translating.
+    for (const QString& domain : std::as_const(Domains())) {
         const char* translated = dgettext(domain.toUtf8().constData(), text);
         if (translated != text)
             return QString::fromUtf8(translated);

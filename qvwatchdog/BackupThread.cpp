@@ -7,6 +7,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/ResolvedPath.h"
+#include "foundation/ThreadHandOff.h"
 #include "foundation/Translate.h"
 #include "platform/EntryKind.h"
 #include "platform/FileHandles.h"
@@ -294,15 +295,22 @@ TBackupThread::~TBackupThread()
         FThread.detach();
 }
 
-void TBackupThread::Execute(std::shared_ptr<TShared> Shared, TBackupJob Job)
+// Job is the thread's own copy, which its workers read side by side. It is reached through a const reference only:
+// its lists share their data with the object's copy, and a non-const access such as Files[Index] would detach
+// them, which writes the list that the other workers are reading.
+void TBackupThread::Execute(std::shared_ptr<TShared> Shared, const TBackupJob& Job)
 {
     TMatchList noComp;
     noComp.SetCommaText(Job.NoComp);
     const std::function<TFileResult(int)> work = [&](int Index) {
-        const QString source = AddPath(Job.Base, Job.Files[Index]);
         TFileResult result;
+        // A worker must not throw (foundation/OrderedWork.h): a failure of any kind ends this file's copy, with
+        // what the system said, and the job goes on.
         try {
-            result = Shared->BackupFile(Job, noComp, source);
+            result = Shared->BackupFile(Job, noComp, AddPath(Job.Base, Job.Files[Index]));
+        } catch (const std::exception& Error) {
+            result.Code = CopyError::Write | CopyError::OpCopy;
+            result.Detail = QString::fromLocal8Bit(Error.what());
         } catch (...) {
             result.Code = CopyError::Write | CopyError::OpCopy;
         }
@@ -318,16 +326,14 @@ void TBackupThread::Execute(std::shared_ptr<TShared> Shared, TBackupJob Job)
             return false;
         const QString& name = Job.Files[Index];
         const TFileReport report{name, ResultLine(Job, AddPath(Job.Base, name), Result), OutcomeOf(Result)};
-        QMetaObject::invokeMethod(
-            receiver, [receiver, report] { receiver->Deliver(report); }, Qt::QueuedConnection);
+        PostCall(receiver, [receiver, report] { receiver->Deliver(report); });
         return true;
     };
     RunInOrder<TFileResult>(static_cast<int>(Job.Files.size()), Job.Workers > 0 ? Job.Workers : DefaultWorkerCount(),
                             work, publish, [&Shared] { return Shared->Cancelled.load(); });
     std::lock_guard<std::mutex> lock(Shared->Mutex);
     if (TBackupThread* receiver = Shared->Receiver)
-        QMetaObject::invokeMethod(
-            receiver, [receiver] { receiver->Finish(); }, Qt::QueuedConnection);
+        PostCall(receiver, [receiver] { receiver->Finish(); });
     Shared->Ended = true;
 }
 

@@ -102,7 +102,7 @@ public:
 
 private:
     struct TShared;
-    static void Execute(std::shared_ptr<TShared> Shared, TBackupJob Job);
+    static void Execute(std::shared_ptr<TShared> Shared, const TBackupJob& Job);
     void Deliver(const TFileReport& Report);
     void Finish();
 

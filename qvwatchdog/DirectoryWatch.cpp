@@ -2,6 +2,7 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/QvError.h"
+#include "foundation/ThreadHandOff.h"
 #include "foundation/Translate.h"
 #include "platform/DirChangeSources.h"
 #include "platform/InotifySource.h"
@@ -150,8 +151,7 @@ private:
                 if ((first || !Shared->HandOff.IsEmpty()) && !Shared->Posted) {
                     Shared->Posted = true;
                     TDirectoryWatch* receiver = Shared->Receiver;
-                    QMetaObject::invokeMethod(
-                        receiver, [receiver, Run] { receiver->Deliver(Run); }, Qt::QueuedConnection);
+                    PostCall(receiver, [receiver, Run] { receiver->Deliver(Run); });
                 }
             }
             first = false;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the suite with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# the whole test suite with ctest.
+# the whole test suite with ctest; then runs the tests of the threaded code again in a second build with
+# ThreadSanitizer, where a data race fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,14 @@ build=${QV_TEST_BUILD_DIR:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
 cmake --build "$build"
 
-run_ctest=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)")
+# ThreadSanitizer excludes the other sanitizers, hence a build of its own; it builds only the test programs of the
+# code that runs on several threads (tests/CMakeLists.txt), to keep the run short on a machine with few cores.
+tsan_build=${QV_TSAN_BUILD_DIR:-build-tsan}
+cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON -DQV_BUILD_TESTS=ON
+cmake --build "$tsan_build" --target threaded_tests
+
+run_ctest=(ctest --output-on-failure --timeout 300 -j "$(nproc)")
+as_tester=()
 
 # Tests of permissions cannot fail for root, so as root the suite runs as an ordinary local test user
 # when that user can read the source tree.
@@ -38,10 +46,15 @@ if [ "$(id -u)" -eq 0 ]; then
     echo 'qvexpired:Qv-Expired-7' | chpasswd
     usermod --expiredate 1 qvexpired
     if runuser -u "$tester" -- test -r CMakeLists.txt -a -x tests/data; then
-        chown -R "$tester" "$build"
-        exec runuser -u "$tester" -- env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS \
-            HOME="$(getent passwd "$tester" | cut -d: -f6)" "${run_ctest[@]}"
+        chown -R "$tester" "$build" "$tsan_build"
+        as_tester=(runuser -u "$tester" -- env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS
+            HOME="$(getent passwd "$tester" | cut -d: -f6)")
+    else
+        echo "The test user cannot read $(pwd): running the tests as root." >&2
     fi
-    echo "The test user cannot read $(pwd): running the tests as root." >&2
 fi
-exec "${run_ctest[@]}"
+# Both builds' tests run, even when the first fail, so that one run shows every failure.
+status=0
+"${as_tester[@]}" "${run_ctest[@]}" --test-dir "$build" || status=$?
+"${as_tester[@]}" "${run_ctest[@]}" --test-dir "$tsan_build" || status=$?
+exit "$status"

@@ -1,11 +1,14 @@
 #include "transfer/ExtFileTools.h"
 
+#include "foundation/ThreadHandOff.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -84,7 +87,8 @@ void TCopyThread::start()
             return;
         FJob->Started = true;
     }
-    CopyWorkers().start([this, job = FJob] {
+    std::function<void()> work = [this, job = FJob] {
+        TakeOver();
         const bool ownPriority = FPriority != QThread::InheritPriority && FPriority != NormalPriority;
         if (ownPriority)
             QThread::currentThread()->setPriority(FPriority);
@@ -95,7 +99,9 @@ void TCopyThread::start()
         std::lock_guard<std::mutex> lock(job->Mutex);
         job->Finished = true;
         job->Ended.notify_all();
-    });
+    };
+    HandOver();
+    CopyWorkers().start(std::move(work));
 }
 
 void TCopyThread::Run()

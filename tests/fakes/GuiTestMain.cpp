@@ -1,3 +1,5 @@
+#include "tests/fakes/SanitizerOptions.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+#include "tests/fakes/SanitizerOptions.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 

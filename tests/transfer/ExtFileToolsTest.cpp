@@ -1,6 +1,7 @@
 #include "transfer/ExtFileTools.h"
 
 #include "crypto/AesLib.h"
+#include "foundation/ThreadHandOff.h"
 #include "platform/FileAttributes.h"
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/ScopedUmask.h"
@@ -915,6 +916,11 @@ TEST_F(ExtFileToolsTest, FullDiskOrWriteErrorLeavesTheOldFileAlone)
 
 TEST_F(ExtFileToolsTest, NamesWithBlanksQuotesAndNewlines)
 {
+#ifdef QV_THREAD_SANITIZER
+    // Qt starts a process by a clone that shares the memory until it runs the program; the sanitizer's records
+    // of this process suffer from it, and it then takes the next copy threads' ordered hand-offs for races.
+    GTEST_SKIP() << "starts processes between copies, which ThreadSanitizer cannot follow";
+#endif
     const QByteArray data = RandomBytes(10'000, true);
     const QString names[] = {QStringLiteral("a b  c.txt"), QStringLiteral("say \"hi\" 'there'.txt"),
                              QStringLiteral("two\nlines.txt"), QStringLiteral("-leading dash ;$(x)"),
@@ -935,6 +941,11 @@ TEST_F(ExtFileToolsTest, NamesWithBlanksQuotesAndNewlines)
 
 TEST_F(ExtFileToolsTest, GzipMembersPassGzipAndPythonAndTheVerification)
 {
+#ifdef QV_THREAD_SANITIZER
+    // Qt starts a process by a clone that shares the memory until it runs the program; the sanitizer's records
+    // of this process suffer from it, and it then takes the next copy threads' ordered hand-offs for races.
+    GTEST_SKIP() << "starts processes between copies, which ThreadSanitizer cannot follow";
+#endif
     struct Case
     {
         const char* name;
@@ -1284,6 +1295,9 @@ TEST_F(ExtFileToolsTest, OptionsChooseTheOperation)
 // The resident memory a copy needs stays the same however large the file is.
 TEST_F(ExtFileToolsTest, PeakMemoryDoesNotGrowWithTheFile)
 {
+#ifdef QV_THREAD_SANITIZER
+    GTEST_SKIP() << "measures the process's peak memory, which ThreadSanitizer's shadow memory swamps";
+#endif
     const QString source = Path("big");
     {
         QFile big(source);
