@@ -3,12 +3,18 @@
 #include "platform/NativePath.h"
 #include "platform/WinErrors.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 int QueryEntryKind(const QString& Path, TEntryKind& Kind)
 {
+    return QueryEntryKind(AT_FDCWD, Path, Kind);
+}
+
+int QueryEntryKind(int Folder, const QString& Name, TEntryKind& Kind)
+{
     struct stat st;
-    if (::lstat(NativePath(Path).constData(), &st) != 0) {
+    if (::fstatat(Folder, NativePath(Name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         Kind = TEntryKind::Missing;
         return LastWinError();
     }

@@ -15,3 +15,5 @@ enum class TEntryKind {
 // Fills Kind for the entry Path (lstat). Returns 0 or the suite's error code (platform/WinErrors.h): 2 or 3 when
 // there is no such entry or no folder on its way. Kind is Missing whenever the code is not 0.
 int QueryEntryKind(const QString& Path, TEntryKind& Kind);
+// As QueryEntryKind, the entry Name of the open folder Folder.
+int QueryEntryKind(int Folder, const QString& Name, TEntryKind& Kind);

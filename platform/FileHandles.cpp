@@ -32,15 +32,20 @@ int RegularFileCode(mode_t Mode)
 
 int FileHandles::OpenRegular(const QString& Path, bool FollowLink, int& Handle)
 {
+    return OpenRegular(AT_FDCWD, Path, FollowLink, Handle);
+}
+
+int FileHandles::OpenRegular(int Folder, const QString& Name, bool FollowLink, int& Handle)
+{
     Handle = -1;
-    const QByteArray path = NativePath(Path);
+    const QByteArray path = NativePath(Name);
     struct stat status;
-    if ((FollowLink ? ::stat(path.constData(), &status) : ::lstat(path.constData(), &status)) != 0)
+    if (::fstatat(Folder, path.constData(), &status, FollowLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
         return LastWinError();
     if (const int rc = RegularFileCode(status.st_mode); rc != WinError::Success)
         return rc;
-    const int handle =
-        ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (FollowLink ? 0 : O_NOFOLLOW));
+    const int handle = ::openat(Folder, path.constData(),
+                                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (FollowLink ? 0 : O_NOFOLLOW));
     if (handle < 0) {
         const int err = errno;
         // The name became a link since it was looked at.
@@ -120,7 +125,12 @@ void FileHandles::Close(int Handle)
 
 int FileHandles::CreateLocked(const QString& Path, int& Handle)
 {
-    Handle = ::open(NativePath(Path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return CreateLocked(AT_FDCWD, Path, Handle);
+}
+
+int FileHandles::CreateLocked(int Folder, const QString& Name, int& Handle)
+{
+    Handle = ::openat(Folder, NativePath(Name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (Handle < 0)
         return LastWinError();
     Lock(Handle);
@@ -135,14 +145,14 @@ void FileHandles::Lock(int Handle)
     }
 }
 
-int FileHandles::CreateUnnamed(const QString& Folder, int& Handle)
+int FileHandles::CreateUnnamed(int Folder, int& Handle)
 {
     Handle = -1;
     // The file gets its name through its link in /proc; without privileges there is no other way.
     static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
     if (!procFds)
         return WinError::NotSupported;
-    Handle = ::open(NativePath(Folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    Handle = ::openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (Handle >= 0)
         return WinError::Success;
     const int err = errno;
@@ -155,9 +165,9 @@ QString FileHandles::UnnamedFileName(int Handle)
     return QStringLiteral("/proc/self/fd/%1").arg(Handle);
 }
 
-int FileHandles::LinkUnnamed(int Handle, const QString& Path)
+int FileHandles::LinkUnnamed(int Handle, int Folder, const QString& Name)
 {
-    if (::linkat(AT_FDCWD, NativePath(UnnamedFileName(Handle)).constData(), AT_FDCWD, NativePath(Path).constData(),
+    if (::linkat(AT_FDCWD, NativePath(UnnamedFileName(Handle)).constData(), Folder, NativePath(Name).constData(),
                  AT_SYMLINK_FOLLOW) != 0)
         return LastWinError();
     return WinError::Success;
@@ -165,10 +175,15 @@ int FileHandles::LinkUnnamed(int Handle, const QString& Path)
 
 int FileHandles::DeleteIfUnlocked(const QString& Path, int64_t MinAgeSeconds)
 {
+    return DeleteIfUnlocked(AT_FDCWD, Path, MinAgeSeconds);
+}
+
+int FileHandles::DeleteIfUnlocked(int Folder, const QString& Name, int64_t MinAgeSeconds)
+{
     int handle = -1;
-    if (const int rc = OpenRegular(Path, false, handle); rc != WinError::Success)
+    if (const int rc = OpenRegular(Folder, Name, false, handle); rc != WinError::Success)
         return rc;
-    const QByteArray path = NativePath(Path);
+    const QByteArray path = NativePath(Name);
     int rc = WinError::Success;
     struct stat opened;
     struct stat named;
@@ -176,12 +191,12 @@ int FileHandles::DeleteIfUnlocked(const QString& Path, int64_t MinAgeSeconds)
         rc = LastWinError();
     } else if (::time(nullptr) - opened.st_mtime < MinAgeSeconds) {
         rc = WinError::Busy;
-    } else if (::lstat(path.constData(), &named) != 0) {
+    } else if (::fstatat(Folder, path.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
         rc = LastWinError();
     } else if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
         // Another file took the name meanwhile: it is not the one that was found unlocked.
         rc = WinError::SharingViolation;
-    } else if (::unlink(path.constData()) != 0) {
+    } else if (::unlinkat(Folder, path.constData(), 0) != 0) {
         rc = LastWinError();
     }
     Close(handle);

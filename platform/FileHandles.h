@@ -20,6 +20,8 @@ namespace FileHandles {
 // (bad file type). A name that shows up as such is not even opened, since opening a device can act on it, and
 // a FIFO put in its place meanwhile does not hold the caller until a writer comes.
 int OpenRegular(const QString& Path, bool FollowLink, int& Handle);
+// As OpenRegular, the entry Name of the open folder Folder.
+int OpenRegular(int Folder, const QString& Name, bool FollowLink, int& Handle);
 
 // Opens the entry Names (one file name each) below the folder Root with the open(2) flags Flags into Handle;
 // without Names, Root itself. The caller closes it (Close). No symbolic link below Root is followed, whatever
@@ -39,29 +41,33 @@ int CheckOpenedBelow(int Handle, const QString& Root, const QString& Path);
 // told by its lock from one that a run which ended left behind (DeleteIfUnlocked). A file system that keeps no
 // locks gives a file without one. An existing entry of that name is never touched: 183 (already exists).
 int CreateLocked(const QString& Path, int& Handle);
+// As CreateLocked, the entry Name of the open folder Folder.
+int CreateLocked(int Folder, const QString& Name, int& Handle);
 
 // Takes the lock of CreateLocked on the open file Handle (an unnamed one, before it gets a name that a look for
 // leftovers may find).
 void Lock(int Handle);
 
-// Creates an unnamed regular file in the folder Folder, readable and writable by its owner only, and opens it
+// Creates an unnamed regular file in the open folder Folder, readable and writable by its owner only, and opens it
 // into Handle. Nobody sees it until LinkUnnamed gives it a name, and it is gone when it is closed without one,
 // also when the process is killed. 50 (not supported) where the file system makes no unnamed files or the open
 // files of the process cannot be reached by name (/proc), else the system's code.
-int CreateUnnamed(const QString& Folder, int& Handle);
+int CreateUnnamed(int Folder, int& Handle);
 
 // The name by which the open file Handle is reached while it has none of its own.
 QString UnnamedFileName(int Handle);
 
-// Gives the unnamed open file Handle (CreateUnnamed) the name Path, in one step: 183 (already exists) when an
-// entry of that name exists, which is left alone.
-int LinkUnnamed(int Handle, const QString& Path);
+// Gives the unnamed open file Handle (CreateUnnamed) the name Name in the open folder Folder, in one step: 183
+// (already exists) when an entry of that name exists, which is left alone.
+int LinkUnnamed(int Handle, int Folder, const QString& Name);
 
 // Deletes the regular file Path unless an open file holds a lock on it (33, lock violation) or it was written
 // less than MinAgeSeconds ago (170, busy): a file is created a moment before it is locked. A link, a folder or
 // a special file of that name is left alone with OpenRegular's code, and so is a file that cannot be opened for
 // reading.
 int DeleteIfUnlocked(const QString& Path, int64_t MinAgeSeconds);
+// As DeleteIfUnlocked, the entry Name of the open folder Folder.
+int DeleteIfUnlocked(int Folder, const QString& Name, int64_t MinAgeSeconds);
 
 // Closes Handle; -1 does nothing.
 void Close(int Handle);

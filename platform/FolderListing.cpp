@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,10 +22,21 @@ namespace FolderListing {
 
 int ReadNames(const QString& Folder, QStringList& Names)
 {
+    return ReadNames(AT_FDCWD, Folder, Names);
+}
+
+int ReadNames(int Parent, const QString& Folder, QStringList& Names)
+{
     Names.clear();
-    DIR* dir = ::opendir(NativePath(Folder).constData());
-    if (dir == nullptr)
+    const int handle = ::openat(Parent, NativePath(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
         return LastWinError();
+    DIR* dir = ::fdopendir(handle);
+    if (dir == nullptr) {
+        const int error = LastWinError();
+        ::close(handle);
+        return error;
+    }
     int error = WinError::Success;
     while (true) {
         errno = 0;

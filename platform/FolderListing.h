@@ -11,6 +11,8 @@ namespace FolderListing {
 // completely before the caller changes the folder. Returns 0 or the suite's error code (platform/WinErrors.h);
 // on an error Names holds what was read before it.
 int ReadNames(const QString& Folder, QStringList& Names);
+// As ReadNames, the folder Folder reached from the open folder Parent ("." for Parent itself).
+int ReadNames(int Parent, const QString& Folder, QStringList& Names);
 
 // True when Folder can be read and holds at least one entry. Reading stops at the first one.
 bool HasEntries(const QString& Folder);

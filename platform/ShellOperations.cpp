@@ -1,5 +1,6 @@
 #include "platform/ShellOperations.h"
 
+#include "platform/FileHandles.h"
 #include "platform/FolderListing.h"
 #include "platform/NativePath.h"
 #include "platform/WinErrors.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -94,24 +96,33 @@ struct TCopyCount
     qint64 Bytes = 0;
 };
 
-// Copies one regular file into a temporary file beside Dest and renames it to Dest only when it is
-// complete (and, with Verify, equal to the source), so an existing Dest is never left half written.
-int CopyFile(const QString& Source, const QString& Dest, const struct stat& St, bool Verify, TCopyCount* Count)
+// A new name for the temporary file of the copy Name.
+QString TempNameFor(const QString& Name)
+{
+    return u'.' + Name + u'.' + QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// Copies one regular file into a temporary file beside the entry Name of the open folder Dest and renames it to
+// Name only when it is complete (and, with Verify, equal to the source), so an existing Name is never left half
+// written. A folder that is no longer where it was opened takes no copy.
+int CopyFile(const QString& Source, const TOpenFolder& Dest, const QString& Name, const struct stat& St, bool Verify,
+             TCopyCount* Count)
 {
     const int in = ::open(NativePath(Source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
         return LastWinError();
-    const QFileInfo destInfo(Dest);
-    QByteArray temp =
-        NativePath(destInfo.absolutePath() + QStringLiteral("/.") + destInfo.fileName() + QStringLiteral(".XXXXXX"));
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int error = LastWinError();
+    QString temp;
+    int out = -1;
+    int error = WinError::AlreadyExists;
+    while (error == WinError::AlreadyExists) {
+        temp = TempNameFor(Name);
+        error = Dest.CreateLocked(temp, out);
+    }
+    if (error != 0) {
         ::close(in);
         return error;
     }
 
-    int error = 0;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     while (error == 0) {
         const ssize_t n = ReadSome(in, buffer.data(), static_cast<size_t>(buffer.size()));
@@ -136,60 +147,82 @@ int CopyFile(const QString& Source, const QString& Dest, const struct stat& St, 
     if (::close(out) != 0 && error == 0)
         error = LastWinError();
     ::close(in);
-    if (error == 0 && ::rename(temp.constData(), NativePath(Dest).constData()) != 0)
-        error = LastWinError();
+    QString failed;
+    if (error == 0)
+        error = Dest.CheckInPlace(failed);
+    if (error == 0)
+        error = Dest.Rename(temp, Name, true);
     if (error != 0)
-        ::unlink(temp.constData());
+        (void)Dest.Remove(temp);
     return error;
 }
 
-int CopySymlink(const QString& Source, const QString& Dest)
+int CopySymlink(const QString& Source, const TOpenFolder& Dest, const QString& Name)
 {
     QByteArray target(PATH_MAX, Qt::Uninitialized);
     const ssize_t n = ::readlink(NativePath(Source).constData(), target.data(), static_cast<size_t>(target.size()));
     if (n < 0)
         return LastWinError();
     target.truncate(n);
-    struct stat st;
-    if (Lstat(Dest, st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(NativePath(Dest).constData()) != 0)
-        return LastWinError();
-    return ::symlink(target.constData(), NativePath(Dest).constData()) == 0 ? WinError::Success : LastWinError();
+    TEntryKind kind = TEntryKind::Missing;
+    if (Dest.Kind(Name, kind) == 0 && kind != TEntryKind::Directory) {
+        if (const int error = Dest.Remove(Name))
+            return error;
+    }
+    return ::symlinkat(target.constData(), Dest.Handle(), NativePath(Name).constData()) == 0 ? WinError::Success
+                                                                                             : LastWinError();
 }
 
-int CopyTree(const QString& Source, const QString& Dest, bool Verify, TCopyCount* Count = nullptr)
+// Copies Source to the entry Name of the open folder Dest; a folder is merged into a folder of that name, never
+// into one reached through a link.
+int CopyTree(const QString& Source, const TOpenFolder& Dest, const QString& Name, bool Verify,
+             TCopyCount* Count = nullptr)
 {
     struct stat st;
     if (const int error = Lstat(Source, st))
         return error;
     if (S_ISREG(st.st_mode))
-        return CopyFile(Source, Dest, st, Verify, Count);
+        return CopyFile(Source, Dest, Name, st, Verify, Count);
     if (S_ISLNK(st.st_mode))
-        return CopySymlink(Source, Dest);
+        return CopySymlink(Source, Dest, Name);
     if (!S_ISDIR(st.st_mode))
         return WinError::NotSupported;
 
-    struct stat destSt;
-    const bool created = Lstat(Dest, destSt) != 0;
-    if (created) {
-        if (::mkdir(NativePath(Dest).constData(), 0700) != 0)
-            return LastWinError();
-    } else if (!S_ISDIR(destSt.st_mode)) {
-        return WinError::AlreadyExists;
-    }
+    TEntryKind kind = TEntryKind::Missing;
+    (void)Dest.Kind(Name, kind);
+    const bool created = kind == TEntryKind::Missing;
+    if (created && ::mkdirat(Dest.Handle(), NativePath(Name).constData(), 0700) != 0)
+        return LastWinError();
+    TOpenFolder::TPtr folder;
+    QString failed;
+    if (const int error = Dest.OpenBelow({Name}, false, folder, failed))
+        return error == WinError::Directory ? WinError::AlreadyExists : error;
     QStringList names;
     if (const int error = FolderListing::ReadNames(Source, names))
         return error;
     for (const QString& name : names) {
-        if (const int error = CopyTree(Child(Source, name), Child(Dest, name), Verify, Count))
+        if (const int error = CopyTree(Child(Source, name), *folder, name, Verify, Count))
             return error;
     }
     if (created) {
+        // The folder is reached through the link of its open descriptor, never by its name again.
+        const QByteArray self = NativePath(FileHandles::UnnamedFileName(folder->Handle()));
         const timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::chmod(NativePath(Dest).constData(), st.st_mode & 07777) != 0 ||
-            ::utimensat(AT_FDCWD, NativePath(Dest).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::chmod(self.constData(), st.st_mode & 07777) != 0 ||
+            ::utimensat(AT_FDCWD, self.constData(), times, 0) != 0)
             return LastWinError();
     }
     return WinError::Success;
+}
+
+// Copies Source to the full name Dest, whose folder is taken as named.
+int CopyTreeTo(const QString& Source, const QString& Dest, bool Verify, TCopyCount* Count = nullptr)
+{
+    const QFileInfo dest(Dest);
+    TOpenFolder::TPtr folder;
+    if (const int error = TOpenFolder::OpenRoot(dest.absolutePath(), false, folder))
+        return error;
+    return CopyTree(Source, *folder, dest.fileName(), Verify, Count);
 }
 
 int DeleteTree(const QString& Path)
@@ -258,7 +291,7 @@ int MoveByCopy(const QString& Source, const QString& Dest)
     if (LiesInside(Dest, Source))
         return WinError::InvalidParameter;
     MakeParentFolder(Dest);
-    if (const int error = CopyTree(Source, Dest, true))
+    if (const int error = CopyTreeTo(Source, Dest, true))
         return error;
     return DeleteTree(Source);
 }
@@ -268,16 +301,20 @@ int CopyItem(const QString& Source, const QString& Dest)
     if (LiesInside(Dest, Source))
         return WinError::InvalidParameter;
     MakeParentFolder(Dest);
-    return CopyTree(Source, Dest, false);
+    return CopyTreeTo(Source, Dest, false);
 }
 
-int CopyItemVerified(const QString& Source, const QString& Dest, const TCopyProgress& Progress)
+int CopyFolderVerified(const QString& Source, const TOpenFolder& Dest, const TCopyProgress& Progress)
 {
-    if (LiesInside(Dest, Source))
-        return WinError::InvalidParameter;
-    MakeParentFolder(Dest);
+    QStringList names;
+    if (const int error = FolderListing::ReadNames(Source, names))
+        return error;
     TCopyCount count{Progress};
-    return CopyTree(Source, Dest, true, &count);
+    for (const QString& name : names) {
+        if (const int error = CopyTree(Child(Source, name), Dest, name, true, &count))
+            return error;
+    }
+    return WinError::Success;
 }
 
 int DeleteItem(const QString& Source)

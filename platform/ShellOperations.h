@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OpenFolder.h"
+
 #include <QString>
 #include <functional>
 
@@ -25,10 +27,12 @@ int CopyItem(const QString& Source, const QString& Dest);
 // Told the bytes copied so far after every block of a copy; returning false stops the copy.
 using TCopyProgress = std::function<bool(qint64 Bytes)>;
 
-// Copies Source to Dest (the full new name) as CopyItem does, and compares every file with its source before
-// it gets its name. Progress (when given) follows the bytes; when it returns false the copy stops with
-// Cancelled. What was copied before a failure or a stop stays at Dest.
-int CopyItemVerified(const QString& Source, const QString& Dest, const TCopyProgress& Progress);
+// Copies what the folder Source holds into the open folder Dest as CopyItem does, and compares every file with
+// its source before it gets its name. Below Dest no name is followed through a link, and a folder that is
+// swapped for one meanwhile takes no more copies (platform/OpenFolder.h). Progress (when given) follows the
+// bytes; when it returns false the copy stops with Cancelled. What was copied before a failure or a stop stays
+// in Dest.
+int CopyFolderVerified(const QString& Source, const TOpenFolder& Dest, const TCopyProgress& Progress);
 
 // Deletes Source for good, a folder with all it holds.
 int DeleteItem(const QString& Source);

@@ -6,6 +6,7 @@
 #include "foundation/Translate.h"
 #include "platform/FolderListing.h"
 #include "platform/MountTable.h"
+#include "platform/OpenFolder.h"
 #include "platform/ShellOperations.h"
 #include "platform/WinErrors.h"
 #include "qvmail/BackupRun.h"
@@ -126,7 +127,9 @@ bool TMailFolderMove::MoveTo(const QString& Target)
         return false;
     }
     const bool existed = QFileInfo(target).isDir();
-    if (!existed && !QDir().mkpath(target)) {
+    // The target is opened once, as chosen; below it nothing is written through a link, whoever else writes there.
+    TOpenFolder::TPtr dest;
+    if ((!existed && !QDir().mkpath(target)) || TOpenFolder::OpenRoot(target, false, dest) != WinError::Success) {
         FRun.ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), target));
         return false;
     }
@@ -154,7 +157,7 @@ bool TMailFolderMove::MoveTo(const QString& Target)
             if (MountTable::MountOf(target, mount) && MountTable::Space(mount.MountPoint, space) &&
                 space.Available >= 0 && space.Available < size)
                 return WinError::DiskFull;
-            return ShellOperations::CopyItemVerified(source, target, [&](qint64 Bytes) {
+            return ShellOperations::CopyFolderVerified(source, *dest, [&](qint64 Bytes) {
                 done = Bytes;
                 return !FCancelled;
             });

@@ -11,6 +11,7 @@
 #include "foundation/ResolvedPath.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
+#include "platform/FileAttributes.h"
 #include "platform/FolderFiles.h"
 #include "platform/WinErrors.h"
 #include "transfer/FileErrors.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QTimeZone>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -212,6 +214,12 @@ QString ErrorLine(const QString& Text)
     return QStringLiteral("  *** ") + Text;
 }
 
+// The line of a file whose copy failed; the error line naming its path follows.
+QString FailedLine(const QString& Name)
+{
+    return QStringLiteral("- ") + Tr("Failed") + QStringLiteral(": ") + Name;
+}
+
 } // namespace
 
 TDeviceCopyRun::TDeviceCopyRun()
@@ -299,6 +307,13 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
     const QString base = ReplaceDevicePlaceholders(Destination, deviceFolder);
     FDestination = LeadsTo(base);
     FTargets.clear();
+    // The destination is opened once, as the user named it; below it no name is looked up through a link again.
+    if (const int rc = TOpenFolder::OpenRoot(ExpandFilePath(base), true, FDestRoot); rc != WinError::Success) {
+        AddLogLine(ErrorLine(base + QStringLiteral(": ") + SystemErrorText(HResult::FromWin32(rc))), 0);
+        FResult.Stopped = true;
+        FRunning = false;
+        return FResult;
+    }
     try {
         for (const int index : SelectedFolders) {
             const TPortableDeviceObject* object = Device->Content()->GetObject(index);
@@ -310,11 +325,12 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
             }
             FFileCount = 0;
             // The device's folders are mirrored name by name: no name can stand for more than one folder.
-            QString dest = base;
+            QString below;
             for (const QString& name : object->PathNames())
-                dest = AddPath(dest, TargetName(name, 2));
+                below = AddPath(below, TargetName(name, 2));
+            const QString dest = AddPath(base, below);
             AddLogLine(Tr("Destination directory") + QStringLiteral(": ") + dest, 2);
-            CopyFolder(index, dest, QString());
+            CopyFolder(index, dest, below, QString());
             AddLogLine(
                 FormatCountText(Tr("No files copied"), Tr("1 file copied"), Tr("%u files copied"), FFileCount, true),
                 2);
@@ -332,18 +348,22 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
         AddLogLine(ErrorLine(error != nullptr ? error->Message() : QString::fromLocal8Bit(e.what())), 0);
         FResult.Stopped = true;
     }
+    FDestRoot.reset();
     FRunning = false;
     return FResult;
 }
 
-void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString& SubDir)
+void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString& BaseBelow, const QString& SubDir)
 {
     const QString targetDir = AddPath(BaseDir, SubDir);
+    const QString targetBelow = AddPath(BaseBelow, SubDir);
     const TPortableDeviceObject* object = Device->Content()->GetObject(Index);
     if (object == nullptr || !InsideDestination(targetDir, *object))
         return;
-    // A folder that cannot be created shows in the errors of the copies into it.
-    ForceDirectoriesXL(targetDir);
+    // A folder that cannot be created (or is a link) shows in the errors of the copies into it.
+    TOpenFolder::TPtr folder;
+    QString failed;
+    (void)FDestRoot->OpenPath(targetBelow, true, folder, failed);
     FToday = Clock::currentDateTime().date();
 
     // Storages below the device node are folders too, so that selecting the device copies all of it.
@@ -355,7 +375,7 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             RefuseUnreadable(*child);
             continue;
         }
-        CopyFolder(child->Index(), BaseDir, AddPath(SubDir, TargetName(child->DisplayName(), 2)));
+        CopyFolder(child->Index(), BaseDir, BaseBelow, AddPath(SubDir, TargetName(child->DisplayName(), 2)));
         if (FDeviceGone)
             return;
     }
@@ -385,12 +405,13 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             continue;
         }
 
-        QString target = AddPath(targetDir, TargetName(name, 4));
+        QString fileName = TargetName(name, 4);
         const bool compress = Compress && !NoCompress.contains(GetExtension(name), Qt::CaseInsensitive);
         if (AsZip)
-            target += QStringLiteral(".zip");
+            fileName += QStringLiteral(".zip");
         else if (compress)
-            target += QStringLiteral(".gz");
+            fileName += QStringLiteral(".gz");
+        const QString target = AddPath(targetDir, fileName);
         if (!InsideDestination(target, *child) || !ClaimTarget(target, *child))
             continue;
         TCopyOptions options{coOverwrite, coTimeStamp};
@@ -399,13 +420,18 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
         if (compress)
             options += coCompress;
 
-        const bool exists = FileExistsXL(target, true);
+        // What is there is looked at in the open folder; a link of that name is replaced, never followed.
+        TEntryKind kind = TEntryKind::Missing;
+        if (folder != nullptr)
+            (void)folder->Kind(fileName, kind);
+        const bool exists = kind == TEntryKind::Regular;
         bool copy = true;
         if (exists && Overwrite == owNever)
             copy = false;
         else if (exists && Overwrite == owWhenOlder) {
-            const QDateTime targetTime = FileAgeUtc(target);
-            copy = !targetTime.isValid() || targetTime < written.toUTC();
+            int64_t msecs = 0;
+            copy = folder->LastWriteTime(fileName, msecs) != WinError::Success ||
+                   QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()) < written.toUTC();
         }
         if (!copy) {
             AddLogLine(QStringLiteral("- ") + Tr("Skipped") + QStringLiteral(": ") + name, 4);
@@ -418,7 +444,7 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
         if (FDeviceGone)
             return;
         // The file's line tells what happened once the copy has ended; until then only its progress shows.
-        StartCopy(*child, target, options,
+        StartCopy(*child, target, AddPath(targetBelow, fileName), options,
                   QStringLiteral("+ ") + (exists ? Tr("Updated") : Tr("Copied")) + QStringLiteral(": ") + name);
     }
     WaitForCopies(0);
@@ -470,11 +496,14 @@ bool TDeviceCopyRun::ClaimTarget(const QString& Target, const TPortableDeviceObj
     return false;
 }
 
-void TDeviceCopyRun::StartCopy(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options,
-                               const QString& Line)
+void TDeviceCopyRun::StartCopy(const TPortableDeviceObject& Object, const QString& Target, const QString& Below,
+                               TCopyOptions Options, const QString& Line)
 {
     TFileData source;
     Object.GetFileData(source, false);
+    // The attribute is set through the open copy, with the others.
+    if (ArchiveBit)
+        source.FileAttr |= FileAttribute::Archive;
     auto pending = std::make_unique<TPendingCopy>();
     pending->Stream = std::make_shared<TWatchedStream>(Object);
     pending->Target = Target;
@@ -487,7 +516,9 @@ void TDeviceCopyRun::StartCopy(const TPortableDeviceObject& Object, const QStrin
     // The first copy that goes shows its progress from nothing on.
     if (FPending.size() == 1)
         ReportProgress();
-    added.Thread = std::make_unique<TWinCopyThread>(source, Target, nullptr, Options, false);
+    added.Thread = std::make_unique<TWinCopyThread>(source, Below, nullptr, Options, true);
+    added.Thread->SetDestRoot(FDestRoot);
+    added.Thread->start();
 }
 
 void TDeviceCopyRun::WaitForCopies(size_t MaxGoing)
@@ -517,15 +548,14 @@ void TDeviceCopyRun::PublishFirstCopy()
     const std::unique_ptr<TPendingCopy> pending = std::move(FPending.front());
     FPending.pop_front();
     const TWinCopyThread& thread = *pending->Thread;
-    EmitLogLine(pending->Line, 4);
     if (thread.ErrorCode() != 0) {
-        EmitLogLine(ErrorLine(CopyFailureText(thread)), 0);
+        EmitLogLine(FailedLine(pending->Name), 4);
+        EmitLogLine(ErrorLine(pending->Target + QStringLiteral(": ") + CopyFailureText(thread)), 0);
         ++FResult.Failed;
     } else {
+        EmitLogLine(pending->Line, 4);
         ++FFileCount;
         ++FResult.Copied;
-        if (ArchiveBit)
-            FileSetAttrXL(pending->Target, FileAttribute::Archive, true);
     }
     PassOnLines(pending->Lines);
 }
@@ -555,8 +585,8 @@ void TDeviceCopyRun::GiveUpCopies()
         }
         if (!ended)
             Abandon(pending.Thread.release());
-        EmitLogLine(pending.Line, 4);
-        EmitLogLine(ErrorLine(NoAnswerText(DeviceTimeout)), 0);
+        EmitLogLine(FailedLine(pending.Name), 4);
+        EmitLogLine(ErrorLine(pending.Target + QStringLiteral(": ") + NoAnswerText(DeviceTimeout)), 0);
         ++FResult.Failed;
         const auto lines = pending.Lines;
         FPending.pop_front();

@@ -24,6 +24,11 @@
 // replace the copy of another file of the same run (as "report.txt" compressed to "report.txt.gz" would that of
 // "report.txt.gz"): the later one is refused. A name that is no text cannot be read and is refused too. Every
 // refusal is an error line and counts as failed.
+// The destination is opened once when the run starts (a link there is the user's own and is followed then);
+// below it every folder is opened, and made, from its parent without following a link (platform/OpenFolder.h).
+// A copy whose folder is a link, or is swapped for one while the copy is written, fails with an error line that
+// names it, and nothing is written elsewhere. A file whose copy failed gets "- Failed: NAME" and an error line
+// with the path of its copy and the reason.
 //
 // Each file is read by one copy thread (transfer/ExtFileTools.h). Once a file of the run has been copied, up to
 // Workers files are copied at a time; until then the device is asked for one file at a time, so that a device
@@ -141,11 +146,13 @@ private:
 
     // Adds Text to the log now, in front of any copy that still goes.
     void EmitLogLine(const QString& Text, int Indent);
-    // Copies the files of the object Index and of every folder below it into AddPath(BaseDir, SubDir).
-    void CopyFolder(int Index, const QString& BaseDir, const QString& SubDir);
-    // Starts the copy of the device file Object to Target; Line is logged once the copy has ended.
-    void StartCopy(const TPortableDeviceObject& Object, const QString& Target, TCopyOptions Options,
-                   const QString& Line);
+    // Copies the files of the object Index and of every folder below it into AddPath(BaseDir, SubDir), which is
+    // AddPath(BaseBelow, SubDir) below the open destination.
+    void CopyFolder(int Index, const QString& BaseDir, const QString& BaseBelow, const QString& SubDir);
+    // Starts the copy of the device file Object to Target, the path Below below the open destination; Line is
+    // logged once the copy has ended successfully, else a line that it failed and one that names Target and why.
+    void StartCopy(const TPortableDeviceObject& Object, const QString& Target, const QString& Below,
+                   TCopyOptions Options, const QString& Line);
     // Lets the event loop run until at most MaxGoing copies still go, and publishes the copies that ended, in
     // their order: an error line or a copied file. A device that stops answering ends every copy (FDeviceGone).
     void WaitForCopies(size_t MaxGoing);
@@ -180,6 +187,8 @@ private:
     // The destination with its placeholders filled, and the run's targets with each file's object index: absolute,
     // cleaned and with the links of their existing parts resolved.
     QString FDestination;
+    // The destination, opened once when the run starts; every copy goes below it without following a link.
+    TOpenFolder::TPtr FDestRoot;
     QHash<QString, int> FTargets;
     // The copies that go or whose result is not published yet, in the order of their files.
     std::deque<std::unique_ptr<TPendingCopy>> FPending;

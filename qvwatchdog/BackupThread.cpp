@@ -10,8 +10,9 @@
 #include "foundation/ThreadHandOff.h"
 #include "foundation/Translate.h"
 #include "platform/EntryKind.h"
-#include "platform/FileHandles.h"
 #include "platform/FolderListing.h"
+#include "platform/OpenFolder.h"
+#include "platform/WinErrors.h"
 #include "qvwatchdog/MonTask.h"
 #include "transfer/FileCopy.h"
 #include "transfer/FileErrors.h"
@@ -180,6 +181,17 @@ struct TBackupThread::TShared
     std::atomic<quint64> Activity{0};
     // Cancels every copy of the run that is in progress.
     TCopyToken Token;
+    // The destination, opened once by the first copy of the run; below it no name is looked up through a link.
+    std::once_flag DestOpened;
+    TOpenFolder::TPtr DestFolder;
+    int DestCode = 0;
+
+    // The open destination of Job, or null with the code why it could not be opened (DestCode).
+    const TOpenFolder::TPtr& DestRoot(const TBackupJob& Job)
+    {
+        std::call_once(DestOpened, [&] { DestCode = TOpenFolder::OpenRoot(Job.Dest, true, DestFolder); });
+        return DestFolder;
+    }
 
     void Cancel()
     {
@@ -187,15 +199,16 @@ struct TBackupThread::TShared
         Token.Cancel();
     }
 
-    // Copies Source, reached from the folder Root without a link, to Write.
-    TFileResult RunCopy(const QString& Root, const QString& Source, const QString& Write, TCopyOptions Options)
+    // Copies Source, reached from the folder Root without a link, to the path Write below the open folder Dest.
+    TFileResult RunCopy(const QString& Root, const QString& Source, const TOpenFolder::TPtr& Dest, const QString& Write,
+                        TCopyOptions Options)
     {
         TFileResult result;
         if (Cancelled.load()) {
             result.Code = CopyError::UserBreak | CopyError::OpCopy;
             return result;
         }
-        TCopyRequest request = TCopyRequest::ForFile(Source, Write, CopyBufferSize);
+        TCopyRequest request = TCopyRequest::ForFile(Source, Dest, Write, CopyBufferSize);
         request.SetOptions(Options);
         request.SourceRoot = Root;
         // Every block that moves shows that the copy is alive; the count is all the handler does.
@@ -232,43 +245,78 @@ struct TBackupThread::TShared
                 SafeFormat(Tr("\"%s\" lies outside the destination \"%s\""), ResolvedPath(folder), Job.Dest);
             return result;
         }
+        const TOpenFolder::TPtr& root = DestRoot(Job);
+        if (root == nullptr)
+            return FolderFailed(FolderErrorText(DestCode, Job.Dest));
         const TStorage storage = StorageOf(Job, NoComp, Source);
         const QString& suffix = storage.Suffix;
-        ForceDirectoriesXL(folder);
-        const QString final = target + suffix;
+        // The copy's folder and name below the destination; the copy routine makes the folder once it has
+        // accepted the source, so that a source it refuses leaves nothing behind.
+        const QString path = RelativePath(Job.Dest, target);
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString below = slash < 0 ? QString() : path.first(slash);
+        const QString name = path.sliced(slash + 1);
+        if (name.isEmpty())
+            return FolderFailed(SafeFormat(Tr("\"%s\" lies outside the destination \"%s\""), target, Job.Dest));
+        const QString final = name + suffix;
+        // An existing copy is looked at, and its versions moved, in its open folder.
+        TOpenFolder::TPtr copies;
+        QString failed;
+        const int rc = root->OpenPath(below, false, copies, failed);
+        if (rc != WinError::Success && rc != WinError::FileNotFound && rc != WinError::PathNotFound)
+            return FolderFailed(FolderErrorText(rc, failed));
+        TEntryKind existing = TEntryKind::Missing;
+        if (copies != nullptr)
+            (void)copies->Kind(final, existing);
         // Without versions the copy routine replaces the old copy in one step itself.
-        const bool rotate = Job.Retain > 0 && FileExistsXL(final, false);
+        const bool rotate = Job.Retain > 0 && existing == TEntryKind::Regular;
         const QString write = rotate ? RotationTempName(final) : final;
-        TFileResult result = RunCopy(Job.Base, Source, write, storage.Options);
+        TFileResult result = RunCopy(Job.Base, Source, root, AddPath(below, write), storage.Options);
         if (!rotate || (result.Code != 0 && !IsWarningCode(result.Code)))
             return result;
 
-        int rc = 0;
-        for (int j = Job.Retain; j >= 2 && rc == 0; --j) {
-            const QString older = BackupVersionName(target, j - 1, suffix);
-            if (!FileExistsXL(older, false))
+        int moved = 0;
+        for (int j = Job.Retain; j >= 2 && moved == 0; --j) {
+            const QString older = BackupVersionName(name, j - 1, suffix);
+            if (copies->Kind(older, existing) != WinError::Success || existing != TEntryKind::Regular)
                 continue;
-            rc = FileHandles::ReplaceFile(older, BackupVersionName(target, j, suffix));
-            if (rc == 0)
+            moved = copies->Rename(older, BackupVersionName(name, j, suffix), true);
+            if (moved == 0)
                 ++result.Versions;
         }
-        const QString first = BackupVersionName(target, 1, suffix);
-        if (rc == 0) {
-            rc = FileHandles::ReplaceFile(final, first);
-            if (rc == 0) {
+        const QString first = BackupVersionName(name, 1, suffix);
+        if (moved == 0) {
+            moved = copies->Rename(final, first, true);
+            if (moved == 0) {
                 ++result.Versions;
-                rc = FileHandles::ReplaceFile(write, final);
+                moved = copies->Rename(write, final, true);
                 // The previous copy goes back under its name rather than leaving none there.
-                if (rc != 0 && FileHandles::ReplaceFile(first, final) == 0)
+                if (moved != 0 && copies->Rename(first, final, true) == 0)
                     --result.Versions;
             }
         }
-        if (rc != 0) {
-            DeleteFileXL(write, false);
+        if (moved != 0) {
+            (void)copies->Remove(write);
             result.Code = CopyError::RenameTemp;
-            result.Detail = SystemErrorText(rc);
+            result.Detail = SystemErrorText(moved);
         }
         return result;
+    }
+
+    // A copy that fails since its folder cannot be used: Detail says why.
+    static TFileResult FolderFailed(const QString& Detail)
+    {
+        TFileResult result;
+        result.Code = CopyError::Create | CopyError::OpCopy;
+        result.Detail = Detail;
+        return result;
+    }
+
+    // Path, below Root, as the names that lead to it from Root; empty when it does not begin with Root.
+    static QString RelativePath(const QString& Root, const QString& Path)
+    {
+        const QString root = AddPathDelimiter(Root);
+        return Path.startsWith(root) ? Path.sliced(root.size()) : QString();
     }
 };
 

@@ -22,14 +22,17 @@
 // gzip mode "a.txt" packed into "a.txt.gz" beside an "a.txt.gz" stored as it is; with versions "a.txt", whose new copy
 // is written as "a.txt.tmp" first, beside an "a.txt.tmp"), are refused with a line that says so. A copy whose folder
 // leads out of the destination (a folder of the destination that is a link to elsewhere) fails without anything being
-// made, to be tried again.
+// made, to be tried again. The destination is opened once per run, as the task names it; below it every folder is
+// opened from its parent without following a link (platform/OpenFolder.h) and made by the copy routine only once it
+// has accepted the source, so a refused source makes no folder. A folder that is a link, or is swapped for one while
+// the copy is written, fails the copy with a line naming it, and nothing is written elsewhere.
 //
 // A copy that replaces nothing, or one without kept versions, is written straight under its final name: the copy
 // routine writes it under a temporary name and replaces the old copy only once it is complete. With versions the
 // new copy is first completed under the final name + ".tmp"; only then are the versions moved up one by one and
-// the new copy renamed into place, each step a rename that replaces its target in one go. A step that fails stops
-// the rotation where it is, so no version is ever deleted; the new copy is then removed again and the file counts
-// as failed.
+// the new copy renamed into place, each step a rename in the open folder that replaces its target in one go. A step
+// that fails stops the rotation where it is, so no version is ever deleted; the new copy is then removed again and the
+// file counts as failed.
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,6 @@
 #include "transfer/CopyTempFiles.h"
 
-#include "platform/FileHandles.h"
-#include "platform/FolderListing.h"
+#include "platform/OpenFolder.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -41,22 +40,22 @@ bool IsCopyTempName(const QString& Name)
                        [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
-QString NewCopyTempName(const QString& Folder)
+QString NewCopyTempName()
 {
-    return Folder + Prefix +
-           QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(HexDigits, u'0') + Suffix;
+    return Prefix + QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(HexDigits, u'0') +
+           Suffix;
 }
 
-void RemoveLeftoverCopyTemps(const QString& Folder)
+void RemoveLeftoverCopyTemps(const TOpenFolder& Folder)
 {
-    if (!FirstLookAt(Folder))
+    if (!FirstLookAt(Folder.Path()))
         return;
     QStringList names;
     // A folder that cannot be read (or only in part) leaves what it does not show.
-    (void)FolderListing::ReadNames(Folder, names);
+    (void)Folder.ReadNames(names);
     for (const QString& name : names) {
         // Whatever stays has its reason: held by a running copy, no regular file, or not ours to delete.
         if (IsCopyTempName(name))
-            (void)FileHandles::DeleteIfUnlocked(Folder + name, LeftoverMinAgeSeconds);
+            (void)Folder.DeleteIfUnlocked(name, LeftoverMinAgeSeconds);
     }
 }

@@ -10,13 +10,15 @@
 
 #include <QString>
 
+class TOpenFolder;
+
 // Whether the file name Name (without a folder) has the shape of a temporary file's name.
 bool IsCopyTempName(const QString& Name);
 
-// A new temporary name in Folder (given with its trailing delimiter). It may be taken: creating the file tells.
-QString NewCopyTempName(const QString& Folder);
+// A new temporary name (without a folder). It may be taken: creating the file tells.
+QString NewCopyTempName();
 
-// The first time in this process for Folder (with its trailing delimiter): deletes the temporary files of copies
+// The first time in this process for the open folder Folder (told by its path): deletes the temporary files of copies
 // there that nobody holds and that were not written during the last minute (a new file is locked a moment after
 // it is created). Links, folders and special files of such a name, other names and locked files stay.
-void RemoveLeftoverCopyTemps(const QString& Folder);
+void RemoveLeftoverCopyTemps(const TOpenFolder& Folder);

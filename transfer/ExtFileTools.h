@@ -72,6 +72,9 @@ public:
     // Before the start, for a file source below the folder Root: no symbolic link below Root is followed to the
     // source. A folder on its way that is a link refuses it with 40, as a link in its own name does.
     void SetSourceRoot(const QString& Root) { FRequest.SourceRoot = Root; }
+    // Before the start: the destination name given is the path below the open folder Root, written as
+    // TCopyRequest::DestRoot says.
+    void SetDestRoot(TOpenFolder::TPtr Root) { FRequest.DestRoot = std::move(Root); }
     // Before the start: the desktop's copy of one file instead of the routine's own.
     void SetShellCopy(TShellCopyModes Value) { FRequest.ShellCopy = Value; }
     // The whole outcome, once Done().

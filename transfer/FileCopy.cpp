@@ -6,7 +6,6 @@
 #include "platform/EntryKind.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileHandles.h"
-#include "platform/FileOperations.h"
 #include "platform/WinErrors.h"
 #include "transfer/CopyTempFiles.h"
 #include "transfer/FileErrors.h"
@@ -44,12 +43,6 @@ uint32_t Crc32(uint32_t Crc, const char* Data, int64_t Count)
     return static_cast<uint32_t>(crc32_z(Crc, reinterpret_cast<const Bytef*>(Data), static_cast<z_size_t>(Count)));
 }
 
-// The folder of the file Name, with its trailing delimiter.
-QString FolderOf(const QString& Name)
-{
-    return QFileInfo(Name).path() + u'/';
-}
-
 // The code of a write that raised: a full disk, or any other failure.
 int WriteFailure(const EWriteFileStreamError& Error)
 {
@@ -60,21 +53,23 @@ int WriteFailure(const EWriteFileStreamError& Error)
 
 Q_LOGGING_CATEGORY(lcCopy, "qv.transfer.copy", QtWarningMsg)
 
-int TCopyDestination::Create(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device)
+int TCopyDestination::Create(const TOpenFolder& Folder, const QString& Name, int& Handle,
+                             std::unique_ptr<QIODevice>& Device)
 {
-    if (const int rc = FileHandles::CreateLocked(FileName, Handle); rc != WinError::Success)
+    if (const int rc = Folder.CreateLocked(Name, Handle); rc != WinError::Success)
         return rc;
-    const int rc = OpenDevice(FileName, Handle, Device);
+    const int rc = OpenDevice(Folder.PathOf(Name), Handle, Device);
     if (rc != WinError::Success)
-        DeleteFileXL(FileName, true);
+        (void)Folder.Remove(Name);
     return rc;
 }
 
-int TCopyDestination::CreateUnnamed(const QString& DestName, int& Handle, std::unique_ptr<QIODevice>& Device)
+int TCopyDestination::CreateUnnamed(const TOpenFolder& Folder, const QString& DestName, int& Handle,
+                                    std::unique_ptr<QIODevice>& Device)
 {
-    if (const int rc = FileHandles::CreateUnnamed(FolderOf(DestName), Handle); rc != WinError::Success)
+    if (const int rc = Folder.CreateUnnamed(Handle); rc != WinError::Success)
         return rc;
-    return OpenDevice(DestName, Handle, Device);
+    return OpenDevice(Folder.PathOf(DestName), Handle, Device);
 }
 
 int TCopyDestination::OpenDevice(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device)
@@ -102,6 +97,14 @@ TCopyRequest TCopyRequest::ForFile(const QString& ASourceName, const QString& AD
     request.DestName = ADestName;
     request.Filename = QFileInfo(ASourceName).fileName();
     request.BufSize = ABufSize > 0 ? ABufSize : DefaultBufSize;
+    return request;
+}
+
+TCopyRequest TCopyRequest::ForFile(const QString& ASourceName, TOpenFolder::TPtr ADestRoot, const QString& ADestName,
+                                   int ABufSize)
+{
+    TCopyRequest request = ForFile(ASourceName, ADestName, ABufSize);
+    request.DestRoot = std::move(ADestRoot);
     return request;
 }
 
@@ -174,7 +177,9 @@ TCopyResult CopyOneFile(const TCopyRequest& Request, TCopyToken& Token)
 TFileCopy::TFileCopy(const TCopyRequest& Request, TCopyToken& Token)
     : FRequest(Request), FToken(Token),
       SourceNameXL(Request.StreamSource ? Request.Source.FullPath : ExtendedLengthPath(Request.SourceName)),
-      DestNameXL(ExtendedLengthPath(Request.DestName)), FNoWriteCache(Request.NoWriteCache || Request.Verify),
+      DestNameXL(Request.DestRoot != nullptr ? Request.DestRoot->PathOf(Request.DestName)
+                                             : ExtendedLengthPath(Request.DestName)),
+      FNoWriteCache(Request.NoWriteCache || Request.Verify),
       FBufSize(Request.BufSize > 0 ? Request.BufSize : DefaultBufSize), FCrypting(Request.Encryption)
 {
     if (Request.StreamSource)
@@ -317,7 +322,7 @@ int TFileCopy::OpenStreams()
         if (sourceCode == CopyError::NotFound)
             return sourceCode;
     }
-    if (FRequest.DestName.isEmpty())
+    if (FRequest.DestName.isEmpty() || FRequest.DestName.endsWith(u'/'))
         return CopyError::Create;
     // A copy under a temporary file's name would be taken for a killed copy's leftover and deleted.
     if (IsCopyTempName(QFileInfo(DestNameXL).fileName()))
@@ -325,13 +330,14 @@ int TFileCopy::OpenStreams()
     if (sourceCode != 0)
         return sourceCode;
 
-    // The destination's name must be free or, with Overwrite, hold a file that the finished copy replaces.
+    if (const int code = OpenDestFolder(); code != 0)
+        return code;
+
+    // The destination's name must be free or, with Overwrite, hold a file (or a link, which is replaced, never
+    // followed) that the finished copy replaces.
     TEntryKind kind = TEntryKind::Missing;
-    (void)QueryEntryKind(DestNameXL, kind);
-    const bool folder = kind == TEntryKind::Directory ||
-                        (kind == TEntryKind::Link &&
-                         (static_cast<uint32_t>(FileGetAttrXL(DestNameXL, false)) & FileAttribute::Directory) != 0);
-    if (folder) {
+    (void)FDestFolder->Kind(FDestFileName, kind);
+    if (kind == TEntryKind::Directory) {
         CheckSysError(WinError::AccessDenied);
         return CopyError::Create;
     }
@@ -339,23 +345,50 @@ int TFileCopy::OpenStreams()
         CheckSysError(WinError::FileExists);
         return CopyError::Create;
     }
-    const QString destFolder = FolderOf(DestNameXL);
-    RemoveLeftoverCopyTemps(destFolder);
+    RemoveLeftoverCopyTemps(*FDestFolder);
     // Where the file system refuses an unnamed file (or fails to make one), the temporary name tells why.
-    if (kind == TEntryKind::Missing && TCopyDestination::CreateUnnamed(DestNameXL, FTempHandle, sDest) == 0) {
+    if (kind == TEntryKind::Missing &&
+        TCopyDestination::CreateUnnamed(*FDestFolder, FDestFileName, FTempHandle, sDest) == 0) {
         FTempDestName = FileHandles::UnnamedFileName(FTempHandle);
-        FUnnamedDest = true;
         return 0;
     }
     int rc = WinError::AlreadyExists;
     QString name;
     while (rc == WinError::AlreadyExists) {
-        name = NewCopyTempName(destFolder);
-        rc = TCopyDestination::Create(name, FTempHandle, sDest);
+        name = NewCopyTempName();
+        rc = TCopyDestination::Create(*FDestFolder, name, FTempHandle, sDest);
     }
     if (CheckSysError(rc))
         return CopyError::Create;
-    FTempDestName = name;
+    FTempName = name;
+    FTempDestName = FileHandles::UnnamedFileName(FTempHandle);
+    return 0;
+}
+
+int TFileCopy::OpenDestFolder()
+{
+    QString path = FRequest.DestName;
+    TOpenFolder::TPtr root = FRequest.DestRoot;
+    if (root == nullptr) {
+        // A full name: its folder is taken as the caller names it.
+        const QFileInfo info(DestNameXL);
+        if (const int rc = TOpenFolder::OpenRoot(info.path(), false, root); rc != WinError::Success) {
+            CheckSysError(rc);
+            FSysErrMsg = FolderErrorText(rc, info.path());
+            return CopyError::Create;
+        }
+        path = info.fileName();
+    }
+    const qsizetype slash = path.lastIndexOf(u'/');
+    FDestFileName = path.sliced(slash + 1);
+    // The folders below the root are made only now that the source is known to be copied.
+    QString failed;
+    const int rc = root->OpenPath(slash < 0 ? QString() : path.first(slash), true, FDestFolder, failed);
+    if (rc != WinError::Success) {
+        CheckSysError(rc);
+        FSysErrMsg = FolderErrorText(rc, failed);
+        return CopyError::Create;
+    }
     return 0;
 }
 
@@ -423,10 +456,10 @@ void TFileCopy::ReleaseStreams()
 
 void TFileCopy::ReleaseTempDest(bool Delete)
 {
-    if (Delete && !FTempDestName.isEmpty() && !FUnnamedDest)
-        DeleteFileXL(FTempDestName, true);
+    if (Delete && !FTempName.isEmpty())
+        (void)FDestFolder->Remove(FTempName);
     FTempDestName.clear();
-    FUnnamedDest = false;
+    FTempName.clear();
     FileHandles::Close(FTempHandle);
     FTempHandle = -1;
 }
@@ -440,9 +473,17 @@ int TFileCopy::CommitDest(int Code)
         ReleaseTempDest(true);
         return Code;
     }
-    const int rc = FUnnamedDest         ? LinkUnnamedDest()
-                   : FRequest.Overwrite ? FileHandles::ReplaceFile(FTempDestName, DestNameXL)
-                                        : FileOperations::RenameNoReplace(FTempDestName, DestNameXL);
+    // The copy is named only in the folder that the names from the root still lead to: one that was swapped for
+    // a link (or another folder) meanwhile keeps nothing of it.
+    QString failed;
+    int rc = FDestFolder->CheckInPlace(failed);
+    if (rc != WinError::Success) {
+        ReleaseTempDest(true);
+        CheckSysError(rc);
+        FSysErrMsg = FolderErrorText(rc, failed);
+        return CopyError::Create;
+    }
+    rc = FTempName.isEmpty() ? LinkUnnamedDest() : FDestFolder->Rename(FTempName, FDestFileName, FRequest.Overwrite);
     // The lock goes only now: under its temporary name the file must not pass for a leftover.
     ReleaseTempDest(rc != 0);
     if (rc == 0)
@@ -454,24 +495,22 @@ int TFileCopy::CommitDest(int Code)
 
 int TFileCopy::LinkUnnamedDest()
 {
-    const int rc = FileHandles::LinkUnnamed(FTempHandle, DestNameXL);
+    const int rc = FDestFolder->LinkUnnamed(FTempHandle, FDestFileName);
     if (rc != WinError::AlreadyExists || !FRequest.Overwrite)
         return rc;
     // The destination was created while the copy was written: it is replaced in one step, as an existing one is,
     // from a temporary name that holds the lock.
     FileHandles::Lock(FTempHandle);
-    const QString destFolder = FolderOf(DestNameXL);
     QString name;
     int linked = WinError::AlreadyExists;
     while (linked == WinError::AlreadyExists) {
-        name = NewCopyTempName(destFolder);
-        linked = FileHandles::LinkUnnamed(FTempHandle, name);
+        name = NewCopyTempName();
+        linked = FDestFolder->LinkUnnamed(FTempHandle, name);
     }
     if (linked != WinError::Success)
         return linked;
-    FTempDestName = name;
-    FUnnamedDest = false;
-    return FileHandles::ReplaceFile(FTempDestName, DestNameXL);
+    FTempName = name;
+    return FDestFolder->Rename(FTempName, FDestFileName, true);
 }
 
 int64_t TFileCopy::ReadBlock(int64_t Count, int& Code)
@@ -656,10 +695,10 @@ int TFileCopy::CompleteDest(bool Storage, bool AltStreams, bool Attributes, bool
         uint32_t wanted = Attr & 0xFFFF;
         if (FRequest.ResetArchive)
             wanted &= ~FileAttribute::Archive;
-        // The destination is a file of our own making that has none of these attributes yet; an unnamed one is
-        // reached through its link.
+        // The destination is a file of our own making that has none of these attributes yet, reached through the
+        // link of its open descriptor.
         if ((wanted & ~DerivedAttributes) != 0 &&
-            CheckSysError(FileSetAttrXL(dest, wanted & ~DerivedAttributes, FUnnamedDest)) && code == 0)
+            CheckSysError(FileSetAttrXL(dest, wanted & ~DerivedAttributes, true)) && code == 0)
             code = CopyError::SetAttr;
     }
     return code;

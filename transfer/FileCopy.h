@@ -14,6 +14,13 @@
 // a file under the final name, and a file already there is never damaged. Warnings of the finishing steps
 // (streams, properties, rights, timestamps, attributes not carried over) keep the complete copy.
 //
+// The destination is written relative to its open folder (platform/OpenFolder.h), never by its path: given with the
+// open root of a tree that others may write (TCopyRequest::DestRoot), the folders below it are opened from their
+// parents without following a link, and made where missing only once the source was accepted, so a refused source
+// leaves nothing behind. A folder on the way that is a link fails the copy (257) with a text naming it; one that is
+// swapped for a link, or another folder, while the copy is written fails it the same way before the copy gets its
+// name, and the copy goes with its unnamed or temporary file. Nothing is written outside the root.
+//
 // A copy never has more readers than its source: it is created readable by its owner only and gets the read,
 // write and execute bits of its source (of the open file behind a device's stream, else those of any new file)
 // and its group (where the group cannot be given, the group may do no more than others) once its data is
@@ -37,6 +44,7 @@
 
 #include "foundation/FileEvents.h"
 #include "foundation/ManualResetEvent.h"
+#include "platform/OpenFolder.h"
 #include "transfer/FileData.h"
 #include "transfer/ZLibEx.h"
 
@@ -114,7 +122,11 @@ struct TCopyRequest
     QString SourceName; // a file source; empty for a device source
     TFileData Source;   // a device source: its stream, size, times and attributes (StreamSource set)
     bool StreamSource = false;
+    // The destination: with DestRoot the path below that open folder ("a/b/name"), whose folders are opened from
+    // it without following a link and made where missing once the source is accepted (platform/OpenFolder.h);
+    // without one a full name, whose folder is taken as named.
     QString DestName;
+    TOpenFolder::TPtr DestRoot;
     // The folder from which no symbolic link is followed to a file source; empty: none. A folder on its way
     // that is a link refuses the source with 40, as a link in its own name does.
     QString SourceRoot;
@@ -142,6 +154,9 @@ struct TCopyRequest
 
     // A file source copied as it is, with the default block size when ABufSize is not positive.
     static TCopyRequest ForFile(const QString& ASourceName, const QString& ADestName, int ABufSize = 0);
+    // A file source copied as it is to the path ADestName below the open folder ADestRoot.
+    static TCopyRequest ForFile(const QString& ASourceName, TOpenFolder::TPtr ADestRoot, const QString& ADestName,
+                                int ABufSize = 0);
     // A device source; the block size is the stream's preferred transfer size.
     static TCopyRequest ForDevice(const TFileData& ASource, const QString& ADestName);
     // Sets the choices of the options. A device source takes only compress, zip, overwrite, timestamp, creation
@@ -207,6 +222,9 @@ protected:
     // the file system makes unnamed files, else under its temporary name, locked (transfer/CopyTempFiles.h). The
     // first copy of the process into a folder removes the leftovers there.
     int OpenStreams();
+    // Opens the destination's folder (FDestFolder), made where missing, and sets FDestFileName; a folder on the
+    // way that is a link, or that cannot be made, gives 257 with a text that names it.
+    int OpenDestFolder();
     // Opens the file source: only a regular file, never through a symbolic link (a link in a watched folder
     // would copy a file from elsewhere; below the source root none on its way either), and without waiting on a
     // FIFO. A link gives 40, anything else that is no regular file 41 (both for the caller to log as skipped),
@@ -250,7 +268,8 @@ protected:
     int CompleteDestFromSource(bool Storage, bool AltStreams, bool Permissions);
     // Stores Code as the system error behind the result; true when it is not 0.
     bool CheckSysError(int32_t Code);
-    // Gives the written destination its final name when Code is 0 or a warning, else deletes it. The result.
+    // Gives the written destination its final name when Code is 0 or a warning, else deletes it; a folder that
+    // is no longer the one opened (CheckInPlace) fails it with 257. The result.
     int CommitDest(int Code);
     // Gives the unnamed destination its final name; with Overwrite, a file created there meanwhile is replaced
     // through a temporary name. 0 or the system's code.
@@ -287,11 +306,14 @@ protected:
     QString FSysErrMsg;
     QString SourceNameXL;
     QString DestNameXL;
-    // The name the destination is reached by until it is complete (for an unnamed one, its link in /proc), and
-    // the descriptor that holds its lock until then.
+    // The destination's open folder and its name there.
+    TOpenFolder::TPtr FDestFolder;
+    QString FDestFileName;
+    // The name the destination is reached by until it is complete (the link of its descriptor in /proc), its
+    // temporary name in FDestFolder (empty for an unnamed one), and the descriptor that holds its lock until then.
     QString FTempDestName;
+    QString FTempName;
     int FTempHandle = -1;
-    bool FUnnamedDest = false;
     TFileData SourceFileData;
     QByteArray FBuffer;
     std::shared_ptr<QIODevice> sSource;
@@ -311,13 +333,14 @@ class TCopyDestination
 public:
     virtual ~TCopyDestination() = default;
 
-    // Creates the new file FileName, readable and writable by its owner only, open for reading and writing in
+    // Creates the new file Name in Folder, readable and writable by its owner only, open for reading and writing in
     // Device, and Handle, which holds a lock on it (FileHandles::CreateLocked) until the caller closes it: 0, 183
     // (already exists) when the name is taken, whose entry is then left alone, or the error code.
-    static int Create(const QString& FileName, int& Handle, std::unique_ptr<QIODevice>& Device);
-    // As Create, an unnamed file in the folder of DestName, the name it is to get (FileHandles::CreateUnnamed):
-    // 0, 50 (not supported) or the error code.
-    static int CreateUnnamed(const QString& DestName, int& Handle, std::unique_ptr<QIODevice>& Device);
+    static int Create(const TOpenFolder& Folder, const QString& Name, int& Handle, std::unique_ptr<QIODevice>& Device);
+    // As Create, an unnamed file in Folder, to get the name DestName there (FileHandles::CreateUnnamed): 0, 50 (not
+    // supported) or the error code.
+    static int CreateUnnamed(const TOpenFolder& Folder, const QString& DestName, int& Handle,
+                             std::unique_ptr<QIODevice>& Device);
     // Opener opens the files that Create made until the returned one is installed again; nullptr stands for the
     // default.
     static const TCopyDestination* Install(const TCopyDestination* Opener) { return s_instance.exchange(Opener); }

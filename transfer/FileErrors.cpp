@@ -2,6 +2,7 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Translate.h"
+#include "platform/WinErrors.h"
 
 namespace {
 
@@ -94,4 +95,16 @@ QString CopyErrorText(uint32_t Code, const QString& FileName, const QString& Det
 QString SystemErrorText(int32_t Code)
 {
     return SafeFormat(Tr("System error: %s"), SystemErrorMsg(Code));
+}
+
+QString FolderErrorText(int Code, const QString& Folder)
+{
+    switch (Code) {
+    case WinError::StoppedOnSymlink:
+        return SafeFormat(Tr("\"%s\" is a symbolic link: nothing is written through it"), Folder);
+    case WinError::SharingViolation:
+        return SafeFormat(Tr("\"%s\" was replaced while the file was copied: the copy is not named there"), Folder);
+    default:
+        return Folder + QStringLiteral(": ") + SystemErrorText(HResult::FromWin32(Code));
+    }
 }

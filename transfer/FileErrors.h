@@ -51,3 +51,7 @@ QString CopyErrorText(uint32_t Code, const QString& FileName = QString(), const 
 
 // "System error: %s" filled with the system's text for Code and the code in hexadecimal.
 QString SystemErrorText(int32_t Code);
+
+// The text of a destination folder that could not be opened, or that is no longer the folder opened
+// (platform/OpenFolder.h), for the suite's code Code: the folder's path Folder and why.
+QString FolderErrorText(int Code, const QString& Folder);

@@ -119,6 +119,36 @@ TEST(ShellOperationsTest, CopyingAFolderIntoItselfIsRefused)
               WinError::FileNotFound);
 }
 
+// A folder of the copy that another process swaps for a link while its files are copied (the mail folder's move
+// into a folder that others may write): the copy stops with the link's code and nothing reaches the folder the link
+// points to, even where that folder was made to look like the one it replaced.
+TEST(ShellOperationsTest, AFolderSwappedForALinkDuringAVerifiedCopyTakesNothing)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("profile"));
+    const QString target = dir.filePath(QStringLiteral("target"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    WriteBytes(source + QStringLiteral("/Mail/Local Folders/Inbox"), QByteArray(200000, 'm'));
+    WriteBytes(source + QStringLiteral("/Mail/Local Folders/Sent"), QByteArray(200000, 's'));
+    ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/Local Folders")));
+    ASSERT_TRUE(QDir().mkpath(target));
+    TOpenFolder::TPtr dest;
+    ASSERT_EQ(TOpenFolder::OpenRoot(target, false, dest), WinError::Success);
+    bool swapped = false;
+    const int rc = ShellOperations::CopyFolderVerified(source, *dest, [&](qint64) {
+        if (!swapped && QFileInfo(target + QStringLiteral("/Mail/Local Folders")).isDir()) {
+            swapped = QFile::rename(target + QStringLiteral("/Mail"), target + QStringLiteral("/Mail.moved")) &&
+                      QFile::link(elsewhere, target + QStringLiteral("/Mail"));
+        }
+        return true;
+    });
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(rc, WinError::StoppedOnSymlink);
+    EXPECT_EQ(QDir(elsewhere + QStringLiteral("/Local Folders"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
 TEST(ShellOperationsTest, DeleteRemovesLinksNotWhatTheyPointAt)
 {
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 #include "tests/fakes/FullDisk.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ScopedUmask.h"
+#include "tests/fakes/SwappingDestination.h"
 #include "tests/fakes/TestDevices.h"
 #include "tests/fakes/TestFiles.h"
 #include "transfer/FileErrors.h"
@@ -311,9 +312,12 @@ TEST_F(DeviceCopyRunTest, ReadOnlyDestinationKeepsItsFiles)
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     const QStringList log = RunLog();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString denied = "  *** " + SystemErrorText(HResult::FromWin32(WinError::AccessDenied));
-    EXPECT_EQ(log.mid(1), QStringList({"  Subdirectory: Internal storage/DCIM/Camera", "    + Updated: IMG_0001.jpg",
-                                       denied, "    + Copied: IMG_0002.jpg", denied, "  No files copied"}));
+    const auto denied = [&folder](const QString& Name) {
+        return "  *** " + folder + "/" + Name + ": " + SystemErrorText(HResult::FromWin32(WinError::AccessDenied));
+    };
+    EXPECT_EQ(log.mid(1), QStringList({"  Subdirectory: Internal storage/DCIM/Camera", "    - Failed: IMG_0001.jpg",
+                                       denied("IMG_0001.jpg"), "    - Failed: IMG_0002.jpg", denied("IMG_0002.jpg"),
+                                       "  No files copied"}));
     EXPECT_EQ(Result.Failed, 2);
     EXPECT_FALSE(Result.Succeeded());
     EXPECT_EQ(FilesBelow(folder), QStringList("IMG_0001.jpg"));
@@ -331,8 +335,8 @@ TEST_F(DeviceCopyRunTest, FullDiskKeepsTheOlderCopy)
     const TScopedInstall<TCopyDestination> install(&disk);
     const QStringList log = RunLog();
     EXPECT_EQ(log.mid(2, 3).join('\n').toStdString(),
-              QStringList({"    + Copied: IMG_0001.jpg", "    + Updated: IMG_0002.jpg",
-                           "  *** " + SystemErrorText(WinError::DiskFull)})
+              QStringList({"    + Copied: IMG_0001.jpg", "    - Failed: IMG_0002.jpg",
+                           "  *** " + target + ": " + SystemErrorText(WinError::DiskFull)})
                   .join('\n')
                   .toStdString());
     EXPECT_EQ(Result.Copied, 1);
@@ -359,12 +363,14 @@ TEST_F(DeviceCopyRunTest, LinksAreNeverFollowedEvenWhenPutInPlaceDuringTheRun)
     ASSERT_TRUE(QDir(Source("Camera")).removeRecursively());
     ASSERT_TRUE(QFile::link(outside + "/Camera", Source("Camera")));
 
-    const QString denied = "  *** " + SystemErrorText(HResult::FromWin32(WinError::AccessDenied));
+    const auto denied = [this](const QString& Name) {
+        return "  *** " + Target(Name) + ": " + SystemErrorText(HResult::FromWin32(WinError::AccessDenied));
+    };
     EXPECT_EQ(RunLog().mid(1),
-              QStringList({"  Subdirectory: Internal storage/DCIM/Camera", "    + Copied: IMG_0001.jpg", denied,
-                           "    + Copied: IMG_0002.jpg", denied, "  Subdirectory: Internal storage/DCIM",
-                           "    - Skipped: link.txt (no regular file)", "    + Copied: notes.txt", denied,
-                           "  No files copied"}));
+              QStringList({"  Subdirectory: Internal storage/DCIM/Camera", "    - Failed: IMG_0001.jpg",
+                           denied("Camera/IMG_0001.jpg"), "    - Failed: IMG_0002.jpg", denied("Camera/IMG_0002.jpg"),
+                           "  Subdirectory: Internal storage/DCIM", "    - Skipped: link.txt (no regular file)",
+                           "    - Failed: notes.txt", denied("notes.txt"), "  No files copied"}));
     EXPECT_EQ(Result.Skipped, 1);
     EXPECT_EQ(Result.Failed, 3);
     EXPECT_FALSE(Result.Succeeded());
@@ -392,6 +398,28 @@ TEST_F(DeviceCopyRunTest, NothingIsWrittenThroughALinkInsideTheDestination)
     EXPECT_EQ(Result.Failed, 1);
     EXPECT_EQ(FilesBelow(elsewhere), QStringList());
     EXPECT_EQ(ReadBytes(real + "/Phone X/2024-03-05/Internal storage/DCIM/notes.txt"), ReadBytes(Source("notes.txt")));
+}
+
+// A folder of the destination that another process swaps for a link to elsewhere between the run's look at it and
+// the writing of a copy there: nothing reaches elsewhere, and the file is logged as failed with a line that names
+// its copy and the folder.
+TEST_F(DeviceCopyRunTest, AFolderSwappedForALinkDuringTheCopyTakesNothing)
+{
+    const QString elsewhere = Temp.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    Select("Internal storage\\DCIM\\Camera");
+    TSwappingDestination swapping(Target("Camera"), elsewhere);
+    const TScopedInstall<TCopyDestination> install(&swapping);
+    const QStringList log = RunLog();
+    EXPECT_TRUE(swapping.Swapped());
+    EXPECT_EQ(FilesBelow(elsewhere), QStringList());
+    EXPECT_EQ(log.mid(2, 2), QStringList({"    - Failed: IMG_0001.jpg", "  *** " + Target("Camera/IMG_0001.jpg") +
+                                                                            ": \"" + Target("Camera") +
+                                                                            "\" is a symbolic link: nothing is "
+                                                                            "written through it"}));
+    EXPECT_TRUE(log.filter("+ Copied").isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_EQ(Result.Copied, 0);
+    EXPECT_EQ(Result.Failed, 2);
 }
 
 // In gzip mode "report.txt" is stored as "report.txt.gz", which is also the name of the copy of the file
@@ -648,9 +676,11 @@ TEST_F(DeviceTroubleTest, FailedReadOrOpenEndsOnlyThatFileAndTheNextRunRepairsIt
     SetWriteTime(a, Local(2, 1, 10));
     EXPECT_EQ(RunLog(),
               QStringList({"  Destination directory: " + Out + "/Internal storage", "  Subdirectory: Internal storage",
-                           "    + Updated: a.jpg", "  *** The device was removed", "    + Copied: b.jpg",
-                           "    + Copied: c.jpg",
-                           "  *** " + SystemErrorText(HResult::FromWin32(WinError::FileNotFound)), "  1 file copied"}));
+                           "    - Failed: a.jpg", "  *** " + a + ": The device was removed", "    + Copied: b.jpg",
+                           "    - Failed: c.jpg",
+                           "  *** " + Out + "/Internal storage/c.jpg: " +
+                               SystemErrorText(HResult::FromWin32(WinError::FileNotFound)),
+                           "  1 file copied"}));
     EXPECT_EQ(Result.Copied, 1);
     EXPECT_EQ(Result.Failed, 2);
     EXPECT_FALSE(Result.Stopped);
@@ -695,7 +725,10 @@ TEST_F(DeviceTroubleTest, DeviceThatStopsAnsweringEndsTheRunInBoundedTimeWithThe
         EXPECT_LT(clock.elapsed(), 10000) << c.what; // ten times the device's time-out
         EXPECT_GT(ticks, 10) << c.what;              // the window's events went on
         EXPECT_EQ(log.mid(2),
-                  QStringList({"    + Copied: a.jpg", "  *** The portable device did not answer within 1 seconds",
+                  QStringList({"    - Failed: a.jpg",
+                               "  *** " + Out +
+                                   "/Internal storage/a.jpg: The portable device did not answer within 1 "
+                                   "seconds",
                                "  No files copied", "  Backup stopped: the portable device does not answer"}))
             << c.what;
         EXPECT_EQ(Result.Failed, 1);

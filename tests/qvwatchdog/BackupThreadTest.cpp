@@ -6,6 +6,8 @@
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/FullDisk.h"
+#include "tests/fakes/ScopedInstall.h"
+#include "tests/fakes/SwappingDestination.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/TestLists.h"
 #include "transfer/ExtFileTools.h"
@@ -269,7 +271,8 @@ TEST_F(BackupThreadTest, ALinkOnTheWayBelowTheWatchedFolderIsNotFollowed)
             << qPrintable(lines[0]);
         EXPECT_EQ(failed, L({"sub/secret.txt"}));
         EXPECT_EQ(ReadBytes(Copy(QStringLiteral("real/a.txt"))), "alpha");
-        EXPECT_FALSE(QFileInfo::exists(Copy(QStringLiteral("sub/secret.txt"))));
+        // A refused source makes nothing at the destination, not even its folder.
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(Copy(QStringLiteral("sub/secret.txt"))).path()));
         EXPECT_FALSE(QFileInfo::exists(AddPath(FJob.Dest, RemoveDrive(FRoot + QStringLiteral("/outside/secret.txt")))));
     }
 }
@@ -301,6 +304,38 @@ TEST_F(BackupThreadTest, NothingIsWrittenThroughALinkInsideTheDestination)
     FJob.Dest = FRoot + QStringLiteral("/BackupLink/");
     EXPECT_EQ(Run(L({"a.txt"})), QStringList{Head(QStringLiteral("a.txt"))});
     EXPECT_EQ(ReadBytes(FRoot + QStringLiteral("/Backup") + FSource + QStringLiteral("/a.txt")), "alpha");
+}
+
+// The copies' folder, swapped for a link to elsewhere by another process between the look at it and the writing of
+// the copy: nothing reaches elsewhere, the copy fails with a line that names the folder, and an older copy and its
+// versions stay as they were in the folder that was moved aside.
+TEST_F(BackupThreadTest, AFolderSwappedForALinkDuringTheCopyTakesNothing)
+{
+    WriteBytes(FSource + QStringLiteral("/a.txt"), "alpha");
+    const QString elsewhere = FRoot + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString folder = QFileInfo(Copy(QStringLiteral("a.txt"))).path();
+    for (const int retain : {0, 1}) {
+        QDir(FJob.Dest).removeRecursively();
+        QDir(folder + QStringLiteral(".moved")).removeRecursively();
+        FJob.Retain = retain;
+        if (retain > 0)
+            WriteBytes(Copy(QStringLiteral("a.txt")), "older copy");
+        TSwappingDestination swapping(folder, elsewhere);
+        TScopedInstall<TCopyDestination> install(&swapping);
+        QList<TFileOutcome> outcomes;
+        const QStringList lines = Run(L({"a.txt"}), nullptr, &outcomes);
+        EXPECT_TRUE(swapping.Swapped()) << retain;
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].contains(u'"' + folder + QStringLiteral("\" is a symbolic link"))) << qPrintable(lines[0]);
+        EXPECT_EQ(outcomes, QList<TFileOutcome>{foFailed}) << retain;
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        if (retain > 0) {
+            EXPECT_EQ(QDir(folder + QStringLiteral(".moved"))
+                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      L({"a.txt"}));
+        }
+    }
 }
 
 TEST_F(BackupThreadTest, ABackupNeverReplacesTheBackupOfAnotherFile)

@@ -5,6 +5,7 @@
 #include "platform/FileAttributes.h"
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/ScopedUmask.h"
+#include "tests/fakes/SwappingDestination.h"
 #include "tests/fakes/TestFiles.h"
 #include "transfer/EncryptedFormat.h"
 #include "transfer/FileErrors.h"
@@ -751,6 +752,76 @@ TEST_F(ExtFileToolsTest, ADestinationCreatedMeanwhileIsReplacedOnlyWithOverwrite
             EXPECT_EQ(thread.ErrorCode(), CopyError::Create | Flag);
             EXPECT_EQ(ReadBytes(out + "/dest"), "theirs");
         }
+    }
+}
+
+// Below an open destination root nothing is written through a link: a folder on the way that is a link fails the
+// copy with a text that names it, a folder that is swapped for a link while the copy is written (a new file, or
+// one that replaces an older copy) takes nothing of it and fails it the same way, and a source that is refused
+// makes no folder. Nothing ever reaches the folder the link points to. A copy by full name holds its folder open:
+// swapped meanwhile, the folder opened keeps the copy.
+TEST_F(ExtFileToolsTest, NothingBelowTheDestinationIsWrittenThroughALink)
+{
+    WriteBytes(Path("src"), "data");
+    ASSERT_TRUE(QFile::link(Path("src"), Path("src link")));
+    const QString elsewhere = Path("elsewhere");
+    QDir().mkpath(elsewhere);
+    struct Case
+    {
+        const char* name;
+        const char* dest;    // below the root "out", or the full name below the test's folder
+        bool root;           // given with the open root
+        const char* swapped; // the folder swapped for a link while the copy is written
+        const char* source;
+        int code;
+        const char* named;   // the path (below the test's folder) that the failure names
+        const char* written; // where the copy is to be found afterwards, below the test's folder
+    };
+    const Case cases[] = {
+        {"link on the way", "link/dest", true, "", "src", CopyError::Create, "out/link", ""},
+        {"link deeper on the way", "new/link/dest", true, "", "src", CopyError::Create, "out/new/link", ""},
+        {"swapped, new file", "sub/dest", true, "out/sub", "src", CopyError::Create, "out/sub", ""},
+        {"swapped, older copy replaced", "old/dest", true, "out/old", "src", CopyError::Create, "out/old", ""},
+        {"swapped, on the way", "deep/er/dest", true, "out/deep", "src", CopyError::Create, "out/deep", ""},
+        {"refused source", "made/not/dest", true, "", "src link", CopyError::SourceLink, "", ""},
+        {"full name, swapped", "out/full/dest", false, "out/full", "src", 0, "", "out/full.moved/dest"},
+    };
+    for (const Case& c : cases) {
+        QDir(Path("out")).removeRecursively();
+        QDir(Path("out/full.moved")).removeRecursively();
+        for (const char* folder : {"out/sub", "out/old", "out/deep/er", "out/new", "out/full"})
+            QDir().mkpath(Path(folder));
+        WriteBytes(Path("out/old/dest"), "older copy");
+        ASSERT_TRUE(QFile::link(elsewhere, Path("out/link")));
+        ASSERT_TRUE(QFile::link(elsewhere, Path("out/new/link")));
+        TOpenFolder::TPtr root;
+        ASSERT_EQ(TOpenFolder::OpenRoot(Path("out"), false, root), 0);
+        TSwappingDestination swapping(*c.swapped != 0 ? Path(c.swapped) : QString(), elsewhere);
+        TScopedInstall<TCopyDestination> install(&swapping);
+        TWinCopyThread thread(Path(c.source), c.root ? QString::fromLatin1(c.dest) : Path(c.dest), nullptr,
+                              {coOverwrite}, true);
+        if (c.root)
+            thread.SetDestRoot(root);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ErrorCode(), c.code == 0 ? 0 : c.code | Flag) << c.name;
+        EXPECT_EQ(swapping.Swapped(), *c.swapped != 0) << c.name;
+        if (*c.named != 0) {
+            EXPECT_TRUE(thread.SysErrorMsg().contains("\"" + Path(c.named) + "\""))
+                << c.name << ": " << qPrintable(thread.SysErrorMsg());
+        }
+        EXPECT_EQ(Entries(elsewhere), QStringList()) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(Path("out/made"))) << c.name;
+        if (*c.written != 0) {
+            EXPECT_EQ(ReadBytes(Path(c.written)), "data") << c.name;
+        }
+        // The older copy stays as it was, in the folder that was moved aside.
+        if (QFileInfo::exists(Path("out/old.moved"))) {
+            EXPECT_EQ(ReadBytes(Path("out/old.moved/dest")), "older copy") << c.name;
+            EXPECT_EQ(Entries(Path("out/old.moved")), QStringList{"dest"}) << c.name;
+        }
+        QDir(Path("out/old.moved")).removeRecursively();
+        QDir(Path("out/sub.moved")).removeRecursively();
+        QDir(Path("out/deep.moved")).removeRecursively();
     }
 }
 

@@ -1,0 +1,114 @@
+#include "platform/OpenFolder.h"
+
+#include "platform/WinErrors.h"
+#include "tests/fakes/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class OpenFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        ASSERT_TRUE(QDir().mkpath(Path("root/a/b")));
+        ASSERT_TRUE(QDir().mkpath(Path("elsewhere")));
+        ASSERT_TRUE(QFile::link(Path("elsewhere"), Path("root/link")));
+        WriteBytes(Path("root/file"), "file");
+        ASSERT_EQ(TOpenFolder::OpenRoot(Path("root"), false, FRoot), WinError::Success);
+    }
+
+    QString Path(const QString& Name) const { return FDir.filePath(Name); }
+
+    QTemporaryDir FDir;
+    TOpenFolder::TPtr FRoot;
+};
+
+// Folders below the root are opened and made from their parents, never through a link; what fails names the entry.
+TEST_F(OpenFolderTest, StepsDownWithoutFollowingALink)
+{
+    struct Case
+    {
+        const char* path;
+        bool create;
+        int code;
+        const char* failed; // below the test's folder
+    };
+    const Case cases[] = {
+        {"a/b", false, WinError::Success, ""},
+        {"a/new/newer", true, WinError::Success, ""},
+        {"a/missing", false, WinError::FileNotFound, "root/a/missing"},
+        {"link", true, WinError::StoppedOnSymlink, "root/link"},
+        {"link/made", true, WinError::StoppedOnSymlink, "root/link"},
+        {"file/x", true, WinError::Directory, "root/file"},
+        {"a/../link", true, WinError::InvalidName, "root/a/.."},
+    };
+    for (const Case& c : cases) {
+        TOpenFolder::TPtr folder;
+        QString failed;
+        EXPECT_EQ(FRoot->OpenPath(QString::fromLatin1(c.path), c.create, folder, failed), c.code) << c.path;
+        EXPECT_EQ(failed, *c.failed != 0 ? Path(c.failed) : QString()) << c.path;
+        EXPECT_EQ(folder != nullptr, c.code == WinError::Success) << c.path;
+        if (folder != nullptr) {
+            EXPECT_EQ(folder->Path(), Path("root/") + c.path);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(Path("root/a/new/newer")).isDir());
+    EXPECT_EQ(QDir(Path("elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A folder that was swapped for a link, or for another folder, after it was opened is told apart from one that is
+// still in place; the files it takes meanwhile stay in the folder opened.
+TEST_F(OpenFolderTest, CheckInPlaceFindsAFolderSwappedAfterItWasOpened)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> swap;
+        int code;
+        const char* failed;
+    };
+    const Case cases[] = {
+        {"in place", [] { return true; }, WinError::Success, ""},
+        {"link",
+         [this] {
+             return QFile::rename(Path("root/a"), Path("root/a.moved")) &&
+                    QFile::link(Path("elsewhere"), Path("root/a"));
+         },
+         WinError::StoppedOnSymlink, "root/a"},
+        {"other folder",
+         [this] { return QFile::rename(Path("root/a"), Path("root/a.moved")) && QDir().mkpath(Path("root/a/b")); },
+         WinError::SharingViolation, "root/a/b"},
+        {"gone", [this] { return QFile::rename(Path("root/a"), Path("root/a.moved")); }, WinError::FileNotFound,
+         "root/a"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(Path("root/a"));
+        QDir(Path("root/a")).removeRecursively();
+        QDir(Path("root/a.moved")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(Path("root/a/b")));
+        TOpenFolder::TPtr folder;
+        QString failed;
+        ASSERT_EQ(FRoot->OpenPath(QStringLiteral("a/b"), false, folder, failed), WinError::Success);
+        ASSERT_TRUE(c.swap()) << c.name;
+        EXPECT_EQ(folder->CheckInPlace(failed), c.code) << c.name;
+        EXPECT_EQ(failed, *c.failed != 0 ? Path(c.failed) : QString()) << c.name;
+        int handle = -1;
+        ASSERT_EQ(folder->CreateLocked(QStringLiteral("new"), handle), WinError::Success) << c.name;
+        ::close(handle);
+        EXPECT_TRUE(
+            QFileInfo::exists(Path(QFileInfo::exists(Path("root/a.moved")) ? "root/a.moved/b/new" : "root/a/b/new")))
+            << c.name;
+        EXPECT_EQ(QDir(Path("elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << c.name;
+    }
+}
+
+} // namespace
