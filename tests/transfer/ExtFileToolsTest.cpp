@@ -131,6 +131,7 @@ bool WaitUntil(const std::function<bool()>& Ready)
     return Ready();
 }
 
+#ifndef QV_THREAD_SANITIZER
 // What /usr/bin/python3's gzip module unpacks from Name, or an empty result on any failure.
 QByteArray PythonGunzip(const QString& Name)
 {
@@ -146,6 +147,7 @@ int GzipTest(const QString& Name)
 {
     return QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-t"), Name});
 }
+#endif
 
 struct TToolResult
 {
@@ -985,13 +987,12 @@ TEST_F(ExtFileToolsTest, FullDiskOrWriteErrorLeavesTheOldFileAlone)
     }
 }
 
+#ifndef QV_THREAD_SANITIZER
+// Not in the ThreadSanitizer build: Qt starts a process by a clone that shares the memory until it runs the
+// program; the sanitizer's records of this process suffer from it, and it then takes the next copy threads'
+// ordered hand-offs for races. The main build runs it.
 TEST_F(ExtFileToolsTest, NamesWithBlanksQuotesAndNewlines)
 {
-#ifdef QV_THREAD_SANITIZER
-    // Qt starts a process by a clone that shares the memory until it runs the program; the sanitizer's records
-    // of this process suffer from it, and it then takes the next copy threads' ordered hand-offs for races.
-    GTEST_SKIP() << "starts processes between copies, which ThreadSanitizer cannot follow";
-#endif
     const QByteArray data = RandomBytes(10'000, true);
     const QString names[] = {QStringLiteral("a b  c.txt"), QStringLiteral("say \"hi\" 'there'.txt"),
                              QStringLiteral("two\nlines.txt"), QStringLiteral("-leading dash ;$(x)"),
@@ -1009,14 +1010,12 @@ TEST_F(ExtFileToolsTest, NamesWithBlanksQuotesAndNewlines)
         EXPECT_TRUE(PythonGunzip(Path(name + QStringLiteral(".gz"))) == data) << qPrintable(name);
     }
 }
+#endif
 
+#ifndef QV_THREAD_SANITIZER
+// Not in the ThreadSanitizer build, as above: it starts processes between copies.
 TEST_F(ExtFileToolsTest, GzipMembersPassGzipAndPythonAndTheVerification)
 {
-#ifdef QV_THREAD_SANITIZER
-    // Qt starts a process by a clone that shares the memory until it runs the program; the sanitizer's records
-    // of this process suffer from it, and it then takes the next copy threads' ordered hand-offs for races.
-    GTEST_SKIP() << "starts processes between copies, which ThreadSanitizer cannot follow";
-#endif
     struct Case
     {
         const char* name;
@@ -1050,6 +1049,7 @@ TEST_F(ExtFileToolsTest, GzipMembersPassGzipAndPythonAndTheVerification)
         }
     }
 }
+#endif
 
 TEST_F(ExtFileToolsTest, VerificationReadsWhatGzipWritesAndFindsDamage)
 {
@@ -1363,12 +1363,11 @@ TEST_F(ExtFileToolsTest, OptionsChooseTheOperation)
     }
 }
 
+#ifndef QV_THREAD_SANITIZER
+// Not in the ThreadSanitizer build: its shadow memory would swamp the process's peak memory measured here.
 // The resident memory a copy needs stays the same however large the file is.
 TEST_F(ExtFileToolsTest, PeakMemoryDoesNotGrowWithTheFile)
 {
-#ifdef QV_THREAD_SANITIZER
-    GTEST_SKIP() << "measures the process's peak memory, which ThreadSanitizer's shadow memory swamps";
-#endif
     const QString source = Path("big");
     {
         QFile big(source);
@@ -1399,5 +1398,6 @@ TEST_F(ExtFileToolsTest, PeakMemoryDoesNotGrowWithTheFile)
         EXPECT_LT(peakKiB() - before, 48 * 1024) << options.Bits();
     }
 }
+#endif
 
 } // namespace
