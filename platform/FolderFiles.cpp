@@ -2,6 +2,7 @@
 
 #include "platform/FileHandles.h"
 #include "platform/NativePath.h"
+#include "platform/OpenFolder.h"
 #include "platform/WinErrors.h"
 
 #include <QFileInfo>
@@ -19,23 +20,6 @@ constexpr mode_t PermissionMask = 0777;
 constexpr mode_t OwnerReadWrite = 0600;
 // Attempts at a free name for the new file; each name holds 64 random bits, so a clash means someone is at work.
 constexpr int NameAttempts = 16;
-
-// An open folder that is closed when it goes.
-class TOpenFolder
-{
-public:
-    explicit TOpenFolder(const QString& Folder)
-        : FHandle(::open(NativePath(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    ~TOpenFolder() { FileHandles::Close(FHandle); }
-    TOpenFolder(const TOpenFolder&) = delete;
-    TOpenFolder& operator=(const TOpenFolder&) = delete;
-    int Handle() const { return FHandle; }
-
-private:
-    int FHandle;
-};
 
 // The permission bits the file Name in Folder gets: those of the regular file it replaces, else those of a new
 // file; Private keeps the owner's read and write bits only. 5 for a folder of that name.
@@ -125,9 +109,10 @@ int WriteReplacing(const QString& Path, const QByteArray& Bytes, bool Private)
     const QByteArray name = NativePath(info.fileName());
     if (name.isEmpty())
         return WinError::InvalidName;
-    const TOpenFolder folder(info.path());
-    if (folder.Handle() < 0)
-        return LastWinError();
+    TOpenFolder::TPtr open;
+    if (const int rc = TOpenFolder::OpenRoot(info.path(), false, open); rc != WinError::Success)
+        return rc;
+    const TOpenFolder& folder = *open;
     mode_t bits = 0;
     if (const int rc = TargetBits(folder.Handle(), name, Private, bits); rc != WinError::Success)
         return rc;
