@@ -105,6 +105,22 @@ protected:
         FForm->FormCreate(FSettings, Args);
         return *FForm;
     }
+    // Opens the window with a.txt waiting and starts a backup whose copy hangs in Stuck (installed by the caller)
+    // until its stall limit; the caller checks that the copy hangs (Stuck.Stuck() == 1).
+    TMainForm& StartStuckBackup(const TStuckDestination& Stuck, std::chrono::milliseconds StallLimit)
+    {
+        WriteSettings(1800, {QStringLiteral("a.txt")});
+        WriteBytes(FData + QStringLiteral("/a.txt"), "one");
+        TMainForm& form = Open();
+        form.Controller().StallLimit = StallLimit;
+        form.Controller().CancelWait = std::chrono::milliseconds(300);
+        form.show();
+        EXPECT_TRUE(form.StartMonitoring());
+        form.Controller().RequestBackup();
+        form.tmBackupTimer();
+        WaitFor([&] { return Stuck.Stuck() == 1; });
+        return form;
+    }
     QString Saved(const QString& Section, const QString& Key) const
     {
         return TUnicodeIniFile::CreateForRead(IniName())->ReadString(Section, Key, QStringLiteral("<none>"));
@@ -272,19 +288,11 @@ TEST_F(DirectMainTest, QuitDuringTheLastRunWaitsForItAndSavesAfterwards)
 
 TEST_F(DirectMainTest, AQuitEndsTheProgramEvenWhenACopyIsStuck)
 {
-    WriteSettings(1800, {QStringLiteral("a.txt")});
-    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
     TStuckDestination stuck(FRoot + QStringLiteral("/fifo"));
     ASSERT_TRUE(stuck.Made());
     TScopedInstall<TCopyDestination> install(&stuck);
-    TMainForm& form = Open();
-    form.Controller().StallLimit = std::chrono::milliseconds(300);
-    form.Controller().CancelWait = std::chrono::milliseconds(300);
-    form.show();
-    ASSERT_TRUE(form.StartMonitoring());
-    form.Controller().RequestBackup();
-    form.tmBackupTimer();
-    ASSERT_TRUE(WaitFor([&] { return stuck.Stuck() == 1; }));
+    TMainForm& form = StartStuckBackup(stuck, std::chrono::milliseconds(300));
+    ASSERT_EQ(stuck.Stuck(), 1);
     // A signal: the run hangs in its copy, yet the program ends with the file pending in its settings.
     form.QuitProgram(false);
     EXPECT_EQ(stuck.Stuck(), 1);
@@ -298,19 +306,11 @@ TEST_F(DirectMainTest, AQuitEndsTheProgramEvenWhenACopyIsStuck)
 // after the stall limit, with the file still pending in its settings.
 TEST_F(DirectMainTest, ATerminationEndsAWaitingQuitWithinMoments)
 {
-    WriteSettings(1800, {QStringLiteral("a.txt")});
-    WriteBytes(FData + QStringLiteral("/a.txt"), "one");
     TStuckDestination stuck(FRoot + QStringLiteral("/fifo"));
     ASSERT_TRUE(stuck.Made());
     TScopedInstall<TCopyDestination> install(&stuck);
-    TMainForm& form = Open();
-    form.Controller().StallLimit = std::chrono::seconds(60);
-    form.Controller().CancelWait = std::chrono::milliseconds(300);
-    form.show();
-    ASSERT_TRUE(form.StartMonitoring());
-    form.Controller().RequestBackup();
-    form.tmBackupTimer();
-    ASSERT_TRUE(WaitFor([&] { return stuck.Stuck() == 1; }));
+    TMainForm& form = StartStuckBackup(stuck, std::chrono::seconds(60));
+    ASSERT_EQ(stuck.Stuck(), 1);
     QTimer::singleShot(0, &form, [&] { form.Terminate(); });
     QElapsedTimer elapsed;
     elapsed.start();
