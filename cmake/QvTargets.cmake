@@ -57,9 +57,12 @@ function(qv_test target folder)
         # Tests start the fake main program as a child process.
         add_dependencies(${target} fake_quorvane)
     endif()
+    # A test that skips itself for want of something on the machine is listed as skipped in ctest's summary, not
+    # counted as passed, so that a run on a machine that lacks a package shows what it did not test.
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${QV_TEST_ENVIRONMENT}"
+                   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
                    TIMEOUT 120)
 endfunction()
 

@@ -9,6 +9,10 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-x11 python3 python3-dbusmock python3-cryptography python3-aiosmtpd openssl ca-certificates p7zip-full zip unzip
     systemd
+    # The C library's debugging symbols: without them the ThreadSanitizer build's reports cannot name the C library's
+    # own routines, and the one suppression of tests/tsan.supp that names such a routine (its time-zone set-up)
+    # would not match.
+    libc6-dbg
 )
 
 as_root() {

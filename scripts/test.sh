@@ -2,8 +2,19 @@
 # Installs the dependencies, builds the suite with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # the whole test suite with ctest; then runs the tests of the threaded code again in a second build with
 # ThreadSanitizer, where a data race fails the run.
+#
+#   scripts/test.sh [--tsan-only]
+#
+# --tsan-only builds and runs only the ThreadSanitizer stage (a quick check, as in scripts/fresh-machine.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+main_stage=true
+case "${1:-}" in
+--tsan-only) main_stage=false ;;
+"") ;;
+*) echo "usage: scripts/test.sh [--tsan-only]" >&2 && exit 2 ;;
+esac
 
 bash scripts/install-deps.sh
 
@@ -14,10 +25,12 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 /usr/bin/python3 scripts/check-includes.py
 
 build=${QV_TEST_BUILD_DIR:-build-test}
-# The benchmarks are built with the tests (and not run), so that a renamed type breaks the build, not the next
-# measurement.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
-cmake --build "$build"
+if $main_stage; then
+    # The benchmarks are built with the tests (and not run), so that a renamed type breaks the build, not the next
+    # measurement.
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
+    cmake --build "$build"
+fi
 
 # ThreadSanitizer excludes the other sanitizers, hence a build of its own; it builds only the test programs of the
 # code that runs on several threads (tests/CMakeLists.txt), to keep the run short on a machine with few cores.
@@ -46,7 +59,8 @@ if [ "$(id -u)" -eq 0 ]; then
     echo 'qvexpired:Qv-Expired-7' | chpasswd
     usermod --expiredate 1 qvexpired
     if runuser -u "$tester" -- test -r CMakeLists.txt -a -x tests/data; then
-        chown -R "$tester" "$build" "$tsan_build"
+        chown -R "$tester" "$tsan_build"
+        ! $main_stage || chown -R "$tester" "$build"
         as_tester=(runuser -u "$tester" -- env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS
             HOME="$(getent passwd "$tester" | cut -d: -f6)")
     else
@@ -55,6 +69,6 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 # Both builds' tests run, even when the first fail, so that one run shows every failure.
 status=0
-"${as_tester[@]}" "${run_ctest[@]}" --test-dir "$build" || status=$?
+! $main_stage || "${as_tester[@]}" "${run_ctest[@]}" --test-dir "$build" || status=$?
 "${as_tester[@]}" "${run_ctest[@]}" --test-dir "$tsan_build" || status=$?
 exit "$status"
