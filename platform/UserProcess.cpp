@@ -1,6 +1,7 @@
 #include "platform/UserProcess.h"
 
 #include "platform/SecretMemory.h"
+#include "platform/TerminalTail.h"
 #include "platform/WinErrors.h"
 
 #include <QDeadlineTimer>
@@ -20,8 +21,8 @@
 
 namespace {
 
-// Each logon through su: the account, the program, the outcome and (debug) what su wrote on the terminal. Never the
-// password, nor the program's arguments.
+// Each logon through su: the account, the program, the outcome and (debug) the end of what su wrote on the terminal.
+// Never the password, nor the program's arguments.
 Q_LOGGING_CATEGORY(lcSu, "qv.platform.su", QtWarningMsg)
 
 // Lines that the script below writes to the terminal, all before the program starts.
@@ -44,6 +45,10 @@ constexpr char Script[] = "cd -- \"$0\" 2>/dev/null || { printf '\\001QV-NODIR\\
 
 // PAM's own answer limit; a longer password cannot be typed at su's prompt.
 constexpr qsizetype MaxPasswordSize = 511;
+
+// How long su may take to end the account's shell and close its session after SIGTERM before it is killed. su
+// itself gives the shell two seconds before it kills it.
+constexpr int SuEndGraceMs = 3000;
 
 TUserProcessStarter* gInstalled = nullptr;
 
@@ -86,13 +91,6 @@ bool WriteAll(int Fd, const QByteArray& Bytes)
     return true;
 }
 
-// The text after the last line end, without CR and trailing blanks: where a prompt stands.
-QByteArray PendingLine(const QByteArray& Output, qsizetype From)
-{
-    const qsizetype eol = Output.lastIndexOf('\n');
-    return Output.mid(qMax(From, eol + 1)).replace('\r', QByteArray()).trimmed();
-}
-
 // The code of a logon that su ended without the script's start line.
 int FailedLogonCode(const QByteArray& Output, bool Answered)
 {
@@ -112,20 +110,53 @@ int FailedLogonCode(const QByteArray& Output, bool Answered)
     return text.contains("authentication failure") ? WinError::LogonFailure : WinError::LogonNotGranted;
 }
 
-// Ends su after a logon this side gave up, and reaps it.
-void EndSu(pid_t Pid)
+// Reads what su still writes on the terminal at Master into Output, so that su never blocks on a full terminal,
+// until su has ended; gives up on the deadline and returns false then.
+bool WaitForSuEnd(pid_t Pid, int Master, TTerminalTail& Output, const QDeadlineTimer& Deadline,
+                  const std::function<void()>& Idle)
+{
+    bool open = true;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(Pid, &status, WNOHANG);
+        if (ended == Pid || (ended < 0 && errno != EINTR))
+            return true;
+        if (Deadline.hasExpired())
+            return false;
+        // Once every other end of the terminal is closed (EIO), there is nothing more to read: poll only sleeps.
+        pollfd ready{Master, POLLIN, 0};
+        if (poll(&ready, open ? 1 : 0, 50) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(Master, buffer, sizeof buffer);
+            if (n > 0)
+                Output.Append(buffer, n);
+            else if (n == 0 || errno != EINTR)
+                open = false;
+        }
+        if (Idle)
+            Idle();
+    }
+}
+
+// Ends su after a logon this side gave up, and reaps it. su forwards SIGTERM to the account's shell; killed
+// after a short grace, su's end still closes the terminal of the account's session (su --pty), and the kernel
+// hangs that session up: its shell and the processes of its foreground group get SIGHUP. We may not signal them
+// ourselves, as they run under the other account.
+void EndSu(pid_t Pid, int Master, TTerminalTail& Output, const std::function<void()>& Idle)
 {
     kill(Pid, SIGTERM);
-    int status = 0;
-    while (waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (WaitForSuEnd(Pid, Master, Output, QDeadlineTimer(SuEndGraceMs), Idle))
+        return;
+    qCInfo(lcSu, "su did not end within %d ms of SIGTERM: killed", SuEndGraceMs);
+    kill(Pid, SIGKILL);
+    WaitForSuEnd(Pid, Master, Output, QDeadlineTimer(QDeadlineTimer::Forever), Idle);
 }
 
 // The logon through su at SuPath and the start of Args[0] as User; Output receives what su wrote on the terminal
 // (prompts and its messages, never the password, which goes only to a prompt that does not echo it).
 int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QByteArray& Password,
             const QStringList& Args, const QString& WorkDir, TProcessHandle& Handle, const std::function<void()>& Idle,
-            QByteArray& Output)
+            TTerminalTail& Output)
 {
     Handle.Close();
     if (Args.isEmpty() || Args.first().isEmpty())
@@ -146,7 +177,11 @@ int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QBy
     const QByteArray display = qgetenv("DISPLAY");
     if (!display.isEmpty())
         argBytes << "--whitelist-environment=DISPLAY";
-    argBytes << "--shell=/bin/sh"
+    // su --pty gives the account's session a terminal of its own, held by su: whenever su ends, the kernel hangs
+    // that session up, so nothing the logon started stays behind (see EndSu). Without it the account's shell would
+    // run in a session without terminal that neither we nor su's end could reach.
+    argBytes << "--pty"
+             << "--shell=/bin/sh"
              << "--command" << Script << "--" << QFile::encodeName(User)
              << (WorkDir.isEmpty() ? QByteArray(".") : QFile::encodeName(WorkDir)) << QFile::encodeName(program);
     for (qsizetype i = 1; i < Args.size(); ++i)
@@ -213,48 +248,46 @@ int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QBy
         return forkError;
     }
 
-    qsizetype answeredAt = -1; // where the output stood when the password was written
-    bool ended = false;
+    // Every way out of a logon that did not start the program ends su, and with it the account's session.
+    const auto giveUp = [&](int Code) {
+        EndSu(pid, master, Output, Idle);
+        close(master);
+        return Code;
+    };
+    qint64 answeredAt = -1; // where the output stood when the password was written
     const QDeadlineTimer deadline(TimeoutMs);
-    while (!ended) {
-        if (deadline.hasExpired()) {
-            EndSu(pid);
-            close(master);
-            return WinError::Timeout;
-        }
+    for (;;) {
+        if (deadline.hasExpired())
+            return giveUp(WinError::Timeout);
         pollfd ready{master, POLLIN, 0};
         if (poll(&ready, 1, 100) > 0) {
-            char buffer[1024];
+            char buffer[4096];
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0)
-                Output.append(buffer, n);
+                Output.Append(buffer, n);
             else if (n == 0 || errno != EINTR)
-                ended = true; // EIO: su and everything it started closed the terminal
+                break; // EIO: su and everything it started closed the terminal
         }
         if (Idle)
             Idle();
 
-        if (Output.contains(MarkStart)) {
+        if (Output.Arrived(MarkStart)) {
             // The account's shell runs: a logon without any password is refused, as blank passwords are for
             // logons other than at the console. Root is never asked for one.
             const bool allowed = answeredAt >= 0 || geteuid() == 0;
-            if (!WriteAll(master, allowed ? QByteArray("go\n") : QByteArray("no\n")) || !allowed) {
-                EndSu(pid);
-                close(master);
-                return allowed ? WinError::GenFailure : WinError::AccountRestriction;
-            }
+            if (!WriteAll(master, allowed ? QByteArray("go\n") : QByteArray("no\n")) || !allowed)
+                return giveUp(allowed ? WinError::GenFailure : WinError::AccountRestriction);
             // The terminal stays open with the handle until the program ends: closing it would hang up su.
             Handle = TProcessHandle(pid, master);
             return WinError::Success;
         }
-        const QByteArray pending = PendingLine(Output, answeredAt < 0 ? 0 : answeredAt);
+        const QByteArray pending = Output.PendingLine(qMax<qint64>(answeredAt, 0));
         if (!pending.toLower().endsWith("password:"))
             continue;
         if (answeredAt >= 0) {
             // A second prompt: PAM wants a new password or another answer this side does not have.
-            EndSu(pid);
-            close(master);
-            return Output.toLower().contains("change") ? WinError::PasswordMustChange : WinError::LogonFailure;
+            return giveUp(Output.Text().toLower().contains("change") ? WinError::PasswordMustChange
+                                                                     : WinError::LogonFailure);
         }
         // The password goes only to a prompt that does not echo it.
         termios attrs{};
@@ -263,19 +296,16 @@ int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QBy
         QByteArray answer = Password + '\n';
         const bool written = WriteAll(master, answer);
         WipeSecret(answer);
-        if (!written) {
-            EndSu(pid);
-            close(master);
-            return WinError::LogonFailure;
-        }
-        answeredAt = Output.size();
+        if (!written)
+            return giveUp(WinError::LogonFailure);
+        answeredAt = Output.Total();
     }
 
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    // su ends after closing the terminal; a su that stays is ended as on the time-out.
+    if (!WaitForSuEnd(pid, master, Output, deadline, Idle))
+        return giveUp(WinError::Timeout);
     close(master);
-    return FailedLogonCode(Output, answeredAt >= 0);
+    return FailedLogonCode(Output.Text(), answeredAt >= 0);
 }
 
 } // namespace
@@ -291,7 +321,7 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
     qCInfo(lcSu, "Logon of %s through %s to start %s", qUtf8Printable(User),
            FSuPath.isEmpty() ? "su (not found)" : qUtf8Printable(FSuPath),
            Args.isEmpty() ? "nothing" : qUtf8Printable(Args.first()));
-    QByteArray output;
+    TTerminalTail output;
     const int code = SuLogon(FSuPath, FTimeoutMs, User, Password, Args, WorkDir, Handle, Idle, output);
     if (code == WinError::Success)
         qCInfo(lcSu, "Logon of %s went through: the program runs as process %lld", qUtf8Printable(User),
@@ -299,8 +329,9 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
     else
         qCInfo(lcSu, "Logon of %s failed with code %d%s", qUtf8Printable(User), code,
                IsLogonRefusal(code) ? " (a refused logon)" : "");
-    if (!output.isEmpty())
-        qCDebug(lcSu, "su wrote: %s", output.replace('\001', ' ').simplified().constData());
+    if (output.Total() > 0)
+        qCDebug(lcSu, "su wrote %lld bytes, at the end: %s", static_cast<long long>(output.Total()),
+                QByteArray(output.Text()).replace('\001', ' ').simplified().constData());
     return code;
 }
 

@@ -12,6 +12,12 @@
 // one; its standard input, output and error are /dev/null. It can open windows on that X11 display only when
 // the display's owner allows the account (xhost +SI:localuser:NAME); a Wayland session admits no other user.
 //
+// The logon is a session of the account on a terminal that su holds (su --pty), as a terminal logon is: the
+// account's login profile runs in it, then the program as its leader. When the program ends, or a logon this
+// side gives up (a time-out, a refusal) ends su, the system hangs that session up, and the processes still in its
+// foreground group get SIGHUP: a profile that hangs or prints without end leaves nothing behind, and a process the
+// program starts to outlive it must leave the session (setsid), as after any terminal logon.
+//
 // Production code asks the static facade UserProcess; a test installs a starter of its own.
 
 #include "platform/ProcessLauncher.h"
@@ -27,8 +33,8 @@ public:
     virtual ~TUserProcessStarter() = default;
     // Starts Args[0] with the other entries as arguments as account User (a name without domain) with
     // Password; WorkDir, when not empty, becomes its current folder. Idle, when set, is called about every
-    // 100 ms while the logon takes its time. Returns 0 and the open Handle (its exit code is the program's;
-    // a death by signal S reads as 128 + S), or an error code:
+    // 100 ms while the logon takes its time, and while a failed logon is ended. Returns 0 and the open Handle (its exit
+    // code is the program's; a death by signal S reads as 128 + S), or an error code:
     //   1326 (LogonFailure)     wrong password, or no such account
     //   1327 (AccountRestriction) the account has no password: su asked for none
     //   1793 (AccountExpired)   the account has expired (a locked account: usermod --expiredate 1)
@@ -37,7 +43,8 @@ public:
     //   127 (ProcNotFound)      "su" is not on this system
     //   2 (FileNotFound)        the program does not exist for the account; 5 it is not executable
     //   267 (Directory)         the account cannot enter WorkDir
-    //   1460 (Timeout)          su did not finish the logon in time
+    //   1460 (Timeout)          su did not finish the logon in time (a login profile that waits or prints
+    //                           without end); su and the account's session are ended before this returns
     // A locked password (passwd --lock) cannot be told from a wrong one and gives 1326. Called by root, su asks
     // for no password, so the password is not checked then.
     virtual int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
@@ -45,7 +52,8 @@ public:
 };
 
 // The starter over su. SuPath empty: /usr/bin/su, else /bin/su (never looked up in PATH, which would hand the
-// password to whatever "su" comes first there).
+// password to whatever "su" comes first there). TimeoutMs bounds the logon; ending su after it takes a few
+// seconds more at most.
 class TSuProcessStarter : public TUserProcessStarter
 {
 public:

@@ -23,6 +23,23 @@ QString AccountName(const QString& User, const QString& Domain)
     return local ? User : Domain + u'\\' + User;
 }
 
+namespace {
+
+// The texts of the failures that the system's text would not name: no su here, a logon that did not end in time.
+QString StartFailureText(int Code)
+{
+    switch (Code) {
+    case WinError::ProcNotFound:
+        return SafeFormat(Tr("\"%s\" not found on this system!"), QStringLiteral("su"));
+    case WinError::Timeout:
+        return Tr("The logon timed out: the account's login profile did not end in time.");
+    default:
+        return SystemErrorMsg(Code);
+    }
+}
+
+} // namespace
+
 TProcessHandle StartProcessAsUser(const QString& User, const QString& Domain, const QString& Password,
                                   const QString& CmdLine, const QString& CurrentDir)
 {
@@ -33,8 +50,5 @@ TProcessHandle StartProcessAsUser(const QString& User, const QString& Domain, co
     WipeSecret(password);
     if (code == WinError::Success)
         return handle;
-    throw EUserProcessError(code == WinError::ProcNotFound
-                                ? SafeFormat(Tr("\"%s\" not found on this system!"), QStringLiteral("su"))
-                                : SystemErrorMsg(code),
-                            code);
+    throw EUserProcessError(StartFailureText(code), code);
 }

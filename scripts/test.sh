@@ -58,6 +58,17 @@ if [ "$(id -u)" -eq 0 ]; then
     id qvexpired >/dev/null 2>&1 || useradd --no-create-home --shell /bin/sh qvexpired
     echo 'qvexpired:Qv-Expired-7' | chpasswd
     usermod --expiredate 1 qvexpired
+    # qvother's login profile misbehaves for the tests of logons that never finish, and only for them: it prints
+    # without end for a program named .../qv-profile-floods-N and waits for one named .../qv-profile-hangs-N, N a
+    # number unique to the test's run (tests/fakes/FakeUserProcess.h).
+    profile="$(getent passwd qvother | cut -d: -f6)/.profile"
+    hooks='case $1 in */qv-profile-floods-*) yes "$1" ;; */qv-profile-hangs-*) sleep "2000.${1##*-}" & sleep "1000.${1##*-}" ;; esac # qv-test-hooks'
+    if ! grep -qxF -- "$hooks" "$profile" 2>/dev/null; then
+        touch "$profile"
+        sed -i '/# qv-test-hooks$/d' "$profile"
+        printf '%s\n' "$hooks" >>"$profile"
+        chown qvother: "$profile"
+    fi
     if runuser -u "$tester" -- test -r CMakeLists.txt -a -x tests/data; then
         chown -R "$tester" "$tsan_build"
         ! $main_stage || chown -R "$tester" "$build"

@@ -158,6 +158,26 @@ TEST_F(UserProcessTest, MissingProgramOrFolderIsReported)
     EXPECT_FALSE(handle.IsOpen());
 }
 
+// A login profile that prints without end or waits for ever: the logon ends at its time-out, reads what su
+// writes meanwhile so that su can end, keeps the window's events going, and leaves no process of the account's
+// session behind, although they run under the other account.
+TEST_F(UserProcessTest, UnendingProfileEndsWithTheLogonTimeOut)
+{
+    ASSERT_TRUE(TUnendingProfile::Installed()) << "scripts/test.sh writes the test account's profile";
+    for (const auto kind : {TUnendingProfile::upFloods, TUnendingProfile::upHangs}) {
+        const TUnendingProfile profile(kind, Dir.path());
+        int idle = 0;
+        TProcessHandle handle;
+        EXPECT_EQ(TSuProcessStarter(QString(), 3000)
+                      .Start(OtherTestUser, OtherTestPassword, {profile.Program}, {}, handle, [&] { ++idle; }),
+                  WinError::Timeout)
+            << profile.Program.toStdString();
+        EXPECT_FALSE(handle.IsOpen());
+        EXPECT_GT(idle, 0);
+        EXPECT_EQ(profile.ProcessesLeft().join(u'\n').toStdString(), "") << profile.Program.toStdString();
+    }
+}
+
 TEST(UserProcess, MissingSuIsReportedBeforeAnything)
 {
     QTemporaryDir dir;

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -331,6 +333,38 @@ TEST_F(GroupRunTest, FailedLogonHoldsForTheWholeUnattendedRun)
     MessageBoxScript boxes;
     EXPECT_TRUE(run.RunGroup(0, true));
     EXPECT_EQ(Starter.Calls.size(), 3);
+}
+
+// Through su with the test account of scripts/test.sh, whose login profile prints without end for this main
+// program: the unattended run ends the logon at its time-out, says so in its log, runs the next group, and
+// leaves no process of the logon behind.
+TEST_F(GroupRunTest, UnendingLogonEndsAtItsTimeOut)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "su asks root for no password; scripts/test.sh runs the suite as qvtester";
+    if (!getpwnam(OtherTestUser))
+        GTEST_SKIP() << "the test account is missing: scripts/test.sh creates it when it runs as root";
+    ASSERT_TRUE(TUnendingProfile::Installed()) << "scripts/test.sh writes the test account's profile";
+    const TUnendingProfile profile(TUnendingProfile::upFloods, Dir.path());
+    ASSERT_TRUE(QFile::link(FakeMainProgramPath(), profile.Program));
+    Settings.QvPath = profile.Program;
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    TTaskProperties& other = AddGroup("Other", {Task("a.buj")});
+    other.User = OtherTestUser;
+    other.SetPassword(OtherTestPassword);
+    AddGroup("Mine", {Task("mine.buj")}).User.clear();
+    TSuProcessStarter su(QString(), 3000);
+    TScopedInstall<UserProcess> realSu(&su);
+    TGroupRun run(Settings);
+    run.Options = ParseStarterArguments({"Other", "Mine", "/force", "/logmode:1"});
+
+    EXPECT_EQ(run.CheckForce(), ssErrors);
+    const QString error = "  *** Error on starting Quorvane: The logon timed out: the account's login profile did "
+                          "not end in time.";
+    EXPECT_EQ(run.LogList.filter("***"), QStringList{error});
+    EXPECT_TRUE(ReadFakeMainProgramRecord(Dir.filePath("record-mine.buj.txt")));
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(run.LogName())).contains(error + "\n"));
+    EXPECT_EQ(profile.ProcessesLeft().join(u'\n').toStdString(), "");
 }
 
 // The password is held in plain text only until the logons are done: the process cannot be dumped while it is

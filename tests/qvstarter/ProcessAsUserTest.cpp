@@ -39,6 +39,7 @@ TEST(ProcessAsUserTest, FailureGivesTheSystemTextAndTheCode)
         {WinError::FileNotFound, "No such file or directory (ENOENT)"},
         {WinError::AccountExpired, "The user's account has expired. (0x00000701)"},
         {WinError::ProcNotFound, "\"su\" not found on this system!"},
+        {WinError::Timeout, "The logon timed out: the account's login profile did not end in time."},
     };
     for (const Case& c : cases) {
         fake.Code = c.code;
