@@ -128,6 +128,18 @@ TEST_F(StarterMainTest, WindowWithoutForceUnattendedRunWithout)
     EXPECT_FALSE(QFileInfo::exists(IniName()));
 }
 
+// Quitting with nothing to keep in the main program's settings file makes none.
+TEST_F(StarterMainTest, QuittingMakesNoMainSettingsFile)
+{
+    MessageBoxScript boxes;
+    {
+        const auto form = Start();
+        form->bbQuit->click();
+    }
+    EXPECT_TRUE(QFileInfo::exists(IniName()));
+    EXPECT_FALSE(QFileInfo::exists(SettingsDir + "Quorvane.ini"));
+}
+
 // What the user sets in the window (groups, account, fixed password, options, task files with their marks) is
 // in the settings file after closing and comes back into the controls at the next start.
 TEST_F(StarterMainTest, GroupsAndAccountsSurviveSaveAndLoad)
