@@ -1,5 +1,6 @@
 #include "foundation/ListUtils.h"
 
+#include "foundation/UnicodeIniFile.h"
 #include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
 
@@ -94,7 +95,13 @@ int SaveHistoryToFile(const QString& IniName, const QString& Section, const QStr
     const int loadError = ini.LoadError();
     if (loadError != WinError::Success && loadError != WinError::FileNotFound)
         return loadError;
+    const QStringList before = ini.GetStrings();
     SaveHistory(ini, Section, Prefix, Erase, List, MaxCount, ReplaceQuotes);
+    // A history that changes nothing leaves the file as it is, and makes none.
+    if (ini.GetStrings() == before)
+        return WinError::Success;
+    if (loadError == WinError::FileNotFound)
+        TUnicodeIniFile::MarkUtf16(ini);
     return ini.UpdateFile();
 }
 

@@ -11,7 +11,7 @@
 // same section are deleted, while other keys of the section stay where they are.
 //
 // The routines working on a file name read the file into an in-memory ini file and, when saving, write it back
-// in the encoding it had, keeping all other sections and keys as they were.
+// in the encoding it had, keeping all other sections and keys as they were; a new file is UTF-16 as the suite's.
 
 #include <QString>
 #include <QStringList>
@@ -36,8 +36,9 @@ void LoadHistoryList(const QString& IniName, const QString& Section, const QStri
 // Erase is set.
 void SaveHistory(TMemIniFile& IniFile, const QString& Section, const QString& Prefix, bool Erase,
                  const QStringList& List, int MaxCount, bool ReplaceQuotes);
-// SaveHistory on the file IniName. Returns the error code (platform/WinErrors.h): Success when written; a file that
-// exists but cannot be read is left alone and its read error returned.
+// SaveHistory on the file IniName. Returns the error code (platform/WinErrors.h): Success when written or when the
+// history changes nothing in the file, which is then not written (nor made); a file that exists but cannot be read
+// is left alone and its read error returned. A file made here is one of the suite's (TUnicodeIniFile::MarkUtf16).
 int SaveHistoryToFile(const QString& IniName, const QString& Section, const QString& Prefix, bool Erase,
                       const QStringList& List, int MaxCount, bool ReplaceQuotes);
 // SaveHistoryToFile with MaxCount 50.

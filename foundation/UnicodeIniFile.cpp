@@ -40,9 +40,14 @@ std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForWrite(const QString& 
     else
         ini->FKeepFile = loadError != WinError::Success && loadError != WinError::FileNotFound &&
                          loadError != WinError::PathNotFound && loadError != WinError::StoppedOnSymlink;
-    ini->SetEncoding(TIniEncoding::Utf16LE);
-    ini->WriteString(UnicodeSection, QStringLiteral("Encoding"), Utf16LEName);
+    MarkUtf16(*ini);
     return ini;
+}
+
+void TUnicodeIniFile::MarkUtf16(TMemIniFile& Ini)
+{
+    Ini.SetEncoding(TIniEncoding::Utf16LE);
+    Ini.WriteString(UnicodeSection, QStringLiteral("Encoding"), Utf16LEName);
 }
 
 TUnicodeIniFile::~TUnicodeIniFile()

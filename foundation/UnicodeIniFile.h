@@ -47,6 +47,10 @@ public:
     // Removes the keys of a section but keeps the section, empty, in its place.
     void EraseSectionValues(const QString& Section);
 
+    // Makes Ini one of the suite's ini files: written as UTF-16LE with a byte-order mark and marked with
+    // [Unicode] Encoding=UTF-16LE. For files the suite creates through a plain in-memory ini file.
+    static void MarkUtf16(TMemIniFile& Ini);
+
     // One Boolean read from a file through a temporary in-memory ini file.
     static bool ReadIniBool(const QString& FileName, const QString& Section, const QString& Ident, bool Default);
 

@@ -92,8 +92,9 @@ bool TMailFolderMove::Execute()
                            Tr("cannot move mail data!")))
         return false;
 
-    // The picker starts at the documents folder's "Mail", made for it when missing and removed again when the
-    // user cancels.
+    // The picker starts at the documents folder's "Mail", made for it when missing. Made here, it goes again
+    // when the picker closes, whatever was chosen (rmdir leaves it when something was put into it meanwhile):
+    // chosen, the move makes it anew and removes it again should the move fail.
     QString start = AddPath(FDocumentsDir, QStringLiteral("Mail"));
     if (SamePath(FDocumentsDir, FRun.Job.ProfileDir))
         start = FDocumentsDir;
@@ -104,12 +105,10 @@ bool TMailFolderMove::Execute()
             start = FDocumentsDir;
     }
     QString target = start;
-    if (!FDialogs.CallSelectFolder(Tr("Select new mail folder"), FRun.TbDir, target)) {
-        if (madeStart)
-            QDir().rmdir(start);
-        return false;
-    }
-    return MoveTo(target);
+    const bool chosen = FDialogs.CallSelectFolder(Tr("Select new mail folder"), FRun.TbDir, target);
+    if (madeStart)
+        QDir().rmdir(start);
+    return chosen && MoveTo(target);
 }
 
 bool TMailFolderMove::MoveTo(const QString& Target)

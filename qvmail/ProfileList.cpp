@@ -1,5 +1,7 @@
 #include "qvmail/ProfileList.h"
 
+#include "qvmail/ForeignIniFile.h"
+
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Translate.h"
@@ -249,24 +251,9 @@ bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encodin
 
 namespace {
 
-TIniEncoding IniEncoding(TTbEncoding Encoding)
-{
-    switch (Encoding) {
-    case TTbEncoding::Ansi:
-        return TIniEncoding::Cp1252;
-    case TTbEncoding::Utf8Bom:
-        return TIniEncoding::Utf8Bom;
-    case TTbEncoding::Utf16LE:
-        return TIniEncoding::Utf16LE;
-    case TTbEncoding::Utf8:
-        break;
-    }
-    return TIniEncoding::Utf8;
-}
-
 // Sets every Default=OldPath of the sections of Ini that Wanted accepts to NewPath; true when one was set.
 template <typename Pred>
-bool RepointDefaults(TMemIniFile& Ini, const QString& OldPath, const QString& NewPath, Pred Wanted)
+bool RepointDefaults(TForeignIniFile& Ini, const QString& OldPath, const QString& NewPath, Pred Wanted)
 {
     bool changed = false;
     for (const QString& section : Ini.ReadSections()) {
@@ -274,8 +261,8 @@ bool RepointDefaults(TMemIniFile& Ini, const QString& OldPath, const QString& Ne
             continue;
         const QString value = WithoutTrailingDelimiters(Ini.ReadString(section, QStringLiteral("Default"), QString()));
         if (!value.isEmpty() && value.compare(OldPath, Qt::CaseInsensitive) == 0) {
-            Ini.WriteString(section, QStringLiteral("Default"), NewPath);
-            changed = true;
+            // A path with a line break was refused for the profile's entry already.
+            changed = Ini.WriteString(section, QStringLiteral("Default"), NewPath) || changed;
         }
     }
     return changed;
@@ -299,20 +286,26 @@ bool UpdateProfileEntry(const QString& TbDir, TTbEncoding Encoding, TProfileList
     const bool relative = newDir == tbDir || newDir.startsWith(tbDir + PathDelim);
     const QString path = relative ? newDir.mid(tbDir.size() + 1) : newDir;
 
-    TMemIniFile profiles(profilesIni);
+    // Thunderbird's files change only in the lines of the entry: every other line, the line ends and the
+    // encoding stay as Thunderbird (or the user) wrote them.
+    TForeignIniFile profiles(profilesIni);
     if (profiles.LoadError() != WinError::Success) {
         Error = SystemErrorMsg(profiles.LoadError()) + QStringLiteral(": ") + profilesIni;
         return false;
     }
-    profiles.SetEncoding(IniEncoding(Encoding));
+    profiles.SetAnsi(Encoding == TTbEncoding::Ansi);
     const QString section = QStringLiteral("Profile") + QString::number(old.Section);
     if (profiles.ReadString(section, QStringLiteral("Name"), QStringLiteral("default-release"))
             .compare(List.Name(index), Qt::CaseInsensitive) != 0) {
         Error = notFound;
         return false;
     }
+    // An ini line cannot hold a line break: such a folder cannot be named there.
+    if (!profiles.WriteString(section, QStringLiteral("Path"), path)) {
+        Error = SystemErrorMsg(WinError::InvalidName) + QStringLiteral(": ") + newDir;
+        return false;
+    }
     profiles.WriteString(section, QStringLiteral("IsRelative"), relative ? QStringLiteral("1") : QStringLiteral("0"));
-    profiles.WriteString(section, QStringLiteral("Path"), path);
     const QString oldPath = WithoutTrailingDelimiters(old.Path);
     RepointDefaults(profiles, oldPath, path, [](const QString& Section) {
         return Section.startsWith(QLatin1String("install"), Qt::CaseInsensitive);
@@ -322,7 +315,8 @@ bool UpdateProfileEntry(const QString& TbDir, TTbEncoding Encoding, TProfileList
     const QString installsIni = AddPath(TbDir, QStringLiteral("installs.ini"));
     QString kept;
     if (QFileInfo::exists(installsIni)) {
-        TMemIniFile installs(installsIni);
+        TForeignIniFile installs(installsIni);
+        installs.SetAnsi(Encoding == TTbEncoding::Ansi);
         if (installs.LoadError() == WinError::Success &&
             RepointDefaults(installs, oldPath, path, [](const QString&) { return true; })) {
             kept = AddPath(TbDir, QStringLiteral(".installs.ini.qvmail"));

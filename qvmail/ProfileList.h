@@ -121,10 +121,11 @@ bool FindProfiles(const QString& TbDir, TProfileList& List, TTbEncoding& Encodin
 // in Encoding, the one it was read in: IsRelative and Path ("/"-separated, relative to TbDir when NewDir lies
 // inside it, else NewDir itself); Name and Default stay. The installation defaults that named the profile's
 // former Path (an "Install..." section of "profiles.ini", the sections of "installs.ini") name the new one, so
-// that Thunderbird does not open the former place. Each file is replaced whole through a temporary file; when
-// the second one cannot be written the first is put back as it was. On success List's entry follows and the
-// result is true; otherwise both files stay as they were, Error receives the reason and the result is false. A
-// section that no longer names Profile (the file was changed since it was read) is not written.
+// that Thunderbird does not open the former place. Only those lines change: every other line, the line ends and
+// the encoding stay as they were. Each file is replaced through a temporary file; when the second one cannot be
+// written the first is put back as it was. A NewDir with a line break cannot be named in an ini line: false. On success
+// List's entry follows and the result is true; otherwise both files stay as they were, Error receives the reason and
+// the result is false. A section that no longer names Profile (the file was changed since it was read) is not written.
 bool UpdateProfileEntry(const QString& TbDir, TTbEncoding Encoding, TProfileList& List, const QString& Profile,
                         const QString& NewDir, QString& Error);
 

@@ -46,11 +46,14 @@ run QvMail "$build/qvmail/QvMail" "Sample mail" /force
 contains "$runs/tb-Sample mail.buj.txt" "$jobs/tb-Sample mail.buj"
 contains "$runs/tb-Sample mail.buj.txt" "Source=$HOME/.thunderbird/demo.sample"
 contains "$runs/tb-Sample mail.buj.txt" "Destination=$HOME/Backup/Mail"
+# The stand-in wrote the job's log where the window's "Show backup log file" looks for it.
+grep -q "^Quorvane - .* - tb-Sample mail.buj$" "$settings/tb-Sample mail.log" || fail "no log of QvMail's backup"
 
 # QvStarter runs the sample group: the main program on the notes' backup task.
 run QvStarter "$build/qvstarter/QvStarter" "Sample group" /force
 contains "$runs/Sample notes.buj.txt" "$jobs/Sample notes.buj"
 contains "$runs/Sample notes.buj.txt" "Source=$HOME/Notes"
+grep -q "^Quorvane - .* - Sample notes.buj$" "$settings/Sample notes.log" || fail "no log of QvStarter's backup task"
 
 # QvPortable copies the camera folder of the sample phone, and nothing else of it.
 run QvPortable "$build/qvportable/QvPortable" "$jobs/Sample phone photos.pvj" /force /close

@@ -457,9 +457,10 @@ void TMainForm::bbBackupClick()
         return;
     ControlsToJob();
     FRun.RealDir = ResolveVolumePath(FSettings.Config.BackupDirectory, true);
-    bbBackup->setEnabled(false);
+    // A restore or a move while the main program works on the profile would find it half copied.
+    EnableRuns(false);
     FRun.StartBackup(FRun.JobFileName(), false);
-    bbBackup->setEnabled(true);
+    EnableRuns(true);
     FChanged = false;
 }
 

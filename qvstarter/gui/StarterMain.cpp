@@ -760,7 +760,13 @@ void TMainForm::bbShowLogClick()
 {
     const QString logName = FRun.LogName();
     if (!QFileInfo(logName).isFile()) {
-        FRun.ReportError(Tr("Log file not found: ") + logName);
+        // No failure: only unattended runs that ask for it write this log, and none has yet.
+        InfoDialogAt(
+            DialogPos(),
+            SafeFormat(Tr("There is no QvStarter log yet. It is written to\r\n\"%s\"\r\nby runs with the option "
+                          "/logmode:1, as the desktop shortcuts and scheduled tasks made here start them; "
+                          "runs started from this window are not logged."),
+                       logName));
         return;
     }
     ShowTextFile(windowTitle(), logName, Tr("Previous section"), Tr("Next section"), QStringLiteral("QvStarter"),
@@ -769,11 +775,17 @@ void TMainForm::bbShowLogClick()
                  TShowDlgButtons(sbOpen | sbPrint | sbSearch | sbSection | sbError | sbCodepage), FPrtSettings);
 }
 
+QString TMainForm::UserPwdTitle() const
+{
+    // Without an account the box would be titled with a name that is not there.
+    const QString account = edAccount->text();
+    return account.trimmed().isEmpty() ? Tr("Fixed password for the user account") : Tr("User name: ") + account;
+}
+
 void TMainForm::btnUserPwdClick()
 {
     QString pwd = FUserPwd;
-    if (!FormDialogs.NewPassword(btnUserPwd->mapToGlobal(QPoint(btnUserPwd->width(), 0)),
-                                 Tr("User name: ") + edAccount->text(), pwd, 2))
+    if (!FormDialogs.NewPassword(btnUserPwd->mapToGlobal(QPoint(btnUserPwd->width(), 0)), UserPwdTitle(), pwd, 2))
         return;
     FUserPwd = pwd;
     (pwd.isEmpty() ? rbPwdPrompt : rbPwdFixed)->setChecked(true);
@@ -784,8 +796,7 @@ void TMainForm::rbPwdFixedClick()
     if (!FUserPwd.isEmpty())
         return;
     QString pwd;
-    if (FormDialogs.NewPassword(btnUserPwd->mapToGlobal(QPoint(btnUserPwd->width(), 0)),
-                                Tr("User name: ") + edAccount->text(), pwd, 2) &&
+    if (FormDialogs.NewPassword(btnUserPwd->mapToGlobal(QPoint(btnUserPwd->width(), 0)), UserPwdTitle(), pwd, 2) &&
         !pwd.isEmpty())
         FUserPwd = pwd;
     else

@@ -161,6 +161,8 @@ public:
     void bbEditClick();
     void bbShowQvLogClick();
     void bbShowLogClick();
+    // The title of the box for the group's fixed password.
+    QString UserPwdTitle() const;
     void btnUserPwdClick();
     void rbPwdFixedClick();
     void rbPwdPromptClick();

@@ -12,9 +12,19 @@
 //                     the machine starts them
 //   QV_FAKE_GATE      path of a file: after its start it runs on until the file exists (at most 30 s), so that a
 //                     test acts while it runs, however slowly the machine gets there
+//   QV_FAKE_LOG       when set, it appends to the log that the main program writes for its job a few lines
+//                     of its run (UTF-8): the log the programs look for (GetTaskLogFile), relative names in the
+//                     folder of "/logdir:", else of ProtDir in the main program's "Quorvane.ini", else its
+//                     settings folder (from the registry, as the programs find it)
 // The record is UTF-8 text: "[args]", one argument per line, then "[job]" and the text of the job or task
 // file (the first argument that is not an option), decoded by its byte order mark (UTF-8 without one).
 
+#include "foundation/Language.h"
+#include "foundation/QvIntegration.h"
+#include "foundation/QvSettings.h"
+#include "platform/MemIniFile.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +110,36 @@ qsizetype TimeFiles(const QString& TimesPattern)
     return pattern.dir().entryList(filter, QDir::Files).size();
 }
 
+// Appends a run's lines to the log that the main program writes for Job, which ends with ExitCode.
+void WriteJobLog(const QString& Job, const QStringList& Args, int ExitCode)
+{
+    TQvGlobals& globals = QvGlobals();
+    globals.SettingsDir = GetSettingsDirFromRegistry(QString::fromLatin1(DefaultIniPath));
+    const QString mainIni = globals.SettingsDir + QStringLiteral("Quorvane.ini");
+    if (QFileInfo::exists(mainIni))
+        globals.Settings.Directories.LogDir =
+            TMemIniFile(mainIni).ReadString(QStringLiteral("Config"), QStringLiteral("ProtDir"), QString());
+    const QString logDirOption = QStringLiteral("/logdir:");
+    for (const QString& arg : Args) {
+        if (arg.startsWith(logDirOption, Qt::CaseInsensitive))
+            globals.Settings.Directories.LogDir = arg.mid(logDirOption.size());
+    }
+    const QString logName = GetTaskLogFile(Job);
+    if (logName.isEmpty() || !QDir::isAbsolutePath(logName))
+        return;
+    QDir().mkpath(QFileInfo(logName).absolutePath());
+    QFile log(logName);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    QString text = QStringLiteral("Quorvane - ") +
+                   QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
+                   QStringLiteral(" - ") + QFileInfo(Job).fileName() + u'\n';
+    text += QStringLiteral("==> Stand-in of the main backup program: nothing was copied\n");
+    if (ExitCode != 0)
+        text += QStringLiteral("  *** Ended with exit code ") + QString::number(ExitCode) + u'\n';
+    log.write((text + u'\n').toUtf8());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -141,5 +181,8 @@ int main(int argc, char** argv)
     const QString job = JobFile(args);
     static const QRegularExpression exitLine(QStringLiteral("^FakeExit=(\\d+)$"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = exitLine.match(job.isEmpty() ? QString() : ReadJobText(job));
-    return match.hasMatch() ? match.captured(1).toInt() : qEnvironmentVariableIntValue("QV_FAKE_EXIT");
+    const int exitCode = match.hasMatch() ? match.captured(1).toInt() : qEnvironmentVariableIntValue("QV_FAKE_EXIT");
+    if (!job.isEmpty() && qEnvironmentVariableIsSet("QV_FAKE_LOG"))
+        WriteJobLog(job, args, exitCode);
+    return exitCode;
 }

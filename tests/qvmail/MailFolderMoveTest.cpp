@@ -277,4 +277,32 @@ TEST_F(MailFolderMoveTest, QuestionsBeforeTheMove)
     ExpectUnchanged("questions");
 }
 
+// The picker's start folder "Mail", made for it, is left only when the profile moved into it.
+TEST_F(MailFolderMoveTest, PickerStartFolderStaysOnlyWhenChosen)
+{
+    const QString docs = Tb.Path("docs");
+    ASSERT_TRUE(QDir().mkpath(docs));
+    struct Case
+    {
+        const char* What;
+        QString Pick; // empty: the start folder as the picker offered it
+    };
+    const Case cases[] = {{"another folder", Tb.Path("other/work")}, {"the start folder", QString()}};
+    for (const Case& c : cases) {
+        TMailDialogs dialogs;
+        dialogs.SelectFolder = [&](const QString&, const QString&, QString& Dir) {
+            EXPECT_EQ(Dir, docs + "/Mail") << c.What;
+            if (!c.Pick.isEmpty())
+                Dir = c.Pick;
+            return true;
+        };
+        MessageBoxScript boxes({mrYes});
+        ASSERT_TRUE(TMailFolderMove(Run, dialogs, docs).Execute()) << boxes.Texts().join('|').toStdString();
+        const QString target = c.Pick.isEmpty() ? docs + "/Mail" : c.Pick;
+        EXPECT_EQ(Run.Job.ProfileDir, target) << c.What;
+        EXPECT_EQ(ReadBytes(target + "/Mail/Local Folders/Inbox"), Inbox) << c.What;
+        EXPECT_EQ(QFileInfo::exists(docs + "/Mail"), c.Pick.isEmpty()) << c.What;
+    }
+}
+
 } // namespace

@@ -1,8 +1,10 @@
 #include "qvmail/ProfileList.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <chrono>
 #include <fcntl.h>
@@ -295,6 +297,69 @@ TEST(ProfileList, UpdateProfileEntryKeepsEncodingAndSection)
     EXPECT_EQ(error, "Profile \"Jürgen\" not found!");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), renamed);
+}
+
+// Thunderbird's files change in the moved entry's lines only: every other line, comments, blanks around "=",
+// the line ends, a missing last line end and the encoding stay byte for byte.
+TEST(ProfileList, UpdateProfileEntryChangesOnlyTheEntrysLines)
+{
+    struct Case
+    {
+        const char* What;
+        QString Eol;
+        bool Utf16;
+    };
+    const Case cases[] = {{"LF", "\n", false}, {"CR LF", "\r\n", false}, {"UTF-16 CR LF", "\r\n", true}};
+    // "%1" stands for IsRelative, "%2" for the path in the moved entry.
+    const QStringList profilesLines = {"; Thunderbird – do not edit",
+                                       "[General]",
+                                       "StartWithLastProfile=1",
+                                       "",
+                                       "[Profile1]",
+                                       "Name=default",
+                                       "IsRelative=1",
+                                       "Path=abc.default",
+                                       "",
+                                       "[Profile0]",
+                                       "Name=work",
+                                       "IsRelative = %1",
+                                       "Path = %2",
+                                       "Default=1",
+                                       "",
+                                       "[InstallF0E1]",
+                                       "Default=%2",
+                                       "Locked=1",
+                                       ""};
+    const QStringList installsLines = {"[F0E1]", "Default=%2", "Locked=1", "", "[AB12]", "Default=abc.default"};
+    for (const Case& c : cases) {
+        ThunderbirdHome home;
+        home.MakeDirs({"abc.default", "xyz.work"});
+        const QString moved = home.Home() + "/Mail/work";
+        const auto bytes = [&](const QStringList& Lines, const QString& Relative, const QString& Path) {
+            const QString text = Lines.join(c.Eol).replace("%1", Relative).replace("%2", Path);
+            if (!c.Utf16)
+                return text.toUtf8();
+            QStringEncoder encoder(QStringConverter::Utf16LE);
+            return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(text));
+        };
+        home.WriteProfilesIni(bytes(profilesLines, "1", "xyz.work"));
+        WriteBytes(home.TbDir() + "/installs.ini", bytes(installsLines, "1", "xyz.work"));
+
+        TProfileList list;
+        TTbEncoding encoding = TTbEncoding::Ansi;
+        ASSERT_TRUE(FindProfiles(home.TbDir(), list, encoding)) << c.What;
+        ASSERT_TRUE(QDir().mkpath(moved));
+        QString error;
+        ASSERT_TRUE(UpdateProfileEntry(home.TbDir(), encoding, list, "work", moved, error)) << error.toStdString();
+        EXPECT_EQ(ReadBytes(home.TbDir() + "/profiles.ini"), bytes(profilesLines, "0", moved)) << c.What;
+        EXPECT_EQ(ReadBytes(home.TbDir() + "/installs.ini"), bytes(installsLines, "0", moved)) << c.What;
+        EXPECT_EQ(list.GetFullPath("work"), moved) << c.What;
+
+        // A folder with a line break cannot be named in an ini line: nothing is written.
+        EXPECT_FALSE(UpdateProfileEntry(home.TbDir(), encoding, list, "work", moved + "\nx", error)) << c.What;
+        EXPECT_EQ(ReadBytes(home.TbDir() + "/profiles.ini"), bytes(profilesLines, "0", moved)) << c.What;
+        EXPECT_EQ(list.GetFullPath("work"), moved) << c.What;
+    }
 }
 
 TEST(ProfileList, DamagedFileKeepsOnlyUsableProfiles)

@@ -333,6 +333,42 @@ TEST_F(MainFormTest, NewJobShowsWhatItWrites)
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
 
+// While a backup runs, the buttons that start another run on the profile are disabled, and enabled again after it.
+TEST_F(MainFormTest, RunButtonsAreDisabledWhileABackupRuns)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("home/.thunderbird/x1.work")));
+    WriteText(Dir.filePath("home/.thunderbird/profiles.ini"), "[Profile0]\nName=Work\nIsRelative=1\nPath=x1.work\n");
+    WriteText(Dir.filePath("registry/machine.ini"), "[Software\\Quorvane6]\nProgram=" + FakeMainProgramPath() + "\n");
+    WriteText(SettingsDir + ProgramName() + ".ini", "[Config]\nBackupDirectory=" + Dir.filePath("backup") + "\n");
+    TFakeMainProgramEnv fake(0);
+    TFakeMainProgramGate gate(Dir.filePath("gate"));
+    MessageBoxScript boxes;
+    const auto form = Start({"Work"});
+    ASSERT_TRUE(form->FormShow());
+    const QList<QPushButton*> buttons{form->bbBackup, form->bbRestore, form->bbMove, form->bbProfile};
+    QStringList enabledWhileRunning;
+    bool probed = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (probed || !form->Run().IsRunning())
+            return;
+        probed = true;
+        for (QPushButton* button : buttons) {
+            if (button->isEnabled())
+                enabledWhileRunning << button->objectName();
+        }
+        gate.Open();
+    });
+    probe.start(10);
+    form->bbBackup->click();
+    probe.stop();
+    EXPECT_TRUE(probed);
+    EXPECT_EQ(enabledWhileRunning, QStringList());
+    for (QPushButton* button : buttons)
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
 // "%volume%" needs a labelled drive under the profile folder; every other placeholder goes to the end of the
 // backup folder at once.
 TEST_F(MainFormTest, InsertPlaceholderChecksTheVolumeLabel)

@@ -3,6 +3,7 @@
 #include "dialogs/InputTextDialog.h"
 #include "dialogs/NewPwdDialog.h"
 #include "foundation/gui/HistoryCombo.h"
+#include "platform/MemIniFile.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
 #include "tests/fakes/TestFiles.h"
@@ -265,6 +266,38 @@ TEST(StarterMailDialogTest, HistoriesComeFromTheMainSettingsFileAndGoBackThere)
     EXPECT_TRUE(written.contains("Address1=admin@example.org"));
     EXPECT_TRUE(written.contains("Address2=old@example.org"));
     EXPECT_FALSE(QFile::exists(dir.filePath("other.ini")));
+}
+
+// The main program's settings file is written only when the histories change it: none is made for empty ones,
+// one made for them is UTF-16 with its byte-order mark as the suite's ini files are, and one whose histories
+// stay as they were keeps its bytes.
+TEST(StarterMailDialogTest, HistoriesWriteTheMainSettingsFileOnlyWhenTheyChangeIt)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Quorvane.ini");
+    {
+        TMailDialog dialog;
+        dialog.LoadFromIni(ini);
+    }
+    EXPECT_FALSE(QFile::exists(ini));
+    {
+        TMailDialog dialog;
+        dialog.LoadFromIni(ini);
+        dialog.cbServer->AddItem("smtp.example.org");
+    }
+    EXPECT_TRUE(ReadBytes(ini).startsWith("\xff\xfe"));
+    const TMemIniFile made(ini);
+    EXPECT_EQ(made.Encoding(), TIniEncoding::Utf16LE);
+    EXPECT_EQ(made.ReadString("SmtpServer", "History0", ""), "smtp.example.org");
+    EXPECT_EQ(made.ReadString("Unicode", "Encoding", ""), "UTF-16LE");
+
+    const QByteArray own = "[SmtpServer]\nHistory0=smtp.example.org\n";
+    WriteBytes(ini, own);
+    {
+        TMailDialog dialog;
+        dialog.LoadFromIni(ini);
+    }
+    EXPECT_EQ(ReadBytes(ini), own);
 }
 
 TEST(StarterMailDialogTest, EveryButtonAnswersAndEveryControlFits)

@@ -128,6 +128,18 @@ TEST_F(StarterMainTest, WindowWithoutForceUnattendedRunWithout)
     EXPECT_FALSE(QFileInfo::exists(IniName()));
 }
 
+// Quitting with nothing to keep in the main program's settings file makes none.
+TEST_F(StarterMainTest, QuittingMakesNoMainSettingsFile)
+{
+    MessageBoxScript boxes;
+    {
+        const auto form = Start();
+        form->bbQuit->click();
+    }
+    EXPECT_TRUE(QFileInfo::exists(IniName()));
+    EXPECT_FALSE(QFileInfo::exists(SettingsDir + "Quorvane.ini"));
+}
+
 // What the user sets in the window (groups, account, fixed password, options, task files with their marks) is
 // in the settings file after closing and comes back into the controls at the next start.
 TEST_F(StarterMainTest, GroupsAndAccountsSurviveSaveAndLoad)
@@ -370,6 +382,15 @@ TEST_F(StarterMainTest, TaskListAndPasswordHandlers)
     form->StoreGroup();
     EXPECT_TRUE(form->Settings().Groups.at(0).PwdPrompt) << "no password, so the group asks";
 
+    // The password box names the account, and has a title of its own while there is none.
+    Asked.clear();
+    for (const char* account : {"", " ", "backup"}) {
+        form->edAccount->setText(account);
+        form->btnUserPwd->click();
+    }
+    EXPECT_EQ(Asked, (QStringList{"Fixed password for the user account", "Fixed password for the user account",
+                                  "User name: backup"}));
+
     // The delay between tasks: only for a parallel group; checking it at 0 s gives 20 s.
     EXPECT_FALSE(form->cbDelay->isEnabled());
     form->cbParallel->click();
@@ -604,9 +625,15 @@ TEST_F(StarterMainTest, LogsFolderAndHints)
     Asked.clear();
     form->bbShowQvLog->click();
     EXPECT_EQ(Asked, QStringList{"Select log file"});
+    // No log yet is no failure: the box says where the log is written and by which runs.
     form->bbShowLog->click();
-    EXPECT_EQ(boxes.Texts().last().toStdString(), ("Log file not found: " + form->Run().LogName()).toStdString());
     EXPECT_EQ(form->Run().LogName(), SettingsDir + ProgramName() + ".log");
+    EXPECT_EQ(boxes.Shown().last().DlgType, mdtInformation);
+    EXPECT_EQ(boxes.Texts().last().toStdString(),
+              ("There is no QvStarter log yet. It is written to\r\n\"" + form->Run().LogName() +
+               "\"\r\nby runs with the option /logmode:1, as the desktop shortcuts and scheduled tasks made here "
+               "start them; runs started from this window are not logged.")
+                  .toStdString());
 
     QStringList folders;
     form->FormDialogs.SelectFolder = [&](const QString& Title, const QString& HomeDir, QString& Folder) {
