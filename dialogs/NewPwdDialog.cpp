@@ -23,7 +23,7 @@
 namespace {
 
 // The design in logical pixels.
-constexpr int DesignWidth = 340;
+constexpr int DesignWidth = 360;
 constexpr int Margin = 10;
 constexpr int PwdHeight = 56;
 constexpr int ConfirmHeight = 50;

@@ -1,6 +1,7 @@
 #include "dialogs/NewPwdDialog.h"
 
 #include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/MisplacedControls.h"
 
 #include <QApplication>
 #include <QImage>
@@ -94,6 +95,8 @@ TEST(NewPwdDialog, SetupOfShowAndConfirm)
     EXPECT_FALSE(shown.paConfirm->isHidden());
     EXPECT_EQ(shown.height(), shown.paPwd->height() + shown.paConfirm->height() + shown.paBottom->height());
     EXPECT_EQ(shown.edtRepPwd->focusPolicy(), Qt::StrongFocus);
+    shown.show();
+    EXPECT_EQ(MisplacedControls(shown).join(u' ').toStdString(), "");
 
     shown.btnShow->click();
     EXPECT_EQ(shown.edtPwd->echoMode(), QLineEdit::Normal);
@@ -111,6 +114,8 @@ TEST(NewPwdDialog, SetupOfShowAndConfirm)
     EXPECT_TRUE(plain.paConfirm->isHidden());
     EXPECT_EQ(plain.height(), plain.paPwd->height() + plain.paBottom->height());
     EXPECT_EQ(plain.edtRepPwd->focusPolicy(), Qt::NoFocus);
+    plain.show();
+    EXPECT_EQ(MisplacedControls(plain).join(u' ').toStdString(), "");
 }
 
 TEST(NewPwdDialog, ConfirmRulesOnOk)
