@@ -215,11 +215,20 @@ int FileHandles::PermissionBits(int Handle, uint32_t& Bits)
 int FileHandles::CopyPermissionBits(int Source, int Copy, uint32_t& Bits)
 {
     struct stat source;
-    struct stat copy;
-    if (::fstat(Source, &source) != 0 || ::fstat(Copy, &copy) != 0)
+    if (::fstat(Source, &source) != 0)
         return LastWinError();
-    Bits = source.st_mode & PermissionMask;
-    if (copy.st_gid != source.st_gid && ::fchown(Copy, static_cast<uid_t>(-1), source.st_gid) != 0) {
+    return AdoptPermissionBits(source.st_mode, source.st_gid, Copy, Bits);
+}
+
+int FileHandles::AdoptPermissionBits(uint32_t SourceBits, uint32_t SourceGroup, int Copy, uint32_t& Bits)
+{
+    struct stat copy;
+    if (::fstat(Copy, &copy) != 0)
+        return LastWinError();
+    Bits = SourceBits & PermissionMask;
+    // AT_EMPTY_PATH: the open file itself, also one opened only as a place.
+    if (copy.st_gid != SourceGroup &&
+        ::fchownat(Copy, "", static_cast<uid_t>(-1), static_cast<gid_t>(SourceGroup), AT_EMPTY_PATH) != 0) {
         // The group may do no more than everybody may.
         const uint32_t others = Bits & S_IRWXO;
         Bits &= ~S_IRWXG | (others << 3);
@@ -229,7 +238,11 @@ int FileHandles::CopyPermissionBits(int Source, int Copy, uint32_t& Bits)
 
 int FileHandles::SetPermissionBits(int Handle, uint32_t Bits)
 {
-    if (::fchmod(Handle, static_cast<mode_t>(Bits) & PermissionMask) != 0)
+    const mode_t mode = static_cast<mode_t>(Bits) & PermissionMask;
+    if (::fchmod(Handle, mode) == 0)
+        return WinError::Success;
+    // A descriptor opened only as a place takes no fchmod; the link of the descriptor leads to the file itself.
+    if (errno != EBADF || ::chmod(NativePath(UnnamedFileName(Handle)).constData(), mode) != 0)
         return LastWinError();
     return WinError::Success;
 }

@@ -80,9 +80,11 @@ int PermissionBits(int Handle, uint32_t& Bits);
 // may belong to it: Copy is given Source's group where the system lets it, else its group's bits are cut to
 // those of others.
 int CopyPermissionBits(int Source, int Copy, uint32_t& Bits);
+// As CopyPermissionBits, for a source whose permission bits are SourceBits and whose group is SourceGroup.
+int AdoptPermissionBits(uint32_t SourceBits, uint32_t SourceGroup, int Copy, uint32_t& Bits);
 
-// Gives the open file Handle the read, write and execute bits of Bits; set-user-id, set-group-id and sticky
-// bits are never set.
+// Gives the open file Handle (a folder opened only as a place, O_PATH, too) the read, write and execute bits of
+// Bits; set-user-id, set-group-id and sticky bits are never set.
 int SetPermissionBits(int Handle, uint32_t Bits);
 
 // The bits a file gets that is created with read and write permission for everybody: 0666 less the process's

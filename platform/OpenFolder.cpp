@@ -17,13 +17,16 @@ namespace {
 constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Opens the folder Name below the open folder Parent without following a link; with Create a missing one is made
-// first. 0, 681 for a link, 267 for another entry, else the system's code.
-int OpenChild(int Parent, const QByteArray& Name, bool Create, int& Handle)
+// first with the bits Mode (less the umask), and Made tells whether it was. 0, 681 for a link, 267 for another
+// entry, else the system's code.
+int OpenChild(int Parent, const QByteArray& Name, bool Create, mode_t Mode, int& Handle, bool& Made)
 {
+    Made = false;
     Handle = ::openat(Parent, Name.constData(), FolderFlags);
     if (Handle < 0 && errno == ENOENT && Create) {
         // Another process may make it at the same moment: that folder is as good as ours.
-        if (::mkdirat(Parent, Name.constData(), 0777) != 0 && errno != EEXIST)
+        Made = ::mkdirat(Parent, Name.constData(), Mode) == 0;
+        if (!Made && errno != EEXIST)
             return LastWinError();
         Handle = ::openat(Parent, Name.constData(), FolderFlags);
     }
@@ -40,12 +43,95 @@ int OpenChild(int Parent, const QByteArray& Name, bool Create, int& Handle)
     return WinErrorFromErrno(err);
 }
 
+int OpenChild(int Parent, const QByteArray& Name, int& Handle)
+{
+    bool made = false;
+    return OpenChild(Parent, Name, false, 0, Handle, made);
+}
+
 bool SameFile(const struct stat& A, const struct stat& B)
 {
     return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
 }
 
+// Gives the folder Handle, just made private, the access of the folder it copies.
+void Adopt(int Handle, const TOpenFolder::TAccess& Access)
+{
+    uint32_t bits = 0;
+    if (FileHandles::AdoptPermissionBits(Access.Bits, Access.Group, Handle, bits) != WinError::Success)
+        return;
+    // The copy gets no sticky bit, so whoever may write in a sticky source would remove others' files in the copy.
+    if ((Access.Bits & S_ISVTX) != 0)
+        bits &= ~static_cast<uint32_t>(S_IWGRP | S_IWOTH);
+    // Its owner fills it: a read-only source folder's copy must still take the copies of its files.
+    (void)FileHandles::SetPermissionBits(Handle, bits | S_IRWXU);
+}
+
+bool ValidName(const QString& Name)
+{
+    return !Name.isEmpty() && Name != QLatin1String(".") && Name != QLatin1String("..") && !Name.contains(u'/');
+}
+
+// Removes the entry Name of the open folder Parent as TOpenFolder::RemoveTree does; Path names it for the seam.
+void RemoveEntry(int Parent, const QByteArray& Name, const QString& Path, TOpenFolder::TRemoveCounts& Counts)
+{
+    const auto fail = [&Counts](int Code) {
+        ++Counts.Errors;
+        if (Counts.FirstError == WinError::Success)
+            Counts.FirstError = Code;
+    };
+    struct stat listed;
+    if (::fstatat(Parent, Name.constData(), &listed, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(LastWinError());
+    if (!S_ISDIR(listed.st_mode)) {
+        if (::unlinkat(Parent, Name.constData(), 0) == 0)
+            ++Counts.Files;
+        else
+            fail(LastWinError());
+        return;
+    }
+    TOpenFolder::TRemoveSteps::Tell(Path);
+    int folder = -1;
+    int rc = OpenChild(Parent, Name, folder);
+    struct stat opened;
+    if (rc == WinError::Success && ::fstat(folder, &opened) != 0)
+        rc = LastWinError();
+    else if (rc == WinError::Success && !SameFile(listed, opened))
+        rc = WinError::SharingViolation;
+    const unsigned errors = Counts.Errors;
+    if (rc == WinError::Success) {
+        // Entries can only be listed and removed in a folder that its owner may read and write.
+        if ((opened.st_mode & S_IRWXU) != S_IRWXU)
+            (void)FileHandles::SetPermissionBits(folder, opened.st_mode | S_IRWXU);
+        QStringList names;
+        rc = FolderListing::ReadNames(folder, QStringLiteral("."), names);
+        for (const QString& name : names)
+            RemoveEntry(folder, NativePath(name), Path + u'/' + name, Counts);
+    }
+    FileHandles::Close(folder);
+    if (rc != WinError::Success)
+        return fail(rc);
+    // What could not be removed inside has been counted already.
+    if (Counts.Errors != errors)
+        return;
+    if (::unlinkat(Parent, Name.constData(), AT_REMOVEDIR) == 0)
+        ++Counts.Dirs;
+    else
+        fail(LastWinError());
+}
+
 } // namespace
+
+int TOpenFolder::ReadAccess(const QString& Path, TAccess& Access)
+{
+    struct stat status;
+    if (::stat(NativePath(Path).constData(), &status) != 0)
+        return LastWinError();
+    if (!S_ISDIR(status.st_mode))
+        return WinError::Directory;
+    Access = {status.st_mode & 07777u, status.st_gid};
+    return WinError::Success;
+}
 
 TOpenFolder::TOpenFolder(int Handle, QString Path, std::shared_ptr<const TOpenFolder> Root, QList<QByteArray> Names)
     : FHandle(Handle), FPath(std::move(Path)), FRoot(std::move(Root)), FNames(std::move(Names))
@@ -71,12 +157,14 @@ int TOpenFolder::OpenRoot(const QString& Path, bool Create, TPtr& Folder)
     return WinError::Success;
 }
 
-int TOpenFolder::OpenPath(const QString& Path, bool Create, TPtr& Folder, QString& Failed) const
+int TOpenFolder::OpenPath(const QString& Path, bool Create, TPtr& Folder, QString& Failed,
+                          const TAccessOf& AccessOf) const
 {
-    return OpenBelow(Path.split(u'/', Qt::SkipEmptyParts), Create, Folder, Failed);
+    return OpenBelow(Path.split(u'/', Qt::SkipEmptyParts), Create, Folder, Failed, AccessOf);
 }
 
-int TOpenFolder::OpenBelow(const QStringList& Names, bool Create, TPtr& Folder, QString& Failed) const
+int TOpenFolder::OpenBelow(const QStringList& Names, bool Create, TPtr& Folder, QString& Failed,
+                           const TAccessOf& AccessOf) const
 {
     Folder.reset();
     Failed.clear();
@@ -85,18 +173,25 @@ int TOpenFolder::OpenBelow(const QStringList& Names, bool Create, TPtr& Folder, 
     QList<QByteArray> names = FNames;
     QString path = FPath;
     TPtr current = self;
-    for (const QString& name : Names) {
+    for (qsizetype i = 0; i < Names.size(); ++i) {
+        const QString& name = Names[i];
         path += u'/' + name;
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/')) {
+        if (!ValidName(name)) {
             Failed = path;
             return WinError::InvalidName;
         }
         const QByteArray native = NativePath(name);
+        // A folder that copies another one is made private and opened up once it has its group.
+        const std::optional<TAccess> access = Create && AccessOf ? AccessOf(i) : std::nullopt;
         int handle = -1;
-        if (const int rc = OpenChild(current->FHandle, native, Create, handle); rc != WinError::Success) {
+        bool made = false;
+        if (const int rc = OpenChild(current->FHandle, native, Create, access ? 0700 : 0777, handle, made);
+            rc != WinError::Success) {
             Failed = path;
             return rc;
         }
+        if (made && access)
+            Adopt(handle, *access);
         names.append(native);
         current.reset(new TOpenFolder(handle, path, root, names));
     }
@@ -117,7 +212,7 @@ int TOpenFolder::CheckInPlace(QString& Failed) const
     for (const QByteArray& name : FNames) {
         path += u'/' + QFile::decodeName(name);
         int next = -1;
-        rc = OpenChild(current, name, false, next);
+        rc = OpenChild(current, name, next);
         ::close(current);
         current = next;
         if (rc != WinError::Success)
@@ -133,6 +228,24 @@ int TOpenFolder::CheckInPlace(QString& Failed) const
     if (rc != WinError::Success)
         Failed = rc == WinError::SharingViolation ? FPath : path;
     return rc;
+}
+
+bool TOpenFolder::IsOwn() const
+{
+    struct stat status;
+    return ::fstat(FHandle, &status) == 0 && status.st_uid == ::geteuid();
+}
+
+int TOpenFolder::RemoveTree(const QString& Name, TRemoveCounts& Counts) const
+{
+    if (!ValidName(Name)) {
+        ++Counts.Errors;
+        if (Counts.FirstError == WinError::Success)
+            Counts.FirstError = WinError::InvalidName;
+    } else {
+        RemoveEntry(FHandle, NativePath(Name), PathOf(Name), Counts);
+    }
+    return Counts.FirstError;
 }
 
 QString TOpenFolder::PathOf(const QString& Name) const

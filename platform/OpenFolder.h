@@ -17,8 +17,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class TOpenFolder : public std::enable_shared_from_this<TOpenFolder>
 {
@@ -32,17 +35,38 @@ public:
     // Opens the folder Path into Folder, following links in it; with Create its missing folders are made first.
     static int OpenRoot(const QString& Path, bool Create, TPtr& Folder);
 
+    // Who may use a folder: its permission bits (set-id and sticky bits included) and its group.
+    struct TAccess
+    {
+        uint32_t Bits = 0;
+        uint32_t Group = 0;
+    };
+    // The access that the folder made for Names[Index] takes from the folder it copies; std::nullopt where that
+    // has none: the folder gets the usual mode (0777 less the umask).
+    using TAccessOf = std::function<std::optional<TAccess>(qsizetype Index)>;
+    // The access of the folder Path (through a link: what the link leads to is what guards the data there): 0, 267
+    // (not a folder) or the system's code.
+    static int ReadAccess(const QString& Path, TAccess& Access);
+
     // Opens the folder reached from this one by Names (one file name each; "." and ".." are refused with 123)
     // into Folder, never through a symbolic link; with Create a missing folder is made. A link on the way gives
     // 681 (stopped on a link), another entry that is no folder 267 (not a folder); Failed then names the entry.
-    int OpenBelow(const QStringList& Names, bool Create, TPtr& Folder, QString& Failed) const;
+    // A folder made gets AccessOf's bits as a copied file gets its source's (never a set-id or sticky bit; a
+    // sticky source's copy lets no group or others write; its owner may always fill it): it is made private, given
+    // the source's group where the system lets it (else the group may do only what others may), and then opened up
+    // as far as the bits say. A folder that was there is left as it is.
+    int OpenBelow(const QStringList& Names, bool Create, TPtr& Folder, QString& Failed,
+                  const TAccessOf& AccessOf = {}) const;
     // As OpenBelow, with Path the names separated by "/"; an empty Path is this folder.
-    int OpenPath(const QString& Path, bool Create, TPtr& Folder, QString& Failed) const;
+    int OpenPath(const QString& Path, bool Create, TPtr& Folder, QString& Failed, const TAccessOf& AccessOf = {}) const;
 
     // Whether the names from the root still lead to this folder without a link: 0; 681 with Failed naming a link
     // on the way; 32 (sharing violation) with Failed naming a folder that is another one by now; 2 (not
     // found) when one is gone.
     int CheckInPlace(QString& Failed) const;
+
+    // Whether the folder belongs to the user the process runs as (false when that cannot be told).
+    bool IsOwn() const;
 
     // The path of the folder as opened, for texts only.
     const QString& Path() const { return FPath; }
@@ -70,6 +94,42 @@ public:
     int ReadNames(QStringList& Names) const;
     // FileHandles::DeleteIfUnlocked for the entry Name.
     int DeleteIfUnlocked(const QString& Name, int64_t MinAgeSeconds) const;
+
+    // What RemoveTree did: the entries that were no folder (links included) and the folders removed, the failures,
+    // and the code of the first failure.
+    struct TRemoveCounts
+    {
+        unsigned Errors = 0;
+        unsigned Files = 0;
+        unsigned Dirs = 0;
+        int FirstError = 0;
+    };
+    // Removes the entry Name of this folder, a folder with all it holds, adds what it did to Counts and returns its
+    // FirstError (0 when all is gone). It goes on after a failure and removes all it can. A folder is opened from
+    // its parent without following a link and entered only when it is the folder that its parent's listing
+    // showed (device and inode); what it holds is removed relative to it. A link is removed as a link, never
+    // followed, and a folder swapped for a link or another folder meanwhile is not entered (a failure): nothing
+    // outside Name is touched. A folder that denies its owner reading or writing is opened up for its owner first.
+    int RemoveTree(const QString& Name, TRemoveCounts& Counts) const;
+
+    // Told by a recursive removal of each folder it found in a listing, just before it enters it; tests play another
+    // process there. Installed as the suite's other seams are: Install puts Steps in place (nullptr: none) and
+    // returns the one it replaces.
+    class TRemoveSteps
+    {
+    public:
+        virtual ~TRemoveSteps() = default;
+        virtual void Entering(const QString& Path) const = 0;
+        static const TRemoveSteps* Install(const TRemoveSteps* Steps) { return s_instance.exchange(Steps); }
+        static void Tell(const QString& Path)
+        {
+            if (const TRemoveSteps* steps = s_instance.load())
+                steps->Entering(Path);
+        }
+
+    private:
+        static inline std::atomic<const TRemoveSteps*> s_instance{nullptr};
+    };
 
 private:
     TOpenFolder(int Handle, QString Path, std::shared_ptr<const TOpenFolder> Root, QList<QByteArray> Names);

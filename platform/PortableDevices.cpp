@@ -262,9 +262,11 @@ QString NameText(const QByteArray& Name)
 bool ReadEntry(int Dir, const QByteArray& Name, TDeviceObjectRecord& Record)
 {
     struct statx st;
-    if (statx(Dir, Name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) !=
-        0)
+    if (statx(Dir, Name.constData(), AT_SYMLINK_NOFOLLOW,
+              STATX_TYPE | STATX_MODE | STATX_GID | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
         return false;
+    if (S_ISDIR(st.stx_mode) && (st.stx_mask & (STATX_MODE | STATX_GID)) == (STATX_MODE | STATX_GID))
+        Record.Access = TOpenFolder::TAccess{st.stx_mode & 07777u, st.stx_gid};
     if (S_ISDIR(st.stx_mode))
         Record.Kind = TDeviceObjectKind::Folder;
     else if (S_ISREG(st.stx_mode))

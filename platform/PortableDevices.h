@@ -33,12 +33,14 @@
 // PortableDevices::Install, or name test devices in QV_TEST_DEVICES.
 
 #include "platform/FileAttributes.h"
+#include "platform/OpenFolder.h"
 
 #include <QIODevice>
 #include <QList>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // The power source and power level of a device that does not tell them (a camera, a mounted card).
 constexpr uint32_t PowerUnknown = 0xFFFFFFFF;
@@ -73,6 +75,8 @@ struct TDeviceObjectRecord
     uint64_t Size = 0;           // bytes of a file
     TFileTime LastWriteTime = 0; // 0 when the device does not tell
     TFileTime CreationTime = 0;  // 0 when the device does not tell
+    // Who may use a folder or storage, where the device tells it: a copy of it is made no more open.
+    std::optional<TOpenFolder::TAccess> Access;
     // The device's name for the object is no text: Name shows it as well as it can, and the object can neither
     // be listed nor read.
     bool UnreadableName = false;

@@ -137,7 +137,13 @@ int CopyFile(const QString& Source, const TOpenFolder& Dest, const QString& Name
                 error = WinError::Cancelled;
         }
     }
-    if (error == 0 && (::fchmod(out, St.st_mode & 07777) != 0 || ::fsync(out) != 0))
+    // Never more readers than the source has: a copy in a folder of another group gets no more for its group.
+    uint32_t bits = 0;
+    if (error == 0)
+        error = FileHandles::AdoptPermissionBits(St.st_mode, St.st_gid, out, bits);
+    if (error == 0)
+        error = FileHandles::SetPermissionBits(out, bits);
+    if (error == 0 && ::fsync(out) != 0)
         error = LastWinError();
     if (error == 0 && Verify)
         error = CompareContents(in, out);
@@ -205,11 +211,17 @@ int CopyTree(const QString& Source, const TOpenFolder& Dest, const QString& Name
             return error;
     }
     if (created) {
-        // The folder is reached through the link of its open descriptor, never by its name again.
+        // The folder is reached through the link of its open descriptor, never by its name again. It gets its
+        // source's bits only now, so that a read-only source folder's copy could be filled.
+        uint32_t bits = 0;
+        if (const int error = FileHandles::AdoptPermissionBits(st.st_mode, st.st_gid, folder->Handle(), bits);
+            error != 0)
+            return error;
+        if (const int error = FileHandles::SetPermissionBits(folder->Handle(), bits); error != 0)
+            return error;
         const QByteArray self = NativePath(FileHandles::UnnamedFileName(folder->Handle()));
         const timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::chmod(self.constData(), st.st_mode & 07777) != 0 ||
-            ::utimensat(AT_FDCWD, self.constData(), times, 0) != 0)
+        if (::utimensat(AT_FDCWD, self.constData(), times, 0) != 0)
             return LastWinError();
     }
     return WinError::Success;
@@ -225,21 +237,21 @@ int CopyTreeTo(const QString& Source, const QString& Dest, bool Verify, TCopyCou
     return CopyTree(Source, *folder, dest.fileName(), Verify, Count);
 }
 
+// Removes the item Path with all it holds from its open folder (TOpenFolder::RemoveTree), adding to Counts; the
+// folder that holds it is taken as named. 0 or the code of the first failure.
+int DeleteTree(const QString& Path, TDeleteCounts& Counts)
+{
+    const QFileInfo item(QDir::cleanPath(Path));
+    TOpenFolder::TPtr folder;
+    if (const int error = TOpenFolder::OpenRoot(item.path(), false, folder))
+        return error;
+    return folder->RemoveTree(item.fileName(), Counts);
+}
+
 int DeleteTree(const QString& Path)
 {
-    struct stat st;
-    if (const int error = Lstat(Path, st))
-        return error;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlink(NativePath(Path).constData()) == 0 ? WinError::Success : LastWinError();
-    QStringList names;
-    if (const int error = FolderListing::ReadNames(Path, names))
-        return error;
-    for (const QString& name : names) {
-        if (const int error = DeleteTree(Child(Path, name)))
-            return error;
-    }
-    return ::rmdir(NativePath(Path).constData()) == 0 ? WinError::Success : LastWinError();
+    TDeleteCounts counts;
+    return DeleteTree(Path, counts);
 }
 
 // Copying a folder into itself would never end.
@@ -324,47 +336,9 @@ int DeleteItem(const QString& Source)
 
 void DeleteFolderTree(const QString& Folder, TDeleteCounts& Counts)
 {
-    struct stat st;
-    if (Lstat(Folder, st) != 0 || !S_ISDIR(st.st_mode))
-        return;
-    // Entries can only be removed from a folder that may be written.
-    if ((st.st_mode & S_IWUSR) == 0)
-        ::chmod(NativePath(Folder).constData(), (st.st_mode & 07777) | S_IRWXU);
-
-    QStringList names;
-    if (FolderListing::ReadNames(Folder, names) != WinError::Success) {
-        ++Counts.Errors;
-        return;
-    }
-    QStringList folders;
-    QStringList others;
-    for (const QString& name : names) {
-        const QString path = Child(Folder, name);
-        struct stat entry;
-        // lstat: a link to a folder is an entry of its own, never the folder it points to.
-        if (Lstat(path, entry) == 0 && S_ISDIR(entry.st_mode))
-            folders << path;
-        else
-            others << path;
-    }
-
-    for (const QString& folder : folders)
-        DeleteFolderTree(folder, Counts);
-    bool allFilesGone = true;
-    for (const QString& file : others) {
-        if (::unlink(NativePath(file).constData()) == 0) {
-            ++Counts.Files;
-        } else {
-            ++Counts.Errors;
-            allFilesGone = false;
-        }
-    }
-    if (!allFilesGone)
-        return;
-    if (::rmdir(NativePath(Folder).constData()) == 0)
-        ++Counts.Dirs;
-    else
-        ++Counts.Errors;
+    TEntryKind kind = TEntryKind::Missing;
+    if (QueryEntryKind(Folder, kind) == WinError::Success && kind == TEntryKind::Directory)
+        (void)DeleteTree(Folder, Counts);
 }
 
 int TrashItem(const QString& Source)

@@ -34,20 +34,17 @@ using TCopyProgress = std::function<bool(qint64 Bytes)>;
 // in Dest.
 int CopyFolderVerified(const QString& Source, const TOpenFolder& Dest, const TCopyProgress& Progress);
 
-// Deletes Source for good, a folder with all it holds.
+// Deletes Source for good, a folder with all it holds, as DeleteFolderTree does; a link is deleted as a link.
+// 0 or the code of the first failure.
 int DeleteItem(const QString& Source);
 
 // What DeleteFolderTree did.
-struct TDeleteCounts
-{
-    unsigned Errors = 0;
-    unsigned Files = 0;
-    unsigned Dirs = 0;
-};
+using TDeleteCounts = TOpenFolder::TRemoveCounts;
 
 // Deletes the folder Folder with everything in it and adds the deleted files and folders and the failures to
-// Counts. Unlike DeleteItem it goes on after a failure and deletes all it can. Symbolic links are deleted as
-// links and never followed, so nothing outside Folder is touched. A folder that denies writing is made
+// Counts. It goes on after a failure and deletes all it can. The tree is walked through open folders
+// (TOpenFolder::RemoveTree): symbolic links are deleted as links and never followed, and a folder swapped for a
+// link meanwhile is not entered, so nothing outside Folder is touched. A folder that denies writing is made
 // writable for its owner first, as a read-only file is deleted like any other. A Folder that is not an
 // existing folder (a link to one included) is left alone; a folder that cannot be listed counts one failure
 // and is left as it is.

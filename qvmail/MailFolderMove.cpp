@@ -54,6 +54,31 @@ int RunInWorker(const std::function<int()>& Work, const std::function<void()>& T
     return result;
 }
 
+// Opens the folder Target into Dest; one that was not there (Existed) is made as private as the profile's folder
+// Source. Its missing parents are made as any new folder is.
+int OpenTarget(const QString& Source, const QString& Target, bool Existed, TOpenFolder::TPtr& Dest)
+{
+    if (Existed)
+        return TOpenFolder::OpenRoot(Target, false, Dest);
+    const QFileInfo info(Target);
+    TOpenFolder::TPtr parent;
+    if (const int rc = TOpenFolder::OpenRoot(info.path(), true, parent); rc != WinError::Success)
+        return rc;
+    TOpenFolder::TAccess access;
+    const bool known = TOpenFolder::ReadAccess(Source, access) == WinError::Success;
+    QString failed;
+    return parent->OpenBelow({info.fileName()}, true, Dest, failed,
+                             [&](qsizetype) { return known ? std::optional(access) : std::nullopt; });
+}
+
+// Why the folder Target of another user takes no mail: its owner could read the mail copied there, or replace it.
+QString ForeignFolderText(const QString& Target)
+{
+    return SafeFormat(Tr("The directory \"%s\" belongs to another user, who could read or change the mail data in "
+                         "it.\r\nPlease select a directory of your own."),
+                      Target);
+}
+
 QString CanonicalOrClean(const QString& Path)
 {
     const QString canonical = QFileInfo(Path).canonicalFilePath();
@@ -73,6 +98,9 @@ QString TMailFolderMove::CheckTarget(const QString& Source, const QString& Targe
     const QFileInfo info(Target);
     if (info.exists() && !info.isDir())
         return SafeFormat(Tr("Could not create directory:\r\n\"%s\""), Target);
+    TOpenFolder::TPtr existing;
+    if (info.isDir() && TOpenFolder::OpenRoot(Target, false, existing) == WinError::Success && !existing->IsOwn())
+        return ForeignFolderText(Target);
     // Mail data merged into a folder that holds other files could not be told apart from them again.
     if (info.isDir() && FolderListing::HasEntries(Target))
         return SafeFormat(Tr("The selected directory \"%s\" is not empty!"), Target);
@@ -128,16 +156,24 @@ bool TMailFolderMove::MoveTo(const QString& Target)
     const bool existed = QFileInfo(target).isDir();
     // The target is opened once, as chosen; below it nothing is written through a link, whoever else writes there.
     TOpenFolder::TPtr dest;
-    if ((!existed && !QDir().mkpath(target)) || TOpenFolder::OpenRoot(target, false, dest) != WinError::Success) {
+    if (OpenTarget(source, target, existed, dest) != WinError::Success) {
         FRun.ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), target));
         return false;
     }
-    // The copy goes, and the target is as it was before.
+    // Checked again on the folder opened, whatever was at that name before.
+    if (!dest->IsOwn()) {
+        FRun.ReportError(ForeignFolderText(target));
+        return false;
+    }
+    // The copy goes from the open target, and the target is as it was before.
     const auto removeCopy = [&] {
-        ShellOperations::TDeleteCounts counts;
-        ShellOperations::DeleteFolderTree(target, counts);
-        if (existed)
-            QDir().mkdir(target);
+        TOpenFolder::TRemoveCounts counts;
+        QStringList names;
+        (void)dest->ReadNames(names);
+        for (const QString& name : names)
+            (void)dest->RemoveTree(name, counts);
+        if (!existed)
+            ShellOperations::DeleteFolderTree(target, counts);
     };
     const auto tell = [this](TPhase Phase, qint64 Done, qint64 Total) {
         if (Progress)

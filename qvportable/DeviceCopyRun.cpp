@@ -360,10 +360,18 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
     const TPortableDeviceObject* object = Device->Content()->GetObject(Index);
     if (object == nullptr || !InsideDestination(targetDir, *object))
         return;
-    // A folder that cannot be created (or is a link) shows in the errors of the copies into it.
+    // A folder that cannot be created (or is a link) shows in the errors of the copies into it. The folders below
+    // the destination mirror the device's, the last one this object: each made is no more open than its source.
+    const qsizetype levels = targetBelow.split(u'/', Qt::SkipEmptyParts).size();
+    const auto accessOf = [&](qsizetype Level) -> std::optional<TOpenFolder::TAccess> {
+        const TPortableDeviceObject* source = object;
+        for (qsizetype up = levels - 1 - Level; up > 0 && source != nullptr; --up)
+            source = Device->Content()->GetObject(source->ParentIndex());
+        return source != nullptr ? source->Access() : std::nullopt;
+    };
     TOpenFolder::TPtr folder;
     QString failed;
-    (void)FDestRoot->OpenPath(targetBelow, true, folder, failed);
+    (void)FDestRoot->OpenPath(targetBelow, true, folder, failed, accessOf);
     FToday = Clock::currentDateTime().date();
 
     // Storages below the device node are folders too, so that selecting the device copies all of it.

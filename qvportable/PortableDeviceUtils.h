@@ -212,6 +212,8 @@ public:
     QDateTime CreationTime() const;
     QDateTime LastWriteTime() const;
     int64_t Size() const { return static_cast<int64_t>(FRecord.Size); }
+    // Who may use a folder, where the device tells it.
+    const std::optional<TOpenFolder::TAccess>& Access() const { return FRecord.Access; }
 
     int ChildCount() const { return static_cast<int>(FChildObjects.size()); }
     TPortableDeviceObject* GetChild(int Index) const;

@@ -152,6 +152,23 @@ QString ResultLine(const TBackupJob& Job, const QString& Source, const TFileResu
     return line;
 }
 
+// The access of the folders Below that are made in the destination for the copy of Source: the copy's path ends
+// in the source's path below its drive, so each folder takes it from the source's folder as far above the file
+// (a drive's folder from the drive's mount point).
+TOpenFolder::TAccessOf MirroredAccess(const QString& Source, const QString& Below)
+{
+    const qsizetype count = Below.split(u'/', Qt::SkipEmptyParts).size();
+    return [Source, count](qsizetype Index) -> std::optional<TOpenFolder::TAccess> {
+        QString folder = Source;
+        for (qsizetype up = count - Index; up > 0; --up)
+            folder = QFileInfo(folder).path();
+        TOpenFolder::TAccess access;
+        if (TOpenFolder::ReadAccess(folder, access) != WinError::Success)
+            return std::nullopt;
+        return access;
+    };
+}
+
 } // namespace
 
 QString LogDateTimeText()
@@ -201,7 +218,7 @@ struct TBackupThread::TShared
 
     // Copies Source, reached from the folder Root without a link, to the path Write below the open folder Dest.
     TFileResult RunCopy(const QString& Root, const QString& Source, const TOpenFolder::TPtr& Dest, const QString& Write,
-                        TCopyOptions Options)
+                        TCopyOptions Options, const TOpenFolder::TAccessOf& FolderAccess)
     {
         TFileResult result;
         if (Cancelled.load()) {
@@ -211,6 +228,7 @@ struct TBackupThread::TShared
         TCopyRequest request = TCopyRequest::ForFile(Source, Dest, Write, CopyBufferSize);
         request.SetOptions(Options);
         request.SourceRoot = Root;
+        request.DestFolderAccess = FolderAccess;
         // Every block that moves shows that the copy is alive; the count is all the handler does.
         request.OnProgress = [this](TFileAction, int64_t, bool) { ++Activity; };
         const TCopyResult copy = CopyOneFile(request, Token);
@@ -271,7 +289,8 @@ struct TBackupThread::TShared
         // Without versions the copy routine replaces the old copy in one step itself.
         const bool rotate = Job.Retain > 0 && existing == TEntryKind::Regular;
         const QString write = rotate ? RotationTempName(final) : final;
-        TFileResult result = RunCopy(Job.Base, Source, root, AddPath(below, write), storage.Options);
+        TFileResult result =
+            RunCopy(Job.Base, Source, root, AddPath(below, write), storage.Options, MirroredAccess(Source, below));
         if (!rotate || (result.Code != 0 && !IsWarningCode(result.Code)))
             return result;
 

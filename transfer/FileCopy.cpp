@@ -383,7 +383,8 @@ int TFileCopy::OpenDestFolder()
     FDestFileName = path.sliced(slash + 1);
     // The folders below the root are made only now that the source is known to be copied.
     QString failed;
-    const int rc = root->OpenPath(slash < 0 ? QString() : path.first(slash), true, FDestFolder, failed);
+    const int rc =
+        root->OpenPath(slash < 0 ? QString() : path.first(slash), true, FDestFolder, failed, FRequest.DestFolderAccess);
     if (rc != WinError::Success) {
         CheckSysError(rc);
         FSysErrMsg = FolderErrorText(rc, failed);

@@ -127,6 +127,9 @@ struct TCopyRequest
     // without one a full name, whose folder is taken as named.
     QString DestName;
     TOpenFolder::TPtr DestRoot;
+    // With DestRoot: the access that each folder of DestName takes when it is made, from the source folder it
+    // copies (TOpenFolder::OpenBelow); unset: the usual mode.
+    TOpenFolder::TAccessOf DestFolderAccess;
     // The folder from which no symbolic link is followed to a file source; empty: none. A folder on its way
     // that is a link refuses the source with 40, as a link in its own name does.
     QString SourceRoot;

@@ -1,6 +1,7 @@
 #include "platform/OpenFolder.h"
 
 #include "platform/WinErrors.h"
+#include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +111,58 @@ TEST_F(OpenFolderTest, CheckInPlaceFindsAFolderSwappedAfterItWasOpened)
             << c.name;
         EXPECT_EQ(QDir(Path("elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << c.name;
     }
+}
+
+mode_t ModeOf(const QString& Path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(Path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// A folder made for a copy gets its source's bits whatever the umask, without set-id or sticky bits and never more
+// open than the source; without a source's access it gets the usual mode; a folder that was there stays as it is.
+TEST_F(OpenFolderTest, MadeFoldersTakeTheirSourcesAccess)
+{
+    const TScopedUmask umask(022);
+    const uint32_t own = ::getegid();
+    // Another group than the user's: given to the copy where the system lets it, else its bits go.
+    const bool canChown = ::geteuid() == 0;
+    struct Case
+    {
+        const char* name;
+        std::optional<TOpenFolder::TAccess> access;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"private", TOpenFolder::TAccess{0700, own}, 0700},
+        {"group", TOpenFolder::TAccess{0750, own}, 0750},
+        {"set-id", TOpenFolder::TAccess{06705, own}, 0705},
+        {"read-only", TOpenFolder::TAccess{0550, own}, 0750},
+        {"sticky", TOpenFolder::TAccess{01777, own}, 0755},
+        {"other group", TOpenFolder::TAccess{0770, 0}, mode_t(canChown ? 0770 : 0700)},
+        {"no source", std::nullopt, 0755},
+    };
+    for (const Case& c : cases) {
+        TOpenFolder::TPtr folder;
+        QString failed;
+        const QString path = QStringLiteral("made/") + c.name;
+        ASSERT_EQ(FRoot->OpenPath(path, true, folder, failed, [&](qsizetype) { return c.access; }), WinError::Success)
+            << c.name;
+        EXPECT_EQ(ModeOf(Path("root/") + path), c.mode) << c.name;
+        EXPECT_EQ(ModeOf(Path("root/made")), c.mode) << "each folder made: " << c.name;
+        QDir(Path("root/made")).removeRecursively();
+    }
+
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("root/a")).constData(), 0751), 0);
+    TOpenFolder::TPtr folder;
+    QString failed;
+    ASSERT_EQ(FRoot->OpenPath(QStringLiteral("a/b"), true, folder, failed,
+                              [](qsizetype) {
+                                  return std::optional(TOpenFolder::TAccess{0700, 0});
+                              }),
+              WinError::Success);
+    EXPECT_EQ(ModeOf(Path("root/a")), mode_t(0751));
+    EXPECT_EQ(ModeOf(Path("root/a/b")), mode_t(0755));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/WinErrors.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/ScopedInstall.h"
+#include "tests/fakes/SwappingRemoval.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QDateTime>
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -192,6 +195,37 @@ TEST(ShellOperationsTest, DeleteFolderTreeCountsAndStaysInsideTheFolder)
     EXPECT_EQ(none.Dirs + none.Files + none.Errors, 0u);
     EXPECT_TRUE(QFileInfo(path("toplink")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(path("outside/keep.txt")));
+}
+
+// Another process swaps a folder of the tree for a link to a folder of the user's after the delete saw it as a
+// folder and before it went in: the delete never enters it, and nothing where the link points is touched.
+TEST(ShellOperationsTest, DeletesNeverEnterAFolderSwappedForALink)
+{
+    const std::function<bool(const QString&)> deletes[] = {
+        [](const QString& Folder) { return ShellOperations::DeleteItem(Folder) != WinError::Success; },
+        [](const QString& Folder) {
+            ShellOperations::TDeleteCounts counts;
+            ShellOperations::DeleteFolderTree(Folder, counts);
+            return counts.Errors != 0;
+        },
+    };
+    for (const auto& remove : deletes) {
+        QTemporaryDir dir;
+        const auto path = [&dir](const char* Rel) { return dir.filePath(QLatin1String(Rel)); };
+        for (const char* name : {"own/a", "own/b", "own/c", "own/deep/d"})
+            WriteBytes(path(name), "mine");
+        WriteBytes(path("tree/top.txt"), "t");
+        WriteBytes(path("tree/sub/one.txt"), "1");
+        WriteBytes(path("tree/sub/inner/two.txt"), "2");
+        TSwappingRemoval swap(path("tree/sub"), path("aside"), path("own"));
+        TScopedInstall<TOpenFolder::TRemoveSteps> install(&swap);
+        EXPECT_TRUE(remove(path("tree"))) << "what stays is a failure";
+        EXPECT_TRUE(swap.Swapped());
+        for (const char* name : {"own/a", "own/b", "own/c", "own/deep/d"})
+            EXPECT_EQ(ReadBytes(path(name)), "mine") << name;
+        EXPECT_EQ(ReadBytes(path("aside/inner/two.txt")), "2");
+        EXPECT_FALSE(QFileInfo::exists(path("tree/top.txt")));
+    }
 }
 
 TEST(ShellOperationsTest, AFailedMoveToTheTrashLeavesTheItemWhereItWas)

@@ -5,6 +5,9 @@
 #include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/FakeProcessTable.h"
 #include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/ScopedInstall.h"
+#include "tests/fakes/ScopedUmask.h"
+#include "tests/fakes/SwappingRemoval.h"
 #include "tests/fakes/ThunderbirdFolder.h"
 
 #include <QDir>
@@ -15,6 +18,12 @@
 using namespace QvMail;
 
 namespace {
+
+mode_t ModeOf(const QString& Path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(Path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
 
 class MailFolderMoveTest : public ::testing::Test
 {
@@ -125,6 +134,76 @@ TEST_F(MailFolderMoveTest, RefusalsChangeNothing)
         EXPECT_FALSE(QFileInfo::exists(Tb.WorkDir + "/Mail/sub")) << what;
     }
     EXPECT_EQ(ReadBytes(Tb.Path("full/other.txt")), "x");
+}
+
+// A profile that only its folder kept private (Thunderbird makes it 0700 and its mail files 0644) is as private
+// in its new place: the target gets the profile folder's bits, every folder and file of the copy its source's.
+TEST_F(MailFolderMoveTest, AMovedProfileStaysAsPrivateAsItWas)
+{
+    const TScopedUmask umask(022);
+    const std::pair<QString, mode_t> modes[] = {
+        {"", 0700},
+        {"/Mail", 0700},
+        {"/Mail/Local Folders", 0750},
+        {"/prefs.js", 0600},
+        {"/Mail/Local Folders/Inbox", 0644},
+    };
+    // Files first, so that their folders can still be entered.
+    for (auto it = std::rbegin(modes); it != std::rend(modes); ++it)
+        ASSERT_EQ(::chmod(QFile::encodeName(Tb.WorkDir + it->first).constData(), it->second), 0);
+    MessageBoxScript boxes;
+    const QString target = Tb.Path("new place/work");
+    ASSERT_TRUE(TMailFolderMove(Run, {}, Tb.Path("docs")).MoveTo(target));
+    for (const auto& [name, mode] : modes)
+        EXPECT_EQ(ModeOf(target + name), mode) << name.toStdString();
+    EXPECT_EQ(ReadBytes(target + "/Mail/Local Folders/Inbox"), Inbox);
+}
+
+// A target folder that another user owns is refused before anything is copied: its owner could read the mail
+// there or replace it.
+TEST_F(MailFolderMoveTest, RefusesAFolderOfAnotherUser)
+{
+    // An empty folder given to another user where the test may do that, else the root folder, which is not empty
+    // but belongs to another user first.
+    QString foreign = QStringLiteral("/");
+    if (::geteuid() == 0) {
+        foreign = Tb.Path("foreign");
+        ASSERT_TRUE(QDir().mkpath(foreign));
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    } else if (QFileInfo(foreign).ownerId() == ::geteuid()) {
+        GTEST_SKIP() << "the test user owns the root folder";
+    }
+    MessageBoxScript boxes;
+    EXPECT_FALSE(TMailFolderMove(Run, {}, Tb.Path("docs")).MoveTo(foreign));
+    EXPECT_EQ(boxes.Texts(), QStringList{"The directory \"" + foreign +
+                                         "\" belongs to another user, who could read or change the mail data in "
+                                         "it.\r\nPlease select a directory of your own."});
+    ExpectUnchanged("foreign");
+    if (::geteuid() == 0) {
+        EXPECT_FALSE(FolderListing::HasEntries(foreign));
+    }
+}
+
+// The owner of a target writes there while the copy is removed after a failure: a folder of the copy swapped for a
+// link to a folder of the user's is not entered, and nothing there is removed.
+TEST_F(MailFolderMoveTest, RemovingTheCopyNeverFollowsAFolderSwappedForALink)
+{
+    // A FIFO makes the copy fail once "Mail" has been made in the target.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Tb.WorkDir + "/Mail/Local Folders/pipe").constData(), 0600), 0);
+    for (const char* name : {"own/a", "own/b", "own/deep/c"})
+        WriteBytes(Tb.Path(name), "mine");
+    const QString target = Tb.Path("target");
+    TSwappingRemoval swap(target + "/Mail", Tb.Path("aside"), Tb.Path("own"));
+    TScopedInstall<TOpenFolder::TRemoveSteps> install(&swap);
+    MessageBoxScript boxes;
+    EXPECT_FALSE(TMailFolderMove(Run, {}, Tb.Path("docs")).MoveTo(target));
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts().first().startsWith("Error moving mail data")) << boxes.Texts().first().toStdString();
+    EXPECT_TRUE(swap.Swapped());
+    for (const char* name : {"own/a", "own/b", "own/deep/c"})
+        EXPECT_EQ(ReadBytes(Tb.Path(name)), "mine") << name;
+    EXPECT_EQ(ReadBytes(Tb.WorkDir + "/Mail/Local Folders/Inbox"), Inbox);
+    EXPECT_EQ(Run.Job.ProfileDir, Tb.WorkDir);
 }
 
 TEST_F(MailFolderMoveTest, CancelDuringTheCopyRemovesTheCopy)

@@ -239,11 +239,16 @@ TEST_F(DeviceCopyRunTest, CompressedTargetsGetTheirExtensions)
 
 // A copy is never readable by more people than the device's file: a private file stays private, plain or
 // compressed, whatever the umask lets new files have.
-TEST_F(DeviceCopyRunTest, CopiesKeepTheDeviceFilesPermissions)
+// Files and the folders made for them keep the device's permission bits, whatever the umask.
+TEST_F(DeviceCopyRunTest, CopiesKeepTheDeviceFilesAndFoldersPermissions)
 {
     const TScopedUmask umask(022);
     ASSERT_EQ(::chmod(qPrintable(Source("notes.txt")), 0600), 0);
     ASSERT_EQ(::chmod(qPrintable(Source("Camera/IMG_0001.jpg")), 0640), 0);
+    ASSERT_EQ(::chmod(qPrintable(Source("Camera")), 0700), 0);
+    ASSERT_EQ(::chmod(qPrintable(Source("")), 0750), 0);
+    ASSERT_EQ(::chmod(qPrintable(Source("..")), 0711), 0);
+    ASSERT_TRUE(Run.Device->Content()->Refresh());
     Select("Internal storage\\DCIM");
     for (const bool compress : {false, true}) {
         Run.Compress = compress;
@@ -259,6 +264,9 @@ TEST_F(DeviceCopyRunTest, CopiesKeepTheDeviceFilesPermissions)
         EXPECT_EQ(mode(Target(compress ? "notes.txt.gz" : "notes.txt")), 0600u) << compress;
         EXPECT_EQ(mode(Target("Camera/IMG_0001.jpg")), 0640u) << compress;
         EXPECT_EQ(mode(Target("Camera/IMG_0002.jpg")), 0644u) << compress;
+        EXPECT_EQ(mode(Target("Camera")), 0700u) << compress;
+        EXPECT_EQ(mode(Target("")), 0750u) << compress;
+        EXPECT_EQ(mode(Target("..")), 0711u) << compress;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/FullDisk.h"
 #include "tests/fakes/ScopedInstall.h"
+#include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/SwappingDestination.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/TestLists.h"
@@ -137,6 +138,24 @@ TEST_F(BackupThreadTest, CopiesBelowTheDriveFolderOrTheFullStructure)
     FJob.Drv = QStringLiteral("Drv?");
     Run(L({"a.txt"}));
     EXPECT_EQ(ReadBytes(FRoot + QStringLiteral("/Backup/DrvRoot") + FSource + QStringLiteral("/a.txt")), "alpha");
+}
+
+// The folders made in the destination are no more open than the source folders they copy, whatever the umask; a
+// file keeps its own bits.
+TEST_F(BackupThreadTest, MadeFoldersKeepTheirSourcesPermissions)
+{
+    const TScopedUmask umask(022);
+    WriteBytes(FSource + QStringLiteral("/private/deep/a.txt"), "alpha");
+    const std::pair<const char*, mode_t> modes[] = {
+        {"private/deep/a.txt", 0644}, {"private/deep", 0750}, {"private", 0700}};
+    for (const auto& [name, mode] : modes)
+        ASSERT_EQ(::chmod(QFile::encodeName(FSource + u'/' + QLatin1String(name)).constData(), mode), 0) << name;
+    Run(L({"private/deep/a.txt"}));
+    for (const auto& [name, mode] : modes) {
+        struct stat status;
+        ASSERT_EQ(::lstat(QFile::encodeName(Copy(QLatin1String(name))).constData(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, mode) << name;
+    }
 }
 
 TEST_F(BackupThreadTest, CompressionSuffixesFollowTheNoCompressList)
