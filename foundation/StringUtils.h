@@ -74,6 +74,14 @@ QString JoinCommaText(const QStringList& Items);
 // text. Of two items differing only in case the first stays.
 QString SortCommaText(const QString& S);
 
+// --- Names in texts ---
+
+// Name (of a file or folder) with its control characters written visibly, so that it stays on one line of a log,
+// a message or standard error, and no name can start a line of its own: tab, line feed and carriage return as
+// "\t", "\n" and "\r", every other control character (U+0000..U+001F, U+007F..U+009F) as "\xNN", and the
+// line and paragraph separators as "\u2028" and "\u2029". Everything else, backslashes included, stays as it is.
+QString VisibleName(const QString& Name);
+
 // --- Counts and options ---
 
 // OneText for 1, ZeroText for 0 when it is not empty, else ManyFormat filled with Count ("%u files").

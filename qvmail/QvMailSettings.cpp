@@ -7,6 +7,7 @@
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
 #include "foundation/ShowMessageDlg.h"
+#include "foundation/StoredNames.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinDevUtils.h"
@@ -47,9 +48,11 @@ void ReadValue(const TUnicodeIniFile& Ini, const QString& Key, bool& Value)
     Value = Ini.ReadBool(ConfigSect, Key, Value);
 }
 
+// Texts are stored as names are (the backup folder, the profile's name): blanks at their ends and line breaks
+// read back.
 void ReadValue(const TUnicodeIniFile& Ini, const QString& Key, QString& Value)
 {
-    Value = Ini.ReadString(ConfigSect, Key, Value);
+    Value = ReadStoredName(Ini, ConfigSect, Key, Value);
 }
 
 void WriteValue(TUnicodeIniFile& Ini, const QString& Key, int Value)
@@ -64,7 +67,7 @@ void WriteValue(TUnicodeIniFile& Ini, const QString& Key, bool Value)
 
 void WriteValue(TUnicodeIniFile& Ini, const QString& Key, const QString& Value)
 {
-    Ini.WriteString(ConfigSect, Key, Value);
+    WriteStoredName(Ini, ConfigSect, Key, Value);
 }
 
 } // namespace

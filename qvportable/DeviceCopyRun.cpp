@@ -217,7 +217,7 @@ QString ErrorLine(const QString& Text)
 // The line of a file whose copy failed; the error line naming its path follows.
 QString FailedLine(const QString& Name)
 {
-    return QStringLiteral("- ") + Tr("Failed") + QStringLiteral(": ") + Name;
+    return QStringLiteral("- ") + Tr("Failed") + QStringLiteral(": ") + VisibleName(Name);
 }
 
 } // namespace
@@ -309,7 +309,7 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
     FTargets.clear();
     // The destination is opened once, as the user named it; below it no name is looked up through a link again.
     if (const int rc = TOpenFolder::OpenRoot(ExpandFilePath(base), true, FDestRoot); rc != WinError::Success) {
-        AddLogLine(ErrorLine(base + QStringLiteral(": ") + SystemErrorText(HResult::FromWin32(rc))), 0);
+        AddLogLine(ErrorLine(VisibleName(base) + QStringLiteral(": ") + SystemErrorText(HResult::FromWin32(rc))), 0);
         FResult.Stopped = true;
         FRunning = false;
         return FResult;
@@ -329,7 +329,7 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
             for (const QString& name : object->PathNames())
                 below = AddPath(below, TargetName(name, 2));
             const QString dest = AddPath(base, below);
-            AddLogLine(Tr("Destination directory") + QStringLiteral(": ") + dest, 2);
+            AddLogLine(Tr("Destination directory") + QStringLiteral(": ") + VisibleName(dest), 2);
             CopyFolder(index, dest, below, QString());
             AddLogLine(
                 FormatCountText(Tr("No files copied"), Tr("1 file copied"), Tr("%u files copied"), FFileCount, true),
@@ -388,7 +388,7 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             return;
     }
 
-    AddLogLine(Tr("Subdirectory") + QStringLiteral(": ") + object->DisplayPath(), 2);
+    AddLogLine(Tr("Subdirectory") + QStringLiteral(": ") + VisibleName(object->DisplayPath()), 2);
     if (OnFolder)
         OnFolder(object->DisplayPath());
 
@@ -402,8 +402,8 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             continue;
         // Links and special files are never read from a device.
         if (child->ObjectType() == otUnknown) {
-            AddLogLine(QStringLiteral("- ") + Tr("Skipped") + QStringLiteral(": ") + name + QStringLiteral(" (") +
-                           Tr("no regular file") + u')',
+            AddLogLine(QStringLiteral("- ") + Tr("Skipped") + QStringLiteral(": ") + VisibleName(name) +
+                           QStringLiteral(" (") + Tr("no regular file") + u')',
                        4);
             ++FResult.Skipped;
             continue;
@@ -442,7 +442,7 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
                    QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()) < written.toUTC();
         }
         if (!copy) {
-            AddLogLine(QStringLiteral("- ") + Tr("Skipped") + QStringLiteral(": ") + name, 4);
+            AddLogLine(QStringLiteral("- ") + Tr("Skipped") + QStringLiteral(": ") + VisibleName(name), 4);
             ++FResult.Skipped;
             continue;
         }
@@ -453,7 +453,8 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
             return;
         // The file's line tells what happened once the copy has ended; until then only its progress shows.
         StartCopy(*child, target, AddPath(targetBelow, fileName), options,
-                  QStringLiteral("+ ") + (exists ? Tr("Updated") : Tr("Copied")) + QStringLiteral(": ") + name);
+                  QStringLiteral("+ ") + (exists ? Tr("Updated") : Tr("Copied")) + QStringLiteral(": ") +
+                      VisibleName(name));
     }
     WaitForCopies(0);
 }
@@ -468,12 +469,16 @@ QString TDeviceCopyRun::TargetName(const QString& Name, int Indent)
 
 void TDeviceCopyRun::LogRenamed(const QString& Name, const QString& FileName, int Indent)
 {
-    AddLogLine(QStringLiteral("* ") + SafeFormat(Tr("The name \"%s\" is stored as \"%s\""), Name, FileName), Indent);
+    AddLogLine(QStringLiteral("* ") +
+                   SafeFormat(Tr("The name \"%s\" is stored as \"%s\""), VisibleName(Name), VisibleName(FileName)),
+               Indent);
 }
 
 void TDeviceCopyRun::RefuseUnreadable(const TPortableDeviceObject& Object)
 {
-    AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its name is not valid UTF-8"), Object.DisplayPath())), 0);
+    AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its name is not valid UTF-8"),
+                                    VisibleName(Object.DisplayPath()))),
+               0);
     ++FResult.Failed;
 }
 
@@ -482,7 +487,7 @@ bool TDeviceCopyRun::InsideDestination(const QString& Path, const TPortableDevic
     if (IsSubPath(FDestination, LeadsTo(Path)))
         return true;
     AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: \"%s\" lies outside the destination \"%s\""),
-                                    Object.DisplayPath(), Path, FDestination)),
+                                    VisibleName(Object.DisplayPath()), VisibleName(Path), VisibleName(FDestination))),
                0);
     ++FResult.Failed;
     return false;
@@ -498,7 +503,8 @@ bool TDeviceCopyRun::ClaimTarget(const QString& Target, const TPortableDeviceObj
     }
     const TPortableDeviceObject* other = Device->Content()->GetObject(*claimed);
     AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: its copy \"%s\" would replace that of \"%s\""),
-                                    Object.DisplayPath(), Target, other != nullptr ? other->DisplayPath() : QString())),
+                                    VisibleName(Object.DisplayPath()), VisibleName(Target),
+                                    VisibleName(other != nullptr ? other->DisplayPath() : QString()))),
                0);
     ++FResult.Failed;
     return false;
@@ -558,7 +564,7 @@ void TDeviceCopyRun::PublishFirstCopy()
     const TWinCopyThread& thread = *pending->Thread;
     if (thread.ErrorCode() != 0) {
         EmitLogLine(FailedLine(pending->Name), 4);
-        EmitLogLine(ErrorLine(pending->Target + QStringLiteral(": ") + CopyFailureText(thread)), 0);
+        EmitLogLine(ErrorLine(VisibleName(pending->Target) + QStringLiteral(": ") + CopyFailureText(thread)), 0);
         ++FResult.Failed;
     } else {
         EmitLogLine(pending->Line, 4);
@@ -594,7 +600,7 @@ void TDeviceCopyRun::GiveUpCopies()
         if (!ended)
             Abandon(pending.Thread.release());
         EmitLogLine(FailedLine(pending.Name), 4);
-        EmitLogLine(ErrorLine(pending.Target + QStringLiteral(": ") + NoAnswerText(DeviceTimeout)), 0);
+        EmitLogLine(ErrorLine(VisibleName(pending.Target) + QStringLiteral(": ") + NoAnswerText(DeviceTimeout)), 0);
         ++FResult.Failed;
         const auto lines = pending.Lines;
         FPending.pop_front();
@@ -621,7 +627,8 @@ void TDeviceCopyRun::BeginUnattended(const QString& TaskFile)
     FStartTime = Clock::currentDateTime();
     AddLogLine(QString(25, u'='), 0);
     AddLogLine(QStringLiteral("==> ") + Tr("Start") + QStringLiteral(": ") + DateTimeText(FStartTime) +
-                   QStringLiteral(" - ") + Tr("Backup task") + QStringLiteral(": ") + QFileInfo(TaskFile).fileName(),
+                   QStringLiteral(" - ") + Tr("Backup task") + QStringLiteral(": ") +
+                   VisibleName(QFileInfo(TaskFile).fileName()),
                0);
 }
 

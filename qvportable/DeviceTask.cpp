@@ -3,6 +3,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/NumberedEntries.h"
 #include "foundation/ProgramInfo.h"
+#include "foundation/StoredNames.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "platform/FolderFiles.h"
@@ -177,7 +178,7 @@ bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, 
         return false;
     }
     Task.DeviceName = deviceName;
-    Task.Destination = ini->ReadString(ConfigSect, QStringLiteral("Destination"), QString());
+    Task.Destination = ReadStoredName(*ini, ConfigSect, QStringLiteral("Destination"));
     QString slotError;
     if (!ReadCopySettings(*ini, Task.Settings, slotError)) {
         Error = SafeFormat(Tr("Error reading \"%s\""), FileName) + QStringLiteral("\r\n") + slotError;
@@ -190,7 +191,7 @@ bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, 
     if (Damage)
         *Damage = folders.Damage;
     for (const int index : folders.Indexes) {
-        const QString path = ini->ReadString(DirSect, DirKey(index), QString());
+        const QString path = ReadStoredName(*ini, DirSect, DirKey(index));
         if (!path.isEmpty())
             Task.Folders.append(path);
     }
@@ -205,10 +206,10 @@ bool WriteDeviceTask(const QString& FileName, const TDeviceTask& Task, QString& 
         ini->WriteProgramInfo(QStringLiteral("Program"), info.InternalName);
         ini->WriteProgramInfo(QStringLiteral("Version"), info.Version);
         ini->WriteString(ConfigSect, DeviceNameKey, Task.DeviceName);
-        ini->WriteString(ConfigSect, QStringLiteral("Destination"), Task.Destination);
+        WriteStoredName(*ini, ConfigSect, QStringLiteral("Destination"), Task.Destination);
         WriteCopySettings(*ini, Task.Settings);
         for (int i = 0; i < Task.Folders.size(); ++i)
-            ini->WriteString(DirSect, DirKey(i), Task.Folders[i]);
+            WriteStoredName(*ini, DirSect, DirKey(i), Task.Folders[i]);
         ini->WriteInteger(ConfigSect, DirCountKey, static_cast<int>(Task.Folders.size()));
         ini->Save();
         return true;

@@ -55,7 +55,7 @@ QString PromptWord(int Status)
 
 QString TaskLine(const QString& FileName)
 {
-    return Tr("Backup task") + QStringLiteral(": ") + FileName;
+    return Tr("Backup task") + QStringLiteral(": ") + VisibleName(FileName);
 }
 
 QString NowText()

@@ -9,6 +9,7 @@
 #include "foundation/ProgramInfo.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
+#include "foundation/StoredNames.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "platform/SecretMemory.h"
@@ -67,7 +68,7 @@ TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QS
         const bool enabled = !file.startsWith(u'#');
         if (!enabled)
             file.remove(0, 1);
-        group.AddTask(file, enabled);
+        group.AddTask(NameFromStored(file), enabled);
     }
     return group;
 }
@@ -99,7 +100,8 @@ void WriteGroup(TUnicodeIniFile& Ini, const QString& Section, const TTaskPropert
     writeInt("Count", static_cast<int>(Group.Tasks.size()));
     for (int i = 0; i < Group.Tasks.size(); ++i) {
         const TTaskFile& task = Group.Tasks.at(i);
-        Ini.WriteString(Section, TaskFileKey(i), task.Enabled ? task.FileName : u'#' + task.FileName);
+        const QString file = StoredNameText(task.FileName);
+        Ini.WriteString(Section, TaskFileKey(i), task.Enabled ? file : u'#' + file);
     }
 }
 

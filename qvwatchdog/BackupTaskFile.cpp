@@ -4,6 +4,7 @@
 #include "foundation/FileMask.h"
 #include "foundation/NumberedEntries.h"
 #include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "platform/FolderFiles.h"
@@ -183,16 +184,17 @@ int ReadTaskSettings(TMonTask& Task, const TTaskDefaults& Defaults, const std::f
     QString error;
     const auto task = OpenTaskFile(Task.BuTask, error);
     if (!task)
-        return fail(Task.BuTask + QStringLiteral(": ") + error);
+        return fail(VisibleName(Task.BuTask + QStringLiteral(": ") + error));
     const TNumberedEntries dirs = SourceSections(*task);
     if (!dirs.Damage.isEmpty())
         AddToLog(dirs.Damage);
     const auto found = std::find_if(dirs.Indexes.cbegin(), dirs.Indexes.cend(),
                                     [&](int Index) { return SamePath(Task.Dir, SourceOf(*task, Index)); });
     if (found == dirs.Indexes.cend())
-        return fail(SafeFormat(Tr("Directory \"%s\" not specified in %s!"), Task.Dir, Task.BuTask));
+        return fail(
+            SafeFormat(Tr("Directory \"%s\" not specified in %s!"), VisibleName(Task.Dir), VisibleName(Task.BuTask)));
     if (!IsDirectory(Task.Dir))
-        return fail(SafeFormat(Tr("Directory \"%s\" not found!"), Task.Dir));
+        return fail(SafeFormat(Tr("Directory \"%s\" not found!"), VisibleName(Task.Dir)));
 
     Task.DestDir = AddPathDelimiter(task->ReadString(GlobalSection, QStringLiteral("Destination"), QString()));
     Task.DestMode = task->ReadInteger(GlobalSection, QStringLiteral("DestMode"), DestModeDriveFolders);

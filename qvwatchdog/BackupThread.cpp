@@ -7,6 +7,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/ResolvedPath.h"
+#include "foundation/StringUtils.h"
 #include "foundation/ThreadHandOff.h"
 #include "foundation/Translate.h"
 #include "platform/EntryKind.h"
@@ -139,15 +140,15 @@ bool IsUndecodableName(const QString& Path)
 QString ResultLine(const TBackupJob& Job, const QString& Source, const TFileResult& Result)
 {
     QString line = LogDateTimeText() + QStringLiteral(" - ") + QStringLiteral("%1").arg(Job.Id, 2, 10, QChar(u'0')) +
-                   QStringLiteral(": ") + Source + QStringLiteral(" => ") + Job.Dest;
+                   QStringLiteral(": ") + VisibleName(Source) + QStringLiteral(" => ") + VisibleName(Job.Dest);
     if (Result.Versions > 0)
         line += QStringLiteral(" (+%1)").arg(Result.Versions);
     if (!Result.Refusal.isEmpty()) {
-        line += QStringLiteral("\r\n  *** ") + Result.Refusal;
+        line += QStringLiteral("\r\n  *** ") + VisibleName(Result.Refusal);
     } else if (Result.Code != 0) {
         line += QStringLiteral("\r\n  *** ") + CopyErrorText(static_cast<uint32_t>(Result.Code));
         if (!Result.Detail.isEmpty())
-            line += QStringLiteral(" (") + Result.Detail + u')';
+            line += QStringLiteral(" (") + VisibleName(Result.Detail) + u')';
     }
     return line;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/QvError.h"
+#include "foundation/StringUtils.h"
 #include "foundation/ThreadHandOff.h"
 #include "foundation/Translate.h"
 #include "platform/DirChangeSources.h"
@@ -35,7 +36,7 @@ constexpr qint64 SliceMs = 50;
 
 QString OpenFailureText(const QString& Directory, int Code)
 {
-    return SafeFormat(Tr("The folder \"%s\" cannot be watched: %s"), Directory, SystemErrorMsg(Code));
+    return SafeFormat(Tr("The folder \"%s\" cannot be watched: %s"), VisibleName(Directory), SystemErrorMsg(Code));
 }
 
 } // namespace
@@ -46,15 +47,17 @@ QString DirFaultText(const TDirChange& Fault)
     case TDirFault::WatchLimit:
         return SafeFormat(Tr("The folder \"%s\" is not watched: the limit of watches per user "
                              "(fs.inotify.max_user_watches = %d) is reached."),
-                          Fault.Name, TInotifySource::MaxUserWatches());
+                          VisibleName(Fault.Name), TInotifySource::MaxUserWatches());
     case TDirFault::CannotWatch:
         return OpenFailureText(Fault.Name, Fault.Error);
     case TDirFault::FolderGone:
-        return SafeFormat(Tr("The watched folder \"%s\" no longer exists."), Fault.Name);
+        return SafeFormat(Tr("The watched folder \"%s\" no longer exists."), VisibleName(Fault.Name));
     case TDirFault::Overflow:
-        return SafeFormat(Tr("Too many changes at once in \"%s\": the folder is read again to find them."), Fault.Name);
+        return SafeFormat(Tr("Too many changes at once in \"%s\": the folder is read again to find them."),
+                          VisibleName(Fault.Name));
     case TDirFault::ReadFailed:
-        return SafeFormat(Tr("The changes in \"%s\" cannot be read: %s"), Fault.Name, SystemErrorMsg(Fault.Error));
+        return SafeFormat(Tr("The changes in \"%s\" cannot be read: %s"), VisibleName(Fault.Name),
+                          SystemErrorMsg(Fault.Error));
     case TDirFault::None:
         break;
     }

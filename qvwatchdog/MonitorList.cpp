@@ -3,6 +3,7 @@
 #include "foundation/NumberedEntries.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ResolvedPath.h"
+#include "foundation/StoredNames.h"
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
 #include "platform/MemIniFile.h"
@@ -213,11 +214,10 @@ QStringList TMonitorList::Load(const TMemIniFile& Ini)
         if (i >= MaxMonitors)
             break;
         const QString section = MonitorSection(i);
-        const QString taskFile = Ini.ReadString(section, QStringLiteral("BackupTask"), QString());
+        const QString taskFile = ReadStoredName(Ini, section, QStringLiteral("BackupTask"));
         if (taskFile.isEmpty())
             continue;
-        auto task =
-            std::make_unique<TMonTask>(taskFile, Ini.ReadString(section, QStringLiteral("Directory"), QString()));
+        auto task = std::make_unique<TMonTask>(taskFile, ReadStoredName(Ini, section, QStringLiteral("Directory")));
         task->RetainBak = std::clamp(Ini.ReadInteger(section, QStringLiteral("RetainBak"), 0), 0, 3);
         task->UserEnabled = Ini.ReadBool(section, QStringLiteral("Enabled"), true);
         task->MonStatus = task->UserEnabled ? mtEnabled : mtDisabled;
@@ -226,7 +226,7 @@ QStringList TMonitorList::Load(const TMemIniFile& Ini)
         if (!files.Damage.isEmpty())
             damage.append(files.Damage);
         for (const int j : files.Indexes) {
-            const QString name = Ini.ReadString(section, FileKey(j), QString());
+            const QString name = ReadStoredName(Ini, section, FileKey(j));
             if (!name.isEmpty())
                 task->FileList.Add(name);
         }
@@ -245,8 +245,8 @@ void TMonitorList::Save(TMemIniFile& Ini) const
         if (i >= count)
             continue;
         const TMonTask& task = Task(i);
-        Ini.WriteString(section, QStringLiteral("BackupTask"), task.BuTask);
-        Ini.WriteString(section, QStringLiteral("Directory"), task.Dir);
+        WriteStoredName(Ini, section, QStringLiteral("BackupTask"), task.BuTask);
+        WriteStoredName(Ini, section, QStringLiteral("Directory"), task.Dir);
         Ini.WriteInteger(section, QStringLiteral("RetainBak"), task.RetainBak);
         Ini.WriteBool(section, QStringLiteral("Enabled"), task.UserEnabled);
         // Should this be the last save, a watcher that still holds changes has the folder read again.
@@ -259,7 +259,7 @@ void TMonitorList::Save(TMemIniFile& Ini) const
         const QStringList& files = pending.Items();
         Ini.WriteInteger(section, QStringLiteral("Count"), int(files.size()));
         for (int j = 0; j < files.size(); ++j)
-            Ini.WriteString(section, FileKey(j), files[j]);
+            WriteStoredName(Ini, section, FileKey(j), files[j]);
     }
 }
 

@@ -53,13 +53,18 @@ TWatchdogController::~TWatchdogController()
     FThreads.clear();
 }
 
+int TWatchdogController::LockSettings(const QString& SettingsDirectory)
+{
+    return FSettingsLock.Acquire(AddPath(SettingsDirectory, QString::fromLatin1(WatchdogLockFileName)));
+}
+
 void TWatchdogController::LoadSettings(const QString& SettingsDirectory)
 {
     SettingsDir = AddPathDelimiter(SettingsDirectory);
     IniName = SettingsDir + QString::fromLatin1(WatchdogIniFileName);
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
     if (ini->LoadError() != 0 && QFileInfo::exists(IniName))
-        AddToLog(SafeFormat(Tr("Error reading from \"%s\": %s"), IniName, ErrorText(ini->LoadError())));
+        AddToLog(SafeFormat(Tr("Error reading from \"%s\": %s"), VisibleName(IniName), ErrorText(ini->LoadError())));
     Config = ReadWatchdogConfig(*ini);
     for (const QString& damage : FMonitors.Load(*ini))
         AddToLog(damage);
@@ -140,12 +145,12 @@ void TWatchdogController::CheckTask(TMonTask& Task)
 {
     Task.MonStatus = Task.UserEnabled ? mtEnabled : mtDisabled;
     if (!QFileInfo::exists(Task.BuTask)) {
-        AddToLog(Tr("Task not found") + QStringLiteral(": ") + Task.BuTask);
+        AddToLog(Tr("Task not found") + QStringLiteral(": ") + VisibleName(Task.BuTask));
         Task.MonStatus = mtInvalid;
         return;
     }
     if (!QFileInfo(Task.Dir).isDir()) {
-        AddToLog(SafeFormat(Tr("Directory \"%s\" not found!"), Task.Dir));
+        AddToLog(SafeFormat(Tr("Directory \"%s\" not found!"), VisibleName(Task.Dir)));
         Task.MonStatus = mtInvalid;
         return;
     }
@@ -154,7 +159,7 @@ void TWatchdogController::CheckTask(TMonTask& Task)
     else
         ReadTaskSettings(Task, Defaults, [this](const QString& Line) { AddToLog(Line); });
     if (Task.MonStatus == mtInvalid)
-        AddToLog(SafeFormat(Tr("The backup task \"%s\" has invalid settings!"), Task.BuTask));
+        AddToLog(SafeFormat(Tr("The backup task \"%s\" has invalid settings!"), VisibleName(Task.BuTask)));
 }
 
 void TWatchdogController::CheckTasks()
@@ -331,7 +336,7 @@ void TWatchdogController::RunBackup(bool Wait)
                     name = ExtractFileDrive(dest);
                 if (name.isEmpty())
                     name = dest;
-                AddToLog(FaultLine(i, SafeFormat(Tr("Drive \"%s\" not ready!"), name)));
+                AddToLog(FaultLine(i, SafeFormat(Tr("Drive \"%s\" not ready!"), VisibleName(name))));
                 ++task.ErrCount;
                 continue;
             }
@@ -484,9 +489,11 @@ void TWatchdogController::CheckDestinationWarning(int Limit)
     const TMonTask& task = FMonitors.Task(worst);
     if (task.ErrCount <= Limit)
         return;
-    QString text = SafeFormat(Tr("Backup destination \"%s\" not available!"), task.DestDir) + QStringLiteral("\r\n") +
-                   SafeFormat(Tr("Monitored directory \"%s\""), TaskNumber(worst) + QStringLiteral(": ") + task.Dir) +
-                   QStringLiteral("\r\n");
+    // The hint goes to standard error without a display: the names stay on their lines.
+    QString text =
+        SafeFormat(Tr("Backup destination \"%s\" not available!"), VisibleName(task.DestDir)) + QStringLiteral("\r\n") +
+        SafeFormat(Tr("Monitored directory \"%s\""), TaskNumber(worst) + QStringLiteral(": ") + VisibleName(task.Dir)) +
+        QStringLiteral("\r\n");
     if (Limit > 0)
         text += SafeFormat(Tr("This was the case with the last %u backups."), task.ErrCount) + QStringLiteral("\r\n");
     text += Tr("Please check that the backup medium is connected correctly!");

@@ -25,6 +25,7 @@
 // The pending files are saved with the settings SaveDelay after a change has come in (at the next Tick), so that
 // a burst of changes is saved once and a program killed loses at most the last moments.
 
+#include "platform/InstanceLock.h"
 #include "qvwatchdog/BackupTaskFile.h"
 #include "qvwatchdog/ChangeHandOff.h"
 #include "qvwatchdog/MonitorList.h"
@@ -78,6 +79,12 @@ public:
     QString LogDir;         // the folder of the day's log
     TTaskDefaults Defaults; // the main program's drive template and no-compress list
 
+    // Makes this controller the one QvWatchdog on the settings of SettingsDirectory until it goes: two would copy
+    // every change twice and each save would overwrite the other's list. The lock is held on the file
+    // WatchdogLockFileName beside the settings file (platform/InstanceLock.h), so one that a crashed instance
+    // held is free again. Success; 33 (lock violation) while another QvWatchdog holds it; else the error of the
+    // lock file.
+    int LockSettings(const QString& SettingsDirectory);
     // Reads the settings of SettingsDirectory: [Config] and the monitored folders of "QvWatchdog.ini", and the
     // main program's "Quorvane.ini" (DriveId, NoCompress, ProtDir). A log folder that is not given or does not
     // exist is the settings folder. A settings file that exists but cannot be read is logged; its values are
@@ -183,6 +190,7 @@ private:
     void CloseDayLog();
     int TaskIndex(const TMonTask& Task) const;
 
+    TInstanceLock FSettingsLock;
     TMonitorList FMonitors;
     std::vector<TRunningThread> FThreads;
     std::unique_ptr<QFile> FLog;

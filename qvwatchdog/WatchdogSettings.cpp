@@ -5,6 +5,7 @@
 #include "foundation/ProgramInfo.h"
 #include "foundation/ProgramPaths.h"
 #include "foundation/QvIntegration.h"
+#include "foundation/StoredNames.h"
 #include "foundation/UnicodeIniFile.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ TWatchdogConfig ReadWatchdogConfig(const TMemIniFile& Ini)
     config.HasPosition = config.Left >= 0 && config.Top >= 0;
     config.Width = Ini.ReadInteger(ConfigSect, QStringLiteral("Width"), -1);
     config.Height = Ini.ReadInteger(ConfigSect, QStringLiteral("Height"), -1);
-    config.JobDir = Ini.ReadString(ConfigSect, QStringLiteral("JobDir"),
+    config.JobDir = ReadStoredName(Ini, ConfigSect, QStringLiteral("JobDir"),
                                    AddPathDelimiter(AddPath(GetDocumentsDir(), QStringLiteral("Quorvane"))));
     config.SysTray = Ini.ReadBool(ConfigSect, QStringLiteral("SysTray"), false);
     return config;
@@ -74,7 +75,7 @@ void WriteWatchdogConfig(TUnicodeIniFile& Ini, const TWatchdogConfig& Config)
         Ini.WriteInteger(ConfigSect, QStringLiteral("Height"), Config.Height);
     if (Config.Width >= 0)
         Ini.WriteInteger(ConfigSect, QStringLiteral("Width"), Config.Width);
-    Ini.WriteString(ConfigSect, QStringLiteral("JobDir"), Config.JobDir);
+    WriteStoredName(Ini, ConfigSect, QStringLiteral("JobDir"), Config.JobDir);
     Ini.WriteBool(ConfigSect, QStringLiteral("SysTray"), Config.SysTray);
     Ini.WriteProgramInfo(QStringLiteral("Program"), ProgramVersionInfo().InternalName);
     Ini.WriteProgramInfo(QStringLiteral("Version"), ProgramVersionInfo().Version);

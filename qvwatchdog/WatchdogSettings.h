@@ -16,6 +16,8 @@ class TUnicodeIniFile;
 namespace QvWatchdog {
 
 inline constexpr char WatchdogIniFileName[] = "QvWatchdog.ini";
+// Beside the settings file: the file whose lock the running QvWatchdog holds.
+inline constexpr char WatchdogLockFileName[] = "QvWatchdog.ini.lock";
 
 // The settings folder with a trailing "/": GetSettingsDirFromRegistry with the suite folder as default, created
 // with its parents; the suite folder when that fails. When it holds no settings file yet, one is taken over, the

@@ -24,6 +24,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const std::unique_ptr<QvWatchdog::TMainForm> mainForm =
         QvWatchdog::StartQvWatchdog(QApplication::arguments().mid(1), QvWatchdog::WatchdogWindows());
+    // Another QvWatchdog runs on these settings.
+    if (!mainForm)
+        return 1;
 
     // The settings and the pending files are saved before the session or the computer ends; SIGTERM and SIGINT
     // end the program within moments, the files not yet copied pending in the settings.

@@ -19,7 +19,9 @@
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/WinShellTray.h"
 #include "platform/KnownFolders.h"
+#include "platform/WinErrors.h"
 #include "qvwatchdog/BackupTaskFile.h"
+#include "qvwatchdog/WatchdogCommandLine.h"
 #include "qvwatchdog/WatchdogSettings.h"
 
 #include <QAction>
@@ -413,7 +415,23 @@ std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatch
     auto form = std::make_unique<TMainForm>(Windows);
     // Without a display the log pane and the hints go to standard error, where a service's journal keeps them.
     form->EchoToStdErr = QGuiApplication::platformName() == QLatin1String("offscreen");
+    // One QvWatchdog per settings file: the second start says so and ends before it reads or watches anything.
+    const int locked = form->Controller().LockSettings(settingsDir);
+    const QString iniName = VisibleName(AddPath(settingsDir, QString::fromLatin1(WatchdogIniFileName)));
+    if (locked == WinError::LockViolation) {
+        const QString text = SafeFormat(Tr("QvWatchdog is already running with the settings \"%s\"."), iniName);
+        const TWatchdogOptions options = ReadWatchdogCommandLine(Args);
+        if (options.Hide || form->EchoToStdErr)
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        else
+            InfoDialog(text, options.Force ? 60 : 0); // a run with /force waits for nobody
+        return nullptr;
+    }
     form->FormCreate(settingsDir, Args);
+    // A file system that keeps no locks does not keep the program from running.
+    if (locked != WinError::Success)
+        form->AddToLog(SafeFormat(Tr("The settings \"%s\" cannot be locked against a second QvWatchdog: %s"), iniName,
+                                  SystemErrorMsg(locked)));
     ApplyStartupStyle(form->Options().Dark);
     return form;
 }

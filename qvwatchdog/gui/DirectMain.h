@@ -284,7 +284,9 @@ private:
     bool FPlaced = false; // the window has a position: read from the settings, or it was shown
 };
 
-// The program's start: the settings folder (LocateWatchdogSettings), the window over it, the style.
+// The program's start: the settings folder (LocateWatchdogSettings), the window over it, the style. Nothing when
+// another QvWatchdog runs on the same settings: that is said on standard error (with /hide or without a display)
+// or in a box, and the program is to end.
 std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows);
 
 } // namespace QvWatchdog

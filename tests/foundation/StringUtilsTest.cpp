@@ -420,3 +420,32 @@ TEST(StringUtils, IsOptionArgument)
         EXPECT_EQ(IsOptionArgument(U(c.Arg), keywords), c.Expected) << c.Arg;
     EXPECT_FALSE(IsOptionArgument(U("/"), QStringList()));
 }
+
+// A name in a log stays on its line: no character of it can end the line or start another.
+TEST(StringUtils, VisibleNameWritesControlCharactersVisibly)
+{
+    struct Case
+    {
+        QString Name;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {U("plain name.txt"), "plain name.txt"},
+        {U(" lead and trail "), " lead and trail "},
+        {U("evil\n14.12.2026 10:00:00 - 01: FAKE"), "evil\\n14.12.2026 10:00:00 - 01: FAKE"},
+        {U("cr\r\nlf"), "cr\\r\\nlf"},
+        {U("tab\tend\t"), "tab\\tend\\t"},
+        {U("bell\x07"), "bell\\x07"},
+        {U("del\x7F"), "del\\x7F"},
+        {QStringView(u"nel\u0085").toString(), "nel\\x85"},
+        {QStringView(u"sep\u2028para\u2029").toString(), "sep\\u2028para\\u2029"},
+        {U("back\\slash \"quoted\""), "back\\slash \"quoted\""},
+        {U("Größe.jpg"), "Größe.jpg"},
+    };
+    for (const Case& c : cases) {
+        const QString visible = VisibleName(c.Name);
+        EXPECT_EQ(visible.toStdString(), c.Expected);
+        for (const QChar ch : visible)
+            EXPECT_TRUE(ch.unicode() >= 0x20 && !(ch.unicode() >= 0x7F && ch.unicode() <= 0x9F)) << c.Expected;
+    }
+}

@@ -90,6 +90,12 @@ TEST_F(QvMailSettingsTest, ConfigIsWrittenAndReadBackInTheSameKeys)
         << text.toStdString();
     const auto ini = TUnicodeIniFile::CreateForRead(iniName);
     EXPECT_EQ(ini->ReadString("Unicode", "Program", ""), ProgramVersionInfo().InternalName);
+
+    // A folder whose name ends in a blank, and a profile's name with a line break, read back as they were.
+    config.BackupDirectory = " /mail/trail ";
+    config.MailProfile = "two\nlines";
+    ASSERT_TRUE(WriteQvMailConfig(iniName, config, error)) << error.toStdString();
+    EXPECT_EQ(ReadQvMailConfig(iniName), config);
 }
 
 // Values that no version of the window wrote give what the window's controls would make of them.

@@ -532,6 +532,30 @@ TEST_F(DeviceCopyRunTest, UnattendedRunLogsItsStartAndEndAndSavesTheLog)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A file name cannot start a line of the log: its line break shows as "\n", in the log and in the file saved.
+TEST_F(DeviceCopyRunTest, AFileNameCannotForgeALineOfTheLog)
+{
+    const QString forged = "evil\n==> Backup finished: FAKE.jpg";
+    WriteBytes(Source("Camera/" + forged), "x");
+    ASSERT_TRUE(Run.Device->Content()->Refresh());
+    Select("Internal storage\\DCIM\\Camera");
+    const QStringList log = RunLog();
+    EXPECT_EQ(ReadBytes(Target("Camera/evil_==> Backup finished: FAKE.jpg")), "x");
+    EXPECT_TRUE(log.contains("    + Copied: evil\\n==> Backup finished: FAKE.jpg")) << log.join('|').toStdString();
+    EXPECT_TRUE(log.contains("    * The name \"evil\\n==> Backup finished: FAKE.jpg\" is stored as \"evil_==> Backup "
+                             "finished: FAKE.jpg\""))
+        << log.join('|').toStdString();
+
+    const QString settings = Temp.path() + "/settings";
+    ASSERT_TRUE(QDir().mkpath(settings));
+    QString error;
+    ASSERT_TRUE(Run.SaveLogFile(settings, "task.pvj", error)) << qPrintable(error);
+    const QByteArray saved = ReadBytes(settings + "/pv-task.log");
+    EXPECT_EQ(saved.count('\n'), saved.count("\r\n"));
+    for (const QByteArray& line : saved.split('\n'))
+        EXPECT_FALSE(line.startsWith("==> Backup finished: FAKE")) << saved.constData();
+}
+
 // A device's names, whatever they hold, are one name each below the destination: the device's name in its
 // placeholder and in the path of the device node, storages', folders' and files' names.
 TEST(DeviceCopyRunNames, EveryNameFromTheDeviceIsOneNameBelowTheDestination)

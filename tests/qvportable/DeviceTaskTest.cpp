@@ -87,6 +87,21 @@ TEST_F(DeviceTaskTest, TaskFileIsWrittenInItsOrderAndReadBack)
     EXPECT_EQ(other.Settings.TimeSlot.Dat2, QDate(2024, 3, 5));
 }
 
+// Folder names that an ini value would trim or join come back as they were.
+TEST_F(DeviceTaskTest, OddFolderNamesReadBackExactly)
+{
+    TDeviceTask task;
+    task.DeviceName = "Phone X";
+    task.Destination = " /backup/trail \t";
+    task.Folders = {" lead\\DCIM", "SD card\\new\nline", "quoted\\\"x\"", "plain\\back"};
+    QString error;
+    ASSERT_TRUE(WriteDeviceTask(TaskFile(), task, error)) << error.toStdString();
+    TDeviceTask read;
+    ASSERT_TRUE(ReadDeviceTask(TaskFile(), read, error)) << error.toStdString();
+    EXPECT_EQ(read.Destination, task.Destination);
+    EXPECT_EQ(read.Folders, task.Folders);
+}
+
 // A time slot or filter mode value that cannot be read refuses the task, naming the key: read as "All" or as no
 // filter, the task would copy every file.
 TEST_F(DeviceTaskTest, UnreadableTimeSlotOrFilterModeRefusesTheTask)

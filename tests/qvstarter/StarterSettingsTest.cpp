@@ -206,6 +206,24 @@ TEST_F(StarterSettingsTest, SaveWritesTheLayoutAndKeepsForeignSections)
     EXPECT_EQ(Settings.Left, -5);
 }
 
+// Task files whose names an ini value would trim or join come back as they were, ticked or not.
+TEST_F(StarterSettingsTest, OddTaskFileNamesReadBackExactly)
+{
+    TTaskProperties group("Odd");
+    group.AddTask(Dir.filePath(" lead.buj"), true);
+    group.AddTask(Dir.filePath("trail.buj\t"), false);
+    group.AddTask(Dir.filePath("new\nline.buj"), true);
+    group.AddTask(Dir.filePath("\"quoted\".buj "), false);
+    for (const TTaskFile& task : group.Tasks)
+        WriteText(task.FileName, "[Global]\n");
+    Settings.Groups = {group};
+    QString error;
+    ASSERT_TRUE(Settings.Save(error)) << error.toStdString();
+    Settings.Load(QString());
+    ASSERT_EQ(Settings.Groups.size(), 1);
+    EXPECT_EQ(Settings.Groups[0].Tasks, group.Tasks);
+}
+
 TEST_F(StarterSettingsTest, FileWithPasswordsIsForItsOwnerOnly)
 {
     struct Case

@@ -579,3 +579,56 @@ TEST_F(WatchdogControllerTest, ChangesNotHandedOnWhenMonitoringEndsAreFoundAtThe
 }
 
 } // namespace
+
+// Names that an ini value would trim or join wait in the settings, come back after a restart exactly as they were,
+// and are copied under their own names.
+TEST_F(WatchdogControllerTest, OddNamesWaitAcrossARestartAndArriveWhole)
+{
+    const QStringList names = {QStringLiteral(" lead"),        QStringLiteral("trail "),
+                               QStringLiteral("new\nline"),    QStringLiteral("tab\tend\t"),
+                               QStringLiteral("\"quoted\""),   QStringLiteral("back\\slash\\n"),
+                               QStringLiteral("cr\rbell\x07"), QStringLiteral(" Sub /in sub ")};
+    ASSERT_TRUE(QDir(FData).mkdir(QStringLiteral(" Sub ")));
+    for (const QString& name : names) {
+        Put(u'/' + name, name.toUtf8());
+        Pending(name);
+    }
+    ASSERT_EQ(FCtl.FileCount(), names.size());
+    QString error;
+    ASSERT_TRUE(FCtl.SaveSettings(error)) << qPrintable(error);
+
+    TWatchdogController restarted;
+    Attach(restarted);
+    restarted.LoadSettings(FRoot + QStringLiteral("/settings"));
+    ASSERT_EQ(restarted.Monitors().Count(), 1);
+    QStringList expected = names;
+    expected.sort();
+    QStringList pending = restarted.Monitors().Task(0).FileList.Items();
+    pending.sort();
+    EXPECT_EQ(pending, expected);
+    EXPECT_EQ(restarted.Monitors().Task(0).Dir, FData);
+
+    ASSERT_TRUE(restarted.StartMonitoring());
+    restarted.StopMonitoring();
+    EXPECT_EQ(restarted.FileCount(), 0);
+    for (const QString& name : names)
+        EXPECT_EQ(ReadBytes(Copy(FRoot + QStringLiteral("/Backup/"), name)), name.toUtf8()) << qPrintable(name);
+    EXPECT_FALSE(FLog.join(u'\n').contains(QStringLiteral("***"))) << qPrintable(FLog.join(u'\n'));
+}
+
+// A file name cannot start a line of the day's log: its line break shows as "\n".
+TEST_F(WatchdogControllerTest, AFileNameCannotForgeALineOfTheDayLog)
+{
+    FCtl.Config.WriteLog = true;
+    const QString forged = QStringLiteral("evil\n14.12.2026 10:00:00 - 01: FAKE LINE");
+    Put(u'/' + forged, "x");
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    Pending(forged);
+    FCtl.StopMonitoring();
+    const QString dest = FRoot + QStringLiteral("/Backup/");
+    EXPECT_EQ(ReadBytes(Copy(dest, forged)), "x");
+    const QString line = Stamp() + QStringLiteral(" - 01: ") + FData +
+                         QStringLiteral("/evil\\n14.12.2026 10:00:00 - 01: FAKE LINE => ") + dest;
+    EXPECT_EQ(FLog, QStringList{line});
+    EXPECT_EQ(ReadBytes(FCtl.DayLogName(QDate(2024, 3, 5))), "\xEF\xBB\xBF" + (line + QStringLiteral("\r\n")).toUtf8());
+}

@@ -1,0 +1,52 @@
+#include "platform/InstanceLock.h"
+
+#include "platform/NativePath.h"
+#include "platform/WinErrors.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utility>
+
+TInstanceLock::~TInstanceLock()
+{
+    Release();
+}
+
+TInstanceLock::TInstanceLock(TInstanceLock&& Other) noexcept : FHandle(std::exchange(Other.FHandle, -1)) {}
+
+TInstanceLock& TInstanceLock::operator=(TInstanceLock&& Other) noexcept
+{
+    if (this != &Other) {
+        Release();
+        FHandle = std::exchange(Other.FHandle, -1);
+    }
+    return *this;
+}
+
+int TInstanceLock::Acquire(const QString& FileName)
+{
+    Release();
+    // Not blocking: a FIFO put in the file's place must not hold the start up.
+    const int handle =
+        ::open(NativePath(FileName).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (handle < 0)
+        return WinErrorFromErrno(errno);
+    int rc = 0;
+    while ((rc = ::flock(handle, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        const int err = errno;
+        ::close(handle);
+        return err == EWOULDBLOCK ? WinError::LockViolation : WinErrorFromErrno(err);
+    }
+    FHandle = handle;
+    return WinError::Success;
+}
+
+void TInstanceLock::Release()
+{
+    if (FHandle >= 0)
+        ::close(std::exchange(FHandle, -1));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// A lock that one holder at a time has on a file, so that one program runs at a time on the files it stands for
+// (QvWatchdog on its settings file). It is an exclusive flock on the open lock file: the kernel drops it when the
+// holder closes the file or its process ends in any way, so an instance that crashed or was killed leaves no lock
+// behind that would block the next start. The lock file itself stays; its presence means nothing. Programs that
+// the holder starts do not inherit the lock.
+
+#include <QString>
+
+class TInstanceLock
+{
+public:
+    TInstanceLock() = default;
+    ~TInstanceLock();
+    TInstanceLock(const TInstanceLock&) = delete;
+    TInstanceLock& operator=(const TInstanceLock&) = delete;
+    TInstanceLock(TInstanceLock&& Other) noexcept;
+    TInstanceLock& operator=(TInstanceLock&& Other) noexcept;
+
+    // Takes the lock on FileName (created, readable and writable by its owner only, when missing) without waiting:
+    // Success; 33 (lock violation) when another holder has it; the error code of opening the file otherwise (a
+    // symbolic link of that name is not followed). A lock held before is given up first.
+    int Acquire(const QString& FileName);
+    void Release();
+    bool Held() const { return FHandle >= 0; }
+
+private:
+    int FHandle = -1;
+};

@@ -1,0 +1,73 @@
+#include "foundation/StoredNames.h"
+
+#include "foundation/UnicodeIniFile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Sect = QStringLiteral("Names");
+
+QString Key(int Index)
+{
+    return QStringLiteral("Name%1").arg(Index);
+}
+
+// Names that an ini value alone would change, and ordinary ones that must be written as earlier versions wrote
+// them.
+struct TNameCase
+{
+    QString Name;
+    QString Stored; // the value in the file
+};
+
+const TNameCase NameCases[] = {
+    {QStringLiteral("report.docx"), QStringLiteral("report.docx")},
+    {QStringLiteral("Sub/with blank.txt"), QStringLiteral("Sub/with blank.txt")},
+    {QStringLiteral("back\\slash"), QStringLiteral("back\\slash")},
+    {QStringLiteral("mid\"quote"), QStringLiteral("mid\"quote")},
+    {QStringLiteral(" lead"), QStringLiteral("\" lead\"")},
+    {QStringLiteral("trail "), QStringLiteral("\"trail \"")},
+    {QStringLiteral("new\nline"), QStringLiteral("\"new\\nline\"")},
+    {QStringLiteral("tab\tend\t"), QStringLiteral("\"tab\\tend\\t\"")},
+    {QStringLiteral("cr\r\nlf"), QStringLiteral("\"cr\\r\\nlf\"")},
+    {QStringLiteral("bell\x07"), QStringLiteral("\"bell\\x07\"")},
+    {QStringLiteral("\"quoted\""), QStringLiteral("\"\\\"quoted\\\"\"")},
+    {QStringLiteral(" back\\slash\""), QStringLiteral("\" back\\\\slash\\\"\"")},
+    {QStringView(u"sep\u2028").toString(), QStringLiteral("\"sep\\u2028\"")},
+};
+
+} // namespace
+
+TEST(StoredNames, NamesReadBackExactlyThroughTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("names.ini");
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(file, true);
+        for (int i = 0; i < int(std::size(NameCases)); ++i)
+            WriteStoredName(*ini, Sect, Key(i), NameCases[i].Name);
+        ini->Save();
+    }
+    const auto ini = TUnicodeIniFile::CreateForRead(file);
+    for (int i = 0; i < int(std::size(NameCases)); ++i) {
+        const TNameCase& c = NameCases[i];
+        EXPECT_EQ(ini->ReadString(Sect, Key(i), QString()).toStdString(), c.Stored.toStdString());
+        EXPECT_EQ(ReadStoredName(*ini, Sect, Key(i)).toStdString(), c.Name.toStdString()) << c.Stored.toStdString();
+    }
+    EXPECT_EQ(ReadStoredName(*ini, Sect, QStringLiteral("Missing"), QStringLiteral("\"x\"")).toStdString(), "\"x\"");
+}
+
+// Values that earlier versions wrote read as they did: quotes of the name's own, and text whose escapes are not
+// complete, stay as they stand.
+TEST(StoredNames, ValuesOfEarlierVersionsReadAsTheyStand)
+{
+    const char* const values[] = {
+        "plain", "\"quoted\"", "\"a\\nb",   "\"bad\\q escape\"", "\"half\\x4\"", "\"inner\"quote\"",
+        "\"",    "\"\"",       "\"end\\\"", "\"back\\\\slash\"",
+    };
+    for (const char* value : values)
+        EXPECT_EQ(NameFromStored(QString::fromUtf8(value)).toStdString(), value);
+}

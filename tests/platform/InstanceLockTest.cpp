@@ -1,0 +1,70 @@
+#include "platform/InstanceLock.h"
+
+#include "platform/WinErrors.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TEST(InstanceLock, OneHolderAtATime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath("settings.ini.lock");
+    TInstanceLock first;
+    ASSERT_EQ(first.Acquire(name), WinError::Success);
+    EXPECT_TRUE(first.Held());
+    TInstanceLock second;
+    EXPECT_EQ(second.Acquire(name), WinError::LockViolation);
+    EXPECT_FALSE(second.Held());
+
+    // Handed on, the lock stays held; given up, it is free.
+    TInstanceLock moved = std::move(first);
+    EXPECT_EQ(second.Acquire(name), WinError::LockViolation);
+    moved.Release();
+    EXPECT_EQ(second.Acquire(name), WinError::Success);
+
+    // A link in the lock file's place is not followed.
+    const QString link = dir.filePath("link.lock");
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), link));
+    TInstanceLock third;
+    EXPECT_NE(third.Acquire(link), WinError::Success);
+    EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere")));
+}
+
+// A holder that dies without a word (killed, crashed) leaves no lock behind.
+TEST(InstanceLock, AKilledHolderBlocksNoOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray name = QFile::encodeName(dir.filePath("settings.ini.lock"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only calls that are safe after fork: take the lock, say so, and wait to be killed.
+        const int handle = ::open(name.constData(), O_RDONLY | O_CREAT, 0600);
+        if (handle < 0 || ::flock(handle, LOCK_EX) != 0)
+            ::_exit(1);
+        (void)::write(ready[1], "x", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+
+    TInstanceLock lock;
+    EXPECT_EQ(lock.Acquire(QFile::decodeName(name)), WinError::LockViolation);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(lock.Acquire(QFile::decodeName(name)), WinError::Success);
+}

@@ -1,0 +1,106 @@
+// QvWatchdog as a process: one instance per settings file.
+
+#include "qvwatchdog/WatchdogSettings.h"
+#include "tests/fakes/WaitFor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString QvWatchdogPath = QStringLiteral(QV_TEST_BIN_DIR "/../qvwatchdog/QvWatchdog");
+
+// A home folder of its own without a display, where QvWatchdog is started by hand (its window stays until it is
+// ended) and as at logon ("/hide").
+class QvWatchdogProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo(QvWatchdogPath).isExecutable()) << "build the QvWatchdog target first";
+        ASSERT_TRUE(Dir.isValid());
+        Home = Dir.filePath("home");
+        ASSERT_TRUE(QDir().mkpath(Home));
+        LockFile = Home + "/.config/Quorvane6/" + QString::fromLatin1(QvWatchdog::WatchdogLockFileName);
+    }
+    void TearDown() override
+    {
+        for (QProcess* process : {&First, &Second}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(60000);
+            }
+        }
+    }
+
+    void Start(QProcess& Process, const QStringList& Args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_ID"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("HOME", Home);
+        env.insert("XDG_CONFIG_HOME", Home + "/.config");
+        env.insert("QV_REGISTRY_DIR", Dir.filePath("registry"));
+        Process.setProcessEnvironment(env);
+        Process.setStandardInputFile(QProcess::nullDevice());
+        Process.setWorkingDirectory(Dir.path());
+        Process.start(QvWatchdogPath, Args);
+        ASSERT_TRUE(Process.waitForStarted(60000));
+    }
+    // Whether the process Process holds the lock of the settings, as /proc/locks shows it: looking there takes no
+    // lock, so it cannot keep a QvWatchdog that starts meanwhile from taking it.
+    bool HoldsLock(const QProcess& Process) const
+    {
+        struct stat status;
+        if (::stat(QFile::encodeName(LockFile).constData(), &status) != 0)
+            return false;
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return false;
+        // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"
+        for (const QByteArray& line : locks.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 6 && fields[1] == "FLOCK" && fields[4].toLongLong() == Process.processId() &&
+                fields[5].split(':').value(2).toULongLong() == status.st_ino)
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir Dir;
+    QString Home, LockFile;
+    QProcess First, Second;
+};
+
+} // namespace
+
+TEST_F(QvWatchdogProgramTest, ASecondStartOnTheSameSettingsSaysSoAndEnds)
+{
+    Start(First, {});
+    ASSERT_TRUE(WaitFor([this] { return HoldsLock(First); })) << First.readAllStandardError().constData();
+
+    Start(Second, {"/hide"});
+    ASSERT_TRUE(Second.waitForFinished(60000));
+    EXPECT_EQ(Second.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(Second.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(Second.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("QvWatchdog is already running with the settings \"%1/.config/Quorvane6/"
+                                            "QvWatchdog.ini\".")
+                                 .arg(Home)))
+        << err.toStdString();
+    EXPECT_EQ(First.state(), QProcess::Running);
+
+    // The first one killed leaves no lock: the next start runs.
+    First.kill();
+    ASSERT_TRUE(First.waitForFinished(60000));
+    Start(Second, {});
+    EXPECT_TRUE(WaitFor([this] { return HoldsLock(Second); })) << Second.readAllStandardError().constData();
+    EXPECT_EQ(Second.state(), QProcess::Running);
+    Second.terminate();
+    EXPECT_TRUE(Second.waitForFinished(60000));
+}
