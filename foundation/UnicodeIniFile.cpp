@@ -57,7 +57,8 @@ TUnicodeIniFile::~TUnicodeIniFile()
         return;
     try {
         if (const int code = WriteFile(); code != WinError::Success)
-            qCWarning(lcIni, "%s (error %d)", qUtf8Printable(WriteErrorText(FileName())), code);
+            qCWarning(lcIni, "%s: %s", qUtf8Printable(WriteErrorText(FileName())),
+                      qUtf8Printable(SystemErrorMsg(code)));
     } catch (...) {
         qCWarning(lcIni, "%s", qUtf8Printable(WriteErrorText(FileName())));
     }

@@ -75,7 +75,7 @@ int WinErrorFromErrno(int err)
     case ESPIPE:
         return WinError::Seek;
     case ENODATA:
-        return WinError::NotFound;
+        return WinError::NoMoreItems;
     case E2BIG:
     case ERANGE:
         return WinError::InsufficientBuffer;
@@ -94,24 +94,35 @@ int ErrnoOfWinError(int32_t code)
     const auto bits = static_cast<uint32_t>(code);
     if ((bits & 0xFFFF0000u) == 0x80070000u)
         code = static_cast<int32_t>(bits & 0xFFFFu);
-    // Each code the mapping above gives stands for the errno that says best what it means here; codes that
-    // the suite also sets by itself for a wider meaning (CannotMake, NotFound, InsufficientBuffer) keep
-    // their own texts.
+    // Each code stands for the errno that says best what it means here: the one the mapping above gives it, and
+    // for the codes the suite sets by itself the failure behind them (an entry that is no folder where one is
+    // opened, a link where none is followed, a wait whose time ran out, a refused D-Bus call).
     switch (code) {
+    case HResult::Abort:
+    case WinError::OperationAborted:
+    case WinError::Cancelled:
+        return ECANCELED;
+    case WinError::InvalidFunction:
+        return ENOSYS;
     case WinError::FileNotFound:
         return ENOENT;
     case WinError::PathNotFound:
+    case WinError::Directory:
         return ENOTDIR;
     case WinError::AccessDenied:
         return EACCES;
     case WinError::WriteProtect:
         return EROFS;
     case WinError::SharingViolation:
+    case WinError::Busy:
+    case WinError::CurrentDirectory:
         return EBUSY;
     case WinError::LockViolation:
+    case WinError::NetworkBusy:
         return EAGAIN;
     case WinError::DiskFull:
     case WinError::HandleDiskFull:
+    case WinError::DiskTooFragmented:
         return ENOSPC;
     case WinError::AlreadyExists:
     case WinError::FileExists:
@@ -119,6 +130,7 @@ int ErrnoOfWinError(int32_t code)
     case WinError::DirNotEmpty:
         return ENOTEMPTY;
     case WinError::InvalidParameter:
+    case WinError::NotAReparsePoint:
         return EINVAL;
     case WinError::FilenameExcedRange:
     case WinError::BufferOverflow:
@@ -131,6 +143,7 @@ int ErrnoOfWinError(int32_t code)
     case WinError::NotSameDevice:
         return EXDEV;
     case WinError::GenFailure:
+    case WinError::DiskOperationFailed:
         return EIO;
     case WinError::InvalidHandle:
         return EBADF;
@@ -139,24 +152,45 @@ int ErrnoOfWinError(int32_t code)
     case WinError::BrokenPipe:
         return EPIPE;
     case WinError::NotSupported:
+    case WinError::CallNotImplemented:
         return EOPNOTSUPP;
     case WinError::NotReady:
         return ENOMEDIUM;
+    case WinError::InvalidDrive:
+    case WinError::DeviceNotConnected:
+        return ENODEV;
     case WinError::SemTimeout:
     case WinError::Timeout:
         return ETIMEDOUT;
+    case WinError::WaitTimeout:
+        return ETIME;
     case WinError::ConnectionRefused:
         return ECONNREFUSED;
     case WinError::BadNetPath:
+    case WinError::BadNetName:
         return EHOSTUNREACH;
-    case WinError::Cancelled:
-        return ECANCELED;
+    case WinError::UnexpectedNetworkError:
+        return ENETRESET;
     case WinError::BadExeFormat:
         return ENOEXEC;
     case WinError::WaitNoChildren:
         return ECHILD;
     case WinError::Seek:
         return ESPIPE;
+    case WinError::CannotMake:
+    case WinError::StoppedOnSymlink:
+        return ELOOP;
+    case WinError::InsufficientBuffer:
+        return ERANGE;
+    case WinError::NoMoreItems:
+        return ENODATA;
+    case WinError::IoPending:
+        return EINPROGRESS;
+    case WinError::ModNotFound:
+        return ELIBACC;
+    case WinError::PrivilegeNotHeld:
+    case WinError::InvalidOwner:
+        return EPERM;
     default:
         return 0;
     }

@@ -120,10 +120,11 @@ int WinErrorFromErrno(int err);
 // The error code of the last failed system call of this thread (errno), mapped.
 int LastWinError();
 
-// The errno value that a code of the suite's error space stands for on this system: the inverse of
-// WinErrorFromErrno for the codes it gives, so that a failure is shown in this system's words. A system
-// error wrapped as a result code (0x8007xxxx) stands for what the error it wraps stands for; 0 for a code
-// with no errno of its own (logon, scheduler and device codes, which keep their own texts).
+// The errno value that a code of the suite's error space stands for on this system, so that a failure is shown
+// in this system's words: the inverse of WinErrorFromErrno for the codes it gives, and the failure behind the
+// codes that the suite sets by itself (267 for an entry that is no folder, 681 for a link that is not followed).
+// A system error wrapped as a result code (0x8007xxxx) stands for what the error it wraps stands for; 0 for a
+// code with no errno behind it (logon, D-Bus, inotify limits, short reads and writes), which has a text of its own.
 int ErrnoOfWinError(int32_t code);
 
 // This system's text for an errno value (strerror, in the language of the C library's locale) and its

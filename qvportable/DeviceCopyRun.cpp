@@ -214,6 +214,20 @@ QString ErrorLine(const QString& Text)
     return QStringLiteral("  *** ") + Text;
 }
 
+// The summary of a selected folder: the files copied, and those that the overwrite rule left alone and those that
+// failed, where there are any.
+QString SummaryText(const TDeviceRunResult& Counts)
+{
+    QString text =
+        FormatCountText(Tr("No files copied"), Tr("1 file copied"), Tr("%u files copied"), Counts.Copied, true);
+    if (Counts.Skipped > 0)
+        text +=
+            QStringLiteral(", ") + FormatCountText(QString(), Tr("1 skipped"), Tr("%u skipped"), Counts.Skipped, true);
+    if (Counts.Failed > 0)
+        text += QStringLiteral(", ") + FormatCountText(QString(), Tr("1 failed"), Tr("%u failed"), Counts.Failed, true);
+    return text;
+}
+
 // The line of a file whose copy failed; the error line naming its path follows.
 QString FailedLine(const QString& Name)
 {
@@ -323,7 +337,7 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
                 RefuseUnreadable(*object);
                 continue;
             }
-            FFileCount = 0;
+            const TDeviceRunResult before = FResult;
             // The device's folders are mirrored name by name: no name can stand for more than one folder.
             QString below;
             for (const QString& name : object->PathNames())
@@ -331,9 +345,11 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
             const QString dest = AddPath(base, below);
             AddLogLine(Tr("Destination directory") + QStringLiteral(": ") + VisibleName(dest), 2);
             CopyFolder(index, dest, below, QString());
-            AddLogLine(
-                FormatCountText(Tr("No files copied"), Tr("1 file copied"), Tr("%u files copied"), FFileCount, true),
-                2);
+            TDeviceRunResult counts;
+            counts.Copied = FResult.Copied - before.Copied;
+            counts.Skipped = FResult.Skipped - before.Skipped;
+            counts.Failed = FResult.Failed - before.Failed;
+            AddLogLine(SummaryText(counts), 2);
             if (FDeviceGone) {
                 AddLogLine(Tr("Backup stopped: the portable device does not answer"), 2);
                 FResult.Stopped = true;
@@ -400,12 +416,12 @@ void TDeviceCopyRun::CopyFolder(int Index, const QString& BaseDir, const QString
         const QDateTime written = child->LastWriteTime();
         if (!FileSelected(name, written))
             continue;
-        // Links and special files are never read from a device.
+        // Links and special files are never read from a device: not copied, so they count as failed.
         if (child->ObjectType() == otUnknown) {
             AddLogLine(QStringLiteral("- ") + Tr("Skipped") + QStringLiteral(": ") + VisibleName(name) +
                            QStringLiteral(" (") + Tr("no regular file") + u')',
                        4);
-            ++FResult.Skipped;
+            ++FResult.Failed;
             continue;
         }
         if (child->UnreadableName()) {
@@ -568,7 +584,6 @@ void TDeviceCopyRun::PublishFirstCopy()
         ++FResult.Failed;
     } else {
         EmitLogLine(pending->Line, 4);
-        ++FFileCount;
         ++FResult.Copied;
     }
     PassOnLines(pending->Lines);

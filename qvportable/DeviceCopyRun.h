@@ -23,7 +23,9 @@
 // anything is made for it, where it leads through the links already in the destination; and no file's copy may
 // replace the copy of another file of the same run (as "report.txt" compressed to "report.txt.gz" would that of
 // "report.txt.gz"): the later one is refused. A name that is no text cannot be read and is refused too. Every
-// refusal is an error line and counts as failed.
+// refusal is an error line and counts as failed. A link or special file of the device is never read: it gets
+// "- Skipped: NAME (no regular file)" and counts as failed too, while a file that the overwrite rule leaves alone
+// is skipped and no failure. Each selected folder ends with a line that counts its files copied, skipped and failed.
 // The destination is opened once when the run starts (a link there is the user's own and is followed then);
 // below it every folder is opened, and made, from its parent without following a link (platform/OpenFolder.h).
 // A copy whose folder is a link, or is swapped for one while the copy is written, fails with an error line that
@@ -66,10 +68,11 @@ extern const char* const DefaultNoCompressTypes;
 struct TDeviceRunResult
 {
     int Copied = 0; // files copied completely ("+ Copied" or "+ Updated" without an error)
-    // Files and folders with an error line: not opened, not copied or not finished, or refused (a name that is
-    // no text, a target outside the destination or taken by another file of the run).
+    // Files and folders that were not copied: with an error line (not opened, not copied or not finished, or
+    // refused: a name that is no text, a target outside the destination or taken by another file of the run), and
+    // links and special files ("- Skipped: NAME (no regular file)").
     int Failed = 0;
-    int Skipped = 0; // files that the overwrite rule left alone, links and special files ("- Skipped")
+    int Skipped = 0; // files that the overwrite rule left alone ("- Skipped")
     // The run ended before all selected folders were done: the device stopped answering, a device call failed,
     // the filter or the destination could not be used, or no folder was selected.
     bool Stopped = false;
@@ -181,7 +184,6 @@ private:
     bool FRunning = false;
     bool FDeviceGone = false; // the device stopped answering
     QDate FToday;
-    int FFileCount = 0;
     TDeviceRunResult FResult;
     QDateTime FStartTime;
     // The destination with its placeholders filled, and the run's targets with each file's object index: absolute,

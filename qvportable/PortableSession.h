@@ -43,7 +43,7 @@ struct TCopyJob
 struct TCopyOutcome
 {
     int Copied = 0;
-    int Failed = 0;       // files with an error line
+    int Failed = 0;       // files not copied: with an error line, links and special files
     bool Stopped = false; // the run ended before every selected folder was done
     bool Succeeded() const { return Failed == 0 && !Stopped; }
 };

@@ -79,7 +79,8 @@ public:
         FShared->Source = DirChangeSources::Create();
         const int code = FShared->Source->Open(Directory, Filter, SubTree, BufferSize);
         if (code != WinError::Success) {
-            qCInfo(lcWatcher, "%s cannot be watched: error %d", qUtf8Printable(Directory), code);
+            qCInfo(lcWatcher, "%s cannot be watched: %s", qUtf8Printable(Directory),
+                   qUtf8Printable(SystemErrorMsg(code)));
             if (code == WinError::NoSystemResources) {
                 TDirChange fault;
                 fault.Fault = TDirFault::WatchLimit;
@@ -326,7 +327,7 @@ void TDirectoryWatch::Deliver(quint64 Run)
 void TDirectoryWatch::DoError(const TDirChange& Fault)
 {
     const QString text = DirFaultText(Fault);
-    qCInfo(lcWatcher, "%s: %s (error %d)", qUtf8Printable(FDirectory), qUtf8Printable(text), Fault.Error);
+    qCInfo(lcWatcher, "%s: %s", qUtf8Printable(FDirectory), qUtf8Printable(text));
     if (OnError)
         OnError(*this, Fault.Error, text);
 }

@@ -1,5 +1,6 @@
 #include "foundation/gui/HistoryCombo.h"
 
+#include "foundation/ExtSysUtils.h"
 #include "foundation/gui/ListUtils.h"
 #include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
@@ -22,8 +23,8 @@ THistoryCombo::~THistoryCombo()
         return;
     const int error = FHistoryList->SaveToIni(FIniFileName, FIniSection, FEraseSection);
     if (error != WinError::Success)
-        qCWarning(lcIni, "History of [%s] not saved to %s: error %d", qUtf8Printable(FIniSection),
-                  qUtf8Printable(FIniFileName), error);
+        qCWarning(lcIni, "History of [%s] not saved to %s: %s", qUtf8Printable(FIniSection),
+                  qUtf8Printable(FIniFileName), qUtf8Printable(SystemErrorMsg(error)));
 }
 
 void THistoryCombo::AddItem(const QString& S)

@@ -153,18 +153,23 @@ TEST(SystemErrorMsg, TextsAndCodes)
         {WinError::PathNotFound, "Not a directory (ENOTDIR)"},
         {WinError::DiskFull, "No space left on device (ENOSPC)"},
         {WinError::NotReady, "No medium found (ENOMEDIUM)"},
+        // Codes that the suite sets for a failure of this system: an entry that is no folder, a link not followed,
+        // a wait that ran out, a refused call.
+        {WinError::Directory, "Not a directory (ENOTDIR)"},
+        {WinError::StoppedOnSymlink, "Too many levels of symbolic links (ELOOP)"},
+        {WinError::WaitTimeout, "Timer expired (ETIME)"},
+        {WinError::PrivilegeNotHeld, "Operation not permitted (EPERM)"},
+        {HResult::Abort, "Operation canceled (ECANCELED)"},
         // A wrapped system error has that error's text.
         {HResult::FromWin32(WinError::PathNotFound), "Not a directory (ENOTDIR)"},
         {HResult::OutOfMemory, "Cannot allocate memory (ENOMEM)"},
         {HResult::InvalidArg, "Invalid argument (EINVAL)"},
-        // Codes with no errno keep their own text and the code, written in lower case.
-        {WinError::LogonFailure, "The user name or password is incorrect. (0x0000052e)"},
-        {HResult::FromWin32(WinError::AccountRestriction),
-         "Account restrictions are preventing this user from signing in. (0x8007052f)"},
+        // Codes with no errno behind them have texts of their own and the code, written in lower case.
+        {WinError::LogonFailure, "Authentication failure (0x0000052e)"},
+        {HResult::FromWin32(WinError::AccountRestriction), "Not available for this account here (0x8007052f)"},
         {0x20000001, "Error code = 0x20000001"},
-        {HResult::Fail, "Unspecified error. (0x80004005)"},
-        {HResult::NotImpl, "Not implemented. (0x80004001)"},
-        {HResult::Abort, "Operation aborted. (0x80004004)"},
+        {HResult::Fail, "The operation failed (0x80004005)"},
+        {HResult::NotImpl, "Not implemented (0x80004001)"},
         // Negative codes without a text keep eight digits.
         {-1, "Error code = 0xffffffff"},
         {static_cast<int32_t>(0x80074242u), "Error code = 0x80074242"},
@@ -174,9 +179,12 @@ TEST(SystemErrorMsg, TextsAndCodes)
         EXPECT_EQ(SystemErrorMsg(c.Code), QString::fromUtf8(c.Expected)) << std::hex << c.Code;
 }
 
-// Every code the suite can report has a text of its own, including codes added later to the header.
+// Every code the suite can report has a text of this system, including codes added later to the header: the C
+// library's words with the errno's name, or the suite's own words, none of them the full sentence that the
+// original platform's message for the code is.
 TEST(SystemErrorMsg, EveryErrorConstantHasAText)
 {
+    const QRegularExpression ownWords(QStringLiteral(R"(^[^.]+ \((E[A-Z0-9]+|0x[0-9a-f]{8})\)$)"));
     QFile header(QStringLiteral(QV_SOURCE_DIR "/platform/WinErrors.h"));
     ASSERT_TRUE(header.open(QIODevice::ReadOnly));
     const QString source = QString::fromUtf8(header.readAll());
@@ -185,7 +193,7 @@ TEST(SystemErrorMsg, EveryErrorConstantHasAText)
     for (const QRegularExpressionMatch& m : constant.globalMatch(source)) {
         ++count;
         const QString text = SystemErrorMsg(m.captured(2).toInt());
-        EXPECT_FALSE(text.startsWith(QStringLiteral("Error code"))) << m.captured(1).toStdString();
+        EXPECT_TRUE(ownWords.match(text).hasMatch()) << m.captured(1).toStdString() << ": " << text.toStdString();
     }
     EXPECT_GT(count, 50);
 }

@@ -171,7 +171,7 @@ TEST_F(DeviceCopyRunTest, MirrorsTheFoldersWithTheDevicesTimesAndCopiesOnlyWhatC
     // Nothing changed: every file is left alone.
     EXPECT_EQ(RunLog(),
               QStringList({expected[0], expected[1], "    - Skipped: IMG_0001.jpg", "    - Skipped: IMG_0002.jpg",
-                           expected[4], "    - Skipped: notes.txt", "  No files copied"}));
+                           expected[4], "    - Skipped: notes.txt", "  No files copied, 3 skipped"}));
     EXPECT_EQ(Result.Skipped, 3);
     EXPECT_EQ(Result.Copied, 0);
 
@@ -179,7 +179,7 @@ TEST_F(DeviceCopyRunTest, MirrorsTheFoldersWithTheDevicesTimesAndCopiesOnlyWhatC
     SetWriteTime(Target("Camera/IMG_0002.jpg"), Local(3, 4, 19));
     EXPECT_EQ(RunLog(),
               QStringList({expected[0], expected[1], "    - Skipped: IMG_0001.jpg", "    + Updated: IMG_0002.jpg",
-                           expected[4], "    - Skipped: notes.txt", "  1 file copied"}));
+                           expected[4], "    - Skipped: notes.txt", "  1 file copied, 2 skipped"}));
     EXPECT_EQ(FileAgeUtc(Target("Camera/IMG_0002.jpg")), Local(3, 4, 20).toUTC());
 }
 
@@ -325,7 +325,7 @@ TEST_F(DeviceCopyRunTest, ReadOnlyDestinationKeepsItsFiles)
     };
     EXPECT_EQ(log.mid(1), QStringList({"  Subdirectory: Internal storage/DCIM/Camera", "    - Failed: IMG_0001.jpg",
                                        denied("IMG_0001.jpg"), "    - Failed: IMG_0002.jpg", denied("IMG_0002.jpg"),
-                                       "  No files copied"}));
+                                       "  No files copied, 2 failed"}));
     EXPECT_EQ(Result.Failed, 2);
     EXPECT_FALSE(Result.Succeeded());
     EXPECT_EQ(FilesBelow(folder), QStringList("IMG_0001.jpg"));
@@ -354,9 +354,9 @@ TEST_F(DeviceCopyRunTest, FullDiskKeepsTheOlderCopy)
     EXPECT_EQ(FileAgeUtc(target), Local(1, 1, 1).toUTC());
 }
 
-// A link that the tree shows is passed over with a line. Files and folders put in place of the device's after its
-// tree was read are links to what lies outside it: they are refused, and nothing from outside reaches the
-// destination.
+// A link that the tree shows is passed over with a line and counts as failed. Files and folders put in place of the
+// device's after its tree was read are links to what lies outside it: they are refused, and nothing from outside
+// reaches the destination.
 TEST_F(DeviceCopyRunTest, LinksAreNeverFollowedEvenWhenPutInPlaceDuringTheRun)
 {
     const QString outside = Temp.path() + "/outside";
@@ -378,9 +378,9 @@ TEST_F(DeviceCopyRunTest, LinksAreNeverFollowedEvenWhenPutInPlaceDuringTheRun)
               QStringList({"  Subdirectory: Internal storage/DCIM/Camera", "    - Failed: IMG_0001.jpg",
                            denied("Camera/IMG_0001.jpg"), "    - Failed: IMG_0002.jpg", denied("Camera/IMG_0002.jpg"),
                            "  Subdirectory: Internal storage/DCIM", "    - Skipped: link.txt (no regular file)",
-                           "    - Failed: notes.txt", denied("notes.txt"), "  No files copied"}));
-    EXPECT_EQ(Result.Skipped, 1);
-    EXPECT_EQ(Result.Failed, 3);
+                           "    - Failed: notes.txt", denied("notes.txt"), "  No files copied, 4 failed"}));
+    EXPECT_EQ(Result.Skipped, 0);
+    EXPECT_EQ(Result.Failed, 4);
     EXPECT_FALSE(Result.Succeeded());
     EXPECT_EQ(FilesBelow(Out), QStringList());
 }
@@ -457,7 +457,7 @@ TEST_F(DeviceCopyRunTest, FileWhoseCopyWouldReplaceAnothersIsRefused)
                                   refused("a_b.txt", "a_b.txt.gz", "a\\b.txt"),
                                   "    + Copied: report.txt",
                                   refused("report.txt.gz", "report.txt.gz", "report.txt"),
-                                  "  2 files copied"};
+                                  "  2 files copied, 2 failed"};
     EXPECT_EQ(RunLog(), expected);
     EXPECT_EQ(Result.Copied, 2);
     EXPECT_EQ(Result.Failed, 2);
@@ -712,7 +712,7 @@ TEST_F(DeviceTroubleTest, FailedReadOrOpenEndsOnlyThatFileAndTheNextRunRepairsIt
                            "    - Failed: c.jpg",
                            "  *** " + Out + "/Internal storage/c.jpg: " +
                                SystemErrorText(HResult::FromWin32(WinError::FileNotFound)),
-                           "  1 file copied"}));
+                           "  1 file copied, 2 failed"}));
     EXPECT_EQ(Result.Copied, 1);
     EXPECT_EQ(Result.Failed, 2);
     EXPECT_FALSE(Result.Stopped);
@@ -761,7 +761,7 @@ TEST_F(DeviceTroubleTest, DeviceThatStopsAnsweringEndsTheRunInBoundedTimeWithThe
                                "  *** " + Out +
                                    "/Internal storage/a.jpg: The portable device did not answer within 1 "
                                    "seconds",
-                               "  No files copied", "  Backup stopped: the portable device does not answer"}))
+                               "  No files copied, 1 failed", "  Backup stopped: the portable device does not answer"}))
             << c.what;
         EXPECT_EQ(Result.Failed, 1);
         EXPECT_TRUE(Result.Stopped);

@@ -114,8 +114,7 @@ TEST_F(PortableDeviceTest, DeviceGoneSinceTheListWasReadCannotBeOpened)
         FAIL() << "no exception";
     } catch (const EOleSysError& e) {
         EXPECT_EQ(e.ErrorCode(), static_cast<int32_t>(0x8007048F));
-        EXPECT_EQ(e.Message().toStdString(),
-                  "TPortableDevice.Create:IPortableDevice.Open : The device is not connected. (0x8007048f)");
+        EXPECT_EQ(e.Message().toStdString(), "TPortableDevice.Create:IPortableDevice.Open : No such device (ENODEV)");
     }
     EXPECT_EQ(Manager.SelectedDevice(), nullptr);
     EXPECT_EQ(EOleSysError("Op", 0x1234567).Message().toStdString(), "Op : <Unknown error code>");

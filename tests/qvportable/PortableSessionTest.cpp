@@ -4,8 +4,13 @@
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/TestFiles.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace QvPortable;
 
@@ -174,6 +179,64 @@ TEST_F(PortableSessionTest, UnattendedRunCopiesAndWritesItsLog)
     // A task that cannot be loaded says so in the log, and the run fails.
     EXPECT_EQ(session.RunUnattended(WriteTask("Absent", {}), settingsDir, task), usTaskNotLoaded);
     EXPECT_TRUE(ReadText(settingsDir + "/pv-Absent.log").contains("  *** Portable device \"Absent\" is not ready!"));
+}
+
+// What the unattended run does with one entry of the device: a file it does not copy because it is a special file
+// or a link counts as failed and fails the run; a file that the overwrite rule leaves alone does not. The summary
+// of the folder counts each.
+TEST_F(PortableSessionTest, UnattendedStatusCountsEveryFileNotCopiedAsFailed)
+{
+    const QString card = Phone + "/SD card/";
+    const QString copy = Temp.filePath("backup/SD card/photo.jpg");
+    const QDateTime taken(QDate(2024, 3, 1), QTime(10, 0));
+    const auto ordinary = [&] {
+        WriteBytes(card + "photo.jpg", "image");
+        QFile file(card + "photo.jpg");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(taken, QFileDevice::FileModificationTime));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        int status;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(QFile::encodeName(card + "photo.jpg").constData(), 0600), 0); }, usFilesFailed,
+         "  No files copied, 1 failed"},
+        {"link",
+         [&] {
+             WriteBytes(Temp.filePath("outside.jpg"), "outside");
+             ASSERT_TRUE(QFile::link(Temp.filePath("outside.jpg"), card + "photo.jpg"));
+         },
+         usFilesFailed, "  No files copied, 1 failed"},
+        {"file left alone",
+         [&] {
+             ordinary();
+             WriteBytes(copy, "newer copy");
+         },
+         usDone, "  No files copied, 1 skipped"},
+        {"ordinary file", ordinary, usDone, "  1 file copied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(card + "photo.jpg");
+        QDir(Temp.filePath("backup")).removeRecursively();
+        c.make();
+        TPortableSession session;
+        TDeviceTask task;
+        const QString settingsDir = Temp.filePath("settings");
+        ASSERT_TRUE(QDir().mkpath(settingsDir));
+        EXPECT_EQ(session.RunUnattended(WriteTask("Test Phone", {"SD card"}), settingsDir, task), c.status);
+        const QStringList log = session.Log();
+        const qsizetype summary = log.indexOf(QRegularExpression(".* copied.*"));
+        ASSERT_GE(summary, 0) << log.join(u'\n').toStdString();
+        EXPECT_EQ(log[summary].toStdString(), c.summary);
+        // Nothing of the special file or the link's target reaches the destination.
+        if (c.status == usFilesFailed) {
+            EXPECT_FALSE(QFileInfo::exists(copy));
+        }
+    }
 }
 
 } // namespace

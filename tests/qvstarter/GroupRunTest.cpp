@@ -242,9 +242,9 @@ TEST_F(GroupRunTest, StartAndEndFailures)
     };
     const Case cases[] = {
         {"wrong password", WinError::LogonFailure, 0, GroupResult::NotStarted,
-         "Error on starting Quorvane: The user name or password is incorrect. (0x0000052e)"},
+         "Error on starting Quorvane: Authentication failure (0x0000052e)"},
         {"expired account", WinError::AccountExpired, 0, GroupResult::NotStarted,
-         "Error on starting Quorvane: The user's account has expired. (0x00000701)"},
+         "Error on starting Quorvane: User account has expired (0x00000701)"},
         {"killed", 0, SIGKILL, GroupResult::EndUnknown, "Error on executing Quorvane: ended by signal 9"},
     };
     TGroupRun run(Settings);
@@ -275,8 +275,8 @@ TEST_F(GroupRunTest, FailedLogonStartsNothingMoreUnderTheAccount)
         const char* Error;
     };
     const Case cases[] = {
-        {WinError::LogonFailure, 1, "The user name or password is incorrect. (0x0000052e)"},
-        {WinError::AccountExpired, 1, "The user's account has expired. (0x00000701)"},
+        {WinError::LogonFailure, 1, "Authentication failure (0x0000052e)"},
+        {WinError::AccountExpired, 1, "User account has expired (0x00000701)"},
         {WinError::FileNotFound, 4, "No such file or directory (ENOENT)"},
     };
     for (const Case& c : cases) {
@@ -324,7 +324,7 @@ TEST_F(GroupRunTest, FailedLogonHoldsForTheWholeUnattendedRun)
         EXPECT_EQ(Starter.Calls.size(), pass) << "one logon per run";
         EXPECT_EQ(prompts, 0);
         EXPECT_EQ(run.LogList.filter("***"),
-                  (QStringList{"  *** Error on starting Quorvane: The user name or password is incorrect. (0x0000052e)",
+                  (QStringList{"  *** Error on starting Quorvane: Authentication failure (0x0000052e)",
                                "  *** Not started after the failed log in of user \"" + second.User +
                                    "\" - Backup task: " + b}));
         EXPECT_TRUE(ReadFakeMainProgramRecord(Dir.filePath("record-mine.buj.txt")));

@@ -35,9 +35,9 @@ TEST(ProcessAsUserTest, FailureGivesTheSystemTextAndTheCode)
         QString text;
     };
     const Case cases[] = {
-        {WinError::LogonFailure, "The user name or password is incorrect. (0x0000052e)"},
+        {WinError::LogonFailure, "Authentication failure (0x0000052e)"},
         {WinError::FileNotFound, "No such file or directory (ENOENT)"},
-        {WinError::AccountExpired, "The user's account has expired. (0x00000701)"},
+        {WinError::AccountExpired, "User account has expired (0x00000701)"},
         {WinError::ProcNotFound, "\"su\" not found on this system!"},
         {WinError::Timeout, "The logon timed out: the account's login profile did not end in time."},
     };

@@ -3,6 +3,7 @@
 #include "foundation/LocaleDates.h"
 #include "foundation/PathUtils.h"
 #include "qvwatchdog/MonTask.h"
+#include "tests/fakes/FailingDisk.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/FullDisk.h"
@@ -21,9 +22,11 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -245,6 +248,48 @@ TEST_F(BackupThreadTest, AFullDestinationFailsWithItsTextAndKeepsTheCopy)
         << qPrintable(lines[0]);
     EXPECT_TRUE(lines[1].contains(QStringLiteral("*** Error - File not found (-> Copy)"))) << qPrintable(lines[1]);
     EXPECT_EQ(ReadBytes(Copy(name)), "old");
+}
+
+// A copy that the system refuses says why in the system's own words and the errno's name, behind the copy's own
+// text: a file where the copy's folder goes, a folder without write permission, a full or read-only file system, a
+// name too long for the file system.
+TEST_F(BackupThreadTest, ErrorLinesGiveTheSystemsOwnWords)
+{
+    struct Case
+    {
+        int err;
+        const char* failure;
+        const char* words;
+    };
+    const Case cases[] = {
+        {ENOTDIR, "Could not create file", "Not a directory (ENOTDIR)"},
+        {EACCES, "Could not create file", "Permission denied (EACCES)"},
+        {ENOSPC, "Low disk space", "No space left on device (ENOSPC)"},
+        {EROFS, "Could not create file", "Read-only file system (EROFS)"},
+        {ENAMETOOLONG, "Could not create file", "File name too long (ENAMETOOLONG)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const QString name = QStringLiteral("%1/a.txt").arg(c.err);
+        WriteBytes(FSource + u'/' + name, "data");
+        std::unique_ptr<TCopyDestination> disk;
+        if (c.err == ENOTDIR)
+            WriteBytes(QFileInfo(Copy(name)).path(), "a file where the copy's folder goes");
+        else if (c.err == ENOSPC)
+            disk = std::make_unique<TFullDisk>();
+        else
+            disk = std::make_unique<TFailingDisk>(c.err);
+        std::optional<TScopedInstall<TCopyDestination>> install;
+        if (disk != nullptr)
+            install.emplace(disk.get());
+        const QStringList lines = Run(QStringList{name});
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(Head(name) + QStringLiteral("\r\n  *** Error - ") + c.failure +
+                                        QStringLiteral(" (-> Copy) (")))
+            << qPrintable(lines[0]);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("System error: ") + c.words + u')')) << qPrintable(lines[0]);
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("0x"))) << qPrintable(lines[0]);
+    }
 }
 
 TEST_F(BackupThreadTest, LinksAndSpecialFilesAreRefusedNotFollowed)

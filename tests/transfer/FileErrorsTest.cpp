@@ -30,7 +30,7 @@ TEST(FileErrorsTest, CodesGiveClassTextAndOperation)
         // The class bits count also for a text number without a text.
         {OpCopy | 299, "Error - Unknown error code ($0000112B) (-> Copy)"},
         {0x7000 | 0x300 | 14, "File not found"},
-        {0, "The operation completed successfully."},
+        {0, "Success"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CopyErrorText(c.code), c.expected) << c.code;
