@@ -1,6 +1,8 @@
 // QvStarter as a process: the unattended run from the command line, with no display and nobody to answer.
 
+#include "foundation/ExtSysUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "platform/WinErrors.h"
 #include "qvstarter/StarterSettings.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/FakeUserProcess.h"
@@ -171,6 +173,19 @@ TEST_F(QvStarterProgramTest, BadInputIsReportedAndKept)
     EXPECT_EQ(Run({"Daily", "/force"}), 1);
     EXPECT_TRUE(StdErr.contains("  *** Unknown group: Daily")) << StdErr.toStdString();
     EXPECT_EQ(ReadBytes(Settings()), garbage);
+    // One larger than any settings file is damaged: it is not read, the run says so, and the file stays.
+    {
+        QFile file(Settings());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(MaxSettingsFileSize + 1)); // sparse: no disk space taken
+    }
+    EXPECT_EQ(Run({"Daily", "/force"}), 1);
+    EXPECT_TRUE(
+        StdErr.contains("  *** Error reading from \"" + Settings() + "\": " + SystemErrorMsg(WinError::FileTooLarge)))
+        << StdErr.toStdString();
+    EXPECT_EQ(QFileInfo(Settings()).size(), MaxSettingsFileSize + 1);
+    EXPECT_TRUE(ReadBytes(Settings()).startsWith(garbage));
+    WriteBytes(Settings(), garbage);
     if (geteuid() != 0) {
         // One that cannot be read says so.
         QFile::setPermissions(Settings(), QFileDevice::WriteOwner);
