@@ -418,11 +418,15 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
             Log(QStringLiteral("Sent"), QStringLiteral("<message of %1 bytes>").arg(data.size()));
             if (OnBeginSend)
                 OnBeginSend(this, wmWrite, Message.size());
+            // The server has nothing to say until the message is complete: what it sends meanwhile stays in the
+            // system's buffers (and holds the server back once they are full) instead of filling our memory.
+            Socket.setReadBufferSize(MaxReplyLine + 2);
             constexpr qsizetype chunk = 32 * 1024;
             for (qsizetype pos = 0; pos < data.size(); pos += chunk) {
                 WriteData(Socket, data.mid(pos, chunk));
                 Progress(std::min(pos + chunk, data.size()));
             }
+            Socket.setReadBufferSize(0);
             if (OnEndSend)
                 OnEndSend(this, wmWrite);
             expect(ReadReply(Socket), {250});
