@@ -6,12 +6,14 @@
 #include "foundation/Translate.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/FolderFiles.h"
+#include "platform/SecretMemory.h"
 #include "platform/WinErrors.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
@@ -46,7 +48,10 @@ TmMailer::TmMailer(QObject* AOwner, const QString& Path, const QString& Root, co
 
 TmMailer::TmMailer(QObject* AOwner) : TmMailer(AOwner, QString(), QString(), QString(), QString(), QString()) {}
 
-TmMailer::~TmMailer() = default;
+TmMailer::~TmMailer()
+{
+    WipeSecret(FPassword);
+}
 
 QString TmMailer::About() const
 {
@@ -296,7 +301,8 @@ void TmMailer::Authenticate(QSslSocket& Socket, const QStringList& Offered, bool
         throw ESmtpError(failed);
 
     const QByteArray user = FUserId.toUtf8();
-    const QByteArray password = FPassword.toUtf8();
+    QByteArray password = FPassword.toUtf8();
+    const auto wipe = qScopeGuard([&password] { WipeSecret(password); });
     TReply reply;
     if (mechanism == QLatin1String("LOGIN")) {
         reply = Command(Socket, "AUTH LOGIN");

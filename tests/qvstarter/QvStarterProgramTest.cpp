@@ -166,6 +166,23 @@ TEST_F(QvStarterProgramTest, BadInputIsReportedAndKept)
         EXPECT_EQ(ReadBytes(Settings()), before) << c.Text.toStdString();
     }
 
+    // A group count that is no count, or one that leaves out groups, hides them: the run says so once, on
+    // standard error and in its log, and leaves the file as it is.
+    for (const char* count : {"2x", "1"}) {
+        {
+            auto ini = TUnicodeIniFile::CreateForWrite(Settings(), false);
+            ini->WriteString("Config", "TaskCount", count);
+            ini->Save();
+        }
+        const QByteArray written = ReadBytes(Settings());
+        EXPECT_EQ(Run({"Damaged", "/force", "/logmode:1"}), 1);
+        const QString line = QString("  *** The file \"%1\" is damaged: [Config] TaskCount=%2").arg(Settings(), count);
+        EXPECT_EQ(StdErr.count(line), 1) << StdErr.toStdString();
+        EXPECT_TRUE(StdErr.contains("  *** Unknown group: Damaged")) << StdErr.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(ReadBytes(Log())).contains(line)) << count;
+        EXPECT_EQ(ReadBytes(Settings()), written) << count;
+    }
+
     // A settings file that is no ini file at all knows no group, and stays as it is.
     static const char bytes[] = "\x00\xff\xfe[[[\x01\x02\n=\n";
     const QByteArray garbage(bytes, sizeof bytes - 1);
