@@ -1,6 +1,7 @@
 #include "crypto/Crypt.h"
 
 #include "crypto/AesLib.h"
+#include "platform/SecretMemory.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -233,4 +234,30 @@ std::optional<QByteArray> TryDecodeStoredPassword(const QString& Stored)
     if (Stored.isEmpty())
         return QByteArray();
     return TryDecryptString(BuiltInKey(), Stored.toUtf8(), false);
+}
+
+std::optional<QString> TryDecodeStoredPasswordText(const QString& Stored)
+{
+    std::optional<QByteArray> bytes = TryDecodeStoredPassword(Stored);
+    if (!bytes)
+        return std::nullopt;
+    QString text = QString::fromUtf8(*bytes);
+    WipeSecret(*bytes);
+    return text;
+}
+
+bool StoredPasswordReadable(const QString& Stored)
+{
+    std::optional<QByteArray> bytes = TryDecodeStoredPassword(Stored);
+    if (bytes)
+        WipeSecret(*bytes);
+    return bytes.has_value();
+}
+
+QString EncodeStoredPasswordText(const QString& Password)
+{
+    QByteArray bytes = Password.toUtf8();
+    QString stored = EncodeStoredPassword(bytes);
+    WipeSecret(bytes);
+    return stored;
 }

@@ -4,7 +4,6 @@
 #include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
 
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -49,10 +48,8 @@ TTextLoad LoadViewerText(const QString& FileName, int CodePage, QString& Text)
 {
     // A log that is being written can be shown: Linux does not lock files against other writers. Only a regular
     // file is read, so that a FIFO under a log's name cannot keep the viewer waiting for a writer.
-    if (QFileInfo(FileName).size() > MaxViewerFileSize)
-        return TTextLoad::Failed;
     QByteArray bytes;
-    if (ReadRegularFile(FileName, bytes) != WinError::Success)
+    if (ReadRegularFile(FileName, bytes, TFilePlace::Own, MaxViewerFileSize) != WinError::Success)
         return TTextLoad::Failed;
     return DecodeViewerText(bytes, CodePage, Text) ? TTextLoad::Loaded : TTextLoad::BadCodePage;
 }

@@ -6,11 +6,12 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-// The number at the end of Name when Name is the name of that entry below Count; -1 otherwise.
-int EntryIndex(const QString& Name, int Count, const std::function<QString(int)>& EntryName)
+// The number at the end of Name when Name is the name of an entry; -1 otherwise.
+int EntryIndex(const QString& Name, const std::function<QString(int)>& EntryName)
 {
     qsizetype start = Name.size();
     while (start > 0 && Name[start - 1].isDigit() && Name[start - 1].unicode() < 0x80)
@@ -20,7 +21,7 @@ int EntryIndex(const QString& Name, int Count, const std::function<QString(int)>
     if (digits.isEmpty() || digits.size() > 10)
         return -1;
     const qint64 index = digits.toLongLong();
-    if (index >= Count)
+    if (index > std::numeric_limits<int>::max())
         return -1;
     return EntryName(int(index)).compare(Name, Qt::CaseInsensitive) == 0 ? int(index) : -1;
 }
@@ -29,19 +30,37 @@ TNumberedEntries Collect(const TMemIniFile& Ini, const QString& CountSection, co
                          const QStringList& Names, const std::function<QString(int)>& Name)
 {
     TNumberedEntries entries;
-    entries.Count = std::max(Ini.ReadInteger(CountSection, CountIdent, 0), 0);
+    // A missing count is a list of none; a count that is there must be a number of entries.
+    const int count = Ini.ReadInteger(CountSection, CountIdent, -1);
+    const bool valid = count >= 0 || !Ini.ValueExists(CountSection, CountIdent);
+    entries.Count = std::max(count, 0);
     for (const QString& name : Names) {
-        const int index = EntryIndex(name, entries.Count, Name);
-        if (index >= 0)
+        const int index = EntryIndex(name, Name);
+        if (index >= entries.Count)
+            ++entries.LeftOut;
+        else if (index >= 0)
             entries.Indexes.append(index);
     }
     // Names are unique in the file, and so are the indexes they give.
     std::sort(entries.Indexes.begin(), entries.Indexes.end());
     const int held = entries.Indexes.isEmpty() ? 0 : entries.Indexes.last() + 1;
-    if (entries.Count > held)
+    const QString file = Ini.FileName();
+    if (!valid) {
+        // The text as it stands, cut where a damaged value would fill a whole line or box.
+        entries.Damage = SafeFormat(Tr("The file \"%s\" is damaged: [%s] %s=%.40s is not a valid count."), file,
+                                    CountSection, CountIdent, Ini.ReadString(CountSection, CountIdent, QString()));
+        if (entries.LeftOut > 0)
+            entries.Damage +=
+                u' ' + SafeFormat(Tr("The %d entries that the file holds are left out."), entries.LeftOut);
+    } else if (entries.LeftOut > 0) {
         entries.Damage =
-            SafeFormat(Tr("The file \"%s\" is damaged: [%s] %s=%d, but it holds only %d of these entries."),
-                       Ini.FileName(), CountSection, CountIdent, entries.Count, int(entries.Indexes.size()));
+            SafeFormat(Tr("The file \"%s\" is damaged: [%s] %s=%d, but it holds %d more entries, which are left out."),
+                       file, CountSection, CountIdent, entries.Count, entries.LeftOut);
+    } else if (entries.Count > held) {
+        entries.Damage =
+            SafeFormat(Tr("The file \"%s\" is damaged: [%s] %s=%d, but it holds only %d of these entries."), file,
+                       CountSection, CountIdent, entries.Count, int(entries.Indexes.size()));
+    }
     return entries;
 }
 

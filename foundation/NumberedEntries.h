@@ -6,8 +6,10 @@
 // A count read from a file bounds nothing by itself: a damaged file may claim two thousand million entries while
 // it holds three, and a loop up to that count (or a list reserved for it) would run for many minutes or take all
 // memory. The entries are therefore found among the names the file really holds, and the count only limits
-// which of them belong to the list. A count that reaches beyond the last entry held is a damaged file; the
-// reader says so once, in its own log.
+// which of them belong to the list. A count that reaches beyond the last entry held, a count that cannot be read,
+// and entries beyond the count are a damaged file; the reader says so once, in its own log. Entries beyond the
+// count (all of them, when the count cannot be read) are left out: a writer that erases them as it saves
+// should not do so unasked.
 
 #include <QList>
 #include <QString>
@@ -17,9 +19,10 @@ class TMemIniFile;
 
 struct TNumberedEntries
 {
-    int Count = 0;      // the count as read (0 when missing)
+    int Count = 0;      // the count as read (0 when missing or not a valid count)
     QList<int> Indexes; // the entries below Count that the file holds, ascending
-    QString Damage;     // empty, or the line saying that the count reaches beyond the entries held
+    int LeftOut = 0;    // the entries that the file holds at or beyond Count
+    QString Damage;     // empty, or the line saying how the count and the entries held disagree
 };
 
 // The entries counted by [CountSection] CountIdent that are keys of Section, an entry's key being Name(index): a

@@ -6,12 +6,14 @@
 #include "foundation/Translate.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/FolderFiles.h"
+#include "platform/SecretMemory.h"
 #include "platform/WinErrors.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
@@ -46,7 +48,10 @@ TmMailer::TmMailer(QObject* AOwner, const QString& Path, const QString& Root, co
 
 TmMailer::TmMailer(QObject* AOwner) : TmMailer(AOwner, QString(), QString(), QString(), QString(), QString()) {}
 
-TmMailer::~TmMailer() = default;
+TmMailer::~TmMailer()
+{
+    WipeSecret(FPassword);
+}
 
 QString TmMailer::About() const
 {
@@ -296,7 +301,8 @@ void TmMailer::Authenticate(QSslSocket& Socket, const QStringList& Offered, bool
         throw ESmtpError(failed);
 
     const QByteArray user = FUserId.toUtf8();
-    const QByteArray password = FPassword.toUtf8();
+    QByteArray password = FPassword.toUtf8();
+    const auto wipe = qScopeGuard([&password] { WipeSecret(password); });
     TReply reply;
     if (mechanism == QLatin1String("LOGIN")) {
         reply = Command(Socket, "AUTH LOGIN");
@@ -418,11 +424,15 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
             Log(QStringLiteral("Sent"), QStringLiteral("<message of %1 bytes>").arg(data.size()));
             if (OnBeginSend)
                 OnBeginSend(this, wmWrite, Message.size());
+            // The server has nothing to say until the message is complete: what it sends meanwhile stays in the
+            // system's buffers (and holds the server back once they are full) instead of filling our memory.
+            Socket.setReadBufferSize(MaxReplyLine + 2);
             constexpr qsizetype chunk = 32 * 1024;
             for (qsizetype pos = 0; pos < data.size(); pos += chunk) {
                 WriteData(Socket, data.mid(pos, chunk));
                 Progress(std::min(pos + chunk, data.size()));
             }
+            Socket.setReadBufferSize(0);
             if (OnEndSend)
                 OnEndSend(this, wmWrite);
             expect(ReadReply(Socket), {250});

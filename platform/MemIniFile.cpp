@@ -227,7 +227,7 @@ std::optional<QByteArray> EncodeCp1252(QStringView Text)
     return bytes;
 }
 
-int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place)
+int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place, qint64 MaxSize)
 {
     const QByteArray path = QFile::encodeName(FileName);
     const bool shared = Place == TFilePlace::Shared;
@@ -255,11 +255,22 @@ int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place
             qCWarning(lcIni, "%s is not a regular file and is not read", qUtf8Printable(FileName));
         return WinError::AccessDenied;
     }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        qCWarning(lcIni, "%s is larger than %lld bytes and is not read", qUtf8Printable(FileName),
+                  static_cast<long long>(MaxSize));
+        return WinError::FileTooLarge;
+    };
+    if (st.st_size > MaxSize)
+        return tooLarge();
     QByteArray bytes;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
+            // The file may grow while it is read.
+            if (bytes.size() + n > MaxSize)
+                return tooLarge();
             bytes.append(buffer, n);
         } else if (n == 0) {
             break;

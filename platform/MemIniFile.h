@@ -129,11 +129,18 @@ QString DecodeTextBytes(const QByteArray& Bytes, TIniEncoding* Encoding = nullpt
 // Nothing when Text holds a character that Windows-1252 cannot represent.
 std::optional<QByteArray> EncodeCp1252(QStringView Text);
 
+// The largest settings or task file that is read: far more than any of the suite's programs writes (a watchdog's
+// settings with long lists of pending files included). A larger file is damaged, and reading it whole would take
+// many times its size in memory.
+constexpr qint64 MaxSettingsFileSize = qint64(16) << 20;
+
 // Reads the whole of FileName into Bytes and returns Success, or the error code. Only a regular file is read:
 // a folder, FIFO, socket or device gives AccessDenied at once (and a warning is logged for all but a folder),
 // so that a FIFO in place of a settings file cannot keep the program waiting for a writer. In a shared Place a
-// symbolic link of that name is not followed: StoppedOnSymlink, with a warning.
-int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place = TFilePlace::Own);
+// symbolic link of that name is not followed: StoppedOnSymlink, with a warning. A file larger than MaxSize
+// bytes gives FileTooLarge, with a warning, before anything of it is read.
+int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place = TFilePlace::Own,
+                    qint64 MaxSize = MaxSettingsFileSize);
 
 // Digits in Base (10 or 16) and nothing else, at least one, giving a value of at most Limit; false otherwise.
 bool ParseIniDigits(QStringView Digits, unsigned Base, quint64 Limit, quint64& Value);

@@ -1,5 +1,6 @@
 #include "qvstarter/GroupRun.h"
 
+#include "crypto/Crypt.h"
 #include "foundation/Clock.h"
 #include "foundation/CommandLine.h"
 #include "foundation/ExtSysUtils.h"
@@ -17,6 +18,7 @@
 #include "platform/MemIniFile.h"
 #include "platform/Power.h"
 #include "platform/ProcessInfo.h"
+#include "platform/SecretMemory.h"
 #include "platform/UserProcess.h"
 #include "platform/WinErrors.h"
 #include "qvstarter/ProcessAsUser.h"
@@ -442,6 +444,9 @@ std::optional<int> TGroupRun::CheckForce()
         LogError(FSettings.ReadError);
     for (const QString& damage : FSettings.Damage)
         LogError(damage);
+    // The error mail would go without its logon, or not at all: the run says so before it needs the mail.
+    if (FSettings.MailData.Enabled && !StoredPasswordReadable(FSettings.MailData.StoredPwd))
+        LogError(Tr("The stored mail password cannot be read!"));
     if (Options.Term)
         TerminatePrograms(false);
     if (Options.LockScreen) {
@@ -554,8 +559,16 @@ bool TGroupRun::SendErrorMail(QString& Error) const
     mailer.SetRecipients(recipients);
     mailer.SetHost(data.SMTP);
     mailer.SetPort(data.Port);
+    // Decoded only for the mail's session; no mail goes without the logon that was set up.
+    TSecretText password;
+    if (std::optional<QString> decoded = data.Password()) {
+        password.Text = std::move(*decoded);
+    } else {
+        Error = Tr("The stored mail password cannot be read!");
+        return false;
+    }
     mailer.SetUserId(data.Username);
-    mailer.SetPassword(data.Password);
+    mailer.SetPassword(password.Text);
     mailer.SetSecureTransfer(data.SecureMode);
     mailer.SetHeloName(QStringLiteral("Quorvane"));
     mailer.SetLogname(GetLogDir() + QStringLiteral("QvSmtp.log"));

@@ -123,7 +123,8 @@ public:
     // Appends Lines to the starter's log (UTF-8), a line each; the file is never shortened. Two tries, 2 s apart.
     // False with Error set when it could not be written.
     bool AppendRunLog(const QStringList& Lines, QString& Error) const;
-    // Mails LogList to the recipients of the mail settings; false with Error set to why it could not be sent.
+    // Mails LogList to the recipients of the mail settings, with the logon that they hold (its password decoded
+    // only for the session); false with Error set to why it could not be sent, as when that password is unreadable.
     bool SendErrorMail(QString& Error) const;
     // The action after the run that the options ask for: log off, shut down, restart, power off, or else
     // standby or hibernate. A refusal is reported with the system's text.

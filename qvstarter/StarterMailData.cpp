@@ -4,9 +4,17 @@
 #include "foundation/Translate.h"
 #include "platform/MemIniFile.h"
 
-#include <optional>
-
 namespace QvStarter {
+
+std::optional<QString> TMailData::Password() const
+{
+    return TryDecodeStoredPasswordText(StoredPwd);
+}
+
+void TMailData::SetPassword(const QString& APwd)
+{
+    StoredPwd = EncodeStoredPasswordText(APwd);
+}
 
 void LoadStarterMailData(const TMemIniFile& IniFile, const QString& Section, TMailData& MailData)
 {
@@ -17,10 +25,7 @@ void LoadStarterMailData(const TMemIniFile& IniFile, const QString& Section, TMa
     const int port = IniFile.ReadInteger(Section, QStringLiteral("Port"), 25);
     MailData.Port = port >= 1 && port <= 65535 ? port : 25;
     MailData.Username = read("Username");
-    const QString stored = read("Password");
-    const std::optional<QByteArray> password = TryDecodeStoredPassword(stored);
-    MailData.Password = QString::fromUtf8(password.value_or(QByteArray()));
-    MailData.UnreadablePassword = password ? QString() : stored;
+    MailData.StoredPwd = read("Password");
     MailData.Sender = read("Sender", QStringLiteral("QvStarter"));
     MailData.ReplyTo = read("ReplyTo");
     MailData.Recipients = read("Recipients");
@@ -40,8 +45,7 @@ void SaveStarterMailData(TMemIniFile& IniFile, const QString& Section, const TMa
     write("SMTP", MailData.SMTP);
     IniFile.WriteInteger(Section, QStringLiteral("Port"), MailData.Port);
     write("Username", MailData.Username);
-    write("Password", MailData.UnreadablePassword.isEmpty() ? EncodeStoredPassword(MailData.Password.toUtf8())
-                                                            : MailData.UnreadablePassword);
+    write("Password", MailData.StoredPwd);
     write("Sender", MailData.Sender);
     write("ReplyTo", MailData.ReplyTo);
     write("Recipients", MailData.Recipients);

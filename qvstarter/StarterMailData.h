@@ -7,6 +7,7 @@
 #include "mail/SecTransfer.h"
 
 #include <QString>
+#include <optional>
 
 class TMemIniFile;
 
@@ -16,8 +17,11 @@ struct TMailData
 {
     QString SMTP;
     QString Username;
-    QString Password; // plain in memory
-    QString Sender;   // an address, or a display name when it holds no "@"
+    // The password as the settings file keeps it (encrypted, crypto/Crypt.h); empty when none. It stays so in
+    // memory and is decoded only where it is used. A text that does not decode (damaged, or written under another
+    // key) is written back as it is until a new password is set, so that it is never erased unseen.
+    QString StoredPwd;
+    QString Sender; // an address, or a display name when it holds no "@"
     QString ReplyTo;
     QString Recipients; // comma text
     QString Subject;    // empty: the default subject of the error mail
@@ -25,17 +29,19 @@ struct TMailData
     TSecTransfer SecureMode = stNone;
     bool WriteLog = false; // write the SMTP protocol log; not stored
     bool Enabled = false;  // send error mails
-    // The stored password text when it could not be decoded; written back as it is until a new password is
-    // set, so that it is never erased unseen.
-    QString UnreadablePassword;
 
+    // The password in plain text (empty for none), in a string of the caller's own that the caller wipes
+    // (platform/SecretMemory.h) once it is used; nothing when the stored text does not decode.
+    std::optional<QString> Password() const;
+    // A new password (empty for none); it replaces an unreadable stored one.
+    void SetPassword(const QString& APwd);
     // All texts empty, port 25, no TLS, no log, not enabled.
     static TMailData DefaultValues() { return TMailData(); }
 
     bool operator==(const TMailData&) const = default;
 };
 
-// The keys of Section in this order: SMTP, Port, Username, Password (a stored password string), Sender (default
+// The keys of Section in this order: SMTP, Port, Username, Password (the stored password string), Sender (default
 // "QvStarter"), ReplyTo, Recipients, Subject (default the translated "QvStarter error report"), UseTLS (0-3),
 // Enabled. A port outside 1-65535 and a UseTLS outside 0-3 read as the defaults; Enabled reads as false without
 // a server or without recipients. MailData's other fields stay.

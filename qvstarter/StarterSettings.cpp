@@ -1,5 +1,6 @@
 #include "qvstarter/StarterSettings.h"
 
+#include "crypto/Crypt.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Language.h"
 #include "foundation/NumberUtils.h"
@@ -12,7 +13,6 @@
 #include "foundation/StoredNames.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
-#include "platform/SecretMemory.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
@@ -30,7 +30,7 @@ QString TaskFileKey(int Index)
 }
 
 TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QStringList& Warnings,
-                          QStringList& Damage)
+                          QStringList& Damage, int& LeftOut)
 {
     const auto readString = [&](const char* Ident) {
         return Ini.ReadString(Section, QString::fromLatin1(Ident), QString());
@@ -46,9 +46,7 @@ TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QS
     group.AltLogDir = readString("LogDirectory");
     group.User = readString("Username");
     group.StoredPwd = readString("Password");
-    if (std::optional<QString> pwd = group.Password())
-        WipeSecret(*pwd);
-    else
+    if (!StoredPasswordReadable(group.StoredPwd))
         Warnings.append(SafeFormat(Tr("The stored password of group \"%s\" cannot be read!"), group.Desc));
     group.PwdPrompt = readBool("PasswordPrompt", true);
     group.NoSplash = readBool("NoSplash", false);
@@ -61,6 +59,7 @@ TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QS
     const TNumberedEntries files = ReadNumberedKeys(Ini, Section, QStringLiteral("Count"), Section, TaskFileKey);
     if (!files.Damage.isEmpty())
         Damage.append(files.Damage);
+    LeftOut += files.LeftOut;
     for (const int i : files.Indexes) {
         QString file = Ini.ReadString(Section, TaskFileKey(i), QString());
         if (file.isEmpty())
@@ -177,7 +176,7 @@ void TStarterSettings::Load(const QString& CommandLineGroup)
     LoadWarnings.clear();
     MailData = QvStarter::TMailData::DefaultValues();
     QvStarter::LoadStarterMailData(*ini, MailSect, MailData);
-    if (!MailData.UnreadablePassword.isEmpty())
+    if (!StoredPasswordReadable(MailData.StoredPwd))
         LoadWarnings.append(Tr("The stored mail password cannot be read!"));
 
     LastTask = CommandLineGroup.isEmpty() ? ini->ReadString(ConfigSect, QStringLiteral("LastTask"), QString())
@@ -189,9 +188,10 @@ void TStarterSettings::Load(const QString& CommandLineGroup)
     Damage.clear();
     if (!sections.Damage.isEmpty())
         Damage.append(sections.Damage);
+    LeftOut = sections.LeftOut;
     Groups.clear();
     for (const int i : sections.Indexes) {
-        Groups.append(ReadGroup(*ini, TaskSectionName(i), LoadWarnings, Damage));
+        Groups.append(ReadGroup(*ini, TaskSectionName(i), LoadWarnings, Damage, LeftOut));
         Groups.last().Index = static_cast<int>(Groups.size()) - 1;
     }
 

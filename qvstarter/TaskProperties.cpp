@@ -1,7 +1,6 @@
 #include "qvstarter/TaskProperties.h"
 
 #include "crypto/Crypt.h"
-#include "platform/SecretMemory.h"
 
 TTaskProperties::TTaskProperties(const QString& ADesc) : Desc(ADesc)
 {
@@ -32,17 +31,10 @@ int TTaskProperties::AddTask(const QString& AFilename, bool AEnabled)
 
 std::optional<QString> TTaskProperties::Password() const
 {
-    std::optional<QByteArray> bytes = TryDecodeStoredPassword(StoredPwd);
-    if (!bytes)
-        return std::nullopt;
-    QString text = QString::fromUtf8(*bytes);
-    WipeSecret(*bytes);
-    return text;
+    return TryDecodeStoredPasswordText(StoredPwd);
 }
 
 void TTaskProperties::SetPassword(const QString& APwd)
 {
-    QByteArray bytes = APwd.toUtf8();
-    StoredPwd = EncodeStoredPassword(bytes);
-    WipeSecret(bytes);
+    StoredPwd = EncodeStoredPasswordText(APwd);
 }

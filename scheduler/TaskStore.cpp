@@ -4,6 +4,7 @@
 #include "foundation/QvIntegration.h"
 #include "foundation/Translate.h"
 #include "platform/KnownFolders.h"
+#include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
 #include "scheduler/TaskTime.h"
 
@@ -163,12 +164,16 @@ qint32 ParseTaskFile(const QByteArray& Bytes, const QString& FileName, TStoredTa
 
 qint32 TTaskStore::ReadFile(const QString& FileName, TStoredTask& Task, QString& Error) const
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure(file.exists() ? WinError::AccessDenied : WinError::FileNotFound, Error,
-                       SafeFormat(Tr("The task file \"%s\" cannot be read: %s"), FileName, file.errorString()));
+    // Only a regular file is read, never through a link: a FIFO put in the store would hold the run for good. A
+    // file larger than any task file is damaged, and is not read into memory.
+    QByteArray bytes;
+    if (const int code = ReadRegularFile(FileName, bytes, TFilePlace::Shared); code != WinError::Success)
+        return Failure(code, Error,
+                       SafeFormat(code == WinError::FileTooLarge ? Tr("The task file \"%s\" is damaged: %s")
+                                                                 : Tr("The task file \"%s\" cannot be read: %s"),
+                                  FileName, SystemErrorMsg(code)));
     TStoredTask task;
-    if (const qint32 code = ParseTaskFile(file.readAll(), FileName, task, Error))
+    if (const qint32 code = ParseTaskFile(bytes, FileName, task, Error))
         return code;
     const QString rel = QDir(FRoot).relativeFilePath(QFileInfo(FileName).path());
     task.Folder = rel == QStringLiteral(".") ? QStringLiteral("\\") : u'\\' + QString(rel).replace(u'/', u'\\');

@@ -5,10 +5,10 @@
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/WinApiUtils.h"
+#include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
 #include "scheduler/TaskTime.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -363,8 +363,8 @@ void InitWizardTask(TWinTask& Task, const QString& Program, const QString& Argum
 
 bool ReadTaskDefinitionFile(const QString& FileName, TWinTask& Task)
 {
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) && Task.SetXmlText(QString::fromUtf8(file.readAll()));
+    QByteArray bytes;
+    return ReadRegularFile(FileName, bytes) == WinError::Success && Task.SetXmlText(QString::fromUtf8(bytes));
 }
 
 int WizardTriggerIndex(const TWinTask& Task, int Requested)

@@ -11,6 +11,7 @@
 #include "foundation/gui/WinUtils.h"
 #include "mail/gui/MailDialog.h"
 #include "mail/gui/MailHistories.h"
+#include "platform/SecretMemory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,7 +136,8 @@ void TMailDialog::Setup(const QString& Prompt, bool ShowPwd, const TMailData& AM
 
     cbServer->setEditText(AMailDat.SMTP);
     cbUser->setEditText(AMailDat.Username);
-    FMailPwd = AMailDat.Password;
+    WipeSecret(FMailPwd);
+    FMailPwd = AMailDat.Password().value_or(QString());
     FPasswordEntered = false;
     ShowPasswordChanged();
     cbSender->setEditText(AMailDat.Sender);
@@ -160,10 +162,9 @@ void TMailDialog::Collect(TMailData& AMailDat)
     AMailDat.SMTP = cbServer->currentText().trimmed();
     AMailDat.Port = edPort->value();
     AMailDat.Username = cbUser->currentText().trimmed();
-    // A password entered here replaces a stored one that could not be read.
+    // A password entered here replaces the stored one, also one that could not be read.
     if (FPasswordEntered)
-        AMailDat.UnreadablePassword.clear();
-    AMailDat.Password = FMailPwd;
+        AMailDat.SetPassword(FMailPwd);
     AMailDat.Sender = cbSender->currentText().trimmed();
     AMailDat.ReplyTo = cbReply->currentText().trimmed();
     AMailDat.Recipients = JoinCommaText(Recipients());

@@ -836,6 +836,16 @@ void TMainForm::MailBtnClick()
 
 bool TMainForm::SaveSettings()
 {
+    // Groups and task files that a damaged count left out would be erased by this save: only when the user says so.
+    if (FSettings.LeftOut > 0) {
+        if (!ConfirmDialogAt(DialogPos(),
+                             SafeFormat(Tr("The settings file \"%s\" is damaged: %d groups or task files in it could "
+                                           "not be read, and saving the settings erases them.\r\nSave anyway?"),
+                                        FSettings.IniName, FSettings.LeftOut),
+                             mbNo))
+            return false;
+        FSettings.LeftOut = 0;
+    }
     FSettings.Top = y();
     FSettings.Left = x();
     FSettings.Height = height();

@@ -5,6 +5,7 @@
 // Header only, as SmtpTestServer.h: only the test programs that link Qt's network module use it.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QSslSocket>
@@ -60,6 +61,33 @@ public:
         while (Peer.bytesToWrite() > 0 && !FStop && Peer.state() == QAbstractSocket::ConnectedState)
             Peer.waitForBytesWritten(100);
         return !FStop && Peer.state() == QAbstractSocket::ConnectedState;
+    }
+    // For scripts: answers each command after PauseMs ms until Peer is gone: EhloReply to EHLO, 235 to AUTH, 354 to
+    // DATA and 250 once the message has come, 221 to QUIT, 250 to anything else. Commands, when given, receives
+    // each command line (not the message's lines).
+    void AnswerCommands(QSslSocket& Peer, int PauseMs = 0, const QByteArray& EhloReply = "250 ok\r\n",
+                        QByteArrayList* Commands = nullptr)
+    {
+        bool inData = false;
+        while (const std::optional<QByteArray> line = ReadLine(Peer)) {
+            if (inData) {
+                inData = *line != ".";
+                if (!inData && !Send(Peer, "250 queued\r\n"))
+                    return;
+                continue;
+            }
+            if (Commands)
+                Commands->append(*line);
+            Pause(PauseMs);
+            inData = *line == "DATA";
+            const QByteArray reply = line->startsWith("EHLO")   ? EhloReply
+                                     : line->startsWith("AUTH") ? QByteArray("235 welcome\r\n")
+                                     : inData                   ? QByteArray("354 go on\r\n")
+                                     : *line == "QUIT"          ? QByteArray("221 bye\r\n")
+                                                                : QByteArray("250 ok\r\n");
+            if (!Send(Peer, reply))
+                return;
+        }
     }
     // For scripts: waits Ms milliseconds, less when the test is over.
     void Pause(int Ms) const

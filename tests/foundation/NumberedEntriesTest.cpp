@@ -25,6 +25,7 @@ struct Case
     const char* Text;
     QList<int> Indexes;
     bool Damaged;
+    int LeftOut = 0;
 };
 
 // Reads Text as a file of the test folder and gives its entries, keys of [List] or sections [TaskNN].
@@ -44,7 +45,8 @@ TNumberedEntries Read(const QTemporaryDir& Dir, const Case& C, bool Sections)
 
 } // namespace
 
-// Entries are the names the writer makes, below the count; a count beyond the last of them is damage.
+// Entries are the names the writer makes, below the count; a count beyond the last of them, a count that is no
+// count and entries beyond the count are damage, and the entries beyond it are counted as left out.
 TEST(NumberedEntries, KeysAreTheFilesOwnBelowTheCount)
 {
     QTemporaryDir dir;
@@ -54,20 +56,26 @@ TEST(NumberedEntries, KeysAreTheFilesOwnBelowTheCount)
         {"[List]\nCount=2000000000\nFile001=b\nfile000=a\n", {0, 1}, true},
         // A gap before the last entry is no damage: an entry may be empty or missing.
         {"[List]\nCount=3\nFile002=c\n", {2}, false},
-        {"[List]\nCount=2\nFile000=a\nFile005=f\n", {0}, true},
+        {"[List]\nCount=2\nFile000=a\nFile005=f\n", {0}, true, 1},
         // Names the writer never makes: no padding, a sign, blanks, digits beyond any int, other prefixes.
         {"[List]\nCount=2000000000\nFile7=x\nFile+01=x\nFile-01=x\nFile 01=x\nFile00000000001=x\nFile99999999999=x\n"
-         "Folder001=x\nCount=1\n",
+         "File2147483648=x\nFolder001=x\nCount=1\n",
          {},
          true},
-        {"[List]\nCount=-4\nFile000=a\n", {}, false},
-        {"[List]\nCount=x\nFile000=a\n", {}, false},
-        {"[List]\nFile000=a\n", {}, false},
+        // A count that is there but no count of entries leaves out every entry, and says so.
+        {"[List]\nCount=3x\nFile000=a\nFile001=b\nFile002=c\n", {}, true, 3},
+        {"[List]\nCount=-4\nFile000=a\n", {}, true, 1},
+        {"[List]\nCount=\n", {}, true},
+        {"[List]\nFile000=a\n", {}, true, 1},
+        {"[List]\nCount=1\nFile000=a\nFile001=b\nFile002=c\n", {0}, true, 2},
+        {"[List]\nCount=0\n", {}, false},
+        {"[Other]\nFile000=a\n", {}, false},
     };
     for (const Case& c : cases) {
         const TNumberedEntries entries = Read(dir, c, false);
         EXPECT_EQ(entries.Indexes, c.Indexes) << c.Text;
         EXPECT_EQ(!entries.Damage.isEmpty(), c.Damaged) << c.Text;
+        EXPECT_EQ(entries.LeftOut, c.LeftOut) << c.Text;
     }
 }
 
@@ -75,17 +83,34 @@ TEST(NumberedEntries, SectionsAndTheLineForADamagedCount)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const Case cases[] = {
-        {"[List]\nCount=2000000000\n[Task00]\n[Task999999999]\n[Task2000000000]\n[Other]\n", {0, 999999999}, true},
-        {"[List]\nCount=2\n[Task00]\n[task01]\n[Task2]\n", {0, 1}, false},
+    const QString file = dir.filePath(QStringLiteral("list.ini"));
+    struct Line
+    {
+        Case C;
+        QString Damage;
     };
-    for (const Case& c : cases) {
-        const TNumberedEntries entries = Read(dir, c, true);
-        EXPECT_EQ(entries.Indexes, c.Indexes) << c.Text;
-        EXPECT_EQ(!entries.Damage.isEmpty(), c.Damaged) << c.Text;
+    const Line cases[] = {
+        {{"[List]\nCount=2000000000\n[Task00]\n[Task999999999]\n[Other]\n", {0, 999999999}, true},
+         "The file \"" + file + "\" is damaged: [List] Count=2000000000, but it holds only 2 of these entries."},
+        {{"[List]\nCount=2\n[Task00]\n[task01]\n[Task2]\n", {0, 1}, false}, QString()},
+        // The section at the count is beyond it.
+        {{"[List]\nCount=2000000000\n[Task00]\n[Task2000000000]\n", {0}, true, 1},
+         "The file \"" + file +
+             "\" is damaged: [List] Count=2000000000, but it holds 1 more entries, which are left out."},
+        {{"[List]\nCount=1\n[Task00]\n[Task01]\n[Task02]\n", {0}, true, 2},
+         "The file \"" + file + "\" is damaged: [List] Count=1, but it holds 2 more entries, which are left out."},
+        {{"[List]\nCount=3x\n[Task00]\n[Task01]\n[Task02]\n", {}, true, 3},
+         "The file \"" + file +
+             "\" is damaged: [List] Count=3x is not a valid count. The 3 entries that the file holds are left out."},
+        // A damaged value is cut in the line.
+        {{"[List]\nCount=0123456789012345678901234567890123456789-and-on\n", {}, true},
+         "The file \"" + file +
+             "\" is damaged: [List] Count=0123456789012345678901234567890123456789 is not a valid count."},
+    };
+    for (const Line& l : cases) {
+        const TNumberedEntries entries = Read(dir, l.C, true);
+        EXPECT_EQ(entries.Indexes, l.C.Indexes) << l.C.Text;
+        EXPECT_EQ(entries.LeftOut, l.C.LeftOut) << l.C.Text;
+        EXPECT_EQ(entries.Damage.toStdString(), l.Damage.toStdString()) << l.C.Text;
     }
-    EXPECT_EQ(
-        Read(dir, cases[0], true).Damage,
-        QStringLiteral("The file \"%1\" is damaged: [List] Count=2000000000, but it holds only 2 of these entries.")
-            .arg(dir.filePath(QStringLiteral("list.ini"))));
 }

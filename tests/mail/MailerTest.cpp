@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -442,24 +443,6 @@ TEST_F(MailerLocalTest, SilentServerTimesOut)
     EXPECT_EQ(mailer.ErrorList()[0].ErrMsg, QString("Read timed out."));
 }
 
-// A server's answer to each command after Pause ms: 250, 354 to DATA and 250 after the message, 221 to QUIT.
-void AnswerCommands(TScriptedSmtpServer& Server, QSslSocket& Peer, int Pause)
-{
-    bool inData = false;
-    while (const std::optional<QByteArray> line = Server.ReadLine(Peer)) {
-        if (inData) {
-            inData = *line != ".";
-            if (!inData && !Server.Send(Peer, "250 queued\r\n"))
-                return;
-            continue;
-        }
-        Server.Pause(Pause);
-        inData = *line == "DATA";
-        if (!Server.Send(Peer, inData ? "354 go on\r\n" : *line == "QUIT" ? "221 bye\r\n" : "250 ok\r\n"))
-            return;
-    }
-}
-
 // The protocol log's last line: "Error <date> <time>: <Text>".
 bool LogEndsWithError(const QByteArray& Log, const QString& Text)
 {
@@ -496,7 +479,7 @@ TEST_F(MailerLocalTest, StallingOrFloodingServerEndsTheSession)
         {"slow dialogue",
          [](TScriptedSmtpServer& S, QSslSocket& P) {
              if (S.Send(P, "220 ready\r\n"))
-                 AnswerCommands(S, P, 100);
+                 S.AnswerCommands(P, 100);
          },
          20000, 1000, 100, "The mail session took too long."},
         {"endless line",
@@ -522,7 +505,7 @@ TEST_F(MailerLocalTest, StallingOrFloodingServerEndsTheSession)
              for (int i = 2; i < 100; ++i)
                  greeting += "220-more\r\n";
              if (S.Send(P, greeting + "220 ready\r\n"))
-                 AnswerCommands(S, P, 0);
+                 S.AnswerCommands(P);
          },
          20000, 600000, 1, QString()},
     };
@@ -557,6 +540,65 @@ TEST_F(MailerLocalTest, StallingOrFloodingServerEndsTheSession)
         }
         EXPECT_TRUE(server.Finish());
     }
+}
+
+// A server that floods replies while a large message goes to it fills no more than the system's socket buffers:
+// the mailer takes in no more than one reply line meanwhile, and the server's writes stall. (Unbounded, the mailer
+// would read the whole flood into its memory while it waits to write.) The server reads nothing of the message
+// until its flood stalls for a second or is sent.
+TEST_F(MailerLocalTest, RepliesFloodedDuringTheMessageStayInTheSystemsBuffers)
+{
+    constexpr qint64 flood = qint64(64) << 20;
+    std::atomic<qint64> pushed = 0;
+    TScriptedSmtpServer server([&](TScriptedSmtpServer& S, QSslSocket& P) {
+        if (!S.Send(P, "220 ready\r\n"))
+            return;
+        while (const std::optional<QByteArray> line = S.ReadLine(P)) {
+            const bool data = *line == "DATA";
+            if (!S.Send(P, data ? "354 go on\r\n" : "250 ok\r\n"))
+                return;
+            if (data)
+                break;
+        }
+        P.setReadBufferSize(64 * 1024);
+        const QByteArray chunk(64 * 1024, 'x');
+        qint64 written = 0;
+        QElapsedTimer stalled;
+        stalled.start();
+        while (written < flood && !stalled.hasExpired(1000) && P.state() == QAbstractSocket::ConnectedState) {
+            if (P.bytesToWrite() < chunk.size()) {
+                P.write(chunk);
+                written += chunk.size();
+            }
+            if (P.waitForBytesWritten(100))
+                stalled.restart();
+        }
+        pushed = written - P.bytesToWrite();
+        P.setReadBufferSize(0);
+        while (const std::optional<QByteArray> line = S.ReadLine(P))
+            if (*line == ".")
+                break;
+    });
+    const quint16 port = server.Start();
+    ASSERT_NE(port, 0);
+    const QString attachment = Temp.filePath("large.bin");
+    WriteBytes(attachment, QByteArray(16 << 20, 'a'));
+    TmMailer mailer;
+    mailer.SetHost("127.0.0.1");
+    mailer.SetPort(port);
+    mailer.SetFrom("sender@example.org");
+    mailer.SetRecipients({"rcpt@example.org"});
+    mailer.AddToBody("Hello");
+    mailer.Attachments().SetAttachedFiles({attachment});
+    mailer.SetReadTimeout(20000);
+
+    EXPECT_FALSE(mailer.Send());
+    EXPECT_TRUE(server.Finish());
+    ASSERT_EQ(mailer.ErrorList().size(), 1);
+    EXPECT_EQ(mailer.ErrorList()[0].ErrMsg.toStdString(),
+              "Protocol error: a reply line of the server is longer than 4096 bytes.");
+    // The system's buffers of a connection hold a few MiB.
+    EXPECT_LT(pushed.load(), flood / 2) << "the mailer took in " << pushed.load() << " bytes of the flood";
 }
 
 // A man in the middle cannot take part in TLS, but he can put plain replies behind the server's 220 to STARTTLS:

@@ -403,6 +403,37 @@ TEST(MemIniFile, RefusesAFifoWithoutWaiting)
     EXPECT_EQ(bytes, "text");
 }
 
+// A settings file larger than any the programs write is damaged: it is refused before it is read into memory, and
+// a file that grows beyond the limit while it is read is refused too. A file of the limit itself is read.
+TEST(MemIniFile, RefusesAFileLargerThanAnySettingsFile)
+{
+    QTemporaryDir dir;
+    const QString large = dir.filePath("large.ini");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("[S]\nK=V\n") > 0);
+        ASSERT_TRUE(file.resize(MaxSettingsFileSize + 1)); // sparse: no disk space taken
+    }
+    QByteArray bytes = "old";
+    EXPECT_EQ(ReadRegularFile(large, bytes), WinError::FileTooLarge);
+    EXPECT_EQ(bytes, "old");
+    const TMemIniFile ini(large);
+    EXPECT_EQ(ini.LoadError(), WinError::FileTooLarge);
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+
+    const QString small = dir.filePath("small.ini");
+    WriteBytes(small, "0123456789");
+    EXPECT_EQ(ReadRegularFile(small, bytes, TFilePlace::Own, 10), WinError::Success);
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_EQ(ReadRegularFile(small, bytes, TFilePlace::Own, 9), WinError::FileTooLarge);
+    // A file whose size says less than it holds (as the system's own files do) is cut off as it is read.
+    const QString growing = "/proc/self/maps";
+    if (QFileInfo(growing).isFile() && QFileInfo(growing).size() == 0) {
+        EXPECT_EQ(ReadRegularFile(growing, bytes, TFilePlace::Own, 16), WinError::FileTooLarge);
+    }
+}
+
 // A file that holds secrets is written for its owner alone, whatever the umask, a former mode or a symbolic link
 // allowed; a stricter mode the owner chose stays. Other files keep the usual mode.
 TEST(MemIniFile, PrivateFileIsWrittenForItsOwnerOnly)

@@ -169,7 +169,8 @@ TEST_F(DeviceTaskTest, TaskFileFromTheOriginalPlatformLoads)
 }
 
 // The folder count is the file's claim; only its own keys below that count are folders, in their order, so a
-// count of two thousand million costs no more than the keys that are there. A count beyond them is damage.
+// count of two thousand million costs no more than the keys that are there. A count beyond them, keys beyond the
+// count and a count that is no count are damage.
 TEST_F(DeviceTaskTest, FoldersAreTheKeysBelowTheCount)
 {
     struct Case
@@ -181,7 +182,8 @@ TEST_F(DeviceTaskTest, FoldersAreTheKeysBelowTheCount)
     const Case cases[] = {
         {"DirCount=2000000000\n[Directories]\nDir01=B\nDir00=A\n", {"A", "B"}, true},
         {"DirCount=2\n[Directories]\nDir00=A\nDir02=C\nDir1=X\nDirectory=Y\n", {"A"}, true},
-        {"DirCount=-5\n[Directories]\nDir00=A\n", {}, false},
+        // A count that is no count leaves out what the file holds, and says so.
+        {"DirCount=-5\n[Directories]\nDir00=A\n", {}, true},
         {"DirCount=3\n[Directories]\nDir02=C\nDir00=\n", {"C"}, false},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,10 @@
 #include "qvstarter/GroupRun.h"
 
+#include "crypto/Crypt.h"
 #include "foundation/ProgramInfo.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/StringUtils.h"
+#include "platform/SecretMemory.h"
 #include "platform/WinErrors.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeMainProgram.h"
@@ -537,19 +539,89 @@ TEST_F(GroupRunTest, ForceWithoutGroupLogsOneUnknownGroup)
     EXPECT_FALSE(QFile::exists(run.LogName())) << "no /logmode:1, no log";
 }
 
-// A settings file that Load found damaged is said once in the run's log, as an error.
+// A settings file that Load found damaged is said once in the run's log, as an error: a count beyond the groups,
+// one that is no count and one that leaves groups out, which the run then does not know.
 TEST_F(GroupRunTest, ADamagedSettingsFileIsLoggedOnce)
 {
-    WriteText(Settings.IniName, "[Config]\nTaskCount=2000000000\n[Task00]\nDescription=A\n");
-    Settings.Load(QString());
-    ASSERT_EQ(Settings.Groups.size(), 1);
-    TGroupRun run(Settings);
-    run.Options = ParseStarterArguments({"nope", "/force"});
-    EXPECT_EQ(run.CheckForce(), ssErrors);
-    EXPECT_EQ(run.LogList.filter("***"),
-              (QStringList{"  *** The file \"" + Settings.IniName +
-                               "\" is damaged: [Config] TaskCount=2000000000, but it holds only 1 of these entries.",
-                           "  *** Unknown group: nope"}));
+    struct Case
+    {
+        const char* Count;
+        const char* Damage;
+        const char* Unknown;
+    };
+    const Case cases[] = {
+        {"2000000000", "TaskCount=2000000000, but it holds only 1 of these entries.", "nope"},
+        {"3x", "TaskCount=3x is not a valid count. The 3 entries that the file holds are left out.", "Nightly"},
+        {"1", "TaskCount=1, but it holds 2 more entries, which are left out.", "Weekly"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray more = qstrcmp(c.Count, "2000000000") == 0
+                                    ? QByteArray()
+                                    : QByteArray("[Task01]\nDescription=Weekly\n[Task02]\nDescription=Monthly\n");
+        WriteText(Settings.IniName,
+                  "[Config]\nTaskCount=" + QByteArray(c.Count) + "\n[Task00]\nDescription=Nightly\n" + more);
+        Settings.Load(QString());
+        TGroupRun run(Settings);
+        run.Options = ParseStarterArguments({c.Unknown, "/force"});
+        EXPECT_EQ(run.CheckForce(), ssErrors) << c.Count;
+        EXPECT_EQ(run.LogList.filter("***"),
+                  (QStringList{"  *** The file \"" + Settings.IniName + "\" is damaged: [Config] " + c.Damage,
+                               QString("  *** Unknown group: ") + c.Unknown}))
+            << c.Count;
+    }
+}
+
+// The error mail goes with the logon that was set up, or not at all: a stored mail password that cannot be read is
+// an error of the run, and a server that takes mail without a logon gets nothing. The password is decoded only
+// for the mail's session, and while it is held the process cannot be dumped.
+TEST_F(GroupRunTest, TheErrorMailGoesOnlyWithItsStoredLogon)
+{
+    const QString damaged = "Zz" + EncodeStoredPassword("x").mid(2, 20);
+    for (const bool readable : {false, true}) {
+        QByteArrayList commands;
+        std::optional<bool> dumpable;
+        QStringList errors;
+        const bool dumpableBefore = TNoCoreDumpScope::Dumpable();
+        {
+            TScriptedSmtpServer server([&](TScriptedSmtpServer& S, QSslSocket& P) {
+                dumpable = TNoCoreDumpScope::Dumpable();
+                if (S.Send(P, "220 ready\r\n"))
+                    S.AnswerCommands(P, 0, "250-localhost\r\n250 AUTH PLAIN\r\n", &commands);
+            });
+            QvStarter::TMailData& mail = Settings.MailData;
+            mail.SMTP = "127.0.0.1";
+            mail.Port = server.Start();
+            ASSERT_NE(mail.Port, 0);
+            mail.Username = "me";
+            if (readable)
+                mail.SetPassword("mail pw");
+            else
+                mail.StoredPwd = damaged;
+            mail.Sender = "admin@example.org";
+            mail.Recipients = "ops@example.org";
+            mail.Enabled = true;
+            TGroupRun run(Settings);
+            run.Options = ParseStarterArguments({"nope", "/force"});
+            EXPECT_EQ(run.CheckForce(), ssErrors);
+            errors = run.LogList.filter("***");
+            if (readable) {
+                EXPECT_TRUE(server.Finish());
+            }
+        } // a server that got no connection ends here
+        if (!readable) {
+            EXPECT_EQ(errors,
+                      (QStringList{"  *** The stored mail password cannot be read!", "  *** Unknown group: nope",
+                                   "  *** Error sending mail: The stored mail password cannot be read!"}));
+            EXPECT_FALSE(dumpable.has_value()) << "no connection at all";
+            continue;
+        }
+        EXPECT_EQ(errors, QStringList{"  *** Unknown group: nope"});
+        ASSERT_GE(commands.size(), 2) << commands.join('|').constData();
+        EXPECT_EQ(commands[1], "AUTH PLAIN " + QByteArray("\0me\0mail pw", 11).toBase64());
+        EXPECT_TRUE(commands.contains("DATA"));
+        EXPECT_EQ(dumpable, false) << "the password is held while the mail goes";
+        EXPECT_EQ(TNoCoreDumpScope::Dumpable(), dumpableBefore);
+    }
 }
 
 // Without the main program nothing runs, nothing is logged, and the box says why.

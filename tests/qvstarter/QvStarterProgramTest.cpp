@@ -1,6 +1,8 @@
 // QvStarter as a process: the unattended run from the command line, with no display and nobody to answer.
 
+#include "foundation/ExtSysUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "platform/WinErrors.h"
 #include "qvstarter/StarterSettings.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/FakeUserProcess.h"
@@ -164,6 +166,23 @@ TEST_F(QvStarterProgramTest, BadInputIsReportedAndKept)
         EXPECT_EQ(ReadBytes(Settings()), before) << c.Text.toStdString();
     }
 
+    // A group count that is no count, or one that leaves out groups, hides them: the run says so once, on
+    // standard error and in its log, and leaves the file as it is.
+    for (const char* count : {"2x", "1"}) {
+        {
+            auto ini = TUnicodeIniFile::CreateForWrite(Settings(), false);
+            ini->WriteString("Config", "TaskCount", count);
+            ini->Save();
+        }
+        const QByteArray written = ReadBytes(Settings());
+        EXPECT_EQ(Run({"Damaged", "/force", "/logmode:1"}), 1);
+        const QString line = QString("  *** The file \"%1\" is damaged: [Config] TaskCount=%2").arg(Settings(), count);
+        EXPECT_EQ(StdErr.count(line), 1) << StdErr.toStdString();
+        EXPECT_TRUE(StdErr.contains("  *** Unknown group: Damaged")) << StdErr.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(ReadBytes(Log())).contains(line)) << count;
+        EXPECT_EQ(ReadBytes(Settings()), written) << count;
+    }
+
     // A settings file that is no ini file at all knows no group, and stays as it is.
     static const char bytes[] = "\x00\xff\xfe[[[\x01\x02\n=\n";
     const QByteArray garbage(bytes, sizeof bytes - 1);
@@ -171,6 +190,19 @@ TEST_F(QvStarterProgramTest, BadInputIsReportedAndKept)
     EXPECT_EQ(Run({"Daily", "/force"}), 1);
     EXPECT_TRUE(StdErr.contains("  *** Unknown group: Daily")) << StdErr.toStdString();
     EXPECT_EQ(ReadBytes(Settings()), garbage);
+    // One larger than any settings file is damaged: it is not read, the run says so, and the file stays.
+    {
+        QFile file(Settings());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(MaxSettingsFileSize + 1)); // sparse: no disk space taken
+    }
+    EXPECT_EQ(Run({"Daily", "/force"}), 1);
+    EXPECT_TRUE(
+        StdErr.contains("  *** Error reading from \"" + Settings() + "\": " + SystemErrorMsg(WinError::FileTooLarge)))
+        << StdErr.toStdString();
+    EXPECT_EQ(QFileInfo(Settings()).size(), MaxSettingsFileSize + 1);
+    EXPECT_TRUE(ReadBytes(Settings()).startsWith(garbage));
+    WriteBytes(Settings(), garbage);
     if (geteuid() != 0) {
         // One that cannot be read says so.
         QFile::setPermissions(Settings(), QFileDevice::WriteOwner);

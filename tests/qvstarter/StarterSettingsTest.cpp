@@ -116,52 +116,71 @@ TEST_F(StarterSettingsTest, MissingFileGivesDefaults)
 }
 
 // A damaged count costs no more than the group sections and task file keys the file holds: those are the groups
-// and their task files, and the damage is said in one line.
+// and their task files, and the damage is said in one line. Sections and keys beyond a count, or all of them when
+// the count is no count, are left out and counted, so that the window can ask before a save erases them.
 TEST_F(StarterSettingsTest, DamagedCountsReadWhatTheFileHolds)
 {
     struct Case
     {
         const char* Config;
         const char* Group; // the keys of [Task00] after its description
+        const char* More;  // sections after [Task00]
         QStringList Groups;
         int Tasks; // of the first group
         const char* Damaged;
+        int LeftOut;
     };
+    const char* far = "[Task999999999]\nDescription=Z\n";
+    const char* three = "[Task01]\nDescription=B\n[Task02]\nDescription=C\n";
     const Case cases[] = {
-        {"TaskCount=2000000000", "", {"A", "Z"}, 0, "[Config] TaskCount=2000000000"},
-        {"TaskCount=999999999", "", {"A"}, 0, "[Config] TaskCount=999999999"},
-        {"TaskCount=3", "", {"A"}, 0, "[Config] TaskCount=3"},
+        {"TaskCount=2000000000", "", far, {"A", "Z"}, 0, "[Config] TaskCount=2000000000, but it holds only 2", 0},
+        {"TaskCount=999999999", "", far, {"A"}, 0, "[Config] TaskCount=999999999, but it holds 1 more entries", 1},
+        {"TaskCount=3", "", "", {"A"}, 0, "[Config] TaskCount=3, but it holds only 1", 0},
         {"TaskCount=1",
          "Count=2000000000\nTaskFile00=/a.buj\nTaskFile01=#/b.buj",
+         "",
          {"A"},
          2,
-         "[Task00] Count=2000000000"},
-        {"TaskCount=1", "Count=2\nTaskFile00=/a.buj\nTaskFile01=/b.buj", {"A"}, 2, nullptr},
-        {"TaskCount=-4", "", {}, 0, nullptr},
-        {"TaskCount=x", "", {}, 0, nullptr},
+         "[Task00] Count=2000000000, but it holds only 2",
+         0},
+        {"TaskCount=1", "Count=2\nTaskFile00=/a.buj\nTaskFile01=/b.buj", "", {"A"}, 2, nullptr, 0},
+        {"TaskCount=1",
+         "Count=1\nTaskFile00=/a.buj\nTaskFile01=/b.buj",
+         "",
+         {"A"},
+         1,
+         "[Task00] Count=1, but it holds 1 more entries",
+         1},
+        {"TaskCount=1", "", three, {"A"}, 0, "[Config] TaskCount=1, but it holds 2 more entries", 2},
+        {"TaskCount=3x", "", three, {}, 0, "[Config] TaskCount=3x is not a valid count. The 3 entries", 3},
+        {"TaskCount=-4", "", "", {}, 0, "[Config] TaskCount=-4 is not a valid count. The 1 entries", 1},
+        {"TaskCount=x", "", far, {}, 0, "[Config] TaskCount=x is not a valid count. The 2 entries", 2},
     };
     for (const Case& c : cases) {
         RunToEnd(c.Config, [&] {
-            LoadFrom(QStringLiteral("[Config]\n%1\n[Task00]\nDescription=A\n%2\n[Task999999999]\nDescription=Z\n")
-                         .arg(QString::fromLatin1(c.Config), QString::fromLatin1(c.Group)));
+            LoadFrom(
+                QStringLiteral("[Config]\n%1\n[Task00]\nDescription=A\n%2\n%3")
+                    .arg(QString::fromLatin1(c.Config), QString::fromLatin1(c.Group), QString::fromLatin1(c.More)));
         });
+        const std::string trace = std::string(c.Config) + " / " + c.Group + " / " + c.More;
         QStringList groups;
         for (const TTaskProperties& group : Settings.Groups)
             groups << group.Desc;
-        EXPECT_EQ(groups, c.Groups) << c.Config;
+        EXPECT_EQ(groups, c.Groups) << trace;
         for (qsizetype i = 0; i < Settings.Groups.size(); ++i)
-            EXPECT_EQ(Settings.Groups[i].Index, i) << c.Config;
+            EXPECT_EQ(Settings.Groups[i].Index, i) << trace;
         if (!Settings.Groups.isEmpty()) {
-            EXPECT_EQ(Settings.Groups[0].Tasks.size(), c.Tasks) << c.Config;
+            EXPECT_EQ(Settings.Groups[0].Tasks.size(), c.Tasks) << trace;
         }
+        EXPECT_EQ(Settings.LeftOut, c.LeftOut) << trace;
         if (!c.Damaged) {
-            EXPECT_EQ(Settings.Damage, QStringList()) << c.Config;
+            EXPECT_EQ(Settings.Damage, QStringList()) << trace;
             continue;
         }
-        EXPECT_EQ(Settings.LoadWarnings, QStringList()) << c.Config;
-        ASSERT_EQ(Settings.Damage.size(), 1) << c.Config;
+        EXPECT_EQ(Settings.LoadWarnings, QStringList()) << trace;
+        ASSERT_EQ(Settings.Damage.size(), 1) << trace;
         EXPECT_TRUE(Settings.Damage[0].startsWith(
-            QStringLiteral("The file \"%1\" is damaged: %2,").arg(Settings.IniName, QString::fromLatin1(c.Damaged))))
+            QStringLiteral("The file \"%1\" is damaged: %2").arg(Settings.IniName, QString::fromLatin1(c.Damaged))))
             << Settings.Damage[0].toStdString();
     }
 }
@@ -235,7 +254,7 @@ TEST_F(StarterSettingsTest, FileWithPasswordsIsForItsOwnerOnly)
     const Case cases[] = {
         {"no password", [](TStarterSettings&) {}, false},
         {"group password", [](TStarterSettings& S) { S.Groups[0].SetPassword("pw"); }, true},
-        {"mail password", [](TStarterSettings& S) { S.MailData.Password = "pw"; }, true},
+        {"mail password", [](TStarterSettings& S) { S.MailData.SetPassword("pw"); }, true},
     };
     for (const Case& c : cases) {
         QFile::remove(Settings.IniName);
@@ -294,7 +313,7 @@ TEST_F(StarterSettingsTest, MailSectionIsCheckedWhenRead)
     mail.SMTP = "smtp.example.org";
     mail.Port = 465;
     mail.Username = "me";
-    mail.Password = "m\xC3\xBCll";
+    mail.SetPassword("m\xC3\xBCll");
     mail.Sender = "Backup";
     mail.ReplyTo = "me@example.org";
     mail.Recipients = "a@example.org,\"B C <b@example.org>\"";

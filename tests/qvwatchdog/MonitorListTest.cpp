@@ -343,16 +343,19 @@ TEST(MonitorListSettings, DamagedCountsReadWhatTheFileHolds)
     {
         const char* Text;
         QStringList Files;
-        const char* Damaged; // the count named in the one damage line, if any
+        const char* Damaged; // the start of the one damage line after the file's name, if any
     };
     const Case cases[] = {
         {"[Config]\nCount=1\n[Monitor00]\nBackupTask=/t.buj\nCount=2000000000\nFile000=a.txt\nFile001=b.txt\n",
          {"a.txt", "b.txt"},
-         "[Monitor00] Count=2000000000"},
+         "[Monitor00] Count=2000000000,"},
         {"[Config]\nCount=2000000000\n[Monitor00]\nBackupTask=/t.buj\nCount=1\nFile000=a.txt\n",
          {"a.txt"},
-         "[Config] Count=2000000000"},
-        {"[Config]\nCount=1\n[Monitor00]\nBackupTask=/t.buj\nCount=-2000000000\nFile000=a.txt\n", {}, nullptr},
+         "[Config] Count=2000000000,"},
+        {"[Config]\nCount=1\n[Monitor00]\nBackupTask=/t.buj\nCount=-2000000000\nFile000=a.txt\n",
+         {},
+         "[Monitor00] Count=-2000000000 is not a valid count."},
+        {"[Config]\nCount=1\n[Monitor00]\nBackupTask=/t.buj\nCount=1\nFile000=a.txt\n", {"a.txt"}, nullptr},
     };
     for (const Case& c : cases) {
         WriteBytes(name, c.Text);
@@ -366,7 +369,7 @@ TEST(MonitorListSettings, DamagedCountsReadWhatTheFileHolds)
             continue;
         }
         ASSERT_EQ(damage.size(), 1) << c.Text;
-        EXPECT_TRUE(damage[0].startsWith(QStringLiteral("The file \"%1\" is damaged: %2,").arg(name, c.Damaged)))
+        EXPECT_TRUE(damage[0].startsWith(QStringLiteral("The file \"%1\" is damaged: %2").arg(name, c.Damaged)))
             << damage[0].toStdString();
     }
 }

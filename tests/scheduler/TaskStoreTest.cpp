@@ -1,12 +1,19 @@
 #include "scheduler/TaskStore.h"
 
+#include "foundation/ExtSysUtils.h"
+#include "platform/WinErrors.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +107,65 @@ TEST_F(TaskStoreTest, DamagedAndForeignFilesAreReportedAndKept)
     EXPECT_EQ(ReadAll(foreign), QByteArray("{\"some\": \"other program\"}"));
     EXPECT_TRUE(ReadAll(badField).contains("three"));
     EXPECT_EQ(List().size(), 2u);
+}
+
+// Only a regular task file is read: a FIFO in the store is refused at once instead of holding the run for good, a
+// link is not followed, and a file larger than any task file is damaged and not read. Should the read of the FIFO
+// block all the same, the test opens it for writing so that it ends.
+TEST_F(TaskStoreTest, SpecialLinkedAndOversizedTaskFilesAreRefusedWithoutWaiting)
+{
+    TStoredTask saved;
+    QString error;
+    ASSERT_EQ(
+        FStore.Save(QStringLiteral("\\"), QStringLiteral("Good"), MakeTask(QStringLiteral("/bin/a"), {}), saved, error),
+        0);
+    const QString outside = FDir.filePath(QStringLiteral("outside.task"));
+    WriteAll(outside, ReadAll(saved.FileName));
+    const auto entry = [this](const char* Id) { return FStore.Root() + u'/' + QString::fromLatin1(Id) + ".task"; };
+    const char* fifo = "0b8e3a64-0f5c-4bd4-9a56-f3bb0d1a3c11";
+    const char* link = "6f0e4c44-8a0b-4a39-8d36-0a3ad5b0b1f2";
+    const char* large = "7a1e4c44-8a0b-4a39-8d36-0a3ad5b0b1f2";
+    ASSERT_EQ(mkfifo(QFile::encodeName(entry(fifo)).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(outside, entry(link)));
+    {
+        QFile file(entry(large));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(ReadAll(saved.FileName)) > 0);
+        ASSERT_TRUE(file.resize(qint64(64) << 20)); // sparse: no disk space taken
+    }
+    struct Case
+    {
+        const char* Id;
+        QString Error;
+    };
+    // The reasons are the system's texts of the codes.
+    const Case cases[] = {
+        {fifo, "The task file \"" + entry(fifo) + "\" cannot be read: " + SystemErrorMsg(WinError::AccessDenied)},
+        {link, "The task file \"" + entry(link) + "\" cannot be read: " + SystemErrorMsg(WinError::StoppedOnSymlink)},
+        {large, "The task file \"" + entry(large) + "\" is damaged: " + SystemErrorMsg(WinError::FileTooLarge)},
+    };
+    for (const Case& c : cases) {
+        auto load = std::async(std::launch::async, [&] {
+            TStoredTask task;
+            QString loadError;
+            const qint32 code = FStore.Load(QString::fromLatin1(c.Id), task, loadError);
+            return std::pair(code, loadError);
+        });
+        const bool blocked = load.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+        for (int i = 0; blocked && i < 2 && load.wait_for(std::chrono::seconds(1)) == std::future_status::timeout;
+             ++i) {
+            if (const int fd = open(QFile::encodeName(entry(fifo)).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                fd >= 0)
+                close(fd);
+        }
+        EXPECT_FALSE(blocked) << c.Id;
+        const auto [code, loadError] = load.get();
+        EXPECT_NE(code, 0) << c.Id;
+        EXPECT_EQ(loadError.toStdString(), c.Error.toStdString());
+    }
+    QStringList problems;
+    EXPECT_EQ(List(&problems).size(), 1u);
+    EXPECT_EQ(problems.size(), 2) << problems.join(u'|').toStdString() << " (the FIFO is no file of the list)";
 }
 
 // A trigger's boundary that cannot be read would start the task before its time or never let it end: such a file

@@ -31,7 +31,7 @@ TMailData SampleData()
     TMailData d;
     d.SMTP = "smtp.example.org";
     d.Username = "backup";
-    d.Password = "s3cret";
+    d.SetPassword("s3cret");
     d.Sender = "QvStarter";
     d.ReplyTo = "admin@example.org";
     d.Recipients = R"("Jane Doe <jane@example.org>",ops@example.org)";
@@ -64,8 +64,7 @@ void AnswerInput(const QString& Text, QString* Title = nullptr)
 TEST(StarterMailDialogTest, SetupAndCollectMapEveryField)
 {
     TMailDialog dialog;
-    TMailData data = SampleData();
-    data.UnreadablePassword = "stored-text";
+    const TMailData data = SampleData();
     dialog.Setup("Send mail on errors", false, data);
 
     EXPECT_EQ(dialog.edSmtpPwd->text(), QString(6, QChar(0x25CF)));
@@ -76,9 +75,9 @@ TEST(StarterMailDialogTest, SetupAndCollectMapEveryField)
     EXPECT_EQ(dialog.cbSecure->currentIndex(), static_cast<int>(stRequired));
 
     TMailData back;
-    back.UnreadablePassword = "stored-text";
+    back.StoredPwd = data.StoredPwd;
     dialog.Collect(back);
-    EXPECT_EQ(back, data);
+    EXPECT_EQ(back, data) << "the stored password stays as it is unless one is entered";
     // Sender and reply address go to the address history, the last one added at the top.
     EXPECT_EQ(dialog.Addresses(), (QStringList{"QvStarter", "admin@example.org"}));
 
@@ -208,8 +207,7 @@ TEST(StarterMailDialogTest, ANewPasswordReplacesAStoredOneThatCouldNotBeRead)
 {
     TMailDialog dialog;
     TMailData data = SampleData();
-    data.Password.clear();
-    data.UnreadablePassword = "damaged";
+    data.StoredPwd = "damaged";
     dialog.Setup("Enable", false, data);
     QTimer::singleShot(0, [] {
         auto* prompt = qobject_cast<TNewPwdDialog*>(QApplication::activeModalWidget());
@@ -222,20 +220,20 @@ TEST(StarterMailDialogTest, ANewPasswordReplacesAStoredOneThatCouldNotBeRead)
     EXPECT_EQ(dialog.edSmtpPwd->text(), QString(8, QChar(0x25CF)));
     TMailData back = data;
     dialog.Collect(back);
-    EXPECT_EQ(back.Password, "n3w-pass");
-    EXPECT_TRUE(back.UnreadablePassword.isEmpty());
+    EXPECT_EQ(back.Password(), "n3w-pass");
 }
 
 TEST(StarterMailDialogTest, ExecuteLeavesTheRecordAloneOnCancel)
 {
     TMailDialog dialog;
-    TMailData data = SampleData();
+    const TMailData before = SampleData();
+    TMailData data = before;
     QTimer::singleShot(0, &dialog, [&] {
         dialog.cbServer->setEditText("other.example.org");
         dialog.CancelBtn->click();
     });
     EXPECT_FALSE(dialog.Execute("Enable", false, data));
-    EXPECT_EQ(data, SampleData());
+    EXPECT_EQ(data, before);
 }
 
 TEST(StarterMailDialogTest, HistoriesComeFromTheMainSettingsFileAndGoBackThere)

@@ -1,5 +1,6 @@
 #include "qvstarter/gui/StarterMain.h"
 
+#include "crypto/Crypt.h"
 #include "foundation/ProgramInfo.h"
 #include "foundation/ProgramPaths.h"
 #include "foundation/QvIntegration.h"
@@ -266,6 +267,46 @@ TEST_F(StarterMainTest, DamagedSettingsFile)
     EXPECT_TRUE(texts.at(1).endsWith("Error writing to \"" + IniName() + "\"")) << texts.at(1).toStdString();
     QFile::setPermissions(IniName(), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(ReadBytes(IniName()), before);
+}
+
+// Groups that a damaged count hides are said, and saving over them is asked first: without a yes, the file with
+// its groups and stored mail password stays as it was.
+TEST_F(StarterMainTest, GroupsADamagedCountHidesAreNotSavedOverUnasked)
+{
+    WriteBytes(IniName(), "[Config]\nTaskCount=3x\n[Mail]\nSMTP=mail.example.org\nUsername=me\nPassword=" +
+                              EncodeStoredPassword("mail pw").toUtf8() +
+                              "\n[Task00]\nDescription=Nightly\n[Task01]\nDescription=Weekly\n"
+                              "[Task02]\nDescription=Monthly\n");
+    const QByteArray before = ReadBytes(IniName());
+    for (const TModalResult answer : {mrNo, mrCancel}) {
+        MessageBoxScript boxes({mrOK, answer});
+        {
+            const auto form = Start();
+            QApplication::processEvents();
+            form->close();
+        }
+        const QStringList texts = boxes.Texts();
+        ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.at(0).contains("\" is damaged: [Config] TaskCount=3x is not a valid count. The 3 entries "
+                                         "that the file holds are left out."))
+            << texts.at(0).toStdString();
+        EXPECT_TRUE(texts.at(1).startsWith("The settings file \"" + IniName() +
+                                           "\" is damaged: 3 groups or task files in it could not be read"))
+            << texts.at(1).toStdString();
+        EXPECT_EQ(ReadBytes(IniName()), before);
+    }
+    // A box left alone keeps the file too; a yes saves what the window shows.
+    {
+        MessageBoxScript boxes;
+        Start()->close();
+    }
+    EXPECT_EQ(ReadBytes(IniName()), before);
+    {
+        MessageBoxScript boxes({mrYes});
+        Start()->close();
+        EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join(u'|').toStdString();
+    }
+    EXPECT_EQ(TUnicodeIniFile::CreateForRead(IniName())->ReadInteger("Config", "TaskCount", -1), 1);
 }
 
 // The layout and the buttons: every control inside its parent, every enabled button answered, the buttons of
