@@ -11,6 +11,7 @@
 #include "tests/fakes/SwappingDestination.h"
 #include "tests/fakes/TestDevices.h"
 #include "tests/fakes/TestFiles.h"
+#include "tests/fakes/WaitFor.h"
 #include "transfer/FileErrors.h"
 #include "transfer/XlFileUtils.h"
 
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -671,7 +673,8 @@ protected:
     void TearDown() override
     {
         // Lets a read or an open that the run gave up on return, and its thread end and go.
-        Gate.release(10);
+        for (QSemaphore& gate : Gates)
+            gate.release(10);
         QElapsedTimer waited;
         waited.start();
         while (!FilesBelow(Out + "/Internal storage").filter(".qvcopy").isEmpty() && waited.elapsed() < 30000)
@@ -692,7 +695,9 @@ protected:
 
     QTemporaryDir Temp;
     QString Out = Temp.path() + "/out";
-    QSemaphore Gate;
+    // One gate per case, so that a permit meant for the thread one case gave up on is never taken by the next
+    // case's device; kept until the threads have gone.
+    std::list<QSemaphore> Gates;
     TFakeDeviceBackend Backend;
     TPortableDeviceManager Manager;
     TDeviceCopyRun Run;
@@ -737,7 +742,7 @@ TEST_F(DeviceTroubleTest, DeviceThatStopsAnsweringEndsTheRunInBoundedTimeWithThe
     };
     const Case cases[] = {{"read", false}, {"open", true}};
     for (const Case& c : cases) {
-        QSemaphore* gate = &Gate;
+        QSemaphore* gate = &Gates.emplace_back();
         if (c.inOpen) {
             Backend.Streams.insert("S/a.jpg", [gate] {
                 gate->acquire();
@@ -767,13 +772,10 @@ TEST_F(DeviceTroubleTest, DeviceThatStopsAnsweringEndsTheRunInBoundedTimeWithThe
         EXPECT_TRUE(Result.Stopped);
         EXPECT_FALSE(QFile::exists(Out + "/Internal storage/a.jpg")) << c.what;
 
-        // Once the device answers, the thread given up on ends without leaving a file.
-        Gate.release();
-        QElapsedTimer waited;
-        waited.start();
-        while (!FilesBelow(Out + "/Internal storage").isEmpty() && waited.elapsed() < 30000)
-            QThread::msleep(10);
-        EXPECT_EQ(FilesBelow(Out + "/Internal storage"), QStringList()) << c.what;
+        // Once the device answers, the thread given up on takes its permit and ends without leaving a file.
+        gate->release();
+        EXPECT_TRUE(WaitFor([gate] { return gate->available() == 0; })) << c.what;
+        EXPECT_TRUE(WaitFor([this] { return FilesBelow(Out + "/Internal storage").isEmpty(); })) << c.what;
     }
 }
 
