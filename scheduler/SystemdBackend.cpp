@@ -422,9 +422,14 @@ qint32 TNullTaskBackend::Stop(const QString& Id, QString& Message)
     return Run(Id, Message);
 }
 
+bool TaskRunningTurnedOff()
+{
+    return qEnvironmentVariable("QV_TASK_BACKEND") == QStringLiteral("null");
+}
+
 std::unique_ptr<TTaskBackend> CreateTaskBackend()
 {
-    if (qEnvironmentVariable("QV_TASK_BACKEND") == QStringLiteral("null")) {
+    if (TaskRunningTurnedOff()) {
         qCInfo(lcBackend, "QV_TASK_BACKEND=null: scheduled tasks are stored but never run");
         return std::make_unique<TNullTaskBackend>();
     }

@@ -59,5 +59,8 @@ QString KeptWithoutManagerText();
 // The message of a start by hand (or a stop) where no systemd user manager answers, with what that means.
 QString NoManagerRunText();
 
+// True when QV_TASK_BACKEND=null turned the running of tasks off on purpose (tests, containers, the demo).
+bool TaskRunningTurnedOff();
+
 // The backend for this session (see above).
 std::unique_ptr<TTaskBackend> CreateTaskBackend();

@@ -98,9 +98,16 @@ QString TaskStatusText(TWinTaskStatus Status)
 
 QString TaskNotScheduledText(const QString& TaskName)
 {
+    // Two lines, so that the box stays narrow.
+    const QString lineBreak = QStringLiteral("\r\n");
+    if (TaskRunningTurnedOff())
+        return SafeFormat(Tr("The scheduled task \"%s\" is saved, but scheduled tasks are turned off here "
+                             "(QV_TASK_BACKEND=null)."),
+                          TaskName) +
+               lineBreak + Tr("It is kept, and is never handed to a service manager to run.");
     return SafeFormat(Tr("The scheduled task \"%s\" is saved, but no systemd user manager answers here to run it."),
                       TaskName) +
-           u' ' + KeptWithoutManagerText();
+           lineBreak + KeptWithoutManagerText();
 }
 
 qint32 CheckTaskCanRun(const TTaskData& Task, const QString& User, QString& Message)

@@ -46,14 +46,29 @@ run QvMail "$build/qvmail/QvMail" "Sample mail" /force
 contains "$runs/tb-Sample mail.buj.txt" "$jobs/tb-Sample mail.buj"
 contains "$runs/tb-Sample mail.buj.txt" "Source=$HOME/.thunderbird/demo.sample"
 contains "$runs/tb-Sample mail.buj.txt" "Destination=$HOME/Backup/Mail"
-# The stand-in wrote the job's log where the window's "Show backup log file" looks for it.
+# The stand-in wrote the job's log where the window's "Show backup log file" looks for it, naming what it copied.
 grep -q "^Quorvane - .* - tb-Sample mail.buj$" "$settings/tb-Sample mail.log" || fail "no log of QvMail's backup"
+grep -q "^  Copied: .*/Mail/Local Folders/Inbox -> " "$settings/tb-Sample mail.log" ||
+    fail "the log of QvMail's backup does not name the copies"
+# The profile's files lie in zip files where the main program puts them: below the backup folder, in the folder of
+# the profile's drive, then the profile's path on it. That is where "Start restore" finds them (bu-profiles.ini).
+profile="$HOME/.thunderbird/demo.sample"
+/usr/bin/python3 -c 'import sys; sys.exit("Path=" + sys.argv[2] not in open(sys.argv[1], encoding="utf-16").read().splitlines())' \
+    "$HOME/Backup/Mail/bu-profiles.ini" "$profile" 2>/dev/null || fail "bu-profiles.ini does not name the profile's folder"
+inbox_zip=$(find "$HOME/Backup/Mail" -path "*/.thunderbird/demo.sample/Mail/Local Folders/Inbox.zip" | head -n 1)
+[ -n "$inbox_zip" ] && [ -f "${inbox_zip%/Mail/Local Folders/Inbox.zip}/prefs.js.zip" ] ||
+    fail "QvMail's backup does not hold the profile's files"
+/usr/bin/python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).read("Inbox") != open(sys.argv[2], "rb").read())' \
+    "$inbox_zip" "$profile/Mail/Local Folders/Inbox" 2>/dev/null || fail "the backup of the Inbox is not the Inbox"
 
 # QvStarter runs the sample group: the main program on the notes' backup task.
 run QvStarter "$build/qvstarter/QvStarter" "Sample group" /force
 contains "$runs/Sample notes.buj.txt" "$jobs/Sample notes.buj"
 contains "$runs/Sample notes.buj.txt" "Source=$HOME/Notes"
 grep -q "^Quorvane - .* - Sample notes.buj$" "$settings/Sample notes.log" || fail "no log of QvStarter's backup task"
+pancakes=$(find "$HOME/Backup/Notes" -path "*/Notes/Recipes/Pancakes.txt" | head -n 1)
+[ -n "$pancakes" ] && cmp -s "$HOME/Notes/Recipes/Pancakes.txt" "$pancakes" ||
+    fail "QvStarter's backup task did not copy the notes"
 
 # QvPortable copies the camera folder of the sample phone, and nothing else of it.
 run QvPortable "$build/qvportable/QvPortable" "$jobs/Sample phone photos.pvj" /force /close

@@ -8,8 +8,10 @@ DEMO_DIR is emptied and filled with:
   runtime/                 the runtime folder (mode 0700)
   registry/machine.ini     the registry, naming the stand-in main program
   main-program/Quorvane    the stand-in main program (BUILD_DIR/tests/fake_quorvane): each run notes its
-                           command line and job in main-program/runs/<job file>.txt, writes the job's log where
-                           the main program writes it (<job>.log in the settings folder) and ends as a good backup
+                           command line and job in main-program/runs/<job file>.txt, makes the copies its job
+                           asks for where the main program puts them (a restore job's too), writes what it
+                           copied into the job's log where the main program writes it (<job>.log in the settings
+                           folder) and ends as the main program does
   devices/Sample Phone/    a folder-backed phone with photos in "Internal storage\\DCIM"
   home/.thunderbird/       a Thunderbird profile "Sample mail"
   home/Notes/              a folder of notes, the source of the backup task "Sample notes"
@@ -143,9 +145,10 @@ def main():
     os.makedirs(runs)
     write(main_program,
           "#!/bin/sh\n"
-          "# Stands in for the main backup program: notes the command line and the job it was given,\n"
-          "# writes the job's log, then ends as a backup without errors.\n"
-          f"QV_FAKE_RECORD={shlex.quote(os.path.join(runs, '%t.txt'))} QV_FAKE_LOG=1 exec {shlex.quote(fake)} \"$@\"\n",
+          "# Stands in for the main backup program: notes the command line and the job it was given, makes the\n"
+          "# copies the job asks for, writes them into the job's log and ends with their outcome.\n"
+          f"QV_FAKE_RECORD={shlex.quote(os.path.join(runs, '%t.txt'))} QV_FAKE_COPY=1 QV_FAKE_LOG=1 "
+          f"exec {shlex.quote(fake)} \"$@\"\n",
           0o755)
     write(os.path.join(demo, "registry", "machine.ini"), ini([("Software\\Quorvane6", [("Program", main_program)])]))
 

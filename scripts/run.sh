@@ -104,8 +104,8 @@ case "$program" in
 QvMail)
     echo "  QvMail shows the Thunderbird profile \"Sample mail\" of home/.thunderbird (the default one, so named"
     echo "  \"Default user\"). \"Start backup\" writes its job to home/Documents/Quorvane/ and starts the stand-in"
-    echo "  main program, which notes in main-program/runs/ the command line and job it was given: what it would"
-    echo "  back up, and where to."
+    echo "  main program, which copies the profile as zip files into home/Backup/Mail/ (\"Show backup log file\""
+    echo "  lists each copy). \"Start restore\" then finds that backup and unpacks it into the profile's folder."
     ;;
 QvStarter)
     echo "  QvStarter shows the group \"Sample group\" with the backup task of home/Notes. \"Start backup\" starts"

@@ -462,6 +462,7 @@ void TMainForm::bbBackupClick()
     FRun.StartBackup(FRun.JobFileName(), false);
     EnableRuns(true);
     FChanged = false;
+    CloseIfAsked();
 }
 
 void TMainForm::EnableRuns(bool Enabled)
@@ -525,6 +526,7 @@ void TMainForm::bbRestoreClick()
         leMailDir->setText(FRun.Profiles.GetPathName(FRun.MailProfile));
         FChanged = true;
     }
+    CloseIfAsked();
 }
 
 void TMainForm::bbMoveClick()
@@ -565,6 +567,7 @@ void TMainForm::bbMoveClick()
         leMailDir->setText(FRun.Profiles.GetPathName(FRun.MailProfile));
         FChanged = true;
     }
+    CloseIfAsked();
 }
 
 void TMainForm::bbBackupShortcutClick()
@@ -637,8 +640,11 @@ void TMainForm::bbQuitClick()
 
 void TMainForm::closeEvent(QCloseEvent* Event)
 {
-    // The wait for the main program runs this window's events: it must not go away under the wait.
+    // The wait for the main program runs this window's events: it must not go away under the wait. It closes
+    // once the run has ended; the disabled Quit button shows that it waits for that.
     if (FRun.IsRunning() || FBusy) {
+        FCloseWhenDone = true;
+        bbQuit->setEnabled(false);
         Event->ignore();
         return;
     }
@@ -646,6 +652,15 @@ void TMainForm::closeEvent(QCloseEvent* Event)
     SaveChangedJob();
     FormClose();
     QWidget::closeEvent(Event);
+}
+
+void TMainForm::CloseIfAsked()
+{
+    if (FCloseWhenDone) {
+        FCloseWhenDone = false;
+        bbQuit->setEnabled(true);
+        close();
+    }
 }
 
 void TMainForm::FormClose()

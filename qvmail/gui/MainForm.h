@@ -158,6 +158,8 @@ private:
     void SaveChangedJob();
     // The buttons that start a run, enabled or not.
     void EnableRuns(bool Enabled);
+    // Closes the window when it was asked to close while a run was under way.
+    void CloseIfAsked();
     void ShowExcludedLists();
     QPoint DialogPos() const;
     void leBackupDirChange(const QString& Text);
@@ -177,6 +179,7 @@ private:
     bool FChanged = false;
     bool FShownOnce = false;
     bool FBusy = false;
+    bool FCloseWhenDone = false;
 };
 
 // QvMail after the program's start-up: loads the settings and the command line Args (without the program). With

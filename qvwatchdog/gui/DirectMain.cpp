@@ -18,7 +18,9 @@
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/WinShellTray.h"
+#include "platform/InstanceCall.h"
 #include "platform/KnownFolders.h"
+#include "platform/TermSignals.h"
 #include "platform/WinErrors.h"
 #include "qvwatchdog/BackupTaskFile.h"
 #include "qvwatchdog/WatchdogCommandLine.h"
@@ -417,23 +419,50 @@ std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatch
     form->EchoToStdErr = QGuiApplication::platformName() == QLatin1String("offscreen");
     // One QvWatchdog per settings file: the second start says so and ends before it reads or watches anything.
     const int locked = form->Controller().LockSettings(settingsDir);
+    const QString lockFile = AddPath(settingsDir, QString::fromLatin1(WatchdogLockFileName));
     const QString iniName = VisibleName(AddPath(settingsDir, QString::fromLatin1(WatchdogIniFileName)));
     if (locked == WinError::LockViolation) {
         const QString text = SafeFormat(Tr("QvWatchdog is already running with the settings \"%s\"."), iniName);
         const TWatchdogOptions options = ReadWatchdogCommandLine(Args);
+        // The user who starts it again looks for the running one; a start at logon (/hide) leaves it where it is.
+        if (!options.Hide)
+            CallRunningInstance(lockFile);
         if (options.Hide || form->EchoToStdErr)
             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         else
-            InfoDialog(text, options.Force ? 60 : 0); // a run with /force waits for nobody
+            InfoDialogEndedBySignals(text, options.Force ? 60 : 0); // a run with /force waits for nobody
         return nullptr;
     }
     form->FormCreate(settingsDir, Args);
+    if (locked == WinError::Success)
+        form->ListenForCalls(lockFile);
     // A file system that keeps no locks does not keep the program from running.
     if (locked != WinError::Success)
         form->AddToLog(SafeFormat(Tr("The settings \"%s\" cannot be locked against a second QvWatchdog: %s"), iniName,
                                   SystemErrorMsg(locked)));
     ApplyStartupStyle(form->Options().Dark);
     return form;
+}
+
+TModalResult InfoDialogEndedBySignals(const QString& Text, int Delay)
+{
+    // Takes the signals over from the program's own watch while the box is open: nothing else would answer them.
+    TTermSignalWatch watch;
+    QObject::connect(&watch, &TTermSignalWatch::Terminated, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    return InfoDialog(Text, Delay);
+}
+
+void TMainForm::ListenForCalls(const QString& LockFile)
+{
+    auto* calls = new TInstanceCallListener(this);
+    connect(calls, &TInstanceCallListener::Called, this, [this] {
+        if (!FQuitting && FBlocked == 0)
+            ShowWindowFront();
+    });
+    calls->Listen(LockFile);
 }
 
 // ---- Settings ---------------------------------------------------------------------------------------------------

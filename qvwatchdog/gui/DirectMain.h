@@ -16,6 +16,7 @@
 // request to quit (menu, SIGTERM) is kept and carried out once the wait is over.
 
 #include "foundation/QvSettings.h"
+#include "foundation/ShowMessageDlg.h"
 #include "qvwatchdog/WatchdogCommandLine.h"
 #include "qvwatchdog/WatchdogController.h"
 
@@ -134,6 +135,8 @@ public:
     void Terminate();
     bool QuitPending() const { return FQuitPending; }
     bool Quitting() const { return FQuitting; }
+    // A second start on the same settings (LockFile, held by this instance) brings the window forward.
+    void ListenForCalls(const QString& LockFile);
 
     // Monitoring (the window's part of starting and stopping).
     bool StartMonitoring();
@@ -285,8 +288,11 @@ private:
 };
 
 // The program's start: the settings folder (LocateWatchdogSettings), the window over it, the style. Nothing when
-// another QvWatchdog runs on the same settings: that is said on standard error (with /hide or without a display)
-// or in a box, and the program is to end.
+// another QvWatchdog runs on the same settings: that one is brought forward (unless this start is hidden), it is
+// said on standard error (with /hide or without a display) or in a box, and the program is to end.
 std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows);
+
+// The information box of a start that is to end: SIGTERM and SIGINT close it, so that they end that start too.
+TModalResult InfoDialogEndedBySignals(const QString& Text, int Delay);
 
 } // namespace QvWatchdog

@@ -16,6 +16,8 @@
 //                     of its run (UTF-8): the log the programs look for (GetTaskLogFile), relative names in the
 //                     folder of "/logdir:", else of ProtDir in the main program's "Quorvane.ini", else its
 //                     settings folder (from the registry, as the programs find it)
+//   QV_FAKE_COPY      when set, it makes the copies that the job asks for (tests/fakes/StandInCopy.h) before it
+//                     ends, notes each in the job's log and ends with their outcome unless an exit code is given
 // The record is UTF-8 text: "[args]", one argument per line, then "[job]" and the text of the job or task
 // file (the first argument that is not an option), decoded by its byte order mark (UTF-8 without one).
 
@@ -23,6 +25,7 @@
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
 #include "platform/MemIniFile.h"
+#include "tests/fakes/StandInCopy.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -110,8 +113,9 @@ qsizetype TimeFiles(const QString& TimesPattern)
     return pattern.dir().entryList(filter, QDir::Files).size();
 }
 
-// Appends a run's lines to the log that the main program writes for Job, which ends with ExitCode.
-void WriteJobLog(const QString& Job, const QStringList& Args, int ExitCode)
+// Appends a run's lines to the log that the main program writes for Job, which ends with ExitCode: Copies, the
+// lines of the copies it made, or a line that it copied nothing.
+void WriteJobLog(const QString& Job, const QStringList& Args, int ExitCode, const QStringList& Copies)
 {
     TQvGlobals& globals = QvGlobals();
     globals.SettingsDir = GetSettingsDirFromRegistry(QString::fromLatin1(DefaultIniPath));
@@ -134,7 +138,10 @@ void WriteJobLog(const QString& Job, const QStringList& Args, int ExitCode)
     QString text = QStringLiteral("Quorvane - ") +
                    QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
                    QStringLiteral(" - ") + QFileInfo(Job).fileName() + u'\n';
-    text += QStringLiteral("==> Stand-in of the main backup program: nothing was copied\n");
+    if (Copies.isEmpty())
+        text += QStringLiteral("==> Stand-in of the main backup program: nothing was copied\n");
+    else
+        text += QStringLiteral("==> Stand-in of the main backup program\n") + Copies.join(u'\n') + u'\n';
     if (ExitCode != 0)
         text += QStringLiteral("  *** Ended with exit code ") + QString::number(ExitCode) + u'\n';
     log.write((text + u'\n').toUtf8());
@@ -181,8 +188,15 @@ int main(int argc, char** argv)
     const QString job = JobFile(args);
     static const QRegularExpression exitLine(QStringLiteral("^FakeExit=(\\d+)$"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = exitLine.match(job.isEmpty() ? QString() : ReadJobText(job));
-    const int exitCode = match.hasMatch() ? match.captured(1).toInt() : qEnvironmentVariableIntValue("QV_FAKE_EXIT");
+    int exitCode = match.hasMatch() ? match.captured(1).toInt() : qEnvironmentVariableIntValue("QV_FAKE_EXIT");
+    QStringList copies;
+    if (!job.isEmpty() && qEnvironmentVariableIsSet("QV_FAKE_COPY")) {
+        const TStandInCopy copy = RunStandInCopy(job, args.contains(QStringLiteral("/restore"), Qt::CaseInsensitive));
+        copies = copy.Lines;
+        if (exitCode == 0)
+            exitCode = copy.ExitCode;
+    }
     if (!job.isEmpty() && qEnvironmentVariableIsSet("QV_FAKE_LOG"))
-        WriteJobLog(job, args, exitCode);
+        WriteJobLog(job, args, exitCode, copies);
     return exitCode;
 }

@@ -284,4 +284,20 @@ TEST(CreateTaskSchedulerTest, WithoutAManagerTheStoreStillWorks)
     EXPECT_EQ(second->TaskFolder()->TaskCount(), 1);
 }
 
+// The note on a task saved that will not run names the true reason, on two lines: where tasks were turned off on
+// purpose (the demo) it blames no missing user manager.
+TEST(TaskNotScheduledTextTest, NamesWhyTheTaskWillNotRun)
+{
+    {
+        TScopedEnvVar backend("QV_TASK_BACKEND", std::nullopt);
+        EXPECT_EQ(TaskNotScheduledText(QStringLiteral("T")).toStdString(),
+                  "The scheduled task \"T\" is saved, but no systemd user manager answers here to run it.\r\n"
+                  "It is kept, and runs on its schedule once a systemd user session runs it.");
+    }
+    TScopedEnvVar backend("QV_TASK_BACKEND", QStringLiteral("null"));
+    EXPECT_EQ(TaskNotScheduledText(QStringLiteral("T")).toStdString(),
+              "The scheduled task \"T\" is saved, but scheduled tasks are turned off here (QV_TASK_BACKEND=null).\r\n"
+              "It is kept, and is never handed to a service manager to run.");
+}
+
 } // namespace

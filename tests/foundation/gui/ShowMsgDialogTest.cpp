@@ -264,7 +264,7 @@ TEST(ShowMsgDialog, LongTextsWrapAndTheBoxFitsTheScreen)
     const Case cases[] = {
         {"notice",
          QStringLiteral("The scheduled task \"QvMail-default\" is saved, but no systemd user manager answers here to "
-                        "run it. It is kept, and runs on its schedule once a systemd user session runs it."),
+                        "run it.\r\nIt is kept, and runs on its schedule once a systemd user session runs it."),
          mdtWarning, QString()},
         {"path", QStringLiteral("Restore the backup into\r\n") + path + QStringLiteral("?"), mdtConfirmYesNo, "/"},
         {"word", QString(300, QLatin1Char('x')), mdtError, QString()},

@@ -369,6 +369,44 @@ TEST_F(MainFormTest, RunButtonsAreDisabledWhileABackupRuns)
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
 
+// Quit while the main program runs: the window stays while the wait for it runs, shows that it waits, and
+// closes as soon as the backup has ended, with its settings written.
+TEST_F(MainFormTest, QuitDuringABackupClosesTheWindowWhenTheBackupEnds)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("home/.thunderbird/x1.work")));
+    WriteText(Dir.filePath("home/.thunderbird/profiles.ini"), "[Profile0]\nName=Work\nIsRelative=1\nPath=x1.work\n");
+    WriteText(Dir.filePath("registry/machine.ini"), "[Software\\Quorvane6]\nProgram=" + FakeMainProgramPath() + "\n");
+    const QString settingsFile = SettingsDir + ProgramName() + ".ini";
+    WriteText(settingsFile, "[Config]\nBackupDirectory=" + Dir.filePath("backup") + "\n");
+    TFakeMainProgramEnv fake(0);
+    TFakeMainProgramGate gate(Dir.filePath("gate"));
+    MessageBoxScript boxes;
+    const auto form = Start({"Work"});
+    ASSERT_TRUE(form->FormShow());
+    form->show();
+    bool quitWhileRunning = false, visibleAfterQuit = false, quitEnabledAfterQuit = true;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (quitWhileRunning || !form->Run().IsRunning())
+            return;
+        quitWhileRunning = true;
+        form->bbQuit->click();
+        visibleAfterQuit = form->isVisible();
+        quitEnabledAfterQuit = form->bbQuit->isEnabled();
+        gate.Open();
+    });
+    probe.start(10);
+    form->bbBackup->click();
+    probe.stop();
+    ASSERT_TRUE(quitWhileRunning);
+    EXPECT_TRUE(visibleAfterQuit) << "the window went away under the wait for the main program";
+    EXPECT_FALSE(quitEnabledAfterQuit) << "nothing shows that Quit waits for the backup";
+    EXPECT_FALSE(form->Run().IsRunning());
+    EXPECT_FALSE(form->isVisible()) << "the window stayed open after the backup";
+    EXPECT_EQ(TUnicodeIniFile::CreateForRead(settingsFile)->ReadString("Config", "MailProfile", ""), "Work");
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
 // "%volume%" needs a labelled drive under the profile folder; every other placeholder goes to the end of the
 // backup folder at once.
 TEST_F(MainFormTest, InsertPlaceholderChecksTheVolumeLabel)

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -34,6 +35,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace QvWatchdog;
 
@@ -368,6 +371,49 @@ TEST_F(DirectMainTest, WithoutNotificationAreaTheWindowStaysInTheTaskBarUntilOne
     ASSERT_TRUE(WaitFor([&] { return FindTrayIcon(&form, TMainForm::TrayId) != nullptr; }));
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.tmTrayRetry->isActive());
+}
+
+// Started again on the same settings, QvWatchdog brings the running one forward (from the background too) and ends.
+TEST_F(DirectMainTest, ASecondStartBringsTheRunningOneForward)
+{
+    TScopedEnvVar registry("QV_REGISTRY_DIR", FRoot + QStringLiteral("/registry"));
+    const std::unique_ptr<TMainForm> first = StartQvWatchdog({}, FWindows);
+    ASSERT_TRUE(first);
+    first->hide();
+    EXPECT_EQ(StartQvWatchdog({}, FWindows), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return first->isVisible(); }));
+    EXPECT_FALSE(first->InBackground());
+}
+
+// The box of a second start is open while nothing else answers SIGTERM and SIGINT: each closes it.
+TEST(InfoDialogEndedBySignalsTest, TerminationClosesTheBox)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        // A modal box as the dialog window shows it, with the signal sent once it is open.
+        struct TModalBox : MessageBoxHandler
+        {
+            int Signal = 0;
+            bool LeftOpen = false;
+            TModalResult Answer(const TMsgBox&) override
+            {
+                QDialog box;
+                box.setModal(true);
+                QTimer::singleShot(0, &box, [this] { std::raise(Signal); });
+                // Only against a hang: a box that nothing closes fails the test.
+                QTimer::singleShot(60000, &box, [&] {
+                    LeftOpen = true;
+                    box.accept();
+                });
+                box.exec();
+                return mrOK;
+            }
+        } box;
+        box.Signal = signal;
+        MessageBoxHandler* const former = MessageBox::Install(&box);
+        InfoDialogEndedBySignals(QStringLiteral("QvWatchdog is already running"), 0);
+        MessageBox::Install(former);
+        EXPECT_FALSE(box.LeftOpen) << signal;
+    }
 }
 
 TEST_F(DirectMainTest, HideStartsMonitoringUnseenAndEndsWhereNothingCanBeMonitored)

@@ -249,7 +249,7 @@ TEST_F(TaskScheduleDialogTest, ATaskSavedWhereNoManagerAnswersSaysItWillNotRun)
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_EQ(boxes.Shown()[0].DlgType, mdtWarning);
     EXPECT_EQ(boxes.Texts()[0].toStdString(),
-              "The scheduled task \"Backup Daily\" is saved, but no systemd user manager answers here to run it. It "
+              "The scheduled task \"Backup Daily\" is saved, but no systemd user manager answers here to run it.\r\nIt "
               "is kept, and runs on its schedule once a systemd user session runs it.");
     ASSERT_EQ(storeOnly.TaskFolder()->TaskCount(), 1);
     EXPECT_EQ(FDialog.GetStatus(1).toStdString(),
