@@ -129,6 +129,11 @@ QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir)
 
 void TGroupRun::ReportError(const QString& Text) const
 {
+    // A program that is asked to end shows no box that would hold its end.
+    if (FStopSignal != 0) {
+        WriteStdErr(ErrorMark + Text);
+        return;
+    }
     const std::optional<QPoint> pos = DialogPosition ? DialogPosition() : std::nullopt;
     if (pos)
         ErrorDialogAt(*pos, Text, dmActiveForm);
@@ -145,10 +150,7 @@ void TGroupRun::LogError(const QString& Text)
 
 void TGroupRun::ReportGroupError(const QString& Text, bool Interactive)
 {
-    // A program that is asked to end shows no box that would hold its end.
-    if (Interactive && FStopSignal != 0)
-        WriteStdErr(ErrorMark + Text);
-    else if (Interactive)
+    if (Interactive)
         ReportError(Text);
     else
         LogError(Text);

@@ -86,7 +86,7 @@ public:
     std::function<int(const QString& Text)> AskAction;
 
     // The error box: at the window's dialog position while it is shown; otherwise centred, with the program's
-    // display name and a line break before Text.
+    // display name and a line break before Text. Once the run was stopped, Text goes to standard error instead.
     void ReportError(const QString& Text) const;
 
     // The main program's command line for group AIndex, without the task files: the program (quoted when it
