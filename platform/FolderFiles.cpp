@@ -163,6 +163,9 @@ int FolderFiles::OpenForAppend(const QString& Path, TFilePlace Place, int& Handl
         O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0), OwnerReadWrite);
     if (handle < 0) {
         const int err = errno;
+        // A FIFO without a reader, or a device without its unit: neither is a regular file.
+        if (err == ENXIO)
+            return WinError::BadFileType;
         return err == ELOOP && shared ? WinError::StoppedOnSymlink : WinErrorFromErrno(err);
     }
     struct stat status;

@@ -86,6 +86,50 @@ int TProcessHandle::Wait(int64_t Milliseconds)
     return 0;
 }
 
+int TProcessHandle::WaitReading(int64_t Milliseconds)
+{
+    const QDeadlineTimer deadline(Milliseconds, Qt::PreciseTimer);
+    bool reading = FKeepFd >= 0;
+    for (;;) {
+        const int rc = Wait(0);
+        const int64_t left = deadline.remainingTime();
+        if (rc != WinError::WaitTimeout || left <= 0)
+            return rc;
+        // Without a process descriptor the end is looked for in short steps.
+        pollfd ready[2] = {{FPidFd, POLLIN, 0}, {reading ? FKeepFd : -1, POLLIN, 0}};
+        const int64_t step = FPidFd >= 0 ? left : std::min<int64_t>(left, 5);
+        if (poll(ready, 2, static_cast<int>(std::min<int64_t>(step, INT_MAX))) > 0 && ready[1].revents != 0) {
+            char buffer[4096];
+            const ssize_t n = read(FKeepFd, buffer, sizeof buffer);
+            // Once the terminal's other ends are all closed (EIO) there is nothing more to read.
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                reading = false;
+        }
+    }
+}
+
+int TProcessHandle::End(int GraceMs)
+{
+    // A killed child is normally reaped at once; this bounds the wait for one stuck in the kernel.
+    constexpr int KilledWaitMs = 5000;
+    if (!IsOpen())
+        return WinError::InvalidHandle;
+    if (FEnded || FWaitError != 0)
+        return FWaitError;
+    AskToEnd();
+    const int rc = WaitReading(GraceMs);
+    if (rc != WinError::WaitTimeout)
+        return rc;
+    kill(FPid, SIGKILL);
+    return WaitReading(KilledWaitMs);
+}
+
+void TProcessHandle::AskToEnd()
+{
+    if (IsOpen() && !FEnded && FWaitError == 0)
+        kill(FPid, SIGTERM);
+}
+
 void TProcessHandle::Close() noexcept
 {
     if (!IsOpen())

@@ -35,6 +35,17 @@ public:
     // every later wait gives that code again.
     int Wait(int64_t Milliseconds);
 
+    // Ends the child: asks it with SIGTERM, and kills it with SIGKILL when it has not ended GraceMs later. Returns
+    // as Wait does once the child has ended (0) or could not be waited for; WinError::WaitTimeout when even the
+    // killed child has not gone within a few seconds (stuck in the kernel: closing the handle leaves it to the
+    // background reaper). Meanwhile what the child writes on the terminal the handle keeps (KeepFd) is read and
+    // dropped, so that it never blocks on a full terminal while it ends. A child under another account through su
+    // is ended so as well: su passes the request on to the program and ends the account's session.
+    int End(int GraceMs);
+    // End's first step alone (SIGTERM), so that several children end side by side; nothing for a closed handle or
+    // a child that has ended.
+    void AskToEnd();
+
     // After Wait returned 0: the exit status N of a normal exit, or 128 + S after a death by signal S.
     int ExitCode() const { return FExitCode; }
     // After Wait returned 0: the signal S that ended the child, 0 after a normal exit.
@@ -43,6 +54,9 @@ public:
     void Close() noexcept;
 
 private:
+    // Wait that reads and drops what arrives on KeepFd meanwhile.
+    int WaitReading(int64_t Milliseconds);
+
     pid_t FPid = 0;
     int FPidFd = -1; // -1 where the kernel offers no process descriptors: Wait then polls
     int FKeepFd = -1;

@@ -14,6 +14,7 @@ volatile sig_atomic_t WriteFd = -1;
 
 struct sigaction OldTerm;
 struct sigaction OldInt;
+struct sigaction OldHup;
 
 extern "C" void OnTermSignal(int Signal)
 {
@@ -47,6 +48,13 @@ TTermSignalWatch::TTermSignalWatch(QObject* Parent) : QObject(Parent)
     sigaction(SIGINT, &action, &old);
     if (old.sa_handler != OnTermSignal)
         OldInt = old;
+    // A program started with SIGHUP ignored (nohup) was asked to outlive its terminal.
+    sigaction(SIGHUP, nullptr, &old);
+    if (old.sa_handler == SIG_IGN)
+        return;
+    sigaction(SIGHUP, &action, &old);
+    if (old.sa_handler != OnTermSignal)
+        OldHup = old;
 }
 
 TTermSignalWatch::~TTermSignalWatch()
@@ -56,6 +64,10 @@ TTermSignalWatch::~TTermSignalWatch()
     if (WriteFd == FPipe[1]) {
         sigaction(SIGTERM, &OldTerm, nullptr);
         sigaction(SIGINT, &OldInt, nullptr);
+        struct sigaction current = {};
+        sigaction(SIGHUP, nullptr, &current);
+        if (current.sa_handler == OnTermSignal)
+            sigaction(SIGHUP, &OldHup, nullptr);
         WriteFd = -1;
     }
     delete FNotifier;

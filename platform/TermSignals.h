@@ -1,7 +1,9 @@
 #pragma once
 
-// SIGTERM and SIGINT as a Qt signal of the main thread. A program that keeps state in memory (pending work, settings)
-// must save it when the session manager, systemd or the user at the terminal ends it. Nothing but a write to a pipe
+// SIGTERM, SIGINT and SIGHUP as a Qt signal of the main thread. A program that keeps state in memory (pending work,
+// settings) or runs work of its own (a backup it started) must save it or end it when the session manager, systemd,
+// a task's time limit, the user at the terminal or the terminal's hang-up ends it. SIGHUP that was ignored when the
+// watch began (nohup) stays ignored. Nothing but a write to a pipe
 // happens inside the signal handler; a socket notifier on the pipe's other end emits Terminated in the event loop,
 // where the program may do anything.
 //
@@ -23,7 +25,7 @@ public:
     TTermSignalWatch& operator=(const TTermSignalWatch&) = delete;
 
 Q_SIGNALS:
-    // SIGTERM or SIGINT arrived; once for each signal delivered.
+    // SIGTERM, SIGINT or SIGHUP arrived; once for each signal delivered.
     void Terminated(int Signal);
 
 private:

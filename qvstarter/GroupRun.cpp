@@ -15,6 +15,7 @@
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinUtils.h"
 #include "mail/Mailer.h"
+#include "platform/FolderFiles.h"
 #include "platform/MemIniFile.h"
 #include "platform/Power.h"
 #include "platform/ProcessInfo.h"
@@ -30,6 +31,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -73,6 +75,24 @@ void WriteStdErr(const QString& Text)
     std::fflush(stderr);
 }
 
+// The name of a signal that stops a run, as the log shows it.
+QString SignalName(int Signal)
+{
+    switch (Signal) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return SafeFormat(Tr("signal %d"), Signal);
+    }
+}
+
+// How long the error mail of a stopped run may take: whoever stopped the run does not wait long for its end.
+constexpr int StoppedMailMs = 15000;
+
 // The result of a wait that ended: 0, the main program's error class, or EndUnknown; ErrText worded for an error.
 int WaitResult(uint32_t Code, int Signal, QString& ErrText)
 {
@@ -109,6 +129,11 @@ QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir)
 
 void TGroupRun::ReportError(const QString& Text) const
 {
+    // A program that is asked to end shows no box that would hold its end.
+    if (FStopSignal != 0) {
+        WriteStdErr(ErrorMark + Text);
+        return;
+    }
     const std::optional<QPoint> pos = DialogPosition ? DialogPosition() : std::nullopt;
     if (pos)
         ErrorDialogAt(*pos, Text, dmActiveForm);
@@ -129,6 +154,23 @@ void TGroupRun::ReportGroupError(const QString& Text, bool Interactive)
         ReportError(Text);
     else
         LogError(Text);
+}
+
+void TGroupRun::Stop(int Signal)
+{
+    if (FStopSignal == 0)
+        FStopSignal = Signal;
+}
+
+QString TGroupRun::EndStopped(TProcessHandle& Handle, const QDeadlineTimer& Grace)
+{
+    const int code = Handle.End(static_cast<int>(Grace.remainingTime()));
+    if (code != WinError::Success)
+        return SafeFormat(Tr("Quorvane could not be ended: %s"), SystemErrorMsg(code));
+    return Handle.TermSignal() == SIGKILL
+               ? SafeFormat(Tr("Quorvane was killed: it had not ended %d seconds after the run was stopped"),
+                            StoppedProgramGraceMs / 1000)
+               : Tr("Quorvane was ended: the run was stopped");
 }
 
 QString TGroupRun::BuildCommandLine(int AIndex) const
@@ -211,9 +253,17 @@ int TGroupRun::StartAndWait(const QString& User, TSecretText& Pwd, QString& ErrT
     Pwd.Release();
     if (!started)
         return GroupResult::NotStarted;
-    int signal = 0;
-    const uint32_t code = WaitForProcess(handle, 0, false, &signal);
-    return WaitResult(code, signal, ErrText);
+    // Bounded waits with the events processed between them, so that a stop of the run reaches the program.
+    for (;;) {
+        if (FStopSignal != 0) {
+            ErrText = EndStopped(handle, QDeadlineTimer(StoppedProgramGraceMs));
+            return GroupResult::Stopped;
+        }
+        const int result = PollProcess(handle, ErrText);
+        if (result != GroupResult::Running)
+            return result;
+        QCoreApplication::processEvents();
+    }
 }
 
 bool TGroupRun::GroupPassword(int AIndex, QString& Pwd, QString& Failure) const
@@ -277,6 +327,8 @@ void TGroupRun::RunParallel(int AIndex, TSecretText& Pwd, const QString& Prefix,
         const TTaskFile& task = group.Tasks.at(i);
         if (!task.Enabled)
             continue;
+        if (FStopSignal != 0)
+            break;
         if (LogonRefused(group.User)) {
             notStarted.append(task.FileName);
             continue;
@@ -300,6 +352,16 @@ void TGroupRun::RunParallel(int AIndex, TSecretText& Pwd, const QString& Prefix,
     Pwd.Release();
     ReportNotStarted(group.User, notStarted, Interactive);
     while (!running.empty()) {
+        if (FStopSignal != 0) {
+            // All are asked at once and share the grace.
+            for (TRunning& r : running)
+                r.Handle.AskToEnd();
+            const QDeadlineTimer grace(StoppedProgramGraceMs);
+            for (TRunning& r : running)
+                ReportGroupError(EndStopped(r.Handle, grace) + QStringLiteral(" - ") + TaskLine(r.FileName),
+                                 Interactive);
+            break;
+        }
         for (auto it = running.begin(); it != running.end();) {
             QString error;
             const int result = PollProcess(it->Handle, error);
@@ -332,7 +394,7 @@ void TGroupRun::RunSequential(int AIndex, TSecretText& Pwd, const QString& Prefi
 bool TGroupRun::RunGroup(int AIndex, bool Interactive)
 {
     // The waits below let the window's events run: a second start meanwhile would run the group twice.
-    if (FRunning || AIndex < 0 || AIndex >= FSettings.Groups.size())
+    if (FRunning || FStopSignal != 0 || AIndex < 0 || AIndex >= FSettings.Groups.size())
         return true;
     const TTaskProperties& group = FSettings.Groups.at(AIndex);
     // A group whose files are all switched off would start the main program with no task at all.
@@ -358,6 +420,9 @@ bool TGroupRun::RunGroup(int AIndex, bool Interactive)
         ReportGroupError(failure, Interactive);
         return true;
     }
+    // Stopped while a prompt was open.
+    if (FStopSignal != 0)
+        return true;
     FRunning = true;
     const QString prefix = BuildCommandLine(AIndex);
     if (group.ParProc)
@@ -433,7 +498,7 @@ std::optional<int> TGroupRun::CheckForce()
     if (!Options.Force)
         return std::nullopt;
     if (Options.Prompt && !AskStartPrompt())
-        return ssCanceled;
+        return FStopSignal != 0 ? ssStopped + FStopSignal : ssCanceled;
 
     LogList.clear();
     LogList.append(GetProgramNameText(0) + QStringLiteral(" (") + GetVersionText(4, QStringLiteral("0.0.0.0")) + u')');
@@ -459,6 +524,10 @@ std::optional<int> TGroupRun::CheckForce()
     // At least one pass: /force without a group logs one unknown, empty group name.
     const QStringList names = Options.Groups.isEmpty() ? QStringList{QString()} : Options.Groups;
     for (const QString& name : names) {
+        // A signal that arrived since the last wait: no further group starts.
+        QCoreApplication::processEvents();
+        if (FStopSignal != 0)
+            break;
         const int index = FSettings.IndexOfGroup(name);
         if (index < 0) {
             LogError(Tr("Unknown group: ") + name);
@@ -468,14 +537,19 @@ std::optional<int> TGroupRun::CheckForce()
         LogList.append(QStringLiteral("  ->  ") + Tr("Backup group:") + u' ' + group.Desc + QStringLiteral(" - ") +
                        Tr("User name: ") + group.User);
         if (!RunGroup(index, false)) {
+            if (FStopSignal != 0)
+                break;
             LogList.append(ErrorMark + Tr("Canceled by user"));
             canceled = true;
             break;
         }
     }
+    if (FStopSignal != 0)
+        LogError(SafeFormat(Tr("The run was stopped (%s)."), SignalName(FStopSignal)));
     LogList.append(MilestoneMark + Tr("End") + QStringLiteral(": ") + NowText());
-    // Whoever cancelled a password prompt is at the computer and did not want this run: no action follows.
-    if (canceled) {
+    // Whoever cancelled a password prompt is at the computer and did not want this run, and a stopped run is being
+    // ended by the system or a person: no action follows.
+    if (canceled || FStopSignal != 0) {
         Options.End = TStarterEnd::None;
         Options.Suspend = TStarterSuspend::None;
     }
@@ -513,6 +587,8 @@ std::optional<int> TGroupRun::CheckForce()
             appendToLog(LogList.mid(sent) << QString());
     }
     PerformActionAfterRun();
+    if (FStopSignal != 0)
+        return ssStopped + FStopSignal;
     if (canceled)
         return ssCanceled;
     return ErrCount > 0 ? ssErrors : ssDone;
@@ -526,12 +602,25 @@ QString TGroupRun::LogName() const
 bool TGroupRun::AppendRunLog(const QStringList& Lines, QString& Error) const
 {
     const QString name = LogName();
+    int code = WinError::Success;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt > 0)
             QThread::msleep(2000);
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        // Whatever folder the settings lie in, a link of the log's name is not written through, and a FIFO there
+        // does not hold the run.
+        int handle = -1;
+        code = FolderFiles::OpenForAppend(name, TFilePlace::Shared, handle);
+        // A link or a file of another kind stays what it is: only a file that could not be opened is tried again.
+        if (code == WinError::StoppedOnSymlink || code == WinError::BadFileType)
+            break;
+        if (code != WinError::Success)
             continue;
+        QFile file;
+        if (!file.open(handle, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                       QFileDevice::AutoCloseHandle)) {
+            code = WinError::GenFailure;
+            continue;
+        }
         QByteArray text;
         for (const QString& line : Lines)
             text += line.toUtf8() + '\n';
@@ -540,7 +629,7 @@ bool TGroupRun::AppendRunLog(const QStringList& Lines, QString& Error) const
         Error = SafeFormat(Tr("Error writing to \"%s\""), name) + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    Error = SafeFormat(Tr("Error writing to \"%s\""), name);
+    Error = SafeFormat(Tr("Error writing to \"%s\""), name) + QStringLiteral(": ") + SystemErrorMsg(code);
     return false;
 }
 
@@ -573,6 +662,8 @@ bool TGroupRun::SendErrorMail(QString& Error) const
     mailer.SetHeloName(QStringLiteral("Quorvane"));
     mailer.SetLogname(GetLogDir() + QStringLiteral("QvSmtp.log"));
     mailer.SetWriteLogFile(data.WriteLog);
+    if (FStopSignal != 0)
+        mailer.SetSessionTimeout(StoppedMailMs);
     const bool hasAt = data.Sender.contains(u'@');
     const QString senderName = hasAt ? QStringLiteral("QvStarter") : data.Sender;
     const QString senderAddress = hasAt ? data.Sender : data.ReplyTo;

@@ -23,6 +23,7 @@
 #include "platform/ProcessLauncher.h"
 #include "platform/SecretMemory.h"
 
+#include <QDeadlineTimer>
 #include <QPoint>
 #include <QSet>
 #include <QString>
@@ -36,6 +37,7 @@ namespace GroupResult {
 constexpr int Running = -1;   // only while polling
 constexpr int NotStarted = 7; // the main program could not be started
 constexpr int EndUnknown = 8; // its end could not be read, or a signal ended it
+constexpr int Stopped = 9;    // the run was stopped (TGroupRun::Stop) and the main program ended with it
 } // namespace GroupResult
 
 // The exit status of an unattended run, so that the timer, task or script that started it can tell whether
@@ -45,7 +47,12 @@ enum TStarterStatus : int {
     ssErrors = 1,        // errors were counted: see the run log (a task failed, a group is unknown, ...)
     ssNoMainProgram = 3, // the main program was not found: nothing ran
     ssCanceled = 4,      // the start prompt or a password prompt was cancelled
+    ssStopped = 128,     // plus the signal's number: SIGTERM, SIGINT or SIGHUP stopped the run (see TGroupRun::Stop)
 };
+
+// How long the main program gets to end when the run is stopped before it is killed; under another account su
+// gives it two seconds of this before it kills it itself.
+constexpr int StoppedProgramGraceMs = 3000;
 
 // The log file the main program writes for TaskFile, for the group whose log folder is LogDir: the task's log
 // name with its placeholders filled; the main program's "Quorvane.log" when it names none; a name that is
@@ -79,7 +86,7 @@ public:
     std::function<int(const QString& Text)> AskAction;
 
     // The error box: at the window's dialog position while it is shown; otherwise centred, with the program's
-    // display name and a line break before Text.
+    // display name and a line break before Text. Once the run was stopped, Text goes to standard error instead.
     void ReportError(const QString& Text) const;
 
     // The main program's command line for group AIndex, without the task files: the program (quoted when it
@@ -116,12 +123,22 @@ public:
     // Whether a group is being run; a second start meanwhile does nothing.
     bool IsRunning() const { return FRunning; }
 
+    // Stops the run because Signal (SIGTERM, SIGINT or SIGHUP) asked the program to end; called from the event loop,
+    // also inside the waits of a run. No further group or task file starts; the main programs that run are asked to
+    // end and killed after StoppedProgramGraceMs (a logon under way is let finish first), each noted as an error;
+    // no box is shown from then on (errors go to standard error). The unattended run then writes its log with the
+    // line that it was stopped, sends its error mail within a short time and takes no action on the computer.
+    void Stop(int Signal);
+    // The signal that stopped the run; 0 while none did.
+    int StopSignal() const { return FStopSignal; }
+
     // With /force: the unattended run and its exit status (the program then ends with it, without a window);
     // else nothing, after a missing main program was shown.
     std::optional<int> CheckForce();
 
     // Appends Lines to the starter's log (UTF-8), a line each; the file is never shortened. Two tries, 2 s apart.
-    // False with Error set when it could not be written.
+    // Only a regular file of our own is written: a link of the log's name is not followed, and a FIFO or device is
+    // not opened. False with Error set (with the system's reason) when it could not be written.
     bool AppendRunLog(const QStringList& Lines, QString& Error) const;
     // Mails LogList to the recipients of the mail settings, with the logon that they hold (its password decoded
     // only for the session); false with Error set to why it could not be sent, as when that password is unreadable.
@@ -152,8 +169,12 @@ private:
     void ReportResult(int AIndex, int Result, const QString& Text, bool Interactive);
     // Asks the start prompt; false when it was cancelled.
     bool AskStartPrompt();
+    // Ends the main program of Handle after the run was stopped, killed once Grace has run out; the text of its end
+    // for the log.
+    static QString EndStopped(TProcessHandle& Handle, const QDeadlineTimer& Grace);
 
     TStarterSettings& FSettings;
     bool FRunning = false;
+    int FStopSignal = 0;
     QSet<QString> FRefusedAccounts; // whose logon failed in this run
 };

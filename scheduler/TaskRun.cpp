@@ -13,6 +13,7 @@
 #include "scheduler/TaskTime.h"
 #include "scheduler/WinTask.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QNetworkInterface>
@@ -145,8 +146,8 @@ struct TRunning
 class TTaskRun
 {
 public:
-    TTaskRun(TTaskStore& Store, TStoredTask Task, TTaskInstanceLock& Lock, std::function<void(const QString&)> Log)
-        : FStore(Store), FTask(std::move(Task)), FLock(Lock), FLog(std::move(Log))
+    TTaskRun(TTaskStore& Store, TStoredTask Task, TTaskInstanceLock& Lock, const TTaskRunOptions& Options)
+        : FStore(Store), FTask(std::move(Task)), FLock(Lock), FLog(Options.Log), FStopSignal(Options.StopSignal)
     {
     }
 
@@ -175,6 +176,8 @@ private:
     void WatchRuns();
     void Stop(TRunning& Run, const char* Why);
     void StopAll(const char* Why);
+    // The helper was asked to end by Signal: see TTaskRunOptions::StopSignal.
+    void EndAll(int Signal);
     TStart NextScheduled(const QDateTime& After) const;
     void Reload();
     bool Busy() const;
@@ -184,6 +187,7 @@ private:
     TStoredTask FTask;
     TTaskInstanceLock& FLock;
     std::function<void(const QString&)> FLog;
+    std::function<int()> FStopSignal;
     std::vector<TRunning> FRunning;
     std::vector<TStart> FWaiting;
     std::deque<TStart> FQueued;
@@ -218,6 +222,10 @@ int TTaskRun::Run(const TStart& First, const TTriggerData* FirstTrigger, const Q
     FNext = NextScheduled(Clock::currentDateTime());
     Arrive(First);
     for (;;) {
+        if (const int signal = FStopSignal ? FStopSignal() : 0) {
+            EndAll(signal);
+            return SignalResultBase + signal;
+        }
         CollectEnded();
         WatchRuns();
         for (const QString& line : FLock.TakeStarts())
@@ -556,6 +564,32 @@ void TTaskRun::StopAll(const char* Why)
     CollectEnded();
 }
 
+void TTaskRun::EndAll(int Signal)
+{
+    Log(SafeFormat(Tr("The run helper of the scheduled task \"%s\" was asked to end (signal %d)."), FTask.Name,
+                   Signal));
+    for (TRunning& run : FRunning) {
+        if (run.Stopped)
+            continue;
+        Log(SafeFormat(Tr("The program \"%s\" of the scheduled task was stopped: its run helper is ending."),
+                       run.Program));
+        run.Stopped = true;
+        run.Process->terminate();
+    }
+    // All share one grace; a program killed after it is waited for a little more, as it ends at once unless it
+    // is stuck in the system.
+    const QDeadlineTimer grace(StopGraceMs);
+    for (TRunning& run : FRunning) {
+        if (run.Process->waitForFinished(static_cast<int>(std::max<qint64>(grace.remainingTime(), 0))))
+            continue;
+        run.Process->kill();
+        run.Process->waitForFinished(StopGraceMs);
+    }
+    for ([[maybe_unused]] const TRunning& run : FRunning)
+        Record(QDateTime(), TaskTerminated);
+    FRunning.clear();
+}
+
 // Deletes the expired Task with its units once its deletion time has come; true when it was due.
 bool DeleteWhenDue(TTaskStore& Store, const TStoredTask& Task, const std::function<void(const QString&)>& Log)
 {
@@ -630,7 +664,7 @@ int RunStoredTask(TTaskStore& Store, const QString& Id, const TTaskRunOptions& O
     }
     TStart first = MakeStart(def, Options.Elapse, trigger, base);
     first.PowerChecked = true;
-    TTaskRun run(Store, task, lock, log);
+    TTaskRun run(Store, task, lock, Options);
     const int result = run.Run(first, trigger, base);
     // A run that outlasted the deletion time of its expired task deletes it: the timer's elapse then was ignored.
     if (Store.Load(Id, task, error) == 0)

@@ -42,11 +42,16 @@ struct TTaskRunOptions
     TElapseSource Source = TElapseSource::Calendar;
     // Receives the texts of skipped, stopped and failed runs.
     std::function<void(const QString&)> Log;
+    // Asked between the helper's steps (about once a second at most apart): the signal (SIGTERM, SIGINT, SIGHUP)
+    // that asked the helper itself to end, 0 while none did. Then every program it runs is asked to end and
+    // killed when it has not ended within a few seconds, whatever the task allows (nothing would be left to record
+    // its end), its end is recorded as TaskTerminated, and the helper ends without any further start.
+    std::function<int()> StopSignal;
 };
 
 // Runs the task of Id. Returns 0 when the task ran (whatever its program's exit code), was not due, or was handed
 // to the helper that runs it already; 2 when the task cannot be read or its program could not be started at its
-// last start (the result is recorded where possible).
+// last start (the result is recorded where possible); 128 + S when the signal S ended the helper (StopSignal).
 int RunStoredTask(TTaskStore& Store, const QString& Id, const TTaskRunOptions& Options);
 
 // Hands a start by hand to the run helper that runs the task of Id now, if one does: true when it took the start.

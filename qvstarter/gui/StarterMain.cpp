@@ -86,6 +86,19 @@ template <typename F> auto WithTimeout(F Dialog)
     return Dialog();
 }
 
+// Closes the boxes and prompts that are open, as cancelled, the latest first: a program asked to end waits for
+// nobody's answer.
+void CloseOpenBoxes()
+{
+    QWidget* closed = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == closed)
+            break;
+        modal->close();
+        closed = modal;
+    }
+}
+
 } // namespace
 
 void ConnectStarterDialogs(TMainForm& Form)
@@ -135,7 +148,7 @@ void ConnectStarterDialogs(TMainForm& Form)
     Form.ConnectDialogs(std::move(dialogs));
 }
 
-std::unique_ptr<TMainForm> StartQvStarter(const QStringList& Args, int* ExitStatus)
+std::unique_ptr<TMainForm> StartQvStarter(const QStringList& Args, int* ExitStatus, TTermSignalWatch* Signals)
 {
     const TStarterOptions options = ParseStarterArguments(Args);
     TStarterSettings settings;
@@ -160,8 +173,15 @@ std::unique_ptr<TMainForm> StartQvStarter(const QStringList& Args, int* ExitStat
                 });
             };
         }
+        QMetaObject::Connection stop;
+        if (Signals)
+            stop = QObject::connect(Signals, &TTermSignalWatch::Terminated, [&run](int Signal) {
+                run.Stop(Signal);
+                CloseOpenBoxes();
+            });
         // The unattended run ends here, without a window and without writing the settings.
         const int status = run.CheckForce().value_or(ssDone);
+        QObject::disconnect(stop);
         if (ExitStatus)
             *ExitStatus = status;
         return nullptr;
@@ -170,6 +190,9 @@ std::unique_ptr<TMainForm> StartQvStarter(const QStringList& Args, int* ExitStat
     settings.Locate(options.IniPath);
     settings.Load(options.Groups.value(0));
     auto form = std::make_unique<TMainForm>(std::move(settings), options);
+    if (Signals)
+        QObject::connect(Signals, &TTermSignalWatch::Terminated, form.get(),
+                         [f = form.get()](int Signal) { f->Terminate(Signal); });
     // Reports a missing main program once; without /force nothing runs.
     form->Run().CheckForce();
     return form;
@@ -697,6 +720,18 @@ void TMainForm::RunBusy(const std::function<void()>& Work)
     for (QPushButton* b : {bbStart, bbEdit, bbStartApp})
         b->setEnabled(true);
     FBusy = false;
+    // A signal that arrived during the wait ends the program now that the wait is over.
+    if (FRun.StopSignal() != 0)
+        QCoreApplication::exit(ssStopped + FRun.StopSignal());
+}
+
+void TMainForm::Terminate(int Signal)
+{
+    FRun.Stop(Signal);
+    CloseOpenBoxes();
+    // A wait under way ends the program once its main program has ended (RunBusy).
+    if (!Busy())
+        QCoreApplication::exit(ssStopped + Signal);
 }
 
 void TMainForm::bbEditClick()

@@ -12,6 +12,7 @@
 
 #include "dialogs/EditHistListDialog.h"
 #include "dialogs/PrinterSettings.h"
+#include "platform/TermSignals.h"
 #include "qvstarter/GroupRun.h"
 #include "qvstarter/StarterSettings.h"
 #include "scheduler/gui/TaskScheduleDialog.h"
@@ -95,6 +96,10 @@ public:
     // Whether a group run, an edit of a task file or a start of an application waits: nothing else is started
     // meanwhile, and the window does not close.
     bool Busy() const { return FBusy || FRun.IsRunning(); }
+    // SIGTERM, SIGINT or SIGHUP: what the window waits for is stopped (a group run, a task file being edited: their
+    // main program is ended), open boxes close, and the program ends with status 128 + Signal as soon as no wait
+    // is under way. The settings are not written: where the file is damaged that needs the user's answer.
+    void Terminate(int Signal);
 
     // Puts the other units' dialogs in place and enables the buttons that use them.
     void ConnectDialogs(TStarterDialogs Dialogs);
@@ -216,6 +221,8 @@ void ConnectStarterDialogs(TMainForm& Form);
 // QvStarter after the program's start-up: reads the command line Args (without the program) and the settings.
 // With /force the unattended run follows, ExitStatus (when given) receives its TStarterStatus and the result is
 // empty: no window is built. Otherwise the main window, to be shown, after a missing main program was reported.
-std::unique_ptr<TMainForm> StartQvStarter(const QStringList& Args, int* ExitStatus = nullptr);
+// Signals, when given, stops the unattended run (TGroupRun::Stop) or ends the window (TMainForm::Terminate).
+std::unique_ptr<TMainForm> StartQvStarter(const QStringList& Args, int* ExitStatus = nullptr,
+                                          TTermSignalWatch* Signals = nullptr);
 
 } // namespace QvStarter

@@ -17,8 +17,8 @@ int main(int argc, char** argv)
                   {QString::fromLatin1(ToolkitTextDomain), QStringLiteral("Units")}},
                  argc, argv);
     QApplication app(argc, argv);
-    // SIGTERM and SIGINT are caught before anything is read, and answered once the event loop runs: before the
-    // settings are read the program would end without anything to save.
+    // SIGTERM, SIGINT and SIGHUP are caught before anything is read, and answered once the event loop runs: before
+    // the settings are read the program would end without anything to save.
     TTermSignalWatch termSignals;
     // The window goes to the notification area and comes back; only quitting ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -28,8 +28,8 @@ int main(int argc, char** argv)
     if (!mainForm)
         return 1;
 
-    // The settings and the pending files are saved before the session or the computer ends; SIGTERM and SIGINT
-    // end the program within moments, the files not yet copied pending in the settings.
+    // The settings and the pending files are saved before the session or the computer ends; SIGTERM, SIGINT and
+    // SIGHUP end the program within moments, the files not yet copied pending in the settings.
     QObject::connect(&termSignals, &TTermSignalWatch::Terminated, mainForm.get(), [&] { mainForm->Terminate(); });
     TShutdownWatch shutdown(QStringLiteral("QvWatchdog"), QStringLiteral("Saving the files waiting for backup"));
     QObject::connect(&shutdown, &TShutdownWatch::ShutdownPending, mainForm.get(), [&] { mainForm->SessionEnding(); });

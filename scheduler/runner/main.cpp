@@ -1,6 +1,7 @@
 // qv-task-run: the run helper that the system's units of a scheduled task start ("qv-task-run run <id>").
 // It reads the task from the store and runs it (scheduler/TaskRun.h).
 
+#include "platform/TermSignals.h"
 #include "scheduler/SystemdBackend.h"
 #include "scheduler/TaskRun.h"
 
@@ -10,6 +11,14 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // SIGTERM (the service stopped), SIGINT and SIGHUP end the helper as its own end would: the program it runs is
+    // asked to end and its end recorded, instead of a task recorded as running for ever and its program orphaned.
+    TTermSignalWatch termSignals;
+    int stopSignal = 0;
+    QObject::connect(&termSignals, &TTermSignalWatch::Terminated, [&stopSignal](int Signal) {
+        if (stopSignal == 0)
+            stopSignal = Signal;
+    });
     const QStringList args = app.arguments();
     if (args.size() != 3 || args[1] != QStringLiteral("run") || !IsTaskId(args[2])) {
         std::fputs("usage: qv-task-run run TASK-ID\n", stderr);
@@ -27,6 +36,11 @@ int main(int argc, char* argv[])
             options.Source = TElapseSource::Startup;
     }
     options.Log = [](const QString& Text) { std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData()); };
+    // The helper works without an event loop: the signals arrive when it looks.
+    options.StopSignal = [&stopSignal] {
+        QCoreApplication::processEvents();
+        return stopSignal;
+    };
     TTaskStore store;
     return RunStoredTask(store, args[2], options);
 }

@@ -5,6 +5,8 @@
 
 #include "tests/fakes/ScopedEnv.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -68,6 +70,20 @@ private:
     QString FPath;
     TScopedEnvVar FEnv;
 };
+
+// The number of processes whose command line names Text (a task file in a folder of the test's own): fake main
+// programs that still run.
+inline int ProcessesNaming(const QString& Text)
+{
+    int count = 0;
+    QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+        QFile cmdline(procs.next() + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(Text.toUtf8()))
+            ++count;
+    }
+    return count;
+}
 
 struct TFakeMainProgramRecord
 {

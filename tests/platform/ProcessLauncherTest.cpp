@@ -122,3 +122,83 @@ TEST(ProcessLauncher, AdoptedChildIsWaitedForAndItsDescriptorClosedWithTheHandle
     handle.Close();
     EXPECT_EQ(fcntl(fds[0], F_GETFD), -1);
 }
+
+namespace {
+
+volatile sig_atomic_t TermArrived = 0;
+
+extern "C" void NoteTerm(int)
+{
+    TermArrived = 1;
+}
+
+// A child that holds the write end of a pipe as its terminal and says on it that it is ready. On SIGTERM it writes
+// Flood bytes there, then exits with 7; with IgnoreTerm it never ends by itself.
+pid_t StartEndingChild(int& ReadFd, size_t Flood, bool IgnoreTerm)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        struct sigaction action = {};
+        action.sa_handler = IgnoreTerm ? SIG_IGN : NoteTerm;
+        sigaction(SIGTERM, &action, nullptr);
+        // SIGTERM waits, blocked, until sigsuspend lets it in: it cannot slip in between the look and the wait.
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigprocmask(SIG_SETMASK, &term, nullptr);
+        if (write(fds[1], "r", 1) != 1)
+            _exit(1);
+        sigset_t none;
+        sigemptyset(&none);
+        while (IgnoreTerm || TermArrived == 0)
+            sigsuspend(&none);
+        static char block[4096];
+        for (size_t done = 0; done < Flood;) {
+            const ssize_t n = write(fds[1], block, sizeof block);
+            if (n <= 0)
+                _exit(2);
+            done += static_cast<size_t>(n);
+        }
+        _exit(7);
+    }
+    close(fds[1]);
+    char ready = 0;
+    if (pid < 0 || read(fds[0], &ready, 1) != 1) {
+        close(fds[0]);
+        return -1;
+    }
+    ReadFd = fds[0];
+    return pid;
+}
+
+} // namespace
+
+// A child asked to end ends as it chooses, even when it writes far more on its terminal than the terminal holds
+// before it does; one that ignores the request is killed after the grace.
+TEST(ProcessLauncher, EndAsksThenKillsAndReadsTheTerminalMeanwhile)
+{
+    int fd = -1;
+    const pid_t flooding = StartEndingChild(fd, 1 << 20, false);
+    ASSERT_GT(flooding, 0);
+    TProcessHandle asked(flooding, fd);
+    // Far longer than it takes: a child blocked on its full terminal would be killed only at its end.
+    ASSERT_EQ(asked.End(60000), 0);
+    EXPECT_EQ(asked.TermSignal(), 0);
+    EXPECT_EQ(asked.ExitCode(), 7);
+
+    const pid_t deaf = StartEndingChild(fd, 0, true);
+    ASSERT_GT(deaf, 0);
+    TProcessHandle killed(deaf, fd);
+    ASSERT_EQ(killed.End(100), 0);
+    EXPECT_EQ(killed.TermSignal(), SIGKILL);
+    EXPECT_EQ(kill(deaf, 0), -1) << "reaped";
+
+    TProcessHandle plain;
+    ASSERT_EQ(LaunchProcess({"sleep", "60"}, {}, plain), 0);
+    ASSERT_EQ(plain.End(60000), 0);
+    EXPECT_EQ(plain.TermSignal(), SIGTERM);
+    EXPECT_EQ(plain.End(100), 0) << "an ended child stays ended";
+}

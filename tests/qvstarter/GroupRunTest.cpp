@@ -5,12 +5,14 @@
 #include "foundation/QvIntegration.h"
 #include "foundation/StringUtils.h"
 #include "platform/SecretMemory.h"
+#include "platform/TermSignals.h"
 #include "platform/WinErrors.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/FakeUserProcess.h"
 #include "tests/fakes/LogindMock.h"
 #include "tests/fakes/MessageBoxScript.h"
+#include "tests/fakes/RunToEnd.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ScriptedSmtpServer.h"
 #include "tests/fakes/SmtpTestServer.h"
@@ -26,6 +28,7 @@
 
 #include <csignal>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -641,15 +644,95 @@ TEST_F(GroupRunTest, MissingMainProgram)
     EXPECT_FALSE(run.CheckForce());
 }
 
-// A log that cannot be written is said on standard error; nothing else is touched.
+// A log that cannot be written is said on standard error with its reason; nothing else is touched: a folder, a
+// FIFO (which would hold the run until somebody reads it) and a link (which would have the log written elsewhere).
 TEST_F(GroupRunTest, UnwritableLog)
 {
-    TGroupRun run(Settings);
-    ASSERT_TRUE(QDir().mkpath(run.LogName())); // a folder where the log should be
-    QString error;
-    EXPECT_FALSE(run.AppendRunLog({"line"}, error));
-    EXPECT_EQ(error, "Error writing to \"" + run.LogName() + "\"");
-    EXPECT_TRUE(QFileInfo(run.LogName()).isDir());
+    const QString elsewhere = Dir.filePath("elsewhere.txt");
+    struct Case
+    {
+        const char* What;
+        std::function<bool(const QString&)> Make;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString& Name) { return QDir().mkpath(Name); }, "EACCES"},
+        {"a FIFO", [](const QString& Name) { return mkfifo(QFile::encodeName(Name).constData(), 0600) == 0; },
+         "Not a regular file"},
+        {"a link", [&](const QString& Name) { return QFile::link(elsewhere, Name); }, "ELOOP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteText(elsewhere, "not the log\n");
+        AddGroup("G", {Task("a.buj")});
+        TGroupRun run(Settings);
+        QDir(run.LogName()).removeRecursively();
+        QFile::remove(run.LogName());
+        ASSERT_TRUE(c.Make(run.LogName()));
+        const QFileInfo before(run.LogName());
+        QString error;
+        RunToEnd("writing the run's log", [&] { EXPECT_FALSE(run.AppendRunLog({"line"}, error)); });
+        EXPECT_TRUE(error.startsWith("Error writing to \"" + run.LogName() + "\": ")) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.Reason, Qt::CaseInsensitive)) << error.toStdString();
+        EXPECT_EQ(QFileInfo(run.LogName()).isDir(), before.isDir());
+        EXPECT_EQ(QFileInfo(run.LogName()).isSymLink(), before.isSymLink());
+        EXPECT_EQ(ReadBytes(elsewhere), "not the log\n");
+        // The run goes on without its log.
+        run.Options = ParseStarterArguments({"G", "/force", "/logmode:1"});
+        TFakeMainProgramEnv fake(0);
+        EXPECT_EQ(run.CheckForce(), ssDone);
+        EXPECT_EQ(Starter.Calls.size(), 1);
+        Starter.Calls.clear();
+        Settings.Groups.clear();
+    }
+}
+
+// A signal ends a run as its own end would: the main program it started is asked to end, no further group starts,
+// the log has what was done and the line that the run was stopped, and the exit status says so. The signal goes to
+// this test program while the main program runs, through the signal watch that QvStarter's start puts in place.
+TEST_F(GroupRunTest, ASignalStopsTheRunAndItsMainProgram)
+{
+    for (const bool parallel : {true, false}) {
+        SCOPED_TRACE(parallel ? "parallel" : "sequential");
+        Settings.Groups.clear();
+        Starter.Calls.clear();
+        const QString started = Dir.filePath("started-%t");
+        // The fake runs until the gate opens, which it never does in this test: only the stop ends it.
+        TFakeMainProgramGate gate(Dir.filePath("gate"));
+        TFakeMainProgramEnv fake(0);
+        const TScopedEnvVar times("QV_FAKE_TIMES", started);
+        const QString a = Task("a.buj");
+        AddGroup("First", {a}).ParProc = parallel;
+        AddGroup("Second", {Task("b.buj")});
+        TGroupRun run(Settings);
+        run.Options = ParseStarterArguments({"First", "Second", "/force", "/logmode:1"});
+
+        TTermSignalWatch signals;
+        QObject::connect(&signals, &TTermSignalWatch::Terminated, [&run](int Signal) { run.Stop(Signal); });
+        QTimer whenStarted;
+        QObject::connect(&whenStarted, &QTimer::timeout, [&] {
+            if (!QFile::exists(Dir.filePath("started-a.buj")))
+                return;
+            whenStarted.stop();
+            kill(getpid(), SIGTERM);
+        });
+        whenStarted.start(5);
+        EXPECT_EQ(run.CheckForce(), ssStopped + SIGTERM);
+
+        EXPECT_EQ(Starter.Calls.size(), 1) << "the second group does not start";
+        EXPECT_EQ(ProcessesNaming(a), 0) << "the main program was ended";
+        const QString ended = parallel ? "  *** Quorvane was ended: the run was stopped - Backup task: " + a
+                                       : "  *** Quorvane was ended: the run was stopped";
+        const QStringList lines = QString::fromUtf8(ReadBytes(run.LogName())).split('\n');
+        ASSERT_GE(lines.size(), 6) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.mid(2, lines.size() - 5),
+                  (QStringList{"  ->  Backup group: First - User name: backup", "      Backup task: " + a, ended,
+                               "  *** The run was stopped (SIGTERM)."}));
+        EXPECT_TRUE(lines[lines.size() - 3].startsWith("  ==> End: "));
+        EXPECT_EQ(run.ErrCount, 2);
+        QFile::remove(run.LogName());
+        QFile::remove(Dir.filePath("started-a.buj"));
+    }
 }
 
 // The error mail of an unattended run, through the test SMTP server.
@@ -697,6 +780,23 @@ TEST_F(GroupRunMailTest, ErrorsAreMailedWithTheRunLog)
     run.Options = ParseStarterArguments({"H", "/force"});
     EXPECT_EQ(run.CheckForce(), ssDone);
     EXPECT_EQ(Server.Messages().size(), 1);
+}
+
+// A run stopped before its first group starts none, and its log goes as a failed run's.
+TEST_F(GroupRunMailTest, AStoppedRunIsMailed)
+{
+    TGroupRun run(Settings);
+    run.Options = ParseStarterArguments({"H", "/force"});
+    run.Stop(SIGHUP);
+    EXPECT_EQ(run.CheckForce(), ssStopped + SIGHUP);
+    EXPECT_TRUE(Starter.Calls.isEmpty());
+    EXPECT_EQ(run.LogList.filter("***"), QStringList{"  *** The run was stopped (SIGHUP)."});
+    ASSERT_EQ(Server.Messages().size(), 1);
+    const QJsonArray parts = ParseTestMail(Server.Messages().first())["parts"].toArray();
+    ASSERT_FALSE(parts.isEmpty());
+    const QString body =
+        QString::fromUtf8(QByteArray::fromBase64(parts.last().toObject()["payload"].toString().toLatin1()));
+    EXPECT_TRUE(body.contains("The run was stopped (SIGHUP).")) << body.toStdString();
 }
 
 // A mail that cannot be sent is never lost unseen: the reason is in the run's log.

@@ -7,6 +7,7 @@
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/FakeUserProcess.h"
 #include "tests/fakes/SmtpTestServer.h"
+#include "tests/fakes/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -71,8 +74,9 @@ protected:
         ASSERT_TRUE(settings.Save(error)) << error.toStdString();
     }
 
-    // Runs QvStarter with Args as a timer or a remote shell would: no display, no terminal input.
-    int Run(const QStringList& Args)
+    // Runs QvStarter with Args as a timer or a remote shell would: no display, no terminal input. During, when
+    // given, acts on the process while it runs.
+    int Run(const QStringList& Args, const std::function<void(QProcess&)>& During = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_ID", "QV_FAKE_EXIT"})
@@ -88,6 +92,8 @@ protected:
         process.setStandardInputFile(QProcess::nullDevice());
         process.setWorkingDirectory(WorkDir);
         process.start(QvStarterPath, Args);
+        if (During)
+            During(process);
         EXPECT_TRUE(process.waitForFinished(60000)) << "QvStarter must not wait for anybody";
         StdErr = QString::fromUtf8(process.readAllStandardError());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -241,6 +247,45 @@ TEST_F(QvStarterProgramTest, UnattendedRunNamesItself)
     WriteBytes(Dir.filePath("registry/machine.ini"), "[Software\\Quorvane6]\n");
     EXPECT_EQ(Run({"Daily", "/force"}), 3) << StdErr.toStdString();
     EXPECT_TRUE(StdErr.contains("Error: QvStarter\n\"Quorvane\" not found on this system!\n")) << StdErr.toStdString();
+}
+
+// A time limit, a shutdown or the terminal ends the run while the main program runs: QvStarter ends the main
+// program, writes its log with the line that it was stopped, and ends with 128 + the signal's number.
+TEST_F(QvStarterProgramTest, ASignalEndsTheRunWithItsLog)
+{
+    TTaskProperties daily("Daily");
+    daily.AddTask(TaskA, true);
+    WriteSettings({daily});
+    struct Case
+    {
+        int Signal;
+        const char* Name;
+    };
+    for (const Case c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}, Case{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(Log());
+        const QString started = Dir.filePath("started");
+        QFile::remove(started);
+        // The fake runs until the gate opens, which it never does here: only the stop ends it.
+        TFakeMainProgramGate gate(Dir.filePath("gate"));
+        const TScopedEnvVar times("QV_FAKE_TIMES", started);
+        const int status = Run({"Daily", "/force", "/logmode:1"}, [&](QProcess& Process) {
+            ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(started); })) << "the main program did not start";
+            kill(static_cast<pid_t>(Process.processId()), c.Signal);
+        });
+        EXPECT_EQ(status, 128 + c.Signal) << StdErr.toStdString();
+        const QString stopped = QString("  *** The run was stopped (") + c.Name + ").";
+        EXPECT_TRUE(StdErr.contains(stopped)) << StdErr.toStdString();
+        const QString log = QString::fromUtf8(ReadBytes(Log()));
+        EXPECT_TRUE(log.startsWith("QvStarter - 64-bit (")) << log.toStdString();
+        EXPECT_TRUE(log.contains("      Backup task: " + TaskA + "\n  *** Quorvane was ended: the run was stopped\n" +
+                                 stopped + "\n  ==> End: "))
+            << log.toStdString();
+        EXPECT_TRUE(log.endsWith("\n\n"));
+        // The fake notes its end only when it ends by itself.
+        EXPECT_FALSE(ReadFakeMainProgramTimes(started).has_value());
+        EXPECT_EQ(ProcessesNaming(TaskA), 0) << "the main program was left running";
+    }
 }
 
 // Through su with the test account of scripts/test.sh: the main program runs as that account.

@@ -19,6 +19,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -618,6 +619,29 @@ TEST_F(TaskRunTest, TheProgramRunsAtTheTasksPriority)
         if (c.Io) {
             EXPECT_EQ(lines[1].toStdString(), ownIoIdle ? "idle" : c.Io);
         }
+    }
+}
+
+// The helper asked to end (its service stopped, Ctrl+C, the terminal's hang-up) passes the request on to its program,
+// waits for it, and records the task's end, instead of leaving the task recorded as running and its program
+// orphaned.
+TEST_F(TaskRunTest, ASignalToTheHelperEndsItsProgramAndRecordsTheEnd)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(FLog);
+        const TStoredTask task = Save(MakeTask(
+            QStringLiteral("/bin/sh"), QStringLiteral("-c \"trap 'echo term >> %1; exit 3' TERM; echo start >> %1; "
+                                                      "while [ ! -e %2 ]; do sleep 0.1; done; echo end >> %1\"")
+                                           .arg(FLog, FGate)));
+        auto helper = StartHelper(task.Id);
+        ASSERT_TRUE(WaitForStart());
+        ASSERT_EQ(kill(static_cast<pid_t>(helper->processId()), signal), 0);
+        QString output;
+        EXPECT_EQ(Finish(*helper, &output), 128 + signal);
+        EXPECT_EQ(LogText(), "start term");
+        EXPECT_EQ(Load(task.Id).LastResult, TaskTerminated);
+        EXPECT_TRUE(output.contains(QStringLiteral("its run helper is ending"))) << output.toStdString();
     }
 }
 
