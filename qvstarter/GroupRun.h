@@ -155,5 +155,5 @@ private:
 
     TStarterSettings& FSettings;
     bool FRunning = false;
-    QSet<QString> FRefusedAccounts; // whose logon failed in this run
+    QSet<QString> FRefusedAccounts; // whose logon failed or timed out in this run
 };
