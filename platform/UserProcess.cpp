@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -254,8 +255,10 @@ private:
     {
         const int low = Pipe < PidFd ? Pipe : PidFd;
         const int high = Pipe < PidFd ? PidFd : Pipe;
-        close_range(0, static_cast<unsigned>(low - 1), 0);
-        close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
+        if (low > 0)
+            close_range(0, static_cast<unsigned>(low - 1), 0);
+        if (high > low + 1)
+            close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
         close_range(static_cast<unsigned>(high + 1), ~0U, 0);
         struct sigaction ignore
         {
