@@ -413,7 +413,7 @@ const TErrorText ErrorTexts[] = {
     {WinError::ShutdownInProgress, QV_TR_NOOP("A shutdown or sleep is already under way")},
     {WinError::NoShutdownInProgress, QV_TR_NOOP("No shutdown is under way")},
     {WinError::NotFound, QV_TR_NOOP("Not found")},
-    {WinError::NoSuchUser, QV_TR_NOOP("No such user")},
+    {WinError::NoSuchUser, QV_TR_NOOP("Unknown user")},
     {WinError::LogonFailure, QV_TR_NOOP("Authentication failure")},
     {WinError::AccountRestriction, QV_TR_NOOP("Not available for this account here")},
     {WinError::LogonNotGranted, QV_TR_NOOP("The logon was refused")},

@@ -8,12 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,21 +32,31 @@ Q_LOGGING_CATEGORY(lcSu, "qv.platform.su", QtWarningMsg)
 
 // Lines that the script below writes to the terminal, all before the program starts.
 constexpr char MarkStart[] = "\001QV-START";
+constexpr char MarkExec[] = "\001QV-EXEC ";
 constexpr char MarkNoDir[] = "\001QV-NODIR";
 constexpr char MarkNoProgram[] = "\001QV-NOPROG";
 constexpr char MarkNoExec[] = "\001QV-NOEXEC";
 
-// Runs in the account's shell with $0 the working folder and $1 the program, the rest its arguments. It checks
-// the folder and the program, says that the logon went through, and waits for "go" before it replaces itself by
-// the program: so a logon this side refuses (an account without password) never starts anything.
+// Runs in the account's shell, after its login profile, with $0 the working folder and $1 the program, the rest
+// its arguments. It checks the folder and the program, asks to start (QV-START) and waits for the answer "go N"
+// before it repeats N (QV-EXEC N) and replaces itself by the program: so a logon this side refuses (an account
+// without password) never starts anything. Its wait for the answer is bounded by the terminal (no echo, a read
+// returns empty after 20 seconds without input), so that a script whose answer was taken by someone else ends.
 constexpr char Script[] = "cd -- \"$0\" 2>/dev/null || { printf '\\001QV-NODIR\\n'; exit 126; }\n"
                           "case $1 in\n"
                           "*/*) [ -f \"$1\" ] || { printf '\\001QV-NOPROG\\n'; exit 127; }\n"
                           "     [ -x \"$1\" ] || { printf '\\001QV-NOEXEC\\n'; exit 126; } ;;\n"
                           "*) command -v -- \"$1\" >/dev/null 2>&1 || { printf '\\001QV-NOPROG\\n'; exit 127; } ;;\n"
                           "esac\n"
-                          "printf '\\001QV-START\\n'; read -r go; [ \"$go\" = go ] || exit 126\n"
+                          "/bin/stty -echo -icanon min 0 time 200 || exit 126\n"
+                          "printf '\\001QV-START\\n'; read -r go\n"
+                          "case $go in 'go '?*) ;; *) exit 126 ;; esac\n"
+                          "printf '\\001QV-EXEC %s\\n' \"${go#go }\"\n"
                           "p=$1; shift; exec \"$p\" \"$@\" </dev/null >/dev/null 2>&1\n";
+
+// How many requests to start one logon answers: the script asks once; a profile that passes for it may have
+// taken some answers before.
+constexpr int MaxStartAnswers = 8;
 
 // PAM's own answer limit; a longer password cannot be typed at su's prompt.
 constexpr qsizetype MaxPasswordSize = 511;
@@ -77,26 +92,33 @@ bool PrepareTerminal(int Slave)
     return tcsetattr(Slave, TCSANOW, &attrs) == 0;
 }
 
-bool WriteAll(int Fd, const QByteArray& Bytes)
+// Writes Bytes to the terminal at Fd (non-blocking) as far as it takes them before Deadline: whatever runs on
+// the other side need not read.
+bool WriteAll(int Fd, const QByteArray& Bytes, const QDeadlineTimer& Deadline)
 {
     qsizetype done = 0;
     while (done < Bytes.size()) {
         const ssize_t n = write(Fd, Bytes.constData() + done, static_cast<size_t>(Bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n == 0 || errno != EAGAIN || Deadline.hasExpired())
             return false;
-        done += n;
+        pollfd ready{Fd, POLLOUT, 0};
+        poll(&ready, 1, 50);
     }
     return true;
 }
 
-// The code of a logon that su ended without the script's start line.
-int FailedLogonCode(const QByteArray& Output, bool Answered)
+// The code of a logon that su ended without starting the program.
+int FailedLogonCode(const QByteArray& Output, bool Answered, bool SuAsksPassword)
 {
     const QByteArray text = Output.toLower();
     if (text.contains("does not exist"))
-        return WinError::LogonFailure;
+        return WinError::NoSuchUser;
     if (text.contains("expired"))
         return WinError::AccountExpired;
     if (Output.contains(MarkNoDir))
@@ -106,8 +128,37 @@ int FailedLogonCode(const QByteArray& Output, bool Answered)
     if (Output.contains(MarkNoExec))
         return WinError::AccessDenied;
     if (!Answered)
-        return geteuid() == 0 ? WinError::LogonNotGranted : WinError::AccountRestriction;
+        return SuAsksPassword ? WinError::AccountRestriction : WinError::LogonNotGranted;
     return text.contains("authentication failure") ? WinError::LogonFailure : WinError::LogonNotGranted;
+}
+
+// What the user database says of User before any logon: 0 for an account with a login shell, NoSuchUser for
+// none, LogonNotGranted for an account whose shell is no login shell (nologin, false: not one of the shells that
+// /etc/shells lists). su started by root would otherwise run our script in its place (--shell).
+int CheckAccount(const QString& User)
+{
+    const QByteArray name = QFile::encodeName(User);
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    const int err = getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &found);
+    if (err != 0) // the database cannot be read here: su finds out for itself
+        return WinError::Success;
+    if (!found)
+        return WinError::NoSuchUser;
+    // An empty shell field stands for /bin/sh.
+    const QByteArray shell = entry.pw_shell && *entry.pw_shell ? QByteArray(entry.pw_shell) : QByteArray("/bin/sh");
+    bool listed = false;
+    setusershell();
+    while (const char* line = getusershell()) {
+        if (shell == line) {
+            listed = true;
+            break;
+        }
+    }
+    endusershell();
+    return listed && !shell.endsWith("/nologin") && !shell.endsWith("/false") ? WinError::Success
+                                                                              : WinError::LogonNotGranted;
 }
 
 // Reads what su still writes on the terminal at Master into Output, so that su never blocks on a full terminal,
@@ -130,7 +181,7 @@ bool WaitForSuEnd(pid_t Pid, int Master, TTerminalTail& Output, const QDeadlineT
             const ssize_t n = read(Master, buffer, sizeof buffer);
             if (n > 0)
                 Output.Append(buffer, n);
-            else if (n == 0 || errno != EINTR)
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 open = false;
         }
         if (Idle)
@@ -152,9 +203,101 @@ void EndSu(pid_t Pid, int Master, TTerminalTail& Output, const std::function<voi
     WaitForSuEnd(Pid, Master, Output, QDeadlineTimer(QDeadlineTimer::Forever), Idle);
 }
 
+// Ends su when this process ends during the logon in any way (killed, crashed, exited), as EndSu does: su itself
+// ignores the hang-up of the terminal we hold for it, and a parent-death signal does not pass su's set-user-ID
+// start. A small process of ours waits on a pipe whose other end only this process holds; a pipe closed without
+// the word that the logon is over means that this process is gone, and it ends su through a process descriptor
+// (never another process that took su's number). It ignores the signals of a terminal that may end this process.
+class TLogonGuard
+{
+public:
+    TLogonGuard(pid_t Su, int TimeoutMs)
+    {
+        const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, Su, 0));
+        int fds[2];
+        if (pidFd < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+            qCWarning(lcSu, "No guard for su %lld: %s", static_cast<long long>(Su), strerror(errno));
+            if (pidFd >= 0)
+                close(pidFd);
+            return;
+        }
+        // It gives up on its own well after the logon's time-out and su's end.
+        const int limitMs = TimeoutMs + 2 * SuEndGraceMs + 10000;
+        FPid = fork();
+        if (FPid == 0)
+            Guard(fds[0], pidFd, limitMs);
+        close(fds[0]);
+        close(pidFd);
+        if (FPid < 0)
+            close(fds[1]);
+        else
+            FPipe = fds[1];
+    }
+    TLogonGuard(const TLogonGuard&) = delete;
+    TLogonGuard& operator=(const TLogonGuard&) = delete;
+
+    // The logon is over (su ended, or the program started): the guard ends without touching su.
+    ~TLogonGuard()
+    {
+        if (FPid <= 0)
+            return;
+        const char done = 'd';
+        while (write(FPipe, &done, 1) < 0 && errno == EINTR) {
+        }
+        close(FPipe);
+        while (waitpid(FPid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    // Only async-signal-safe calls: this runs in the child of a process with threads.
+    [[noreturn]] static void Guard(int Pipe, int PidFd, int LimitMs)
+    {
+        const int low = Pipe < PidFd ? Pipe : PidFd;
+        const int high = Pipe < PidFd ? PidFd : Pipe;
+        if (low > 0)
+            close_range(0, static_cast<unsigned>(low - 1), 0);
+        if (high > low + 1)
+            close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
+        close_range(static_cast<unsigned>(high + 1), ~0U, 0);
+        struct sigaction ignore
+        {
+        };
+        ignore.sa_handler = SIG_IGN;
+        for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
+            sigaction(sig, &ignore, nullptr);
+        pollfd ready{Pipe, POLLIN, 0};
+        int polled = 0;
+        while ((polled = poll(&ready, 1, LimitMs)) < 0 && errno == EINTR) {
+        }
+        char word = 0;
+        ssize_t n = 0;
+        while (polled > 0 && (n = read(Pipe, &word, 1)) < 0 && errno == EINTR) {
+        }
+        if (polled > 0 && n == 0) {
+            syscall(SYS_pidfd_send_signal, PidFd, SIGTERM, nullptr, 0);
+            pollfd ended{PidFd, POLLIN, 0};
+            if (poll(&ended, 1, SuEndGraceMs) <= 0)
+                syscall(SYS_pidfd_send_signal, PidFd, SIGKILL, nullptr, 0);
+        }
+        _exit(0);
+    }
+
+    pid_t FPid = -1;
+    int FPipe = -1;
+};
+
+// A word nobody else can have guessed, written in answer to one request to start.
+QByteArray FreshNonce()
+{
+    quint64 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+}
+
 // The logon through su at SuPath and the start of Args[0] as User; Output receives what su wrote on the terminal
 // (prompts and its messages, never the password, which goes only to a prompt that does not echo it).
-int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QByteArray& Password,
+int SuLogon(const QString& SuPath, int TimeoutMs, bool SuAsksPassword, const QString& User, const QByteArray& Password,
             const QStringList& Args, const QString& WorkDir, TProcessHandle& Handle, const std::function<void()>& Idle,
             TTerminalTail& Output)
 {
@@ -167,6 +310,8 @@ int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QBy
     if (User.isEmpty() || User.startsWith(u'-') || User.contains(QChar()) || Password.contains('\n') ||
         Password.contains('\r') || Password.contains('\0') || Password.size() > MaxPasswordSize)
         return WinError::LogonFailure;
+    if (const int code = CheckAccount(User); code != WinError::Success)
+        return code;
 
     // A relative program path counts from our current folder, as for a program started as ourselves.
     QString program = Args.first();
@@ -247,6 +392,8 @@ int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QBy
         close(master);
         return forkError;
     }
+    const TLogonGuard guard(pid, TimeoutMs);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
     // Every way out of a logon that did not start the program ends su, and with it the account's session.
     const auto giveUp = [&](int Code) {
@@ -255,6 +402,9 @@ int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QBy
         return Code;
     };
     qint64 answeredAt = -1; // where the output stood when the password was written
+    // The words this side wrote in answer to requests to start. Only the script's repetition of one of them
+    // starts the program: a profile can print the request, but not the answer that it has not read.
+    QList<QByteArray> nonces;
     const QDeadlineTimer deadline(TimeoutMs);
     for (;;) {
         if (deadline.hasExpired())
@@ -265,22 +415,33 @@ int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QBy
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0)
                 Output.Append(buffer, n);
-            else if (n == 0 || errno != EINTR)
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 break; // EIO: su and everything it started closed the terminal
         }
         if (Idle)
             Idle();
 
-        if (Output.Arrived(MarkStart)) {
-            // The account's shell runs: a logon without any password is refused, as blank passwords are for
-            // logons other than at the console. Root is never asked for one.
-            const bool allowed = answeredAt >= 0 || geteuid() == 0;
-            if (!WriteAll(master, allowed ? QByteArray("go\n") : QByteArray("no\n")) || !allowed)
-                return giveUp(allowed ? WinError::GenFailure : WinError::AccountRestriction);
+        if (std::any_of(nonces.cbegin(), nonces.cend(),
+                        [&](const QByteArray& Nonce) { return Output.Arrived(MarkExec + Nonce); })) {
             // The terminal stays open with the handle until the program ends: closing it would hang up su.
             Handle = TProcessHandle(pid, master);
             return WinError::Success;
         }
+        if (Output.Arrived(MarkStart)) {
+            // The account's shell runs: a logon without any password is refused, as blank passwords are for
+            // logons other than at the console. Root is never asked for one.
+            if (answeredAt < 0 && SuAsksPassword)
+                return giveUp(WinError::AccountRestriction);
+            if (nonces.size() < MaxStartAnswers) {
+                nonces << FreshNonce();
+                if (!WriteAll(master, "go " + nonces.last() + '\n', deadline))
+                    return giveUp(WinError::Timeout);
+            }
+            continue;
+        }
+        // Where su asks for no password, a prompt is the profile's: nothing is typed into the terminal.
+        if (!SuAsksPassword)
+            continue;
         const QByteArray pending = Output.PendingLine(qMax<qint64>(answeredAt, 0));
         if (!pending.toLower().endsWith("password:"))
             continue;
@@ -294,7 +455,7 @@ int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QBy
         if (tcgetattr(master, &attrs) != 0 || (attrs.c_lflag & ECHO) != 0)
             continue;
         QByteArray answer = Password + '\n';
-        const bool written = WriteAll(master, answer);
+        const bool written = WriteAll(master, answer, deadline);
         WipeSecret(answer);
         if (!written)
             return giveUp(WinError::LogonFailure);
@@ -305,13 +466,14 @@ int SuLogon(const QString& SuPath, int TimeoutMs, const QString& User, const QBy
     if (!WaitForSuEnd(pid, master, Output, deadline, Idle))
         return giveUp(WinError::Timeout);
     close(master);
-    return FailedLogonCode(Output.Text(), answeredAt >= 0);
+    return FailedLogonCode(Output.Text(), answeredAt >= 0, SuAsksPassword);
 }
 
 } // namespace
 
-TSuProcessStarter::TSuProcessStarter(const QString& SuPath, int TimeoutMs)
-    : FSuPath(SuPath.isEmpty() ? DefaultSuPath() : SuPath), FTimeoutMs(TimeoutMs)
+TSuProcessStarter::TSuProcessStarter(const QString& SuPath, int TimeoutMs, std::optional<bool> SuAsksPassword)
+    : FSuPath(SuPath.isEmpty() ? DefaultSuPath() : SuPath), FTimeoutMs(TimeoutMs),
+      FSuAsksPassword(SuAsksPassword.value_or(geteuid() != 0))
 {
 }
 
@@ -322,7 +484,7 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
            FSuPath.isEmpty() ? "su (not found)" : qUtf8Printable(FSuPath),
            Args.isEmpty() ? "nothing" : qUtf8Printable(Args.first()));
     TTerminalTail output;
-    const int code = SuLogon(FSuPath, FTimeoutMs, User, Password, Args, WorkDir, Handle, Idle, output);
+    const int code = SuLogon(FSuPath, FTimeoutMs, FSuAsksPassword, User, Password, Args, WorkDir, Handle, Idle, output);
     if (code == WinError::Success)
         qCInfo(lcSu, "Logon of %s went through: the program runs as process %lld", qUtf8Printable(User),
                static_cast<long long>(Handle.ProcessId()));
@@ -337,8 +499,9 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
 
 bool IsLogonRefusal(int Code)
 {
-    return Code == WinError::LogonFailure || Code == WinError::AccountRestriction || Code == WinError::AccountExpired ||
-           Code == WinError::PasswordMustChange || Code == WinError::LogonNotGranted;
+    return Code == WinError::LogonFailure || Code == WinError::NoSuchUser || Code == WinError::AccountRestriction ||
+           Code == WinError::AccountExpired || Code == WinError::PasswordMustChange ||
+           Code == WinError::LogonNotGranted;
 }
 
 int UserProcess::Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,

@@ -15,8 +15,27 @@
 // The logon is a session of the account on a terminal that su holds (su --pty), as a terminal logon is: the
 // account's login profile runs in it, then the program as its leader. When the program ends, or a logon this
 // side gives up (a time-out, a refusal) ends su, the system hangs that session up, and the processes still in its
-// foreground group get SIGHUP: a profile that hangs or prints without end leaves nothing behind, and a process the
-// program starts to outlive it must leave the session (setsid), as after any terminal logon.
+// foreground group get SIGHUP: a profile that hangs or prints without end leaves behind only what ignores SIGHUP
+// or left the session, and a process the program starts to outlive it must leave the session (setsid), as after
+// any terminal logon. When this process ends during a logon in any way (killed, crashed), a small guard process
+// of ours ends su in the same way.
+//
+// What tells the start: the account's shell runs the profile and then a fixed script of ours, which asks on the
+// terminal to start ("\001QV-START") and waits for an answer. Any profile can print that request, so it is no
+// proof: each request is answered with "go" and a fresh random word (128 bits from the system's generator),
+// written on the terminal only then and kept nowhere else, and only the script's repetition of one of these
+// words ("\001QV-EXEC word"), printed just before it replaces itself by the program, counts as the start. A
+// profile that prints the request and takes an answer only makes the script ask again; one that prints the
+// repetition without the word is ignored. The words cannot be hidden from the account itself: the profile is code
+// of the account running in the very shell that runs the script, and one that reads an answer and repeats it has
+// run a program of its choice as the account, which it may do anyway. It still cannot hold the run: before the
+// start every wait on either side is bounded (this side's by TimeoutMs; the script's read of the answer ends
+// empty after 20 seconds, with the terminal set so, and the script then ends, su with it), and a profile that
+// asks without end is answered a few times only.
+//
+// Where su asks for no password (this process runs as root), nothing at all is typed into the terminal: every
+// prompt is then the profile's. An account whose shell is no login shell (not listed in /etc/shells, nologin,
+// false) is refused before su runs, whoever runs this, as su would refuse it to anyone but root.
 //
 // Production code asks the static facade UserProcess; a test installs a starter of its own.
 
@@ -26,6 +45,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TUserProcessStarter
 {
@@ -35,35 +55,40 @@ public:
     // Password; WorkDir, when not empty, becomes its current folder. Idle, when set, is called about every
     // 100 ms while the logon takes its time, and while a failed logon is ended. Returns 0 and the open Handle (its exit
     // code is the program's; a death by signal S reads as 128 + S), or an error code:
-    //   1326 (LogonFailure)     wrong password, or no such account
+    //   1326 (LogonFailure)     wrong password
+    //   1317 (NoSuchUser)       no such account (before su runs)
     //   1327 (AccountRestriction) the account has no password: su asked for none
     //   1793 (AccountExpired)   the account has expired (a locked account: usermod --expiredate 1)
     //   1907 (PasswordMustChange) the account must change its password before it may log on
-    //   1380 (LogonNotGranted)  the account may not log on here (a login shell such as nologin, a PAM refusal)
+    //   1380 (LogonNotGranted)  the account may not log on here (no login shell, such as nologin: refused
+    //                           before su runs; a PAM refusal)
     //   127 (ProcNotFound)      "su" is not on this system
     //   2 (FileNotFound)        the program does not exist for the account; 5 it is not executable
     //   267 (Directory)         the account cannot enter WorkDir
     //   1460 (Timeout)          su did not finish the logon in time (a login profile that waits or prints
     //                           without end); su and the account's session are ended before this returns
     // A locked password (passwd --lock) cannot be told from a wrong one and gives 1326. Called by root, su asks
-    // for no password, so the password is not checked then.
+    // for no password, so the password is not checked then, nor typed anywhere.
     virtual int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
                       TProcessHandle& Handle, const std::function<void()>& Idle) = 0;
 };
 
 // The starter over su. SuPath empty: /usr/bin/su, else /bin/su (never looked up in PATH, which would hand the
 // password to whatever "su" comes first there). TimeoutMs bounds the logon; ending su after it takes a few
-// seconds more at most.
+// seconds more at most. SuAsksPassword: whether su asks for the password, by default when this process does not
+// run as root (a test stands in for a root run with a su of its own).
 class TSuProcessStarter : public TUserProcessStarter
 {
 public:
-    explicit TSuProcessStarter(const QString& SuPath = QString(), int TimeoutMs = 30000);
+    explicit TSuProcessStarter(const QString& SuPath = QString(), int TimeoutMs = 30000,
+                               std::optional<bool> SuAsksPassword = std::nullopt);
     int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
               TProcessHandle& Handle, const std::function<void()>& Idle) override;
 
 private:
     QString FSuPath;
     int FTimeoutMs;
+    bool FSuAsksPassword;
 };
 
 // Whether Code, a result of Start, says that the logon itself failed: a wrong password or unknown account, an account

@@ -229,8 +229,10 @@ bool TGroupRun::StartAsUser(const QString& User, const QString& Pwd, const QStri
         }
         return true;
     } catch (const EProcessError& e) {
+        // A logon that timed out (a profile that waits or prints without end) would cost its time again at every
+        // further start under that account.
         const auto* logon = dynamic_cast<const EUserProcessError*>(&e);
-        if (logon && IsLogonRefusal(logon->Code()))
+        if (logon && (IsLogonRefusal(logon->Code()) || logon->Code() == WinError::Timeout))
             FRefusedAccounts.insert(AccountOf(User));
         ErrText = SafeFormat(Tr("Error on starting Quorvane: %s"), e.Message());
         return false;

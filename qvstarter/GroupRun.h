@@ -176,5 +176,5 @@ private:
     TStarterSettings& FSettings;
     bool FRunning = false;
     int FStopSignal = 0;
-    QSet<QString> FRefusedAccounts; // whose logon failed in this run
+    QSet<QString> FRefusedAccounts; // whose logon failed or timed out in this run
 };

@@ -31,8 +31,8 @@ QString AccountName(const QString& User, const QString& Domain);
 // SplitCommandLine, never by a shell) as the account AccountName(User, Domain) with Password, in CurrentDir when
 // that is not empty, and returns its handle. The window's events are processed while the logon takes its time.
 // Raises EUserProcessError with the system's text for the failure, " (0x", the code in eight upper-case
-// hexadecimal digits and ")" (the text of 1326 for a wrong password or unknown account); when su is missing, or
-// the logon did not finish in time, the text says so. Password is the caller's to wipe; the copy made here is wiped
-// before this returns.
+// hexadecimal digits and ")" (the text of 1326 for a wrong password, of 1317 for an unknown account); when su is
+// missing, or the logon did not finish in time, the text says so. Password is the caller's to wipe; the copy made here
+// is wiped before this returns.
 TProcessHandle StartProcessAsUser(const QString& User, const QString& Domain, const QString& Password,
                                   const QString& CmdLine, const QString& CurrentDir);

@@ -59,10 +59,11 @@ if [ "$(id -u)" -eq 0 ]; then
     echo 'qvexpired:Qv-Expired-7' | chpasswd
     usermod --expiredate 1 qvexpired
     # qvother's login profile misbehaves for the tests of logons that never finish, and only for them: it prints
-    # without end for a program named .../qv-profile-floods-N and waits for one named .../qv-profile-hangs-N, N a
+    # without end for a program named .../qv-profile-floods-N, waits for one named .../qv-profile-hangs-N, and
+    # passes for the logon's start and takes the answer meant for it for one named .../qv-profile-fakes-N, N a
     # number unique to the test's run (tests/fakes/FakeUserProcess.h).
     profile="$(getent passwd qvother | cut -d: -f6)/.profile"
-    hooks='case $1 in */qv-profile-floods-*) yes "$1" ;; */qv-profile-hangs-*) sleep "2000.${1##*-}" & sleep "1000.${1##*-}" ;; esac # qv-test-hooks'
+    hooks='case $1 in */qv-profile-floods-*) yes "$1" ;; */qv-profile-hangs-*) sleep "2000.${1##*-}" & sleep "1000.${1##*-}" ;; */qv-profile-fakes-*) printf "\001QV-START\n"; read -r x ;; esac # qv-test-hooks'
     if ! grep -qxF -- "$hooks" "$profile" 2>/dev/null; then
         touch "$profile"
         sed -i '/# qv-test-hooks$/d' "$profile"

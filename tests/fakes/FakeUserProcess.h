@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QList>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <pwd.h>
 
 // An account with a password, one without any, and one that has expired (locked).
@@ -23,24 +24,27 @@ inline constexpr char NoPasswordTestUser[] = "qvnopass";
 inline constexpr char ExpiredTestUser[] = "qvexpired";
 inline constexpr char ExpiredTestPassword[] = "Qv-Expired-7";
 
-// A logon to OtherTestUser that its login profile never lets finish (scripts/test.sh writes the profile so): it
-// prints the program's name without end ("yes"), or waits ("sleep 1000.N", and "sleep 2000.N" in the background).
-// Program is the program to name in the logon, in Folder (it need not exist); Traces are the command lines of the
-// processes that the profile starts, the arguments separated by NUL. N is drawn anew in every run.
+// A logon to OtherTestUser whose login profile misbehaves (scripts/test.sh writes the profile so): it prints the
+// program's name without end ("yes"), or waits ("sleep 1000.N", and "sleep 2000.N" in the background), or passes
+// for the logon's script: it prints the script's request to start and reads the answer meant for the script.
+// Program is the program to name in the logon, in Folder (it need not exist, except for upFakes); Traces are the
+// command lines of the processes that the profile starts, the arguments separated by NUL. N is drawn anew in every
+// run.
 struct TUnendingProfile
 {
-    enum TKind { upFloods, upHangs };
+    enum TKind { upFloods, upHangs, upFakes };
 
     TUnendingProfile(TKind Kind, const QString& Folder)
     {
         const QString n = QString::number(QRandomGenerator::global()->generate());
-        Program = Folder + (Kind == upFloods ? "/qv-profile-floods-" : "/qv-profile-hangs-") + n;
+        const char* names[] = {"/qv-profile-floods-", "/qv-profile-hangs-", "/qv-profile-fakes-"};
+        Program = Folder + names[Kind] + n;
         const auto command = [](const char* Name, const QByteArray& Argument) {
             return QByteArray(Name) + '\0' + Argument;
         };
         if (Kind == upFloods)
             Traces = {command("yes", Program.toUtf8())};
-        else
+        else if (Kind == upHangs)
             Traces = {command("sleep", "1000." + n.toUtf8()), command("sleep", "2000." + n.toUtf8())};
     }
 
@@ -48,23 +52,31 @@ struct TUnendingProfile
     static bool Installed()
     {
         const passwd* entry = getpwnam(OtherTestUser);
-        return entry && Read(QFile::decodeName(entry->pw_dir) + "/.profile").contains("*/qv-profile-floods-*");
+        return entry && Read(QFile::decodeName(entry->pw_dir) + "/.profile").contains("*/qv-profile-fakes-*");
     }
 
-    // The command lines of the processes of Traces that still run after waiting for them to end as WaitFor does.
+    // The command lines (their start) of the processes of the logon that run now: those of Traces, and su and the
+    // account's shell, which name Program.
+    QStringList Processes() const
+    {
+        QStringList found;
+        QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+        while (procs.hasNext()) {
+            const QByteArray cmdline = Read(procs.next() + "/cmdline");
+            const bool traced = std::any_of(Traces.cbegin(), Traces.cend(),
+                                            [&](const QByteArray& Trace) { return cmdline.startsWith(Trace + '\0'); });
+            if (traced || cmdline.contains('\0' + Program.toUtf8() + '\0'))
+                found << QString::fromUtf8(QByteArray(cmdline).replace('\0', ' ').simplified().left(120));
+        }
+        return found;
+    }
+
+    // Processes() after waiting for them to end as WaitFor does.
     QStringList ProcessesLeft() const
     {
         QStringList left;
         WaitFor([&] {
-            left.clear();
-            QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-            while (procs.hasNext()) {
-                const QByteArray cmdline = Read(procs.next() + "/cmdline");
-                for (const QByteArray& trace : Traces) {
-                    if (cmdline.startsWith(trace + '\0'))
-                        left << QString::fromUtf8(QByteArray(cmdline).replace('\0', ' '));
-                }
-            }
+            left = Processes();
             return left.isEmpty();
         });
         return left;

@@ -6,14 +6,18 @@
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/FakeUserProcess.h"
 #include "tests/fakes/TestFiles.h"
+#include "tests/fakes/WaitFor.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -131,12 +135,12 @@ TEST_F(UserProcessTest, FailedLogonsStartNothing)
     const Case cases[] = {
         {OtherTestUser, "wrong", WinError::LogonFailure},
         {OtherTestUser, "", WinError::LogonFailure},
-        {"qv-no-such-user", OtherTestPassword, WinError::LogonFailure},
-        {NoPasswordTestUser, "", WinError::AccountRestriction},
+        {"qv-no-such-user", OtherTestPassword, WinError::NoSuchUser},
+        {NoPasswordTestUser, "", WinError::LogonNotGranted},
         {ExpiredTestUser, ExpiredTestPassword, WinError::AccountExpired},
     };
     for (const Case& c : cases) {
-        if (UidOf(c.user) == static_cast<uid_t>(-1) && c.code != WinError::LogonFailure) {
+        if (UidOf(c.user) == static_cast<uid_t>(-1) && c.code != WinError::NoSuchUser) {
             ADD_FAILURE() << c.user << " is missing although " << OtherTestUser << " exists";
             continue;
         }
@@ -175,6 +179,96 @@ TEST_F(UserProcessTest, UnendingProfileEndsWithTheLogonTimeOut)
         EXPECT_FALSE(handle.IsOpen());
         EXPECT_GT(idle, 0);
         EXPECT_EQ(profile.ProcessesLeft().join(u'\n').toStdString(), "") << profile.Program.toStdString();
+    }
+}
+
+// A profile that prints the script's request to start and reads the answer meant for the script neither starts
+// in the program's place nor holds the logon: the program still starts, runs, and its end ends the logon.
+TEST_F(UserProcessTest, ProfileThatPassesForTheScriptCannotTakeTheStart)
+{
+    ASSERT_TRUE(TUnendingProfile::Installed()) << "scripts/test.sh writes the test account's profile";
+    const TUnendingProfile profile(TUnendingProfile::upFakes, Dir.path());
+    WriteText(profile.Program, "#!/bin/sh\nid -un > \"$0.ran\"\n");
+    ASSERT_EQ(chmod(QFile::encodeName(profile.Program).constData(), 0755), 0);
+    TProcessHandle handle;
+    ASSERT_EQ(
+        TSuProcessStarter(QString(), 20000).Start(OtherTestUser, OtherTestPassword, {profile.Program}, {}, handle, {}),
+        0);
+    ASSERT_EQ(handle.Wait(20000), 0) << "the program, not a read of the script, ends the logon";
+    EXPECT_EQ(handle.ExitCode(), 0);
+    EXPECT_EQ(ReadText(profile.Program + ".ran"), QString(OtherTestUser) + "\n");
+    EXPECT_EQ(profile.ProcessesLeft().join(u'\n').toStdString(), "");
+}
+
+// This process ending during a logon (killed, ended, crashed) ends the logon too: neither su nor the account's
+// shell nor what its profile started stays behind.
+TEST_F(UserProcessTest, LogonEndsWithThisProcess)
+{
+    ASSERT_TRUE(TUnendingProfile::Installed()) << "scripts/test.sh writes the test account's profile";
+    for (const int sig : {SIGKILL, SIGTERM, SIGSEGV}) {
+        const TUnendingProfile profile(TUnendingProfile::upHangs, Dir.path());
+        const pid_t child = fork();
+        if (child == 0) {
+            // A crash ends this child as the system ends a program, without the sanitizer's report or a core.
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(SIGSEGV, SIG_DFL);
+            TProcessHandle handle;
+            TSuProcessStarter(QString(), 120000)
+                .Start(OtherTestUser, OtherTestPassword, {profile.Program}, {}, handle, {});
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(WaitFor([&] { return profile.Processes().filter("sleep 1000.").size() == 1; }))
+            << "the profile runs: " << sig;
+        ASSERT_EQ(kill(child, sig), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0) << sig;
+        EXPECT_EQ(profile.ProcessesLeft().join(u'\n').toStdString(), "") << sig;
+    }
+}
+
+// Run as root, su asks for no password: a prompt with echo off is then the profile's, and gets nothing. An
+// account without a login shell or unknown is refused before su runs (root's su would start our script in the
+// login shell's place). A su of the test's own stands in for root's: it asks nothing, and the "profile" it runs
+// before our script prompts with echo off and notes what it reads within two seconds.
+TEST(UserProcess, RootRunTypesNothingAndRefusesAccountsWithoutLoginShell)
+{
+    if (UidOf(OtherTestUser) == static_cast<uid_t>(-1))
+        GTEST_SKIP() << "the test accounts are missing: scripts/test.sh creates them when it runs as root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString su = dir.filePath("su");
+    WriteText(su, "#!/bin/sh\n"
+                  "d=${0%/*}; : > \"$d/su-ran\"\n"
+                  "while [ \"$1\" != -- ]; do [ \"$1\" = --command ] && { shift; script=$1; }; shift; done\n"
+                  "shift 2\n"
+                  "stty -echo -icanon min 0 time 20; printf 'Password: '; IFS= read -r typed\n"
+                  "printf '%s' \"$typed\" > \"$d/typed\"; stty echo icanon\n"
+                  "exec /bin/sh -c \"$script\" \"$@\"\n");
+    ASSERT_EQ(chmod(QFile::encodeName(su).constData(), 0755), 0);
+    const QString out = dir.filePath("out");
+    struct Case
+    {
+        const char* user;
+        int code;
+    };
+    for (const Case& c : {Case{OtherTestUser, 0}, Case{NoPasswordTestUser, WinError::LogonNotGranted},
+                          Case{"qv-no-such-user", WinError::NoSuchUser}}) {
+        QFile::remove(dir.filePath("su-ran"));
+        TProcessHandle handle;
+        EXPECT_EQ(TSuProcessStarter(su, 20000, false)
+                      .Start(c.user, OtherTestPassword, {"/bin/sh", "-c", ": > \"$1\"", "sh", out}, {}, handle, {}),
+                  c.code)
+            << c.user;
+        EXPECT_EQ(QFileInfo::exists(dir.filePath("su-ran")), c.code == 0) << c.user;
+        if (c.code != 0)
+            continue;
+        ASSERT_EQ(handle.Wait(20000), 0);
+        EXPECT_EQ(handle.ExitCode(), 0);
+        EXPECT_TRUE(QFileInfo::exists(out)) << "the program ran";
+        EXPECT_EQ(ReadBytes(dir.filePath("typed")), "") << "nothing typed at the profile's prompt";
     }
 }
 

@@ -266,8 +266,8 @@ TEST_F(GroupRunTest, StartAndEndFailures)
 }
 
 // After a failed logon nothing more starts under that account in the run, so that a wrong password costs one
-// failed logon, not one per task file; each file not started says why. A failure of the program started stops
-// nothing.
+// failed logon, and a logon that timed out its time once, not once per task file; each file not started says
+// why. A failure of the program started stops nothing.
 TEST_F(GroupRunTest, FailedLogonStartsNothingMoreUnderTheAccount)
 {
     TFakeMainProgramEnv fake(0, 0, 0, {});
@@ -282,6 +282,8 @@ TEST_F(GroupRunTest, FailedLogonStartsNothingMoreUnderTheAccount)
     const Case cases[] = {
         {WinError::LogonFailure, 1, "Authentication failure (0x0000052e)"},
         {WinError::AccountExpired, 1, "User account has expired (0x00000701)"},
+        {WinError::NoSuchUser, 1, "Unknown user (0x00000525)"},
+        {WinError::Timeout, 1, "The logon timed out: the account's login profile did not end in time."},
         {WinError::FileNotFound, 4, "No such file or directory (ENOENT)"},
     };
     for (const Case& c : cases) {
@@ -341,8 +343,8 @@ TEST_F(GroupRunTest, FailedLogonHoldsForTheWholeUnattendedRun)
 }
 
 // Through su with the test account of scripts/test.sh, whose login profile prints without end for this main
-// program: the unattended run ends the logon at its time-out, says so in its log, runs the next group, and
-// leaves no process of the logon behind.
+// program: the unattended run ends the logon at its time-out, says so in its log, does not try the account again
+// for a later group, runs the next group of another account, and leaves no process of the logon behind.
 TEST_F(GroupRunTest, UnendingLogonEndsAtItsTimeOut)
 {
     if (geteuid() == 0)
@@ -357,16 +359,20 @@ TEST_F(GroupRunTest, UnendingLogonEndsAtItsTimeOut)
     TTaskProperties& other = AddGroup("Other", {Task("a.buj")});
     other.User = OtherTestUser;
     other.SetPassword(OtherTestPassword);
+    const QString again = Task("again.buj");
+    AddGroup("Again", {again}).User = OtherTestUser;
     AddGroup("Mine", {Task("mine.buj")}).User.clear();
     TSuProcessStarter su(QString(), 3000);
     TScopedInstall<UserProcess> realSu(&su);
     TGroupRun run(Settings);
-    run.Options = ParseStarterArguments({"Other", "Mine", "/force", "/logmode:1"});
+    run.Options = ParseStarterArguments({"Other", "Again", "Mine", "/force", "/logmode:1"});
 
     EXPECT_EQ(run.CheckForce(), ssErrors);
     const QString error = "  *** Error on starting Quorvane: The logon timed out: the account's login profile did "
                           "not end in time.";
-    EXPECT_EQ(run.LogList.filter("***"), QStringList{error});
+    EXPECT_EQ(run.LogList.filter("***"),
+              (QStringList{error, "  *** Not started after the failed log in of user \"" + QString(OtherTestUser) +
+                                      "\" - Backup task: " + again}));
     EXPECT_TRUE(ReadFakeMainProgramRecord(Dir.filePath("record-mine.buj.txt")));
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(run.LogName())).contains(error + "\n"));
     EXPECT_EQ(profile.ProcessesLeft().join(u'\n').toStdString(), "");
