@@ -7,8 +7,8 @@
 // (one that starts or ends with a blank or a control character, or holds a control character anywhere), and a
 // name that starts with a double quote, is therefore stored in double quotes, with "\\" for a backslash, "\""
 // for a double quote and the control characters written as VisibleName writes them ("\t", "\n", "\r", "\xNN",
-// "\u2028"). Every other name is stored as it stands, as earlier versions stored every name, so their files read
-// as before. A value in double quotes is read as a stored name only when its escapes are complete and it gives a
+// "\u2028", "\u202E"). Every other name is stored as it stands, as earlier versions stored every name, so their files
+// read as before. A value in double quotes is read as a stored name only when its escapes are complete and it gives a
 // name that needed them; any other value is the name as it stands.
 
 #include <QString>

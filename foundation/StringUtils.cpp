@@ -432,8 +432,11 @@ bool IsOptionArgument(const QString& Arg, const QStringList& Keywords)
 
 QString VisibleName(const QString& Name)
 {
+    // Direction marks and zero-width characters change how the rest of a line reads ("rlo\u202Egnp.exe" shows
+    // as "rloexe.png") or hide in it, so they are written as escapes too.
     const auto isControl = [](char16_t c) {
-        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x200B && c <= 0x200F) ||
+               (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
     };
     QString text;
     text.reserve(Name.size());

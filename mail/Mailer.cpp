@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/LocaleDates.h"
+#include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/FolderFiles.h"
@@ -219,7 +220,10 @@ TmMailer::TReply TmMailer::ReadReply(QSslSocket& Socket)
             if (wait.Ms <= 0 || !Socket.waitForReadyRead(wait.Ms))
                 throw ESmtpError(WaitFailure(Socket, wait));
         }
-        const QString line = QString::fromUtf8(raw).trimmed();
+        // The server's text goes on into the protocol log, the errors and from there into the run's log and onto
+        // standard error: its control characters and direction marks are written visibly, so that it stays one
+        // line and cannot pass for a line of ours.
+        const QString line = VisibleName(QString::fromUtf8(raw).trimmed());
         Log(QStringLiteral("Recv"), line);
         bool ok = false;
         const int code = line.left(3).toInt(&ok);

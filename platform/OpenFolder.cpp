@@ -6,6 +6,7 @@
 #include "platform/WinErrors.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -72,6 +73,22 @@ bool ValidName(const QString& Name)
     return !Name.isEmpty() && Name != QLatin1String(".") && Name != QLatin1String("..") && !Name.contains(u'/');
 }
 
+// Enters the folder Name of the open folder Parent that a walk listed as Listed: the seam is told (Path names it),
+// and the folder opened from Parent without following a link (into Folder, its status into Opened) counts only
+// when it is the one that was listed. 0, 681 for a link, 267 for another entry, 32 for another folder, else the
+// system's code; Folder is open (and the caller's to close) even when it was another folder.
+int EnterListed(int Parent, const QByteArray& Name, const struct stat& Listed, const QString& Path, int& Folder,
+                struct stat& Opened)
+{
+    TOpenFolder::TRemoveSteps::Tell(Path);
+    int rc = OpenChild(Parent, Name, Folder);
+    if (rc == WinError::Success && ::fstat(Folder, &Opened) != 0)
+        rc = LastWinError();
+    else if (rc == WinError::Success && !SameFile(Listed, Opened))
+        rc = WinError::SharingViolation;
+    return rc;
+}
+
 // Removes the entry Name of the open folder Parent as TOpenFolder::RemoveTree does; Path names it for the seam.
 void RemoveEntry(int Parent, const QByteArray& Name, const QString& Path, TOpenFolder::TRemoveCounts& Counts)
 {
@@ -90,14 +107,9 @@ void RemoveEntry(int Parent, const QByteArray& Name, const QString& Path, TOpenF
             fail(LastWinError());
         return;
     }
-    TOpenFolder::TRemoveSteps::Tell(Path);
     int folder = -1;
-    int rc = OpenChild(Parent, Name, folder);
     struct stat opened;
-    if (rc == WinError::Success && ::fstat(folder, &opened) != 0)
-        rc = LastWinError();
-    else if (rc == WinError::Success && !SameFile(listed, opened))
-        rc = WinError::SharingViolation;
+    int rc = EnterListed(Parent, Name, listed, Path, folder, opened);
     const unsigned errors = Counts.Errors;
     if (rc == WinError::Success) {
         // Entries can only be listed and removed in a folder that its owner may read and write.
@@ -236,6 +248,59 @@ bool TOpenFolder::IsOwn() const
     return ::fstat(FHandle, &status) == 0 && status.st_uid == ::geteuid();
 }
 
+int TOpenFolder::CheckPrivate(QString& Failed) const
+{
+    Failed.clear();
+    const uid_t self = ::geteuid();
+    struct stat status;
+    if (::fstat(FHandle, &status) != 0)
+        return LastWinError();
+    if (status.st_uid != self || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        Failed = FPath;
+        return WinError::AccessDenied;
+    }
+    // Up through "..": the folders that hold this one now, whatever names led here.
+    int current = ::fcntl(FHandle, F_DUPFD_CLOEXEC, 0);
+    if (current < 0)
+        return LastWinError();
+    int rc = WinError::Success;
+    // A bound against a loop of mounts; no tree is that deep.
+    for (int depth = 0; depth < 4096; ++depth) {
+        const int parent = ::openat(current, "..", FolderFlags);
+        struct stat above;
+        if (parent < 0 || ::fstat(parent, &above) != 0) {
+            rc = LastWinError();
+            FileHandles::Close(parent);
+            break;
+        }
+        if (SameFile(above, status)) {
+            ::close(parent);
+            break;
+        }
+        const bool owned = above.st_uid == self || above.st_uid == 0;
+        const bool othersWrite = (above.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (above.st_mode & S_ISVTX) == 0;
+        ::close(current);
+        current = parent;
+        status = above;
+        if (!owned || othersWrite) {
+            const QString real = QFileInfo(FileHandles::UnnamedFileName(current)).symLinkTarget();
+            Failed = real.isEmpty() ? FPath + QStringLiteral("/..") : real;
+            rc = WinError::AccessDenied;
+            break;
+        }
+    }
+    FileHandles::Close(current);
+    return rc;
+}
+
+int TOpenFolder::KeepPermissionBits(uint32_t Bits) const
+{
+    struct stat status;
+    if (::fstat(FHandle, &status) != 0)
+        return LastWinError();
+    return FileHandles::SetPermissionBits(FHandle, status.st_mode & Bits);
+}
+
 int TOpenFolder::RemoveTree(const QString& Name, TRemoveCounts& Counts) const
 {
     if (!ValidName(Name)) {
@@ -246,6 +311,31 @@ int TOpenFolder::RemoveTree(const QString& Name, TRemoveCounts& Counts) const
         RemoveEntry(FHandle, NativePath(Name), PathOf(Name), Counts);
     }
     return Counts.FirstError;
+}
+
+int TOpenFolder::EnterFolder(const QString& Name, TPtr& Folder) const
+{
+    Folder.reset();
+    if (!ValidName(Name))
+        return WinError::InvalidName;
+    const QByteArray native = NativePath(Name);
+    struct stat listed;
+    if (::fstatat(FHandle, native.constData(), &listed, AT_SYMLINK_NOFOLLOW) != 0)
+        return LastWinError();
+    if (S_ISLNK(listed.st_mode))
+        return WinError::StoppedOnSymlink;
+    if (!S_ISDIR(listed.st_mode))
+        return WinError::Directory;
+    int handle = -1;
+    struct stat opened;
+    if (const int rc = EnterListed(FHandle, native, listed, PathOf(Name), handle, opened); rc != WinError::Success) {
+        FileHandles::Close(handle);
+        return rc;
+    }
+    QList<QByteArray> names = FNames;
+    names.append(native);
+    Folder.reset(new TOpenFolder(handle, PathOf(Name), FRoot != nullptr ? FRoot : shared_from_this(), names));
+    return WinError::Success;
 }
 
 QString TOpenFolder::PathOf(const QString& Name) const

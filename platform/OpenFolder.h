@@ -60,6 +60,13 @@ public:
     // As OpenBelow, with Path the names separated by "/"; an empty Path is this folder.
     int OpenPath(const QString& Path, bool Create, TPtr& Folder, QString& Failed, const TAccessOf& AccessOf = {}) const;
 
+    // Opens the folder Name of this folder into Folder as a walk of the tree enters one that it listed (RemoveTree,
+    // a copy of the tree): the entry is looked at without following a link, the seam is told (TRemoveSteps), and
+    // the folder opened from this one, never through a link, is taken only when it is the one looked at (device
+    // and inode). 0; 681 for a link, 267 for another entry, 32 (sharing violation) for a folder swapped meanwhile,
+    // 123 for "." or "..", else the system's code.
+    int EnterFolder(const QString& Name, TPtr& Folder) const;
+
     // Whether the names from the root still lead to this folder without a link: 0; 681 with Failed naming a link
     // on the way; 32 (sharing violation) with Failed naming a folder that is another one by now; 2 (not
     // found) when one is gone.
@@ -67,6 +74,15 @@ public:
 
     // Whether the folder belongs to the user the process runs as (false when that cannot be told).
     bool IsOwn() const;
+    // Whether only the user the process runs as (and the administrator) can change what the folder holds or take
+    // it away: 0 when the folder is the user's and neither its group nor others may write in it, and every folder
+    // on its way up to the root ("..", whatever names led here) belongs to the user or the administrator and lets
+    // no one else write in it, or has the sticky bit, which keeps others from renaming what is not theirs. 5 (access
+    // denied) with Failed naming the first folder that fails (this one, or one above it), else the system's code.
+    int CheckPrivate(QString& Failed) const;
+    // Takes from the folder every read, write and execute bit that Bits lacks, and its set-id and sticky bits; it
+    // gains none.
+    int KeepPermissionBits(uint32_t Bits) const;
 
     // The path of the folder as opened, for texts only.
     const QString& Path() const { return FPath; }
@@ -112,9 +128,9 @@ public:
     // outside Name is touched. A folder that denies its owner reading or writing is opened up for its owner first.
     int RemoveTree(const QString& Name, TRemoveCounts& Counts) const;
 
-    // Told by a recursive removal of each folder it found in a listing, just before it enters it; tests play another
-    // process there. Installed as the suite's other seams are: Install puts Steps in place (nullptr: none) and
-    // returns the one it replaces.
+    // Told by a walk of a tree (a recursive removal, EnterFolder) of each folder it found in a listing, just before
+    // it enters it; tests play another process there. Installed as the suite's other seams are: Install puts Steps in
+    // place (nullptr: none) and returns the one it replaces.
     class TRemoveSteps
     {
     public:

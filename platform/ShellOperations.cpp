@@ -102,15 +102,22 @@ QString TempNameFor(const QString& Name)
     return u'.' + Name + u'.' + QString::number(QRandomGenerator::global()->generate64(), 16);
 }
 
-// Copies one regular file into a temporary file beside the entry Name of the open folder Dest and renames it to
-// Name only when it is complete (and, with Verify, equal to the source), so an existing Name is never left half
-// written. A folder that is no longer where it was opened takes no copy.
-int CopyFile(const QString& Source, const TOpenFolder& Dest, const QString& Name, const struct stat& St, bool Verify,
-             TCopyCount* Count)
+// Copies the regular file Name of the open folder From into a temporary file beside the entry Name of the open
+// folder Dest and renames it to Name only when it is complete (and, with Verify, equal to the source), so an
+// existing Name is never left half written. The source is opened without following a link and read only when it
+// is a regular file; the copy takes the bits and times of what was opened. A folder that is no longer where it was
+// opened takes no copy.
+int CopyFile(const TOpenFolder& From, const TOpenFolder& Dest, const QString& Name, bool Verify, TCopyCount* Count)
 {
-    const int in = ::open(NativePath(Source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return LastWinError();
+    int in = -1;
+    if (const int error = From.OpenRegular(Name, in))
+        return error;
+    struct stat st;
+    if (::fstat(in, &st) != 0) {
+        const int error = LastWinError();
+        ::close(in);
+        return error;
+    }
     QString temp;
     int out = -1;
     int error = WinError::AlreadyExists;
@@ -140,14 +147,14 @@ int CopyFile(const QString& Source, const TOpenFolder& Dest, const QString& Name
     // Never more readers than the source has: a copy in a folder of another group gets no more for its group.
     uint32_t bits = 0;
     if (error == 0)
-        error = FileHandles::AdoptPermissionBits(St.st_mode, St.st_gid, out, bits);
+        error = FileHandles::AdoptPermissionBits(st.st_mode, st.st_gid, out, bits);
     if (error == 0)
         error = FileHandles::SetPermissionBits(out, bits);
     if (error == 0 && ::fsync(out) != 0)
         error = LastWinError();
     if (error == 0 && Verify)
         error = CompareContents(in, out);
-    const timespec times[2] = {St.st_atim, St.st_mtim};
+    const timespec times[2] = {st.st_atim, st.st_mtim};
     if (error == 0 && ::futimens(out, times) != 0)
         error = LastWinError();
     if (::close(out) != 0 && error == 0)
@@ -163,10 +170,12 @@ int CopyFile(const QString& Source, const TOpenFolder& Dest, const QString& Name
     return error;
 }
 
-int CopySymlink(const QString& Source, const TOpenFolder& Dest, const QString& Name)
+// Copies the symbolic link Name of the open folder From as a link.
+int CopySymlink(const TOpenFolder& From, const TOpenFolder& Dest, const QString& Name)
 {
     QByteArray target(PATH_MAX, Qt::Uninitialized);
-    const ssize_t n = ::readlink(NativePath(Source).constData(), target.data(), static_cast<size_t>(target.size()));
+    const ssize_t n =
+        ::readlinkat(From.Handle(), NativePath(Name).constData(), target.data(), static_cast<size_t>(target.size()));
     if (n < 0)
         return LastWinError();
     target.truncate(n);
@@ -179,35 +188,43 @@ int CopySymlink(const QString& Source, const TOpenFolder& Dest, const QString& N
                                                                                              : LastWinError();
 }
 
-// Copies Source to the entry Name of the open folder Dest; a folder is merged into a folder of that name, never
-// into one reached through a link.
-int CopyTree(const QString& Source, const TOpenFolder& Dest, const QString& Name, bool Verify,
-             TCopyCount* Count = nullptr)
+// Copies the entry Name of the open folder From to the entry DestName of the open folder Dest; a folder is merged
+// into a folder of that name, never into one reached through a link. The source is read through open folders as
+// the recursive removal walks them (TOpenFolder::EnterFolder): a folder swapped for a link, or for another folder,
+// after it was listed is not entered, and the copy fails.
+int CopyTree(const TOpenFolder& From, const QString& Name, const TOpenFolder& Dest, const QString& DestName,
+             bool Verify, TCopyCount* Count = nullptr)
 {
-    struct stat st;
-    if (const int error = Lstat(Source, st))
+    TEntryKind source = TEntryKind::Missing;
+    if (const int error = From.Kind(Name, source))
         return error;
-    if (S_ISREG(st.st_mode))
-        return CopyFile(Source, Dest, Name, st, Verify, Count);
-    if (S_ISLNK(st.st_mode))
-        return CopySymlink(Source, Dest, Name);
-    if (!S_ISDIR(st.st_mode))
+    if (source == TEntryKind::Regular)
+        return CopyFile(From, Dest, Name, Verify, Count);
+    if (source == TEntryKind::Link)
+        return CopySymlink(From, Dest, Name);
+    if (source != TEntryKind::Directory)
         return WinError::NotSupported;
+    TOpenFolder::TPtr sourceFolder;
+    if (const int error = From.EnterFolder(Name, sourceFolder))
+        return error;
+    struct stat st;
+    if (::fstat(sourceFolder->Handle(), &st) != 0)
+        return LastWinError();
 
     TEntryKind kind = TEntryKind::Missing;
-    (void)Dest.Kind(Name, kind);
+    (void)Dest.Kind(DestName, kind);
     const bool created = kind == TEntryKind::Missing;
-    if (created && ::mkdirat(Dest.Handle(), NativePath(Name).constData(), 0700) != 0)
+    if (created && ::mkdirat(Dest.Handle(), NativePath(DestName).constData(), 0700) != 0)
         return LastWinError();
     TOpenFolder::TPtr folder;
     QString failed;
-    if (const int error = Dest.OpenBelow({Name}, false, folder, failed))
+    if (const int error = Dest.OpenBelow({DestName}, false, folder, failed))
         return error == WinError::Directory ? WinError::AlreadyExists : error;
     QStringList names;
-    if (const int error = FolderListing::ReadNames(Source, names))
+    if (const int error = sourceFolder->ReadNames(names))
         return error;
     for (const QString& name : names) {
-        if (const int error = CopyTree(Child(Source, name), *folder, name, Verify, Count))
+        if (const int error = CopyTree(*sourceFolder, name, *folder, name, Verify, Count))
             return error;
     }
     if (created) {
@@ -227,14 +244,18 @@ int CopyTree(const QString& Source, const TOpenFolder& Dest, const QString& Name
     return WinError::Success;
 }
 
-// Copies Source to the full name Dest, whose folder is taken as named.
+// Copies Source to the full name Dest; the folders that hold them are taken as named.
 int CopyTreeTo(const QString& Source, const QString& Dest, bool Verify, TCopyCount* Count = nullptr)
 {
+    const QFileInfo source(QDir::cleanPath(Source));
     const QFileInfo dest(Dest);
+    TOpenFolder::TPtr from;
+    if (const int error = TOpenFolder::OpenRoot(source.path(), false, from))
+        return error;
     TOpenFolder::TPtr folder;
     if (const int error = TOpenFolder::OpenRoot(dest.absolutePath(), false, folder))
         return error;
-    return CopyTree(Source, *folder, dest.fileName(), Verify, Count);
+    return CopyTree(*from, source.fileName(), *folder, dest.fileName(), Verify, Count);
 }
 
 // Removes the item Path with all it holds from its open folder (TOpenFolder::RemoveTree), adding to Counts; the
@@ -318,12 +339,15 @@ int CopyItem(const QString& Source, const QString& Dest)
 
 int CopyFolderVerified(const QString& Source, const TOpenFolder& Dest, const TCopyProgress& Progress)
 {
+    TOpenFolder::TPtr from;
+    if (const int error = TOpenFolder::OpenRoot(Source, false, from))
+        return error;
     QStringList names;
-    if (const int error = FolderListing::ReadNames(Source, names))
+    if (const int error = from->ReadNames(names))
         return error;
     TCopyCount count{Progress};
     for (const QString& name : names) {
-        if (const int error = CopyTree(Child(Source, name), Dest, name, true, &count))
+        if (const int error = CopyTree(*from, name, Dest, name, true, &count))
             return error;
     }
     return WinError::Success;

@@ -29,7 +29,10 @@ using TCopyProgress = std::function<bool(qint64 Bytes)>;
 
 // Copies what the folder Source holds into the open folder Dest as CopyItem does, and compares every file with
 // its source before it gets its name. Below Dest no name is followed through a link, and a folder that is
-// swapped for one meanwhile takes no more copies (platform/OpenFolder.h). Progress (when given) follows the
+// swapped for one meanwhile takes no more copies (platform/OpenFolder.h). Below Source the same holds for what is
+// read: each folder is entered from its open parent only when it is the folder that was listed, never through a
+// link (TOpenFolder::EnterFolder), and only regular files are read; a folder swapped meanwhile fails the copy
+// (681 or 32) instead of copying what another user's folder holds. Progress (when given) follows the
 // bytes; when it returns false the copy stops with Cancelled. What was copied before a failure or a stop stays
 // in Dest.
 int CopyFolderVerified(const QString& Source, const TOpenFolder& Dest, const TCopyProgress& Progress);

@@ -8,6 +8,7 @@
 #include "foundation/ProgramInfo.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/ShowMessageDlg.h"
+#include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinApiUtils.h"
@@ -103,7 +104,7 @@ bool TBackupRun::CheckProfile(bool AcceptVanished)
         return false;
     }
     if (Profiles.NotInList(MailProfile)) {
-        ReportError(SafeFormat(Tr("Profile \"%s\" not found!"), Profiles.GetProfileName(MailProfile)));
+        ReportError(SafeFormat(Tr("Profile \"%s\" not found!"), VisibleName(Profiles.GetProfileName(MailProfile))));
         return false;
     }
     Job.ProfileDir = Profiles.GetFullPath(MailProfile);
@@ -229,12 +230,12 @@ std::optional<int> TBackupRun::CheckForce()
         return status;
     const QString vanished = Profiles.VanishedDir(MailProfile);
     if (Profiles.NotInList(MailProfile) && vanished.isEmpty()) {
-        ReportError(SafeFormat(Tr("Profile \"%s\" not found!"), Profiles.GetProfileName(MailProfile)));
+        ReportError(SafeFormat(Tr("Profile \"%s\" not found!"), VisibleName(Profiles.GetProfileName(MailProfile))));
         return usUnknownProfile;
     }
     Job.ProfileDir = Profiles.IsInList(MailProfile) ? Profiles.GetFullPath(MailProfile) : vanished;
     if (!QFileInfo(Job.ProfileDir).isDir()) {
-        ReportError(SafeFormat(Tr("Profile directory not found: \"%s\""), Job.ProfileDir));
+        ReportError(SafeFormat(Tr("Profile directory not found: \"%s\""), VisibleName(Job.ProfileDir)));
         return usProfileDirGone;
     }
     const QString jobFile = JobFileName();

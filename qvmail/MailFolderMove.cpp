@@ -54,6 +54,17 @@ int RunInWorker(const std::function<int()>& Work, const std::function<void()>& T
     return result;
 }
 
+// The access the target gets: the profile folder Source's, never letting its group or others write; without it,
+// the owner's alone.
+TOpenFolder::TAccess TargetAccess(const QString& Source)
+{
+    TOpenFolder::TAccess access{0700, 0};
+    if (TOpenFolder::ReadAccess(Source, access) != WinError::Success)
+        access = {0700, 0};
+    access.Bits &= ~07022u; // no group or others' write, no set-id or sticky bit
+    return access;
+}
+
 // Opens the folder Target into Dest; one that was not there (Existed) is made as private as the profile's folder
 // Source. Its missing parents are made as any new folder is.
 int OpenTarget(const QString& Source, const QString& Target, bool Existed, TOpenFolder::TPtr& Dest)
@@ -64,11 +75,40 @@ int OpenTarget(const QString& Source, const QString& Target, bool Existed, TOpen
     TOpenFolder::TPtr parent;
     if (const int rc = TOpenFolder::OpenRoot(info.path(), true, parent); rc != WinError::Success)
         return rc;
-    TOpenFolder::TAccess access;
-    const bool known = TOpenFolder::ReadAccess(Source, access) == WinError::Success;
+    const TOpenFolder::TAccess access = TargetAccess(Source);
     QString failed;
-    return parent->OpenBelow({info.fileName()}, true, Dest, failed,
-                             [&](qsizetype) { return known ? std::optional(access) : std::nullopt; });
+    return parent->OpenBelow({info.fileName()}, true, Dest, failed, [&](qsizetype) { return std::optional(access); });
+}
+
+// Why the open target Dest cannot take the profile, empty when it can: only its owner may change what it holds or
+// take it away. An existing target (Existed), the user's own and empty, is made as private as the profile Source
+// first (it loses what the profile's folder does not allow, and gains nothing); one that holds something by then
+// was filled meanwhile.
+QString PrivateTargetRefusal(const QString& Source, const QString& Target, bool Existed, const TOpenFolder& Dest)
+{
+    QString failed;
+    int rc = Dest.CheckPrivate(failed);
+    // A target below a folder that others may write is refused as it is.
+    if (Existed && (rc == WinError::Success || (rc == WinError::AccessDenied && failed == Dest.Path()))) {
+        if (const int error = Dest.KeepPermissionBits(TargetAccess(Source).Bits); error != WinError::Success)
+            return SafeFormat(Tr("The directory \"%s\" cannot be made private: %s"), Target, SystemErrorMsg(error));
+        QStringList names;
+        if (Dest.ReadNames(names) != WinError::Success || !names.isEmpty())
+            return SafeFormat(Tr("The selected directory \"%s\" is not empty!"), Target);
+        rc = Dest.CheckPrivate(failed);
+    }
+    if (rc == WinError::Success)
+        return QString();
+    if (rc != WinError::AccessDenied)
+        return SafeFormat(Tr("Could not create directory:\r\n\"%s\""), Target) + QStringLiteral("\r\n") +
+               SystemErrorMsg(rc);
+    if (failed == Dest.Path())
+        return SafeFormat(Tr("Other users may write in the directory \"%s\" and could read or change the mail data "
+                             "in it.\r\nPlease select a directory of your own."),
+                          Target);
+    return SafeFormat(Tr("The directory \"%s\" lies in \"%s\", where other users could rename it away and put a "
+                         "directory of theirs in its place.\r\nPlease select a directory of your own."),
+                      Target, failed);
 }
 
 // Why the folder Target of another user takes no mail: its owner could read the mail copied there, or replace it.
@@ -163,6 +203,14 @@ bool TMailFolderMove::MoveTo(const QString& Target)
     // Checked again on the folder opened, whatever was at that name before.
     if (!dest->IsOwn()) {
         FRun.ReportError(ForeignFolderText(target));
+        return false;
+    }
+    if (const QString refusal = PrivateTargetRefusal(source, target, existed, *dest); !refusal.isEmpty()) {
+        // The folder made is still empty: removed as such, it can be nothing else (not even a link put there).
+        dest.reset();
+        if (!existed)
+            QDir().rmdir(target);
+        FRun.ReportError(refusal);
         return false;
     }
     // The copy goes from the open target, and the target is as it was before.

@@ -178,8 +178,9 @@ QString DateTimeText(const QDateTime& DateTime)
 // The text of a failed copy: the system's text behind it, else the copy code's own.
 QString CopyFailureText(const TWinCopyThread& Thread)
 {
+    // The system's text may be the device's own.
     return Thread.SysErrorMsg().isEmpty() ? CopyErrorText(static_cast<uint32_t>(Thread.ErrorCode()))
-                                          : Thread.SysErrorMsg();
+                                          : VisibleName(Thread.SysErrorMsg());
 }
 
 QString NoAnswerText(int Timeout)
@@ -361,7 +362,7 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
         WaitForCopies(0);
         // A failing device call ends the run with its message in the log, never in a box.
         const auto* error = dynamic_cast<const EQvError*>(&e);
-        AddLogLine(ErrorLine(error != nullptr ? error->Message() : QString::fromLocal8Bit(e.what())), 0);
+        AddLogLine(ErrorLine(VisibleName(error != nullptr ? error->Message() : QString::fromLocal8Bit(e.what()))), 0);
         FResult.Stopped = true;
     }
     FDestRoot.reset();

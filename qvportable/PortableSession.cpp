@@ -11,13 +11,14 @@ namespace QvPortable {
 
 namespace {
 
-// A message of several lines as one log line.
+// A message of several lines as one log line. It may carry a device's or the system's texts: what else could
+// end the line or turn its direction is written visibly.
 QString OneLine(const QString& Text)
 {
     QString line = Text;
     line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     line.replace(u'\n', u' ');
-    return line;
+    return VisibleName(line);
 }
 
 } // namespace
@@ -119,7 +120,7 @@ TPortableDevice* TPortableSession::SelectDevice(int Index)
     if (!device)
         return nullptr;
     FDevice = device;
-    AddLogLine(Tr("Selected: ") + device->DeviceName(), 2);
+    AddLogLine(Tr("Selected: ") + VisibleName(device->DeviceName()), 2);
     ReadDeviceTree(true);
     return device;
 }
@@ -154,8 +155,8 @@ void TPortableSession::ReadDeviceTree(bool ListErrors)
     AddLogLine(QStringLiteral("* ") + Tr("Errors occurred when reading the directory structure") + u':', 0);
     for (int i = 0; i < errors.Count(); ++i) {
         const TPortableDeviceObject* object = content->GetObjectByID(errors.ObjectId(i));
-        AddLogLine(SafeFormat(Tr("Object \"%s\" (%s): %s"), errors.ObjectId(i),
-                              object ? object->DisplayName() : QString(),
+        AddLogLine(SafeFormat(Tr("Object \"%s\" (%s): %s"), VisibleName(errors.ObjectId(i)),
+                              object ? VisibleName(object->DisplayName()) : QString(),
                               SystemErrorMsg(static_cast<int32_t>(errors.GetErrorCode(i)))),
                    4);
     }
@@ -168,7 +169,7 @@ bool TPortableSession::OpenTaskDevice(const QString& DeviceName)
     if (!device)
         return false;
     FDevice = device;
-    AddLogLine(Tr("Selected: ") + device->DeviceName(), 2);
+    AddLogLine(Tr("Selected: ") + VisibleName(device->DeviceName()), 2);
     ReadDeviceTree(false);
     // A device that shows nothing but itself (a locked phone) is not ready yet.
     if (device->Content()->ObjectCount() > 1)

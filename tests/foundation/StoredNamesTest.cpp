@@ -36,6 +36,7 @@ const TNameCase NameCases[] = {
     {QStringLiteral("\"quoted\""), QStringLiteral("\"\\\"quoted\\\"\"")},
     {QStringLiteral(" back\\slash\""), QStringLiteral("\" back\\\\slash\\\"\"")},
     {QStringView(u"sep\u2028").toString(), QStringLiteral("\"sep\\u2028\"")},
+    {QStringView(u"rlo\u202Egnp.exe").toString(), QStringLiteral("\"rlo\\u202Egnp.exe\"")},
 };
 
 } // namespace

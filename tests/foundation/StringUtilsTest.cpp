@@ -421,7 +421,8 @@ TEST(StringUtils, IsOptionArgument)
     EXPECT_FALSE(IsOptionArgument(U("/"), QStringList()));
 }
 
-// A name in a log stays on its line: no character of it can end the line or start another.
+// A name in a log stays on its line: no character of it can end the line or start another, nor turn the
+// direction of what follows or hide in it.
 TEST(StringUtils, VisibleNameWritesControlCharactersVisibly)
 {
     struct Case
@@ -440,6 +441,13 @@ TEST(StringUtils, VisibleNameWritesControlCharactersVisibly)
         {QStringView(u"nel\u0085").toString(), "nel\\x85"},
         {QStringView(u"sep\u2028para\u2029").toString(), "sep\\u2028para\\u2029"},
         {U("back\\slash \"quoted\""), "back\\slash \"quoted\""},
+        {QStringView(u"rlo\u202Egnp.exe").toString(), "rlo\\u202Egnp.exe"},
+        {QStringView(u"lre\u202Alle\u202Bpdf\u202Clro\u202D").toString(), "lre\\u202Alle\\u202Bpdf\\u202Clro\\u202D"},
+        {QStringView(u"lri\u2066rli\u2067fsi\u2068pdi\u2069").toString(), "lri\\u2066rli\\u2067fsi\\u2068pdi\\u2069"},
+        {QStringView(u"lrm\u200Erlm\u200F").toString(), "lrm\\u200Erlm\\u200F"},
+        {QStringView(u"zw\u200Bsp\u200Cnj\u200Dj\u2060wj\uFEFFbom").toString(),
+         "zw\\u200Bsp\\u200Cnj\\u200Dj\\u2060wj\\uFEFFbom"},
+        {U("\\\\?\\usb#vid_04e8\\{6ac27878}"), "\\\\?\\usb#vid_04e8\\{6ac27878}"},
         {U("Größe.jpg"), "Größe.jpg"},
     };
     for (const Case& c : cases) {
@@ -447,5 +455,6 @@ TEST(StringUtils, VisibleNameWritesControlCharactersVisibly)
         EXPECT_EQ(visible.toStdString(), c.Expected);
         for (const QChar ch : visible)
             EXPECT_TRUE(ch.unicode() >= 0x20 && !(ch.unicode() >= 0x7F && ch.unicode() <= 0x9F)) << c.Expected;
+        EXPECT_EQ(VisibleName(visible), visible) << "written visibly once more, it stays as it is: " << c.Expected;
     }
 }

@@ -542,6 +542,70 @@ TEST_F(MailerLocalTest, StallingOrFloodingServerEndsTheSession)
     }
 }
 
+// A server's text goes on into the errors and the protocol log, and from there into a program's log and onto
+// standard error: its control characters and direction marks are written visibly, so that it stays one line and
+// cannot forge a line of the log (here a run's end line, wiped and moved up by terminal codes).
+TEST_F(MailerLocalTest, ServerTextsWithControlCharactersStayOneVisibleLine)
+{
+    const QByteArray forged = QByteArray("refused\r  ==> End: 01.01.2000 00:00:00\x1b[2K\x1b[1A\x0b") +
+                              QByteArray("forged\0nul", 10) + QByteArray("\u202Egnp.exe");
+    const std::string shown =
+        "refused\\r  ==> End: 01.01.2000 00:00:00\\x1B[2K\\x1B[1A\\x0Bforged\\x00nul\\u202Egnp.exe";
+    struct Case
+    {
+        const char* Step;
+        QByteArray Reply; // to the greeting, or to MAIL FROM after a proper greeting
+        std::string Error;
+    };
+    const Case cases[] = {
+        {"greeting", "554 " + forged, shown},
+        {"MAIL FROM", "550 " + forged, shown},
+        {"no reply code", "\x1b]0;" + forged, "Invalid reply from the server: \\x1B]0;" + shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Step);
+        TScriptedSmtpServer server([&](TScriptedSmtpServer& S, QSslSocket& P) {
+            if (QByteArray(c.Step) != "MAIL FROM") {
+                S.Send(P, c.Reply + "\r\n");
+                return;
+            }
+            if (!S.Send(P, "220 ready\r\n"))
+                return;
+            while (const std::optional<QByteArray> line = S.ReadLine(P))
+                if (!S.Send(P, line->startsWith("MAIL FROM") ? c.Reply + "\r\n" : "250 ok\r\n"))
+                    return;
+        });
+        const quint16 port = server.Start();
+        ASSERT_NE(port, 0);
+        const QString protocol = Temp.filePath(QString::fromLatin1(c.Step) + ".log");
+        TmMailer mailer;
+        mailer.SetHost("127.0.0.1");
+        mailer.SetPort(port);
+        mailer.SetFrom("sender@example.org");
+        mailer.SetRecipients({"rcpt@example.org"});
+        mailer.SetLogname(protocol);
+        mailer.SetWriteLogFile(true);
+
+        EXPECT_FALSE(mailer.Send());
+        EXPECT_TRUE(server.Finish());
+        ASSERT_EQ(mailer.ErrorList().size(), 1);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrType, seSmtp);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrMsg.toStdString(), c.Error);
+        // Each line of the protocol log is one of ours, begun by its kind; none holds a control character.
+        const QByteArray log = ReadBytes(protocol);
+        for (const QByteArray& line : log.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            EXPECT_TRUE(line.startsWith("Sent ") || line.startsWith("Recv ") || line.startsWith("Stat ") ||
+                        line.startsWith("Error "))
+                << line.constData();
+            EXPECT_FALSE(std::any_of(line.begin(), line.end(), [](char ch) { return uchar(ch) < 0x20; }))
+                << line.constData();
+        }
+        EXPECT_TRUE(log.contains(QByteArray::fromStdString(c.Error))) << log.constData();
+    }
+}
+
 // A server that floods replies while a large message goes to it fills no more than the system's socket buffers:
 // the mailer takes in no more than one reply line meanwhile, and the server's writes stall. (Unbounded, the mailer
 // would read the whole flood into its memory while it waits to write.) The server reads nothing of the message

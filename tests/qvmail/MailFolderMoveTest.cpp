@@ -184,6 +184,82 @@ TEST_F(MailFolderMoveTest, RefusesAFolderOfAnotherUser)
     }
 }
 
+// A moved profile never ends in a folder that others may write, nor below one where others could rename it away and
+// put a folder of theirs in its place: an empty target of the user's own is made as private as the profile first;
+// a target, new or existing, below a folder that others may write without the sticky bit is refused.
+TEST_F(MailFolderMoveTest, TheTargetIsPrivateAndCannotBeTakenAway)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(Tb.WorkDir).constData(), 0700), 0);
+    const QString open = Tb.Path("open");
+    const QString sticky = Tb.Path("sticky");
+    const QString wide = Tb.Path("wide");
+    const TScopedUmask umask(022);
+    for (const QString& folder : {open + "/existing", sticky, wide})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& [folder, mode] : {std::pair{open, 0777}, {sticky, 01777}, {wide, 0777}})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+    const QString takenAway = "\", where other users could rename it away and put a directory of theirs in its "
+                              "place.\r\nPlease select a directory of your own.";
+    struct Case
+    {
+        QString Target;
+        QString Refusal; // empty where the move goes
+    };
+    const Case cases[] = {
+        {open + "/new", "The directory \"" + open + "/new\" lies in \"" + open + takenAway},
+        {open + "/existing", "The directory \"" + open + "/existing\" lies in \"" + open + takenAway},
+        {open + "/existing/deeper", "The directory \"" + open + "/existing/deeper\" lies in \"" + open + takenAway},
+        {sticky + "/new", ""},
+        {wide, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.Target.toStdString();
+        const bool existed = QFileInfo(c.Target).isDir();
+        MessageBoxScript boxes;
+        const bool moved = TMailFolderMove(Run, {}, Tb.Path("docs")).MoveTo(c.Target);
+        ASSERT_EQ(boxes.Texts().size(), 1) << what;
+        if (!c.Refusal.isEmpty()) {
+            EXPECT_FALSE(moved) << what;
+            EXPECT_EQ(boxes.Texts().first().toStdString(), c.Refusal.toStdString());
+            ExpectUnchanged(what);
+            EXPECT_EQ(QFileInfo(c.Target).isDir(), existed) << what;
+            continue;
+        }
+        EXPECT_TRUE(moved) << boxes.Texts().first().toStdString();
+        EXPECT_EQ(ModeOf(c.Target), 0700u) << what;
+        EXPECT_EQ(ReadBytes(c.Target + "/Mail/Local Folders/Inbox"), Inbox) << what;
+        // Back, for the next case.
+        MessageBoxScript back;
+        ASSERT_TRUE(TMailFolderMove(Run, {}, Tb.Path("docs")).MoveTo(Tb.WorkDir)) << what;
+        ASSERT_EQ(::chmod(QFile::encodeName(Tb.WorkDir).constData(), 0700), 0);
+    }
+    EXPECT_EQ(ModeOf(open + "/existing"), 0755u) << "a target below a folder that others may write stays as it was";
+}
+
+// Another user swaps a folder of the profile for a link to a folder of theirs while the copy reads it: the copy
+// does not enter it, takes nothing of that folder, and the move fails, the profile's entry and files left alone.
+TEST_F(MailFolderMoveTest, TheCopyNeverEntersAFolderSwappedForALink)
+{
+    for (const char* name : {"theirs/secret", "theirs/deep/secret"})
+        WriteBytes(Tb.Path(name), "not yours");
+    const QString swapped = Tb.WorkDir + "/Mail/Local Folders";
+    TSwappingRemoval swap(swapped, Tb.Path("aside"), Tb.Path("theirs"));
+    TScopedInstall<TOpenFolder::TRemoveSteps> install(&swap);
+    const QString target = Tb.Path("target");
+    MessageBoxScript boxes;
+    EXPECT_FALSE(TMailFolderMove(Run, {}, Tb.Path("docs")).MoveTo(target));
+    EXPECT_TRUE(swap.Swapped());
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts().first().startsWith("Error moving mail data")) << boxes.Texts().first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target)) << "the copy goes again";
+    EXPECT_EQ(Run.Job.ProfileDir, Tb.WorkDir);
+    EXPECT_EQ(Tb.Files(), Before);
+    EXPECT_TRUE(QFileInfo(swapped).isSymLink()) << "the other user's link is left as it is";
+    EXPECT_EQ(ReadBytes(Tb.Path("aside/Inbox")), Inbox) << "the profile's folder moved aside is not touched";
+    for (const char* name : {"theirs/secret", "theirs/deep/secret"})
+        EXPECT_EQ(ReadBytes(Tb.Path(name)), "not yours") << name;
+}
+
 // The owner of a target writes there while the copy is removed after a failure: a folder of the copy swapped for a
 // link to a folder of the user's is not entered, and nothing there is removed.
 TEST_F(MailFolderMoveTest, RemovingTheCopyNeverFollowsAFolderSwappedForALink)

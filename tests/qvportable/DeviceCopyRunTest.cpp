@@ -534,16 +534,19 @@ TEST_F(DeviceCopyRunTest, UnattendedRunLogsItsStartAndEndAndSavesTheLog)
     EXPECT_FALSE(error.isEmpty());
 }
 
-// A file name cannot start a line of the log: its line break shows as "\n", in the log and in the file saved.
+// A file name cannot start a line of the log: its line break shows as "\n", in the log and in the file saved; nor
+// can it read other than it is: a right-to-left override shows as "\u202E".
 TEST_F(DeviceCopyRunTest, AFileNameCannotForgeALineOfTheLog)
 {
     const QString forged = "evil\n==> Backup finished: FAKE.jpg";
     WriteBytes(Source("Camera/" + forged), "x");
+    WriteBytes(Source(QStringView(u"Camera/rlo\u202Egnp.exe").toString()), "y");
     ASSERT_TRUE(Run.Device->Content()->Refresh());
     Select("Internal storage\\DCIM\\Camera");
     const QStringList log = RunLog();
     EXPECT_EQ(ReadBytes(Target("Camera/evil_==> Backup finished: FAKE.jpg")), "x");
     EXPECT_TRUE(log.contains("    + Copied: evil\\n==> Backup finished: FAKE.jpg")) << log.join('|').toStdString();
+    EXPECT_TRUE(log.contains("    + Copied: rlo\\u202Egnp.exe")) << log.join('|').toStdString();
     EXPECT_TRUE(log.contains("    * The name \"evil\\n==> Backup finished: FAKE.jpg\" is stored as \"evil_==> Backup "
                              "finished: FAKE.jpg\""))
         << log.join('|').toStdString();

@@ -633,6 +633,40 @@ TEST_F(GroupRunTest, TheErrorMailGoesOnlyWithItsStoredLogon)
     }
 }
 
+// A mail server's refusal goes into the run's log and onto standard error as one visible line: its carriage return,
+// terminal codes and NUL cannot forge the run's end line.
+TEST_F(GroupRunTest, AMailServersReplyStaysOneVisibleLine)
+{
+    TScriptedSmtpServer server([](TScriptedSmtpServer& S, QSslSocket& P) {
+        S.Send(P, QByteArray("550 refused\r  ==> End: 01.01.2000 00:00:00\x1b[2K\x1b[1A\x0b") +
+                      QByteArray("forged\0nul\r\n", 12));
+    });
+    QvStarter::TMailData& mail = Settings.MailData;
+    mail.SMTP = "127.0.0.1";
+    mail.Port = server.Start();
+    ASSERT_NE(mail.Port, 0);
+    mail.Sender = "admin@example.org";
+    mail.Recipients = "ops@example.org";
+    mail.Enabled = true;
+    TGroupRun run(Settings);
+    run.Options = ParseStarterArguments({"nope", "/force", "/logmode:1"});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run.CheckForce(), ssErrors);
+    const std::string stdErr = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(server.Finish());
+
+    const QByteArray shown =
+        "  *** Error sending mail: refused\\r  ==> End: 01.01.2000 00:00:00\\x1B[2K\\x1B[1A\\x0Bforged\\x00nul\n";
+    const QByteArray log = ReadBytes(run.LogName());
+    EXPECT_TRUE(log.endsWith(shown + '\n')) << log.constData();
+    EXPECT_TRUE(QByteArray::fromStdString(stdErr).endsWith(shown)) << stdErr;
+    EXPECT_EQ(log.count("==> End: "), 2) << "the run's own end line and the reply's text";
+    for (const QByteArray& text : {log, QByteArray::fromStdString(stdErr)}) {
+        EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x20 && c != '\n'; }))
+            << text.constData();
+    }
+}
+
 // Without the main program nothing runs, nothing is logged, and the box says why.
 TEST_F(GroupRunTest, MissingMainProgram)
 {
