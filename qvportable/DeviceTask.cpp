@@ -74,24 +74,24 @@ void ReadTimeSlot(const TMemIniFile& Ini, TTimePeriod& Slot, QString& Note)
         return;
     }
     Slot.Mode = static_cast<TTimeMode>(mode);
-    // Reads Key with Read; false when the rule uses the value and it cannot be read.
+    // Reads Key with Read, unless a used value before it could not be read.
+    bool reset = false;
     const auto readValue = [&](const QString& Key, bool Used, auto Read) {
         const QString text = Ini.ReadString(TimeSect, Key, QString()).trimmed();
-        if (text.isEmpty() || Read(text) || !Used)
-            return true;
+        if (reset || text.isEmpty() || Read(text) || !Used)
+            return;
         unreadable(Key, text);
-        return false;
+        reset = true;
     };
-    readValue(QStringLiteral("Days"), mode == tmLastDays || mode == tmPrevDays,
-              [&](const QString&) {
-                  return ReadBoundedInteger(Ini, TimeSect, QStringLiteral("Days"), 0, MaxSlotDays, Slot.Days, error);
-              }) &&
-        readValue(QStringLiteral("DayTime"), mode == tmToday,
-                  [&](const QString& Text) { return ParseTimeSlotTime(Text, Slot.DayTime); }) &&
-        readValue(QStringLiteral("DateFrom"), mode == tmNewer || mode == tmSpan,
-                  [&](const QString& Text) { return ParseTimeSlotDate(Text, Slot.Dat1); }) &&
-        readValue(QStringLiteral("DateTo"), mode == tmOlder || mode == tmSpan,
-                  [&](const QString& Text) { return ParseTimeSlotDate(Text, Slot.Dat2); });
+    readValue(QStringLiteral("Days"), mode == tmLastDays || mode == tmPrevDays, [&](const QString&) {
+        return ReadBoundedInteger(Ini, TimeSect, QStringLiteral("Days"), 0, MaxSlotDays, Slot.Days, error);
+    });
+    readValue(QStringLiteral("DayTime"), mode == tmToday,
+              [&](const QString& Text) { return ParseTimeSlotTime(Text, Slot.DayTime); });
+    readValue(QStringLiteral("DateFrom"), mode == tmNewer || mode == tmSpan,
+              [&](const QString& Text) { return ParseTimeSlotDate(Text, Slot.Dat1); });
+    readValue(QStringLiteral("DateTo"), mode == tmOlder || mode == tmSpan,
+              [&](const QString& Text) { return ParseTimeSlotDate(Text, Slot.Dat2); });
 }
 
 } // namespace
