@@ -4,6 +4,7 @@
 #include "foundation/NumberedEntries.h"
 #include "foundation/ProgramInfo.h"
 #include "foundation/StoredNames.h"
+#include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
 #include "platform/FolderFiles.h"
@@ -53,25 +54,44 @@ bool ReadBoundedInteger(const TMemIniFile& Ini, const QString& Section, const QS
     return true;
 }
 
-// The time slot's keys. A value that cannot be read is an error, never a wider slot: the slot then keeps the
-// values read so far and Error names the first key that failed. An empty or missing value keeps its value.
-bool ReadTimeSlot(const TMemIniFile& Ini, TTimePeriod& Slot, QString& Error)
+// The time slot's keys: TimeMode, then the values that its rule uses. A used value that cannot be read sets the
+// rule to "All" (a slot kept from another locale or a damaged file takes every file rather than refusing the
+// run), keeps the values read before it, reads no more, and Note receives the line that says so. A value the
+// rule does not use is taken when it reads and otherwise left alone without a word: it never changes a run, and
+// the window keeps offering it for another rule. An empty or missing value keeps its value.
+void ReadTimeSlot(const TMemIniFile& Ini, TTimePeriod& Slot, QString& Note)
 {
-    const auto readText = [&](const QString& Key, auto& Value, auto Parse) {
-        const QString text = Ini.ReadString(TimeSect, Key, QString()).trimmed();
-        if (text.isEmpty() || Parse(text, Value, QLocale()))
-            return true;
-        Error = UnreadableValue(Key, text);
-        return false;
+    const auto unreadable = [&](const QString& Key, const QString& Text) {
+        Slot.Mode = tmAll;
+        Note = SafeFormat(Tr("The time slot in \"%s\" is set to \"All\": %s"), VisibleName(Ini.FileName()),
+                          UnreadableValue(Key, VisibleName(Text)));
     };
+    QString error;
     int mode = Slot.Mode;
-    if (!ReadBoundedInteger(Ini, TimeSect, QStringLiteral("Days"), 0, MaxSlotDays, Slot.Days, Error) ||
-        !ReadBoundedInteger(Ini, TimeSect, QStringLiteral("TimeMode"), 0, TimeModeCount - 1, mode, Error))
-        return false;
+    const QString modeKey = QStringLiteral("TimeMode");
+    if (!ReadBoundedInteger(Ini, TimeSect, modeKey, 0, TimeModeCount - 1, mode, error)) {
+        unreadable(modeKey, Ini.ReadString(TimeSect, modeKey, QString()).trimmed());
+        return;
+    }
     Slot.Mode = static_cast<TTimeMode>(mode);
-    return readText(QStringLiteral("DayTime"), Slot.DayTime, ParseTimeSlotTime) &&
-           readText(QStringLiteral("DateFrom"), Slot.Dat1, ParseTimeSlotDate) &&
-           readText(QStringLiteral("DateTo"), Slot.Dat2, ParseTimeSlotDate);
+    // Reads Key with Read, unless a used value before it could not be read.
+    bool reset = false;
+    const auto readValue = [&](const QString& Key, bool Used, auto Read) {
+        const QString text = Ini.ReadString(TimeSect, Key, QString()).trimmed();
+        if (reset || text.isEmpty() || Read(text) || !Used)
+            return;
+        unreadable(Key, text);
+        reset = true;
+    };
+    readValue(QStringLiteral("Days"), mode == tmLastDays || mode == tmPrevDays, [&](const QString&) {
+        return ReadBoundedInteger(Ini, TimeSect, QStringLiteral("Days"), 0, MaxSlotDays, Slot.Days, error);
+    });
+    readValue(QStringLiteral("DayTime"), mode == tmToday,
+              [&](const QString& Text) { return ParseTimeSlotTime(Text, Slot.DayTime); });
+    readValue(QStringLiteral("DateFrom"), mode == tmNewer || mode == tmSpan,
+              [&](const QString& Text) { return ParseTimeSlotDate(Text, Slot.Dat1); });
+    readValue(QStringLiteral("DateTo"), mode == tmOlder || mode == tmSpan,
+              [&](const QString& Text) { return ParseTimeSlotDate(Text, Slot.Dat2); });
 }
 
 } // namespace
@@ -110,7 +130,7 @@ QStringList NormalizeNoCompTypes(const QStringList& Types)
     return result;
 }
 
-bool ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings, QString& Error)
+bool ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings, QString& Error, QString& SlotNote)
 {
     Settings.Overwrite = Ini.ReadInteger(ConfigSect, QStringLiteral("Overwrite"), Settings.Overwrite);
     if (Settings.Overwrite < 0 || Settings.Overwrite >= OverwriteRuleCount)
@@ -142,7 +162,8 @@ bool ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings, QString& 
     if (filter.Filter() == filter.MatchAll())
         filter.SetMode(fmOff);
 
-    return ReadTimeSlot(Ini, Settings.TimeSlot, Error);
+    ReadTimeSlot(Ini, Settings.TimeSlot, SlotNote);
+    return true;
 }
 
 void WriteCopySettings(TMemIniFile& Ini, const TCopySettings& Settings)
@@ -164,7 +185,7 @@ void WriteCopySettings(TMemIniFile& Ini, const TCopySettings& Settings)
     Ini.WriteString(TimeSect, QStringLiteral("DateTo"), TimeSlotDateText(slot.Dat2));
 }
 
-bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, QString* Damage)
+bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, QString* Damage, QString* SlotNote)
 {
     const auto ini = TUnicodeIniFile::CreateForRead(FileName, FolderFiles::PlaceOfFile(FileName));
     if (!QFileInfo(FileName).isFile() || ini->LoadError() != 0) {
@@ -179,11 +200,14 @@ bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, 
     }
     Task.DeviceName = deviceName;
     Task.Destination = ReadStoredName(*ini, ConfigSect, QStringLiteral("Destination"));
-    QString slotError;
-    if (!ReadCopySettings(*ini, Task.Settings, slotError)) {
-        Error = SafeFormat(Tr("Error reading \"%s\""), FileName) + QStringLiteral("\r\n") + slotError;
+    QString settingsError;
+    QString slotNote;
+    if (!ReadCopySettings(*ini, Task.Settings, settingsError, slotNote)) {
+        Error = SafeFormat(Tr("Error reading \"%s\""), FileName) + QStringLiteral("\r\n") + settingsError;
         return false;
     }
+    if (SlotNote)
+        *SlotNote = slotNote;
     Task.Folders.clear();
     // The folders are the section's keys DirNN below the count, in their order: the file's own keys bound the
     // work, whatever count it claims.

@@ -48,12 +48,14 @@ struct TCopySettings
 // the
 //   filter refuses, leaves the text that lets every name pass ("*", for a regular expression ".") and the mode
 //   fmOff; a stored "*" becomes "*.*" in the file filter and keeps its mode;
-// - the time slot: Days (0..MaxSlotDays), TimeMode (0..6), then DayTime, DateFrom, DateTo when not empty, in the
-//   forms of TimeSlot.h.
-// A filter mode or time slot value that cannot be read makes the result false with Error naming the key and the
-// value; the settings then hold what was read before it and must not be used.
+// - the time slot: TimeMode (0..6), then those of Days (0..MaxSlotDays), DayTime, DateFrom, DateTo that are not
+//   empty, in the forms of TimeSlot.h. A value that the rule uses and that cannot be read (a TimeMode that is no
+//   rule too) sets the rule to "All", keeping the values read before it, and SlotNote receives the line for the
+//   log that names the file, the key and the value; a value the rule does not use is taken only when it reads.
+// A filter mode that cannot be read makes the result false with Error naming the key and the value; the settings
+// then hold what was read before it and must not be used.
 // The time slot is written as "yyyy-MM-dd" and "HH:mm" whatever the language.
-bool ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings, QString& Error);
+bool ReadCopySettings(const TMemIniFile& Ini, TCopySettings& Settings, QString& Error, QString& SlotNote);
 // Writes the copy settings into Ini in the order of the keys above; CompressAsZip only with Compress.
 void WriteCopySettings(TMemIniFile& Ini, const TCopySettings& Settings);
 
@@ -75,10 +77,12 @@ struct TDeviceTask
 
 // Reads the task file FileName into Task; Task.Settings supplies the values of missing keys. False with Error
 // set to the message for the user when the file cannot be read, when it is no task file of this program (it
-// names no device), or when its time slot cannot be read: such a file is left as it is. Only the folder keys that
-// the file holds are read; when its DirCount reaches beyond them, Damage (if given) receives the line saying that
-// the file is damaged.
-bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, QString* Damage = nullptr);
+// names no device), or when its filter mode cannot be read: such a file is left as it is. Only the folder keys
+// that the file holds are read; when its DirCount reaches beyond them, Damage (if given) receives the line saying
+// that the file is damaged. A time slot set to "All" because a value could not be read gives SlotNote (if given)
+// the line that says so.
+bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, QString* Damage = nullptr,
+                    QString* SlotNote = nullptr);
 // Writes Task as a new file FileName. False with Error set to the write error's text; a file that was there
 // then stays as it was.
 bool WriteDeviceTask(const QString& FileName, const TDeviceTask& Task, QString& Error);

@@ -183,10 +183,13 @@ bool TPortableSession::LoadDeviceTask(const QString& FileName, TDeviceTask& Task
     Folders.clear();
     TDeviceTask task = Task;
     QString damage;
-    if (!ReadDeviceTask(FileName, task, Error, &damage))
+    QString slotNote;
+    if (!ReadDeviceTask(FileName, task, Error, &damage, &slotNote))
         return false;
     if (!damage.isEmpty())
         AddLogLine(QStringLiteral("  *** ") + damage, 0);
+    if (!slotNote.isEmpty())
+        AddLogLine(QStringLiteral("  * ") + slotNote, 0);
     while (!OpenTaskDevice(task.DeviceName)) {
         if (!AskDeviceNotReady || !AskDeviceNotReady(task.DeviceName)) {
             Error = SafeFormat(Tr("Portable device \"%s\" is not ready!"), task.DeviceName);

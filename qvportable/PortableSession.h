@@ -105,7 +105,8 @@ public:
     // AskDeviceNotReady decides whether to refresh the list and try again. Task receives the task (Task.Settings
     // supplies the values of missing keys), Folders the object indexes of the task's folders that the device
     // has, in the task's order. False with Error set to the message when the file cannot be used or the device
-    // was not found; then no device is open. Device errors raise EOleSysError.
+    // was not found; then no device is open. Device errors raise EOleSysError. A time slot that the task file
+    // holds in no readable form becomes "All" with a line in the log.
     bool LoadDeviceTask(const QString& FileName, TDeviceTask& Task, QList<int>& Folders, QString& Error);
 
     // Runs CopyFolders for Job with Busy() set.

@@ -32,7 +32,7 @@ TQvPortableConfig ReadQvPortableConfig(const QString& FileName)
         ini->ValueExists(ConfigSect, QStringLiteral("Top")) && ini->ValueExists(ConfigSect, QStringLiteral("Left"));
     config.Top = ini->ReadInteger(ConfigSect, QStringLiteral("Top"), 0);
     config.Left = ini->ReadInteger(ConfigSect, QStringLiteral("Left"), 0);
-    if (!ReadCopySettings(*ini, config.Copy, config.Error)) {
+    if (!ReadCopySettings(*ini, config.Copy, config.Error, config.SlotNote)) {
         config.Error = SafeFormat(Tr("Error reading \"%s\""), FileName) + QStringLiteral("\r\n") + config.Error;
         const TCopySettings defaults;
         config.Copy.Filter = defaults.Filter;

@@ -11,9 +11,10 @@
 // time of day are local calendar values, and "today" is the local date when a folder's copy begins.
 //
 // Files keep the dates and the time of day in one form whatever the language: "2024-03-05" and "06:00". Files
-// written in the form of a user's locale (its short date with a four-digit year, its short time) still read, as
-// does a dotted day-month-year date; a text that is no date (or time) of these forms is an error for the caller
-// to report, never another value. Windows and logs show dates with foundation/LocaleDates.h.
+// written elsewhere hold the forms of the locale they were written under (the user's short date, a time of day
+// with or without seconds, in 24 hours or with AM/PM): those read under every locale, the reader's own forms
+// first. A text that is no date (or time) of these forms is an error for the caller to handle, never another
+// value. Windows and logs show dates with foundation/LocaleDates.h.
 
 #include <QDate>
 #include <QDateTime>
@@ -73,12 +74,13 @@ bool InTimeSlot(const TTimePeriod& Period, const QDateTime& T, const QDate& Toda
 QString TimeSlotDateText(const QDate& Date);
 QString TimeSlotTimeText(const QTime& Time);
 
-// Text as a stored date: ISO ("2024-03-05"), else Locale's or the C locale's short date with a four-digit year
-// (days and months with or without leading zeros), else "d.M.yyyy". False, with Date left alone, for anything
-// else.
+// Text as a stored date, in the first of these forms that reads it: ISO ("2024-03-05"), Locale's short date
+// with a four-digit year, "12/31/2024" (month first), "31/12/2024", "31.12.2024", "31-12-2024", "2024/12/31" and
+// the C locale's short date ("31 Dec 2024"); days and months with or without leading zeros. A two-digit year
+// never reads. False, with Date left alone, for anything else.
 bool ParseTimeSlotDate(const QString& Text, QDate& Date, const QLocale& Locale = QLocale());
-// Text as a stored time: "HH:mm" or "HH:mm:ss", else Locale's or the C locale's short time. False, with Time left
-// alone, for anything else.
+// Text as a stored time, in the first of these forms that reads it: "6:00" or "6:00:00" (24 hours), "6:00 AM" or
+// "6:00:00 AM", Locale's short and long time. False, with Time left alone, for anything else.
 bool ParseTimeSlotTime(const QString& Text, QTime& Time, const QLocale& Locale = QLocale());
 
 } // namespace QvPortable

@@ -538,9 +538,6 @@ void TMainForm::FormCreate()
     FTaskName.clear();
     SetCaption();
     imgWarning->hide();
-    if (!config.Error.isEmpty())
-        FSession->AddLogLine(
-            QStringLiteral("  *** ") + QString(config.Error).replace(QStringLiteral("\r\n"), QStringLiteral(" ")), 0);
     FFilling = false;
     // Room for the file list and the progress pane, as far as the screen has it.
     FitFormToWorkArea(this, QSize(fontMetrics().averageCharWidth() * 150, fontMetrics().height() * 40));
@@ -575,6 +572,14 @@ void TMainForm::tmStartTimer()
     tmStart->stop();
     Guarded([this] {
         RefreshDeviceList();
+        // What the settings file held that could not be read, below the device list that begins the log.
+        const TQvPortableConfig& config = FSettings.Config;
+        if (!config.Error.isEmpty())
+            FSession->AddLogLine(QStringLiteral("  *** ") +
+                                     QString(config.Error).replace(QStringLiteral("\r\n"), QStringLiteral(" ")),
+                                 0);
+        if (!config.SlotNote.isEmpty())
+            FSession->AddLogLine(QStringLiteral("  * ") + config.SlotNote, 0);
         const QString& task = FSettings.Options.TaskName;
         if (task.isEmpty() || !QFileInfo::exists(task) || !LoadDeviceTask(task))
             return;

@@ -102,38 +102,97 @@ TEST_F(DeviceTaskTest, OddFolderNamesReadBackExactly)
     EXPECT_EQ(read.Folders, task.Folders);
 }
 
-// A time slot or filter mode value that cannot be read refuses the task, naming the key: read as "All" or as no
-// filter, the task would copy every file.
-TEST_F(DeviceTaskTest, UnreadableTimeSlotOrFilterModeRefusesTheTask)
+// A task's time slot as the original writes it under any locale reads under every locale. Only the values its
+// rule uses can change it: such a value that reads in no form sets the rule to "All", keeping what was read
+// before, with one line that names the file, the key and the value; values the rule does not use never do.
+TEST_F(DeviceTaskTest, TimeSlotReadsInEveryLocalesFormsAndAnUnreadableOneIsAll)
 {
+    const TTimePeriod defaults = TCopySettings().TimeSlot;
+    const auto slot = [&](TTimeMode Mode, auto Change) {
+        TTimePeriod period = defaults;
+        period.Mode = Mode;
+        Change(period);
+        return period;
+    };
+    const auto same = [](TTimePeriod&) {};
     struct Case
     {
         const char* Slot;
-        const char* Detail;
+        TTimePeriod Expected;
+        const char* Note; // after "The time slot in "<file>" is set to "All": "
     };
     const Case cases[] = {
-        {"TimeMode=3\nDateFrom=Jan 1st 2000\n", "Invalid value for \"DateFrom\": \"Jan 1st 2000\""},
-        {"TimeMode=3\nDateFrom=01.01.2000\nDateTo=1/2/2000\n", "Invalid value for \"DateTo\": \"1/2/2000\""},
-        {"TimeMode=4\nDayTime=half past six\n", "Invalid value for \"DayTime\": \"half past six\""},
-        {"TimeMode=9\n", "Invalid value for \"TimeMode\": \"9\""},
-        {"TimeMode=x\n", "Invalid value for \"TimeMode\": \"x\""},
-        {"TimeMode=6\nDays=-5\n", "Invalid value for \"Days\": \"-5\""},
-        {"TimeMode=6\nDays=10000\n", "Invalid value for \"Days\": \"10000\""},
-        {"[FileFilter]\nFilterMode=3\nFilter=*.tmp\n", "Invalid value for \"FilterMode\": \"3\""},
+        {"TimeMode=4\nDayTime=6:30:00 PM\n", slot(tmToday, [](auto& p) { p.DayTime = QTime(18, 30); }), ""},
+        {"TimeMode=4\nDayTime=6:00 AM\n", slot(tmToday, same), ""},
+        {"TimeMode=4\nDayTime=07:15:00\n", slot(tmToday, [](auto& p) { p.DayTime = QTime(7, 15); }), ""},
+        {"TimeMode=3\nDateFrom=12/31/2023\nDateTo=1/15/2024\n",
+         slot(tmSpan,
+              [](auto& p) {
+                  p.Dat1 = QDate(2023, 12, 31);
+                  p.Dat2 = QDate(2024, 1, 15);
+              }),
+         ""},
+        {"TimeMode=1\nDateFrom=31.12.2023\n", slot(tmNewer, [](auto& p) { p.Dat1 = QDate(2023, 12, 31); }), ""},
+        {"TimeMode=2\nDateTo=2023-12-31\n", slot(tmOlder, [](auto& p) { p.Dat2 = QDate(2023, 12, 31); }), ""},
+        // Values the rule does not use: taken when they read, else left alone without a word.
+        {"TimeMode=0\nDays=x\nDayTime=half past six\nDateFrom=Jan 1st 2000\nDateTo=12/31/2023\n",
+         slot(tmAll, [](auto& p) { p.Dat2 = QDate(2023, 12, 31); }), ""},
+        {"TimeMode=5\nDays=3\nDayTime=half past six\nDateFrom=Jan 1st 2000\nDateTo=31.13.2023\n",
+         slot(tmLastDays, [](auto& p) { p.Days = 3; }), ""},
+        {"TimeMode=2\nDays=-5\nDateFrom=13/13/2023\nDateTo=12/31/2023\n",
+         slot(tmOlder, [](auto& p) { p.Dat2 = QDate(2023, 12, 31); }), ""},
+        // A used value that reads in no form: "All", what was read before it kept, nothing read after it.
+        {"TimeMode=3\nDateFrom=31.12.2023\nDateTo=1 Janvier 2024\n",
+         slot(tmAll, [](auto& p) { p.Dat1 = QDate(2023, 12, 31); }),
+         "Invalid value for \"DateTo\": \"1 Janvier 2024\""},
+        {"TimeMode=4\nDayTime=half past six\nDateFrom=2023-12-31\n", slot(tmAll, same),
+         "Invalid value for \"DayTime\": \"half past six\""},
+        {"TimeMode=1\nDateFrom=05.03.24\n", slot(tmAll, same), "Invalid value for \"DateFrom\": \"05.03.24\""},
+        {"TimeMode=6\nDays=-5\n", slot(tmAll, same), "Invalid value for \"Days\": \"-5\""},
+        {"TimeMode=9\nDays=3\n", slot(tmAll, same), "Invalid value for \"TimeMode\": \"9\""},
+        {"TimeMode=x\n", slot(tmAll, same), "Invalid value for \"TimeMode\": \"x\""},
+        // The value stays on the line it is said on.
+        {"TimeMode=1\nDateFrom=1.1.2000\x1b[2K\n", slot(tmAll, same),
+         "Invalid value for \"DateFrom\": \"1.1.2000\\x1B[2K\""},
     };
-    for (const Case& c : cases) {
-        const QByteArray bytes = QByteArray("[Config]\nDeviceName=Phone\n[TimeSlot]\n") + c.Slot;
-        WriteBytes(TaskFile(), bytes);
-        TDeviceTask task;
-        QString error;
-        EXPECT_FALSE(ReadDeviceTask(TaskFile(), task, error)) << c.Slot;
-        EXPECT_EQ(error, "Error reading \"" + TaskFile() + "\"\r\n" + c.Detail) << c.Slot;
-        EXPECT_EQ(ReadBytes(TaskFile()), bytes);
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedKingdom),
+                               QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::English, QLocale::UnitedStates)};
+    for (const QLocale& locale : locales) {
+        QLocale::setDefault(locale);
+        for (const Case& c : cases) {
+            const std::string what = locale.name().toStdString() + " " + c.Slot;
+            WriteBytes(TaskFile(), QByteArray("[Config]\nDeviceName=Phone\n[TimeSlot]\n") + c.Slot);
+            TDeviceTask task;
+            QString error;
+            QString note;
+            ASSERT_TRUE(ReadDeviceTask(TaskFile(), task, error, nullptr, &note)) << what << error.toStdString();
+            const TTimePeriod& read = task.Settings.TimeSlot;
+            const TTimePeriod& expected = c.Expected;
+            EXPECT_EQ(read.Mode, expected.Mode) << what;
+            EXPECT_EQ(read.Days, expected.Days) << what;
+            EXPECT_EQ(read.DayTime, expected.DayTime) << what;
+            EXPECT_EQ(read.Dat1, expected.Dat1) << what;
+            EXPECT_EQ(read.Dat2, expected.Dat2) << what;
+            EXPECT_EQ(note, *c.Note ? "The time slot in \"" + TaskFile() + "\" is set to \"All\": " + c.Note : "")
+                << what;
+        }
     }
-    // Empty values keep their defaults; a slot of dates only reads.
-    WriteBytes(TaskFile(), "[Config]\nDeviceName=Phone\n[TimeSlot]\nTimeMode=1\nDays=\nDateFrom=2000-01-01\n");
+}
+
+// A filter mode that cannot be read refuses the task, naming the key: read as no filter, the task would copy every
+// file the filter keeps out.
+TEST_F(DeviceTaskTest, UnreadableFilterModeRefusesTheTask)
+{
+    const QByteArray bytes = "[Config]\nDeviceName=Phone\n[FileFilter]\nFilterMode=3\nFilter=*.tmp\n";
+    WriteBytes(TaskFile(), bytes);
     TDeviceTask task;
     QString error;
+    EXPECT_FALSE(ReadDeviceTask(TaskFile(), task, error));
+    EXPECT_EQ(error, "Error reading \"" + TaskFile() + "\"\r\nInvalid value for \"FilterMode\": \"3\"");
+    EXPECT_EQ(ReadBytes(TaskFile()), bytes);
+    // Empty values keep their defaults; a slot of dates only reads.
+    WriteBytes(TaskFile(), "[Config]\nDeviceName=Phone\n[TimeSlot]\nTimeMode=1\nDays=\nDateFrom=2000-01-01\n");
     ASSERT_TRUE(ReadDeviceTask(TaskFile(), task, error)) << error.toStdString();
     EXPECT_EQ(task.Settings.TimeSlot.Mode, tmNewer);
     EXPECT_EQ(task.Settings.TimeSlot.Days, 7);
@@ -264,7 +323,9 @@ TEST_F(DeviceTaskTest, CopySettingsAreReadByTheirRules)
         WriteBytes(fileName, c.Ini);
         TCopySettings settings;
         QString error;
-        EXPECT_TRUE(ReadCopySettings(*TUnicodeIniFile::CreateForRead(fileName), settings, error)) << c.Ini;
+        QString note;
+        EXPECT_TRUE(ReadCopySettings(*TUnicodeIniFile::CreateForRead(fileName), settings, error, note)) << c.Ini;
+        EXPECT_TRUE(note.isEmpty()) << c.Ini;
         const std::string what = c.Ini;
         EXPECT_EQ(settings.Overwrite, c.Overwrite) << what;
         EXPECT_EQ(settings.CompressAsZip, c.AsZip) << what;

@@ -239,4 +239,48 @@ TEST_F(PortableSessionTest, UnattendedStatusCountsEveryFileNotCopiedAsFailed)
     }
 }
 
+// An unattended run of a task whose time slot the original wrote under a US locale copies by that slot under
+// every locale, and one whose slot reads in no form copies every file, saying so in its log: neither is refused.
+TEST_F(PortableSessionTest, UnattendedRunTakesTheTimeSlotOfAnyLocale)
+{
+    const QString copy = Temp.filePath("backup/Internal storage/DCIM/Camera/IMG_0001.JPG");
+    const QString settingsDir = Temp.filePath("settings");
+    ASSERT_TRUE(QDir().mkpath(settingsDir));
+    const QString taskFile = Temp.filePath("tasks/Photos.pvj");
+    const QString head = "[Config]\nDeviceName=Test Phone\nDestination=" + Temp.filePath("backup") +
+                         "\nDirCount=1\n[Directories]\nDir00=Internal storage\\DCIM\\Camera\n[TimeSlot]\n";
+    struct Case
+    {
+        const char* slot;
+        bool copied; // the photo, written today
+        bool all;    // the slot said to be "All"
+    };
+    const Case cases[] = {
+        {"TimeMode=1\nDayTime=6:00:00 AM\nDateFrom=12/31/2023\nDateTo=1/15/2024\n", true, false},
+        {"TimeMode=2\nDayTime=6:00:00 AM\nDateFrom=12/31/2023\nDateTo=1/15/2024\n", false, false},
+        {"TimeMode=0\nDayTime=6:00 AM\nDateFrom=Dec 31st 2023\n", true, false},
+        {"TimeMode=2\nDateTo=Dec 31st 2023\n", true, true},
+    };
+    const QLocale saved;
+    for (const QLocale& locale :
+         {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::German, QLocale::Germany),
+          QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.slot);
+            QDir(Temp.filePath("backup")).removeRecursively();
+            WriteText(taskFile, head + c.slot);
+            TPortableSession session;
+            TDeviceTask task;
+            EXPECT_EQ(session.RunUnattended(taskFile, settingsDir, task), usDone);
+            EXPECT_EQ(QFileInfo::exists(copy), c.copied);
+            const QString line = "  * The time slot in \"" + taskFile +
+                                 "\" is set to \"All\": Invalid value for \"DateTo\": \"Dec 31st 2023\"";
+            EXPECT_EQ(session.Log().filter("time slot"), c.all ? QStringList{line} : QStringList{});
+            EXPECT_EQ(ReadText(settingsDir + "/pv-Photos.log").contains(line + "\r\n"), c.all);
+        }
+    }
+    QLocale::setDefault(saved);
+}
+
 } // namespace

@@ -165,15 +165,16 @@ TEST_F(QvPortableProgramTest, FileNameThatIsNoUtf8FailsTheRun)
         << log.toStdString();
 }
 
-// A task's period means the same in every language: a past period copies nothing under German, also when an
-// earlier version wrote it under the C locale ("1 Jan 2000"); a date that reads under no form refuses the task
-// with the key named and a non-zero status, never becoming "All".
+// A task's period means the same in every language: a past period copies nothing under German, also when it was
+// written under the C locale ("1 Jan 2000") or a US one ("1/1/2000"); a date that reads under no form makes the
+// slot "All", said in the log, and the run copies and succeeds.
 TEST_F(QvPortableProgramTest, PastPeriodCopiesNothingInAnyLanguage)
 {
     const QString slot = "\n[TimeSlot]\nTimeMode=3\nDateFrom=%1\nDateTo=%2\n";
     const QString head = "[Config]\nDeviceName=Test Phone\nDestination=" + Dir.filePath("backup") +
                          "\nDirCount=1\n[Directories]\nDir00=Internal storage\\DCIM";
-    for (const auto& [from, to] : {std::pair{"2000-01-01", "2000-01-02"}, std::pair{"1 Jan 2000", "2 Jan 2000"}}) {
+    for (const auto& [from, to] : {std::pair{"2000-01-01", "2000-01-02"}, std::pair{"1 Jan 2000", "2 Jan 2000"},
+                                   std::pair{"1/1/2000", "1/2/2000"}}) {
         WriteText(Task, head + slot.arg(from, to));
         for (const char* lang : {"de_DE.UTF-8", "C.UTF-8"}) {
             EXPECT_EQ(Run({Task, "/force", "/close"}, lang), 0) << StdErr.toStdString();
@@ -183,11 +184,11 @@ TEST_F(QvPortableProgramTest, PastPeriodCopiesNothingInAnyLanguage)
     }
 
     WriteText(Task, head + slot.arg("Jan 1st 2000", "2000-01-02"));
-    EXPECT_EQ(Run({Task, "/force", "/close"}, "de_DE.UTF-8"), 2);
-    const QString reason = "Invalid value for \"DateFrom\": \"Jan 1st 2000\"";
-    EXPECT_TRUE(StdErr.contains(reason)) << StdErr.toStdString();
-    EXPECT_TRUE(ReadText(SettingsDir + "pv-Photos.log").contains(reason));
-    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("backup/Internal storage/DCIM/IMG_0001.JPG")));
+    EXPECT_EQ(Run({Task, "/force", "/close"}, "de_DE.UTF-8"), 0) << StdErr.toStdString();
+    EXPECT_TRUE(ReadText(SettingsDir + "pv-Photos.log")
+                    .contains("  * The time slot in \"" + Task +
+                              "\" is set to \"All\": Invalid value for \"DateFrom\": \"Jan 1st 2000\"\r\n"));
+    EXPECT_EQ(ReadBytes(Dir.filePath("backup/Internal storage/DCIM/IMG_0001.JPG")), "image");
 }
 
 // A task that cannot run says why on standard error and in its log, and the exit status tells it.

@@ -51,18 +51,32 @@ TEST(QvPortableSettings, ConfigIsWrittenBesideTheHistories)
     EXPECT_TRUE(read.Copy.NoCompTypes.isEmpty());
 }
 
-// A slot that cannot be read is the default slot, with the reason for the window to show; the other settings stay.
-TEST(QvPortableSettings, UnreadableTimeSlotGivesTheDefaultSlotAndItsReason)
+// A slot value that cannot be read sets only the slot to "All", with the line for the log: the filter and the
+// other settings read before it stay, and so does what is written back when the window closes.
+TEST(QvPortableSettings, UnreadableTimeSlotIsAllAndTheOtherSettingsStay)
 {
     QTemporaryDir temp;
     const QString fileName = temp.filePath("QvPortable.ini");
-    WriteBytes(fileName, "[Config]\nArchBit=1\n[TimeSlot]\nTimeMode=3\nDays=3\nDateFrom=1 Janvier 2000\n");
-    const TQvPortableConfig config = ReadQvPortableConfig(fileName);
-    EXPECT_EQ(config.Error, "Error reading \"" + fileName + "\"\r\nInvalid value for \"DateFrom\": \"1 Janvier 2000\"");
+    WriteBytes(fileName, "[Config]\nArchBit=1\n[FileFilter]\nFilterMode=1\nFilter=*.jpg\n"
+                         "[TimeSlot]\nTimeMode=3\nDays=3\nDateFrom=12/31/2023\nDateTo=1 Janvier 2024\n");
+    TQvPortableConfig config = ReadQvPortableConfig(fileName);
+    EXPECT_TRUE(config.Error.isEmpty()) << config.Error.toStdString();
+    EXPECT_EQ(config.SlotNote, "The time slot in \"" + fileName +
+                                   "\" is set to \"All\": Invalid value for \"DateTo\": \"1 Janvier 2024\"");
     EXPECT_TRUE(config.Copy.ArchBit);
+    EXPECT_EQ(config.Copy.Filter.Mode(), fmInclude);
+    EXPECT_EQ(config.Copy.Filter.Filter(), "*.jpg");
     EXPECT_EQ(config.Copy.TimeSlot.Mode, tmAll);
-    EXPECT_EQ(config.Copy.TimeSlot.Days, 7);
-    EXPECT_TRUE(ReadQvPortableConfig(temp.filePath("none.ini")).Error.isEmpty());
+    EXPECT_EQ(config.Copy.TimeSlot.Days, 3);
+    EXPECT_EQ(config.Copy.TimeSlot.Dat1, QDate(2023, 12, 31));
+
+    QString error;
+    ASSERT_TRUE(WriteQvPortableConfig(fileName, config, error)) << error.toStdString();
+    config = ReadQvPortableConfig(fileName);
+    EXPECT_TRUE(config.SlotNote.isEmpty());
+    EXPECT_EQ(config.Copy.Filter.Mode(), fmInclude);
+    EXPECT_EQ(config.Copy.Filter.Filter(), "*.jpg");
+    EXPECT_TRUE(ReadQvPortableConfig(temp.filePath("none.ini")).SlotNote.isEmpty());
 }
 
 TEST(QvPortableSettings, WriteErrorIsReported)

@@ -89,51 +89,76 @@ TEST(TimeSlot, StoredDatesAndTimesReadTheSameUnderEveryLocale)
     }
 }
 
-// Files of earlier versions hold the short date and time of the locale they were written under, with a four-digit
-// year; the reader's own locale, the C locale and dotted dates are read, anything else is an error that leaves the
-// value alone, never another date.
-TEST(TimeSlot, DatesOfEarlierFilesReadAndOthersAreErrors)
+// Task and settings files hold the dates and times of the locale they were written under: a US locale's
+// "12/31/2023" and "6:00:00 AM", a German "31.12.2023" and "06:00:00", ISO. Each reads under every locale, the
+// reader's own form first where a text reads in two; anything else is an error that leaves the value alone, never
+// another date.
+TEST(TimeSlot, EveryLocalesFormsReadUnderEveryLocale)
 {
-    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedKingdom),
+                               QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::English, QLocale::UnitedStates)};
     const QDate kept(2020, 1, 1);
-    struct Case
+    struct DateCase
     {
         const char* text;
-        bool valid;
-        QDate expected;
+        QDate expected; // null: no date
     };
-    const Case dates[] = {
-        {"05.03.2024", true, QDate(2024, 3, 5)},
-        {"5.3.2024", true, QDate(2024, 3, 5)},      // without leading zeros
-        {" 2024-03-05 ", true, QDate(2024, 3, 5)},  // ISO in any locale
-        {"14 Dec 2025", true, QDate(2025, 12, 14)}, // written under the C locale
-        {"05.03.24", false, kept},                  // a two-digit year is never read as 1924 or 0024
-        {"3/5/2024", false, kept},                  // another locale's form
-        {"31.02.2024", false, kept},
-        {"2024-02-30", false, kept},
-        {"", false, kept},
-        {"heute", false, kept},
+    const DateCase dates[] = {
+        {"12/31/2023", QDate(2023, 12, 31)}, // a US locale
+        {"31/12/2023", QDate(2023, 12, 31)}, // a British or French locale
+        {"31.12.2023", QDate(2023, 12, 31)},
+        {"5.3.2024", QDate(2024, 3, 5)},
+        {"31-12-2023", QDate(2023, 12, 31)},
+        {" 2023-12-31 ", QDate(2023, 12, 31)},
+        {"2023/12/31", QDate(2023, 12, 31)},
+        {"14 Dec 2025", QDate(2025, 12, 14)}, // the C locale
+        {"05.03.24", QDate()},                // a two-digit year is never read as 1924 or 0024
+        {"12/31/23", QDate()},
+        {"13/13/2024", QDate()},
+        {"31.02.2024", QDate()},
+        {"2024-02-30", QDate()},
+        {"", QDate()},
+        {"heute", QDate()},
     };
-    for (const Case& c : dates) {
-        QDate date = kept;
-        EXPECT_EQ(ParseTimeSlotDate(c.text, date, german), c.valid) << c.text;
-        EXPECT_EQ(date, c.expected) << c.text;
-    }
-    // A dotted date reads under a locale of another form too.
-    QDate date;
-    EXPECT_TRUE(ParseTimeSlotDate("01.02.2024", date, QLocale::c()));
-    EXPECT_EQ(date, QDate(2024, 2, 1));
-
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    QTime time(1, 2);
-    EXPECT_TRUE(ParseTimeSlotTime("6:30 PM", time, us)); // the 12-hour form of an earlier file
-    EXPECT_EQ(time, QTime(18, 30));
-    EXPECT_TRUE(ParseTimeSlotTime("18:45", time, us));
-    EXPECT_EQ(time, QTime(18, 45));
-    for (const char* text : {"25:00", "6 o'clock", ""}) {
-        time = QTime(1, 2);
-        EXPECT_FALSE(ParseTimeSlotTime(text, time, german)) << text;
-        EXPECT_EQ(time, QTime(1, 2)) << text;
+    struct TimeCase
+    {
+        const char* text;
+        QTime expected; // null: no time
+    };
+    const TimeCase times[] = {
+        {"6:00:00 AM", QTime(6, 0)},
+        {"6:00 AM", QTime(6, 0)},
+        {"6:00\u202fAM", QTime(6, 0)}, // with the narrow blank of newer locale data
+        {"6:30:15 PM", QTime(18, 30, 15)},
+        {"12:00:00 AM", QTime(0, 0)},
+        {"12:05 PM", QTime(12, 5)},
+        {"06:00:00", QTime(6, 0)},
+        {"6:00", QTime(6, 0)},
+        {"18:45", QTime(18, 45)},
+        {"25:00", QTime()},
+        {"13:00 PM", QTime()},
+        {"6 o'clock", QTime()},
+        {"", QTime()},
+    };
+    for (const QLocale& locale : locales) {
+        const std::string name = locale.name().toStdString();
+        for (const DateCase& c : dates) {
+            QDate date = kept;
+            EXPECT_EQ(ParseTimeSlotDate(QString::fromUtf8(c.text), date, locale), c.expected.isValid())
+                << c.text << " " << name;
+            EXPECT_EQ(date, c.expected.isValid() ? c.expected : kept) << c.text << " " << name;
+        }
+        for (const TimeCase& c : times) {
+            QTime time(1, 2);
+            EXPECT_EQ(ParseTimeSlotTime(QString::fromUtf8(c.text), time, locale), c.expected.isValid())
+                << c.text << " " << name;
+            EXPECT_EQ(time, c.expected.isValid() ? c.expected : QTime(1, 2)) << c.text << " " << name;
+        }
+        // A date of two readings takes the reader's own order, else the US one.
+        QDate date;
+        ASSERT_TRUE(ParseTimeSlotDate("1/5/2024", date, locale)) << name;
+        EXPECT_EQ(date, locale.territory() == QLocale::UnitedKingdom ? QDate(2024, 5, 1) : QDate(2024, 1, 5)) << name;
     }
 }
 

@@ -317,6 +317,45 @@ TEST_F(MainFormTest, FailedLoadNeverBecomesTheTask)
     EXPECT_EQ(ReadBytes(foreign), "[Job]\nSource=/home\n");
 }
 
+// A time slot written under another locale loads; one that reads in no form is "All", with a line in the log and
+// no box. The settings file's filter stays, also in what the window writes when it closes, and the slot it then
+// writes reads.
+TEST_F(MainFormTest, TimeSlotsOfOtherLocalesLoad)
+{
+    const QString ini = SettingsDir + ProgramName() + ".ini";
+    WriteBytes(ini, "[FileFilter]\nFilterMode=1\nFilter=*.jpg\n[TimeSlot]\nTimeMode=4\nDayTime=half past six\n");
+    WriteBytes(TaskFile("Photos.pvj"), "[Config]\nDeviceName=Test Phone\nDirCount=1\n[Directories]\nDir00=SD card\n"
+                                       "[TimeSlot]\nTimeMode=3\nDayTime=6:00:00 PM\nDateFrom=12/31/2023\n"
+                                       "DateTo=1/15/2024\n");
+    auto form = Shown();
+    EXPECT_EQ(form->cbTimeSlot->currentIndex(), tmAll);
+    EXPECT_TRUE(form->meProgress->toPlainText().endsWith("\n  * The time slot in \"" + ini +
+                                                         "\" is set to \"All\": Invalid value for \"DayTime\": "
+                                                         "\"half past six\""))
+        << form->meProgress->toPlainText().toStdString();
+    EXPECT_TRUE(form->close());
+    const TQvPortableConfig saved = ReadQvPortableConfig(ini);
+    EXPECT_EQ(saved.Copy.Filter.Mode(), fmInclude);
+    EXPECT_EQ(saved.Copy.Filter.Filter(), "*.jpg");
+
+    form = Shown();
+    EXPECT_FALSE(form->meProgress->toPlainText().contains("time slot"));
+    ASSERT_TRUE(form->LoadDeviceTask(TaskFile("Photos.pvj")));
+    EXPECT_EQ(form->TaskName(), TaskFile("Photos.pvj"));
+    EXPECT_EQ(form->cbTimeSlot->currentIndex(), tmSpan);
+    EXPECT_EQ(form->FromDate->date(), QDate(2023, 12, 31));
+    EXPECT_EQ(form->ToDate->date(), QDate(2024, 1, 15));
+
+    WriteBytes(TaskFile("Photos.pvj"), "[Config]\nDeviceName=Test Phone\n[TimeSlot]\nTimeMode=2\nDateTo=31.13.2023\n");
+    ASSERT_TRUE(form->LoadDeviceTask(TaskFile("Photos.pvj")));
+    EXPECT_EQ(form->cbTimeSlot->currentIndex(), tmAll);
+    EXPECT_TRUE(form->meProgress->toPlainText().contains(
+        "\n  * The time slot in \"" + TaskFile("Photos.pvj") +
+        "\" is set to \"All\": Invalid value for \"DateTo\": \"31.13.2023\"\n"))
+        << form->meProgress->toPlainText().toStdString();
+    EXPECT_TRUE(Boxes.Texts().isEmpty()) << Boxes.Texts().join(u'|').toStdString();
+}
+
 // Every copy setting that a task stores marks the loaded task changed: "Save" is offered, and closing asks.
 TEST_F(MainFormTest, EveryStoredSettingMarksTheTaskChanged)
 {
