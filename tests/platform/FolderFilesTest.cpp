@@ -143,8 +143,8 @@ TEST_F(FolderFilesTest, LogInASharedFolderIsNeitherReachedThroughALinkNorAnother
     // A FIFO is refused at once instead of waiting for a reader, and so is a folder.
     ASSERT_TRUE(QFile::remove(log));
     ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0666), 0);
-    EXPECT_NE(append(log, TFilePlace::Shared, "four\n"), WinError::Success);
-    EXPECT_EQ(append(Shared, TFilePlace::Shared, "five\n"), WinError::AccessDenied);
+    EXPECT_EQ(append(log, TFilePlace::Shared, "four\n"), WinError::BadFileType);
+    EXPECT_EQ(append(Shared, TFilePlace::Shared, "five\n"), WinError::BadFileType);
 }
 
 TEST_F(FolderFilesTest, PlaceOfAFileIsOwnOnlyInAFolderNobodyElseWrites)
