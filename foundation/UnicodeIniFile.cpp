@@ -17,6 +17,15 @@ QString WriteErrorText(const QString& FileName)
     return SafeFormat(Tr("Error writing to \"%s\""), QFileInfo(FileName).absoluteFilePath());
 }
 
+// WriteErrorText with the cause of the failure Code: a file that could not be read is not written over, and says
+// so, since what was not read would be lost.
+QString WriteErrorText(const QString& FileName, int Code, bool Unread)
+{
+    const QString cause = SystemErrorMsg(Code);
+    return WriteErrorText(FileName) + QStringLiteral(". ") +
+           (Unread ? SafeFormat(Tr("The file cannot be read: %s"), cause) : cause);
+}
+
 } // namespace
 
 TUnicodeIniFile::TUnicodeIniFile(const QString& FileName, TFilePlace Place, bool ReadOnly)
@@ -57,8 +66,7 @@ TUnicodeIniFile::~TUnicodeIniFile()
         return;
     try {
         if (const int code = WriteFile(); code != WinError::Success)
-            qCWarning(lcIni, "%s: %s", qUtf8Printable(WriteErrorText(FileName())),
-                      qUtf8Printable(SystemErrorMsg(code)));
+            qCWarning(lcIni, "%s", qUtf8Printable(WriteErrorText(FileName(), code, FKeepFile)));
     } catch (...) {
         qCWarning(lcIni, "%s", qUtf8Printable(WriteErrorText(FileName())));
     }
@@ -73,9 +81,10 @@ void TUnicodeIniFile::Save()
 {
     if (FReadOnly)
         return;
-    FSaveFailed = WriteFile() != WinError::Success;
+    const int code = WriteFile();
+    FSaveFailed = code != WinError::Success;
     if (FSaveFailed)
-        throw EWriteError(WriteErrorText(FileName()));
+        throw EWriteError(WriteErrorText(FileName(), code, FKeepFile));
 }
 
 void TUnicodeIniFile::WriteProgramInfo(const QString& Ident, const QString& Value)

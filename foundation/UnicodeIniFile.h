@@ -34,7 +34,8 @@ public:
     ~TUnicodeIniFile() override;
 
     // Writes the file unless the object was made for reading. Raises EWriteError with
-    // "Error writing to "<full file name>"" when the file cannot be written.
+    // "Error writing to "<full file name>"" and the cause (". Permission denied (EACCES)") when the file cannot be
+    // written, or "... . The file cannot be read: <cause>" when it exists but could not be read and so is kept.
     void Save();
 
     // Ident = Value in section [Unicode] (the writing program's "Program" and "Version").

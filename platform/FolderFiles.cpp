@@ -163,15 +163,15 @@ int FolderFiles::OpenForAppend(const QString& Path, TFilePlace Place, int& Handl
         O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0), OwnerReadWrite);
     if (handle < 0) {
         const int err = errno;
-        // A FIFO without a reader, or a device without its unit: neither is a regular file.
-        if (err == ENXIO)
+        // A folder, a FIFO without a reader or a device without its unit: no regular file.
+        if (err == EISDIR || err == ENXIO)
             return WinError::BadFileType;
         return err == ELOOP && shared ? WinError::StoppedOnSymlink : WinErrorFromErrno(err);
     }
     struct stat status;
     int rc = ::fstat(handle, &status) == 0 ? WinError::Success : LastWinError();
     if (rc == WinError::Success && !S_ISREG(status.st_mode))
-        rc = S_ISDIR(status.st_mode) ? WinError::AccessDenied : WinError::BadFileType;
+        rc = WinError::BadFileType;
     if (rc == WinError::Success && shared && status.st_uid != ::geteuid())
         rc = WinError::AccessDenied;
     // Writes to a regular file do not block; the flag only kept a FIFO from holding the open.

@@ -36,8 +36,8 @@ TFilePlace PlaceOfFile(const QString& Path);
 int WriteWhole(const QString& Path, const QByteArray& Bytes, TFilePlace Place, bool Private);
 
 // Opens the file Path for appending into Handle, creating it readable and writable by its owner only when it is
-// missing; the caller closes Handle. Only a regular file is opened: a folder gives 5 (access denied), anything
-// else 222 (bad file type). In a Shared place a symbolic link of that name is refused with 681 (stopped on a
+// missing; the caller closes Handle. Only a regular file is opened: a folder or anything else gives 222 (not a
+// regular file). In a Shared place a symbolic link of that name is refused with 681 (stopped on a
 // link), and so is a file of another owner with 5, since its owner could read what is written.
 int OpenForAppend(const QString& Path, TFilePlace Place, int& Handle);
 

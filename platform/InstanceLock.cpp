@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -32,7 +33,16 @@ int TInstanceLock::Acquire(const QString& FileName)
     const int handle =
         ::open(NativePath(FileName).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (handle < 0)
-        return WinErrorFromErrno(errno);
+        return errno == EISDIR ? WinError::BadFileType : WinErrorFromErrno(errno);
+    // A FIFO or a device of that name would take the lock as well, and another program might use it.
+    struct stat status;
+    const int kind = ::fstat(handle, &status) != 0 ? LastWinError()
+                     : S_ISREG(status.st_mode)     ? WinError::Success
+                                                   : WinError::BadFileType;
+    if (kind != WinError::Success) {
+        ::close(handle);
+        return kind;
+    }
     int rc = 0;
     while ((rc = ::flock(handle, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }

@@ -250,10 +250,8 @@ int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        // The original platform calls a folder access denied; anything else is refused the same way, with a note.
-        if (!S_ISDIR(st.st_mode))
-            qCWarning(lcIni, "%s is not a regular file and is not read", qUtf8Printable(FileName));
-        return WinError::AccessDenied;
+        qCWarning(lcIni, "%s is not a regular file and is not read", qUtf8Printable(FileName));
+        return WinError::BadFileType;
     }
     const auto tooLarge = [&] {
         ::close(fd);

@@ -135,8 +135,8 @@ std::optional<QByteArray> EncodeCp1252(QStringView Text);
 constexpr qint64 MaxSettingsFileSize = qint64(16) << 20;
 
 // Reads the whole of FileName into Bytes and returns Success, or the error code. Only a regular file is read:
-// a folder, FIFO, socket or device gives AccessDenied at once (and a warning is logged for all but a folder),
-// so that a FIFO in place of a settings file cannot keep the program waiting for a writer. In a shared Place a
+// a folder, FIFO, socket or device (a link to one included) gives BadFileType at once, with a warning, so that a
+// FIFO in place of a settings file cannot keep the program waiting for a writer. In a shared Place a
 // symbolic link of that name is not followed: StoppedOnSymlink, with a warning. A file larger than MaxSize
 // bytes gives FileTooLarge, with a warning, before anything of it is read.
 int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place = TFilePlace::Own,

@@ -132,6 +132,32 @@ void RemoveEntry(int Parent, const QByteArray& Name, const QString& Path, TOpenF
         fail(LastWinError());
 }
 
+// Makes the missing folders of Path one at a time, following links as the user named them, and opens the last
+// into Handle. A step that fails gives its own code: the folder that could not be made says why (a read-only file
+// system, no permission), where a later look at the whole path would only find it missing.
+int MakePath(const QString& Path, int& Handle)
+{
+    Handle = -1;
+    const QString clean = QDir::cleanPath(Path);
+    int current = ::open(clean.startsWith(u'/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (current < 0)
+        return LastWinError();
+    for (const QString& name : clean.split(u'/', Qt::SkipEmptyParts)) {
+        const QByteArray native = NativePath(name);
+        int next = ::openat(current, native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        // Another process may make it at the same moment: that folder is as good as ours.
+        if (next < 0 && errno == ENOENT && (::mkdirat(current, native.constData(), 0777) == 0 || errno == EEXIST))
+            next = ::openat(current, native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int err = errno;
+        ::close(current);
+        if (next < 0)
+            return WinErrorFromErrno(err);
+        current = next;
+    }
+    Handle = current;
+    return WinError::Success;
+}
+
 } // namespace
 
 int TOpenFolder::ReadAccess(const QString& Path, TAccess& Access)
@@ -160,9 +186,11 @@ int TOpenFolder::OpenRoot(const QString& Path, bool Create, TPtr& Folder)
     Folder.reset();
     if (Path.isEmpty())
         return WinError::PathNotFound;
-    if (Create)
-        QDir().mkpath(Path);
-    const int handle = ::open(NativePath(Path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int handle = ::open(NativePath(Path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0 && errno == ENOENT && Create) {
+        if (const int rc = MakePath(Path, handle); rc != WinError::Success)
+            return rc;
+    }
     if (handle < 0)
         return LastWinError();
     Folder.reset(new TOpenFolder(handle, QDir::cleanPath(Path), nullptr, {}));

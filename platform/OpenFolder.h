@@ -32,7 +32,9 @@ public:
     TOpenFolder(const TOpenFolder&) = delete;
     TOpenFolder& operator=(const TOpenFolder&) = delete;
 
-    // Opens the folder Path into Folder, following links in it; with Create its missing folders are made first.
+    // Opens the folder Path into Folder, following links in it; with Create its missing folders are made first, one
+    // at a time, and a folder that cannot be made gives the code of that step (19 on a read-only file system, 5
+    // without permission, 3 below an entry that is no folder).
     static int OpenRoot(const QString& Path, bool Create, TPtr& Folder);
 
     // Who may use a folder: its permission bits (set-id and sticky bits included) and its group.

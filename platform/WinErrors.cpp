@@ -77,6 +77,7 @@ int WinErrorFromErrno(int err)
     case ENODATA:
         return WinError::NoMoreItems;
     case E2BIG:
+        return WinError::BadEnvironment;
     case ERANGE:
         return WinError::InsufficientBuffer;
     default:
@@ -182,6 +183,8 @@ int ErrnoOfWinError(int32_t code)
         return ELOOP;
     case WinError::InsufficientBuffer:
         return ERANGE;
+    case WinError::BadEnvironment:
+        return E2BIG;
     case WinError::NoMoreItems:
         return ENODATA;
     case WinError::IoPending:

@@ -17,6 +17,7 @@ constexpr int TooManyOpenFiles = 4;
 constexpr int AccessDenied = 5;
 constexpr int InvalidHandle = 6;
 constexpr int NotEnoughMemory = 8;
+constexpr int BadEnvironment = 10;
 constexpr int InvalidData = 13;
 constexpr int OutOfMemory = 14;
 constexpr int InvalidDrive = 15;

@@ -245,14 +245,18 @@ bool WriteBackupJob(const QString& JobFile, TMailJobSettings& Settings, bool Una
     }
     if (Settings.Note.isEmpty())
         Settings.Note = u'#' + Tr("Thunderbird mail backup") + u'#';
+    QString cause;
     try {
         const auto ini = TUnicodeIniFile::CreateForWrite(JobFile, false, FolderFiles::PlaceOfFile(JobFile));
         WriteJob(*ini, Settings, Unattended, Options);
         return true;
+    } catch (const EQvError& e) {
+        // The write error's text says why: reported below.
+        cause = QStringLiteral("\r\n") + e.Message();
     } catch (...) {
-        // EWriteError from saving, or anything that opening and filling the file raised: reported below.
+        // Anything else that opening and filling the file raised: reported below.
     }
-    const QString text = SafeFormat(Tr("Error saving task \"%s\"!"), JobFile);
+    const QString text = SafeFormat(Tr("Error saving task \"%s\"!"), JobFile) + cause;
     if (ReportError)
         ReportError(text);
     else

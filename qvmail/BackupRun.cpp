@@ -14,7 +14,9 @@
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinUtils.h"
 #include "platform/FolderFiles.h"
+#include "platform/OpenFolder.h"
 #include "platform/Power.h"
+#include "platform/WinErrors.h"
 #include "scheduler/ErrorActions.h"
 
 #include <QDir>
@@ -49,6 +51,15 @@ int ErrorActionClassOf(int Status)
 QString NoDestinationText()
 {
     return Tr("Destination") + QStringLiteral(": ") + Tr("No directory specified!");
+}
+
+QString CreateDirectory(const QString& Dir)
+{
+    TOpenFolder::TPtr folder;
+    const int code = TOpenFolder::OpenRoot(Dir, true, folder);
+    if (code == WinError::Success)
+        return QString();
+    return SafeFormat(Tr("Could not create directory:\r\n\"%s\""), Dir) + QStringLiteral(". ") + SystemErrorMsg(code);
 }
 
 bool WriteBackupProfileInfo(const QString& Folder, const QString& Profile, const QString& ProfileDir, QString& Error)
@@ -86,8 +97,11 @@ bool TBackupRun::CheckPrerequisites(int* Failure) const
         return fail(Tr("No Thunderbird profiles found!"), usNoProfiles);
     if (QvPath.isEmpty())
         return fail(SafeFormat(Tr("\"%s\" not found on this system!"), MainProgramName), usNoMainProgram);
-    if (!QDir().mkpath(JobDir))
-        return fail(SafeFormat(Tr("Error accessing directory: \"%s\""), JobDir), usNoJobFolder);
+    TOpenFolder::TPtr jobDir;
+    if (const int rc = TOpenFolder::OpenRoot(JobDir, true, jobDir); rc != WinError::Success)
+        return fail(SafeFormat(Tr("Error accessing directory: \"%s\""), JobDir) + QStringLiteral(". ") +
+                        SystemErrorMsg(rc),
+                    usNoJobFolder);
     return true;
 }
 
@@ -149,8 +163,12 @@ int TBackupRun::PrepareJob(const QString& JobFile, bool Unattended, QString& Des
     }
     // A volume that was not found keeps its name (":LABEL:/..."): here that would be a folder relative to the
     // current one, and the backup would land there instead of on the medium.
-    if (Dest.startsWith(u':') || !QDir().mkpath(Dest)) {
+    if (Dest.startsWith(u':')) {
         ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), Dest));
+        return usNoDestination;
+    }
+    if (const QString error = CreateDirectory(Dest); !error.isEmpty()) {
+        ReportError(error);
         return usNoDestination;
     }
     if (!WriteBackupJob(JobFile, Job, Unattended, Options, [this](const QString& Text) { ReportError(Text); }))

@@ -32,6 +32,10 @@ constexpr int StatusPromptCount = 5;
 // "Destination: No directory specified!", for a backup folder left empty.
 QString NoDestinationText();
 
+// Makes the folder Dir with its missing parents: an empty text, else "Could not create directory:" with the folder
+// and the cause of the step that failed (". Read-only file system (EROFS)").
+QString CreateDirectory(const QString& Dir);
+
 // Writes [Profile] Path = ProfileDir into Folder's "bu-profiles.ini" (kept otherwise), so that a restore finds
 // where the profile lay. Returns false with Error set to the write error's text when the file cannot be written.
 bool WriteBackupProfileInfo(const QString& Folder, const QString& Profile, const QString& ProfileDir, QString& Error);

@@ -137,7 +137,8 @@ QString TMailFolderMove::CheckTarget(const QString& Source, const QString& Targe
         return SafeFormat(Tr("The destination directory lies inside the source directory:\r\n\"%s\""), Target);
     const QFileInfo info(Target);
     if (info.exists() && !info.isDir())
-        return SafeFormat(Tr("Could not create directory:\r\n\"%s\""), Target);
+        return SafeFormat(Tr("Could not create directory:\r\n\"%s\""), Target) + QStringLiteral(". ") +
+               SystemErrorMsg(WinError::Directory);
     TOpenFolder::TPtr existing;
     if (info.isDir() && TOpenFolder::OpenRoot(Target, false, existing) == WinError::Success && !existing->IsOwn())
         return ForeignFolderText(Target);
@@ -196,8 +197,9 @@ bool TMailFolderMove::MoveTo(const QString& Target)
     const bool existed = QFileInfo(target).isDir();
     // The target is opened once, as chosen; below it nothing is written through a link, whoever else writes there.
     TOpenFolder::TPtr dest;
-    if (OpenTarget(source, target, existed, dest) != WinError::Success) {
-        FRun.ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), target));
+    if (const int rc = OpenTarget(source, target, existed, dest); rc != WinError::Success) {
+        FRun.ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), target) + QStringLiteral(". ") +
+                         SystemErrorMsg(rc));
         return false;
     }
     // Checked again on the folder opened, whatever was at that name before.

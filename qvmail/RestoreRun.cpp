@@ -67,6 +67,7 @@ bool WriteRestoreJob(const QString& FileName, const QString& Source, const QStri
                      const TMailJobSettings& Job, const TQvMailOptions& Options,
                      const std::function<void(const QString&)>& ReportError)
 {
+    QString cause;
     try {
         const auto ini = TUnicodeIniFile::CreateForWrite(FileName, false, FolderFiles::PlaceOfFile(FileName));
         ini->EraseSection(QStringLiteral("Global"));
@@ -112,10 +113,13 @@ bool WriteRestoreJob(const QString& FileName, const QString& Source, const QStri
         writeInt("FtpBackup", 0);
         ini->Save();
         return true;
+    } catch (const EQvError& e) {
+        // The write error's text says why: reported below.
+        cause = QStringLiteral("\r\n") + e.Message();
     } catch (...) {
-        // EWriteError from saving, or anything that opening and filling the file raised: reported below.
+        // Anything else that opening and filling the file raised: reported below.
     }
-    ReportError(SafeFormat(Tr("Error saving task \"%s\"!"), FileName));
+    ReportError(SafeFormat(Tr("Error saving task \"%s\"!"), FileName) + cause);
     return false;
 }
 
@@ -235,16 +239,16 @@ TRestoreRun::TOutcome TRestoreRun::Execute()
         FRun.ReportError(SafeFormat(Tr("No Thunderbird data found in \"%s\"!"), source));
         return roStopped;
     }
-    if (!QDir().mkpath(target)) {
-        FRun.ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), target));
+    if (const QString error = CreateDirectory(target); !error.isEmpty()) {
+        FRun.ReportError(error);
         return roStopped;
     }
     bool clear = false;
     bool other = false;
     if (!ChooseTarget(backupDir, target, clear, other))
         return roStopped;
-    if (other && !QDir().mkpath(target)) {
-        FRun.ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), target));
+    if (const QString error = other ? CreateDirectory(target) : QString(); !error.isEmpty()) {
+        FRun.ReportError(error);
         return roStopped;
     }
 

@@ -28,6 +28,11 @@ TQvPortableConfig ReadQvPortableConfig(const QString& FileName)
 {
     TQvPortableConfig config;
     const auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    // A file that is there but cannot be read is said at once; its values are the defaults then.
+    if (const int code = ini->LoadError();
+        code != WinError::Success && code != WinError::FileNotFound && code != WinError::PathNotFound)
+        config.Error =
+            SafeFormat(Tr("Error reading from \"%s\""), FileName) + QStringLiteral(": ") + SystemErrorMsg(code);
     config.HasPosition =
         ini->ValueExists(ConfigSect, QStringLiteral("Top")) && ini->ValueExists(ConfigSect, QStringLiteral("Left"));
     config.Top = ini->ReadInteger(ConfigSect, QStringLiteral("Top"), 0);

@@ -29,7 +29,9 @@ struct TQvPortableConfig
     int Top = 0;
     int Left = 0;
     TCopySettings Copy;
-    // The message for a filter mode that could not be read; the filter and the slot are then the default ones.
+    // The message for a settings file that exists but could not be read ("Error reading from" with the cause; all
+    // values are the defaults then), or for a filter mode that could not be read; the filter and the slot are then
+    // the default ones.
     QString Error;
     // The line for the log when a time slot value could not be read and the slot was set to "All"; everything
     // read before it stays.

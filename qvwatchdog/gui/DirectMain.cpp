@@ -417,34 +417,36 @@ std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatch
     auto form = std::make_unique<TMainForm>(Windows);
     // Without a display the log pane and the hints go to standard error, where a service's journal keeps them.
     form->EchoToStdErr = QGuiApplication::platformName() == QLatin1String("offscreen");
-    // One QvWatchdog per settings file: the second start says so and ends before it reads or watches anything.
+    // One QvWatchdog per settings file: the second start says so and ends before it reads or watches anything. A
+    // lock that cannot be taken at all (its file a folder, a link, not the user's to open) ends the start the same
+    // way with its reason: a second instance could not be kept out, and two would save over each other's files.
     const int locked = form->Controller().LockSettings(settingsDir);
     const QString lockFile = AddPath(settingsDir, QString::fromLatin1(WatchdogLockFileName));
     const QString iniName = VisibleName(AddPath(settingsDir, QString::fromLatin1(WatchdogIniFileName)));
-    if (locked == WinError::LockViolation) {
-        const QString text = SafeFormat(Tr("QvWatchdog is already running with the settings \"%s\"."), iniName);
+    if (locked != WinError::Success) {
+        const QString text =
+            locked == WinError::LockViolation
+                ? SafeFormat(Tr("QvWatchdog is already running with the settings \"%s\"."), iniName)
+                : SafeFormat(Tr("The settings \"%s\" cannot be locked against a second QvWatchdog: %s"), iniName,
+                             SystemErrorMsg(locked));
         const TWatchdogOptions options = ReadWatchdogCommandLine(Args);
         // The user who starts it again looks for the running one; a start at logon (/hide) leaves it where it is.
-        if (!options.Hide)
+        if (locked == WinError::LockViolation && !options.Hide)
             CallRunningInstance(lockFile);
         if (options.Hide || form->EchoToStdErr)
             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         else
-            InfoDialogEndedBySignals(text, options.Force ? 60 : 0); // a run with /force waits for nobody
+            BoxEndedBySignals(locked == WinError::LockViolation ? InfoDialog : ErrorDialog, text,
+                              options.Force ? 60 : 0); // a run with /force waits for nobody
         return nullptr;
     }
     form->FormCreate(settingsDir, Args);
-    if (locked == WinError::Success)
-        form->ListenForCalls(lockFile);
-    // A file system that keeps no locks does not keep the program from running.
-    if (locked != WinError::Success)
-        form->AddToLog(SafeFormat(Tr("The settings \"%s\" cannot be locked against a second QvWatchdog: %s"), iniName,
-                                  SystemErrorMsg(locked)));
+    form->ListenForCalls(lockFile);
     ApplyStartupStyle(form->Options().Dark);
     return form;
 }
 
-TModalResult InfoDialogEndedBySignals(const QString& Text, int Delay)
+TModalResult BoxEndedBySignals(TModalResult (*Box)(const QString&, int), const QString& Text, int Delay)
 {
     // Takes the signals over from the program's own watch while the box is open: nothing else would answer them.
     TTermSignalWatch watch;
@@ -452,7 +454,7 @@ TModalResult InfoDialogEndedBySignals(const QString& Text, int Delay)
         if (QWidget* box = QApplication::activeModalWidget())
             box->close();
     });
-    return InfoDialog(Text, Delay);
+    return Box(Text, Delay);
 }
 
 void TMainForm::ListenForCalls(const QString& LockFile)

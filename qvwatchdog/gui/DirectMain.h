@@ -292,7 +292,8 @@ private:
 // said on standard error (with /hide or without a display) or in a box, and the program is to end.
 std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows);
 
-// The information box of a start that is to end: SIGTERM and SIGINT close it, so that they end that start too.
-TModalResult InfoDialogEndedBySignals(const QString& Text, int Delay);
+// The box (InfoDialog, ErrorDialog) of a start that is to end: SIGTERM and SIGINT close it, so that they end that
+// start too.
+TModalResult BoxEndedBySignals(TModalResult (*Box)(const QString&, int), const QString& Text, int Delay);
 
 } // namespace QvWatchdog

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <utility>
@@ -156,6 +157,8 @@ TEST(SystemErrorMsg, TextsAndCodes)
         // Codes that the suite sets for a failure of this system: an entry that is no folder, a link not followed,
         // a wait that ran out, a refused call.
         {WinError::Directory, "Not a directory (ENOTDIR)"},
+        {WinError::BadEnvironment, "Argument list too long (E2BIG)"},
+        {WinError::BadFileType, "Not a regular file (0x000000de)"},
         {WinError::StoppedOnSymlink, "Too many levels of symbolic links (ELOOP)"},
         {WinError::WaitTimeout, "Timer expired (ETIME)"},
         {WinError::PrivilegeNotHeld, "Operation not permitted (EPERM)"},
@@ -221,6 +224,8 @@ TEST(SystemErrorMsg, ErrnoValuesMapToTheSuitesCodesWithTexts)
         {EIO, WinError::GenFailure},
         {EFBIG, WinError::FileTooLarge},
         {ENOMEDIUM, WinError::NotReady},
+        {E2BIG, WinError::BadEnvironment},
+        {ERANGE, WinError::InsufficientBuffer},
     };
     for (const auto& [err, code] : cases)
         EXPECT_EQ(WinErrorFromErrno(err), code) << err;
@@ -231,6 +236,12 @@ TEST(SystemErrorMsg, ErrnoValuesMapToTheSuitesCodesWithTexts)
         if (err != 0) {
             EXPECT_NE(ErrnoOfWinError(code), 0) << err;
         }
+    }
+    // The failures a refusal names are said in their own words, none in another errno's.
+    for (const int err : {E2BIG, ERANGE, EROFS, EACCES, ENOTDIR, ENOENT, ELOOP, ENOSPC, EFBIG, EEXIST}) {
+        EXPECT_EQ(SystemErrorMsg(WinErrorFromErrno(err)),
+                  QString::fromLocal8Bit(strerror(err)) + " (" + strerrorname_np(err) + ')')
+            << err;
     }
     // Whatever a call fails with, the message names a reason, never a bare number.
     for (int err = 1; err < 200; ++err) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -179,7 +180,8 @@ TEST_F(UnicodeIniFileTest, UnwritableFileRaisesWithItsFullName)
 {
     WriteBytes(FDir.filePath("plain"), "x");
     const QString fileName = FDir.filePath("plain/settings.ini");
-    const QString expected = QString("Error writing to \"%1\"").arg(QFileInfo(fileName).absoluteFilePath());
+    const QString expected =
+        QString("Error writing to \"%1\". Not a directory (ENOTDIR)").arg(QFileInfo(fileName).absoluteFilePath());
     auto ini = TUnicodeIniFile::CreateForWrite(fileName, false);
     try {
         ini->Save();
@@ -198,6 +200,44 @@ TEST_F(UnicodeIniFileTest, UnwritableFileRaisesWithItsFullName)
     ini.reset();
     ASSERT_EQ(warnings.Warnings().size(), 1);
     EXPECT_TRUE(warnings.Warnings()[0].startsWith(expected)) << qPrintable(warnings.Warnings()[0]);
+}
+
+// A save that fails says why in the system's words, after the file's name; a file that could not be read is kept,
+// and the save says that it could not be read, and why.
+TEST_F(UnicodeIniFileTest, FailedSaveSaysItsCause)
+{
+    const QString locked = FDir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString fifo = FDir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString unreadable = FDir.filePath("unreadable.ini");
+    WriteBytes(unreadable, "[Kept]\r\nKey=1\r\n");
+    ASSERT_TRUE(QFile::setPermissions(unreadable, QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    struct Case
+    {
+        QString Name;
+        const char* Cause;
+    };
+    const Case cases[] = {
+        {locked + "/settings.ini", "Permission denied (EACCES)"},
+        {FDir.path(), "The file cannot be read: Not a regular file (0x000000de)"},
+        {fifo, "The file cannot be read: Not a regular file (0x000000de)"},
+        {unreadable, "The file cannot be read: Permission denied (EACCES)"},
+    };
+    for (const Case& c : cases) {
+        auto ini = TUnicodeIniFile::CreateForWrite(c.Name, false);
+        ini->WriteString("S", "K", "V");
+        try {
+            ini->Save();
+            ADD_FAILURE() << "no error raised: " << qPrintable(c.Name);
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), "Error writing to \"" + c.Name + "\". " + c.Cause);
+        }
+    }
+    ASSERT_TRUE(QFile::setPermissions(unreadable, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(ReadBytes(unreadable), "[Kept]\r\nKey=1\r\n");
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(UnicodeIniFileTest, FolderInPlaceOfTheFileIsNeverReplaced)
@@ -298,7 +338,7 @@ TEST_F(UnicodeIniFileTest, FailedWriteKeepsTheFormerFile)
         ini->Save();
     } catch (const EWriteError& e) {
         raised = true;
-        EXPECT_EQ(e.Message(), QString("Error writing to \"%1\"").arg(fileName));
+        EXPECT_EQ(e.Message(), QString("Error writing to \"%1\". File too large (EFBIG)").arg(fileName));
     }
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);

@@ -125,7 +125,7 @@ TEST(DesktopEntryTest, MissingBrokenAndUnwritableEntriesFail)
             close(fd);
     }
     EXPECT_FALSE(blocked);
-    EXPECT_EQ(read.get(), WinError::AccessDenied);
+    EXPECT_EQ(read.get(), WinError::BadFileType);
 }
 
 TEST(DesktopEntryTest, MissingFoldersAreMadeAndAnEntryIsReplacedWhole)

@@ -144,7 +144,7 @@ TEST_F(FolderFilesTest, LogInASharedFolderIsNeitherReachedThroughALinkNorAnother
     ASSERT_TRUE(QFile::remove(log));
     ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0666), 0);
     EXPECT_EQ(append(log, TFilePlace::Shared, "four\n"), WinError::BadFileType);
-    EXPECT_EQ(append(Shared, TFilePlace::Shared, "five\n"), WinError::AccessDenied);
+    EXPECT_EQ(append(Shared, TFilePlace::Shared, "five\n"), WinError::BadFileType);
 }
 
 TEST_F(FolderFilesTest, PlaceOfAFileIsOwnOnlyInAFolderNobodyElseWrites)

@@ -2,12 +2,14 @@
 
 #include "platform/WinErrors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,37 @@ TEST(InstanceLock, OneHolderAtATime)
     ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), link));
     TInstanceLock third;
     EXPECT_NE(third.Acquire(link), WinError::Success);
+    EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere")));
+}
+
+// A lock file that cannot be opened or locked gives its cause, never a lock that keeps no one out.
+TEST(InstanceLock, AFileThatTakesNoLockSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("folder.lock");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = dir.filePath("link.lock");
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), link));
+    const QString fifo = dir.filePath("fifo.lock");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString closed = dir.filePath("closed.lock");
+    QFile file(closed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::WriteOwner));
+    const std::pair<QString, int> cases[] = {
+        {folder, WinError::BadFileType},
+        {link, WinError::CannotMake}, // ELOOP
+        {fifo, WinError::BadFileType},
+        {closed, WinError::AccessDenied},
+        {dir.filePath("missing/x.lock"), WinError::FileNotFound},
+    };
+    for (const auto& [name, code] : cases) {
+        TInstanceLock lock;
+        EXPECT_EQ(lock.Acquire(name), code) << qPrintable(name);
+        EXPECT_FALSE(lock.Held()) << qPrintable(name);
+    }
     EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere")));
 }
 

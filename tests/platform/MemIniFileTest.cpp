@@ -360,7 +360,7 @@ TEST(MemIniFile, LoadAndSaveErrorsAreCodes)
     EXPECT_EQ(missing.LoadError(), WinError::FileNotFound);
     EXPECT_TRUE(missing.ReadSections().isEmpty());
     const TMemIniFile folder(dir.path());
-    EXPECT_EQ(folder.LoadError(), WinError::AccessDenied);
+    EXPECT_EQ(folder.LoadError(), WinError::BadFileType);
 
     TMemIniFile underFile(plainFile + "/x.ini");
     underFile.WriteString("S", "K", "V");
@@ -392,11 +392,14 @@ TEST(MemIniFile, RefusesAFifoWithoutWaiting)
     }
     EXPECT_FALSE(blocked);
     const auto [loadError, readError] = load.get();
-    EXPECT_EQ(loadError, WinError::AccessDenied);
-    EXPECT_EQ(readError, WinError::AccessDenied);
+    EXPECT_EQ(loadError, WinError::BadFileType);
+    EXPECT_EQ(readError, WinError::BadFileType);
 
     QByteArray bytes = "old";
-    EXPECT_EQ(ReadRegularFile(dir.path(), bytes), WinError::AccessDenied);
+    EXPECT_EQ(ReadRegularFile(dir.path(), bytes), WinError::BadFileType);
+    // A link to a special file is followed in the user's own place and refused for what it reaches.
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath("linked.ini")));
+    EXPECT_EQ(ReadRegularFile(dir.filePath("linked.ini"), bytes), WinError::BadFileType);
     EXPECT_EQ(ReadRegularFile(dir.filePath("missing"), bytes), WinError::FileNotFound);
     WriteBytes(dir.filePath("plain"), "text");
     EXPECT_EQ(ReadRegularFile(dir.filePath("plain"), bytes), WinError::Success);

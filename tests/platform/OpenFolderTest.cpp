@@ -34,6 +34,33 @@ protected:
     TOpenFolder::TPtr FRoot;
 };
 
+// A root that cannot be made gives the code of the step that failed, not of a later look at the whole path: a folder
+// without write or search permission on the way denies it, an entry that is no folder is none. A link on the way
+// is the user's own and followed.
+TEST_F(OpenFolderTest, RootThatCannotBeMadeGivesItsCause)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("closed")));
+    ASSERT_TRUE(QDir().mkpath(Path("hidden")));
+    ASSERT_TRUE(QFile::setPermissions(Path("closed"), QFile::ReadOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(Path("hidden"), QFile::ReadOwner | QFile::WriteOwner));
+    const std::pair<const char*, int> cases[] = {
+        {"root/new/newer", WinError::Success},  {"root/link/new", WinError::Success},
+        {"closed/new", WinError::AccessDenied}, {"closed/new/newer", WinError::AccessDenied},
+        {"hidden/new", WinError::AccessDenied}, {"root/file/new", WinError::PathNotFound},
+    };
+    for (const auto& [path, code] : cases) {
+        TOpenFolder::TPtr folder;
+        EXPECT_EQ(TOpenFolder::OpenRoot(Path(path), true, folder), code) << path;
+        EXPECT_EQ(folder != nullptr, code == WinError::Success) << path;
+        if (folder) {
+            EXPECT_EQ(folder->Path(), Path(path));
+        }
+    }
+    EXPECT_TRUE(QFileInfo(Path("elsewhere/new")).isDir());
+    QFile::setPermissions(Path("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(Path("hidden"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // Folders below the root are opened and made from their parents, never through a link; what fails names the entry.
 TEST_F(OpenFolderTest, StepsDownWithoutFollowingALink)
 {

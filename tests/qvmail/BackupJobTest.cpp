@@ -277,13 +277,15 @@ TEST_F(BackupJobTest, JobInUnusableFolderReportsErrorOnce)
     const QString job = FDir.filePath("plain/tb-anna.buj");
     TMailJobSettings settings = SampleSettings();
     EXPECT_FALSE(WriteBackupJob(job, settings, false, SampleOptions()));
-    EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("Error saving task \"%1\"!").arg(job)});
+    const QString text =
+        QStringLiteral("Error saving task \"%1\"!\r\nError writing to \"%1\". Not a directory (ENOTDIR)").arg(job);
+    EXPECT_EQ(FBoxes.Texts(), QStringList{text});
     EXPECT_EQ(FBoxes.Shown().value(0).DlgType, mdtError);
 
     // The window's own error box takes the text instead when it is given.
     QStringList reported;
     EXPECT_FALSE(WriteBackupJob(job, settings, true, SampleOptions(), [&](const QString& T) { reported << T; }));
-    EXPECT_EQ(reported, QStringList{QStringLiteral("Error saving task \"%1\"!").arg(job)});
+    EXPECT_EQ(reported, QStringList{text});
     EXPECT_EQ(FBoxes.Shown().size(), 1);
 }
 
@@ -304,7 +306,10 @@ TEST_F(BackupJobTest, FailedWriteKeepsFormerJob)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("Error saving task \"%1\"!").arg(Job())});
+    EXPECT_EQ(
+        FBoxes.Texts(),
+        QStringList{
+            QStringLiteral("Error saving task \"%1\"!\r\nError writing to \"%1\". File too large (EFBIG)").arg(Job())});
     EXPECT_EQ(ReadBytes(Job()), former);
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tb-anna.buj")});
 }

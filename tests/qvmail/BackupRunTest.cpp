@@ -218,16 +218,25 @@ TEST_F(BackupRunTest, StopsBeforeTheMainProgramWhenTheDestinationIsUnusable)
         EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), usNoDestination);
         EXPECT_EQ(boxes.Texts(), QStringList{"Destination: No directory specified!"});
     }
-    {
+    // A folder that cannot be made says why, in the words of the step that failed.
+    const QString file = Dir.filePath("plain file");
+    QFile plain(file);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString locked = Dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const std::pair<QString, const char*> folders[] = {
+        {file + "/sub", "Not a directory (ENOTDIR)"},
+        {locked + "/mail/backup", "Permission denied (EACCES)"},
+    };
+    for (const auto& [folder, cause] : folders) {
         MessageBoxScript boxes;
-        const QString file = Dir.filePath("plain file");
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
-        Run.RealDir = file + "/sub";
+        Run.RealDir = folder;
         EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), usNoDestination);
-        EXPECT_EQ(boxes.Texts(), QStringList{"Could not create directory:\r\n\"" + Run.RealDir + "\""});
+        EXPECT_EQ(boxes.Texts(), QStringList{"Could not create directory:\r\n\"" + folder + "\". " + cause});
     }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     {
         // A volume that is not mounted (the prompt was cancelled) keeps its name: never a folder in the current one.
         MessageBoxScript boxes;
@@ -254,8 +263,8 @@ TEST_F(BackupRunTest, UnwritableProfileInfoIsShownAndTheBackupRuns)
     const QString info = Run.RealDir + "/bu-profiles.ini";
     ASSERT_TRUE(QDir().mkpath(info + "/kept"));
     EXPECT_EQ(Run.StartBackup(Run.JobFileName(), false), 0);
-    ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts()[0].contains(info)) << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error writing to \"" + info +
+                                         "\". The file cannot be read: Not a regular file (0x000000de)"});
     EXPECT_TRUE(ReadFakeMainProgramRecord(Record));
     EXPECT_TRUE(QFileInfo(info + "/kept").isDir());
 }
@@ -318,7 +327,7 @@ TEST_F(UnattendedRunTest, FailedPrerequisites)
          usNoMainProgram},
         // the parent is a regular file: no account can create the job folder
         {"job folder", [&](TBackupRun& R) { R.JobDir = plain + "/jobs/"; },
-         "Error accessing directory: \"" + plain + "/jobs/\"", usNoJobFolder},
+         "Error accessing directory: \"" + plain + "/jobs/\". Not a directory (ENOTDIR)", usNoJobFolder},
     };
     const TBackupRun sound = Run;
     for (const Case& c : cases) {

@@ -363,7 +363,8 @@ TEST_F(MailFolderMoveTest, ReadOnlyTargetOrThunderbirdFolder)
         MessageBoxScript boxes;
         TMailFolderMove move(Run, {}, Tb.Path("docs"));
         EXPECT_FALSE(move.MoveTo(readOnly + "/new"));
-        EXPECT_EQ(boxes.Texts(), QStringList{"Could not create directory:\r\n\"" + readOnly + "/new\""});
+        EXPECT_EQ(boxes.Texts(),
+                  QStringList{"Could not create directory:\r\n\"" + readOnly + "/new\". Permission denied (EACCES)"});
         EXPECT_FALSE(move.MoveTo(readOnly + "/empty"));
         ASSERT_EQ(boxes.Texts().size(), 2);
         EXPECT_TRUE(boxes.Texts()[1].startsWith("Error moving mail data from \"" + Tb.WorkDir + "\"\r\nto \"" +

@@ -96,7 +96,8 @@ TEST(RestoreRun, RestoreJobLayout)
     // A folder in place of the file cannot be written.
     EXPECT_FALSE(
         WriteRestoreJob(dir.path(), "/s", "/t", false, 0, job, options, [&](const QString& Text) { errors << Text; }));
-    EXPECT_EQ(errors, QStringList{"Error saving task \"" + dir.path() + "\"!"});
+    EXPECT_EQ(errors, QStringList{"Error saving task \"" + dir.path() + "\"!\r\nError writing to \"" + dir.path() +
+                                  "\". The file cannot be read: Not a regular file (0x000000de)"});
 }
 
 // A profile "work mail" with a backup whose "bu-profiles.ini" names its folder, the fake main program and

@@ -89,4 +89,20 @@ TEST(QvPortableSettings, WriteErrorIsReported)
     EXPECT_TRUE(error.startsWith("Error writing to")) << error.toStdString();
 }
 
+// A settings file that cannot be read is not written over, and the save says that it cannot be read, and why.
+TEST(QvPortableSettings, UnreadableFileIsKeptAndTheSaveSaysWhy)
+{
+    QTemporaryDir temp;
+    const QString fileName = temp.filePath("QvPortable.ini");
+    WriteBytes(fileName, "[Config]\nArchBit=1\n");
+    ASSERT_TRUE(QFile::setPermissions(fileName, QFile::WriteOwner));
+    EXPECT_EQ(ReadQvPortableConfig(fileName).Error,
+              "Error reading from \"" + fileName + "\": Permission denied (EACCES)");
+    QString error;
+    EXPECT_FALSE(WriteQvPortableConfig(fileName, TQvPortableConfig(), error));
+    EXPECT_EQ(error, "Error writing to \"" + fileName + "\". The file cannot be read: Permission denied (EACCES)");
+    ASSERT_TRUE(QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(ReadBytes(fileName), "[Config]\nArchBit=1\n");
+}
+
 } // namespace

@@ -156,6 +156,7 @@ TEST_F(BackupTaskFileTest, MissingDamagedOrForeignFiles)
         QString line;
     } reads[] = {
         {"missing.buj", Path(QStringLiteral("missing.buj")) + QStringLiteral(": No such file or directory (ENOENT)")},
+        {"folder.buj", Path(QStringLiteral("folder.buj")) + QStringLiteral(": Not a regular file (0x000000de)")},
         {"utf16-no-mark.buj",
          Path(QStringLiteral("utf16-no-mark.buj")) + QStringLiteral(": Error reading from backup task")},
         {"binary.buj", Path(QStringLiteral("binary.buj")) + QStringLiteral(": Error reading from backup task")},

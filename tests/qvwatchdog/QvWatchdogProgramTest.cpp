@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -103,4 +104,45 @@ TEST_F(QvWatchdogProgramTest, ASecondStartOnTheSameSettingsSaysSoAndEnds)
     EXPECT_EQ(Second.state(), QProcess::Running);
     Second.terminate();
     EXPECT_TRUE(Second.waitForFinished(60000));
+}
+
+// A lock file that takes no lock (a folder, a link, a file the user may not open) keeps out no second instance:
+// the start says why and ends, as when another instance holds the lock.
+TEST_F(QvWatchdogProgramTest, ALockThatCannotBeTakenEndsTheStartWithItsCause)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(LockFile).path()));
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Place;
+        const char* Cause;
+    };
+    const Case cases[] = {
+        {"a folder", [this] { ASSERT_TRUE(QDir().mkpath(LockFile)); }, "Not a regular file (0x000000de)"},
+        {"a link", [this] { ASSERT_TRUE(QFile::link(Dir.filePath("elsewhere"), LockFile)); },
+         "Too many levels of symbolic links (ELOOP)"},
+        {"a file the user may not open",
+         [this] {
+             QFile file(LockFile);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.close();
+             ASSERT_TRUE(QFile::setPermissions(LockFile, QFile::WriteOwner));
+         },
+         "Permission denied (EACCES)"},
+    };
+    for (const Case& c : cases) {
+        c.Place();
+        Start(First, {"/hide"});
+        ASSERT_TRUE(First.waitForFinished(60000)) << c.Name;
+        EXPECT_EQ(First.exitStatus(), QProcess::NormalExit) << c.Name;
+        EXPECT_NE(First.exitCode(), 0) << c.Name;
+        const QString err = QString::fromLocal8Bit(First.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("The settings \"%1/.config/Quorvane6/QvWatchdog.ini\" cannot be locked "
+                                                "against a second QvWatchdog: %2")
+                                     .arg(Home, QString::fromLatin1(c.Cause))))
+            << c.Name << ": " << err.toStdString();
+        QDir(LockFile).removeRecursively();
+        QFile::remove(LockFile);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("elsewhere")));
 }

@@ -140,7 +140,7 @@ TEST_F(TaskStoreTest, SpecialLinkedAndOversizedTaskFilesAreRefusedWithoutWaiting
     };
     // The reasons are the system's texts of the codes.
     const Case cases[] = {
-        {fifo, "The task file \"" + entry(fifo) + "\" cannot be read: " + SystemErrorMsg(WinError::AccessDenied)},
+        {fifo, "The task file \"" + entry(fifo) + "\" cannot be read: " + SystemErrorMsg(WinError::BadFileType)},
         {link, "The task file \"" + entry(link) + "\" cannot be read: " + SystemErrorMsg(WinError::StoppedOnSymlink)},
         {large, "The task file \"" + entry(large) + "\" is damaged: " + SystemErrorMsg(WinError::FileTooLarge)},
     };

@@ -264,7 +264,9 @@ TEST_F(StarterMainTest, DamagedSettingsFile)
     const QStringList texts = boxes.Texts();
     ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.at(0).startsWith("Error reading from \"" + IniName() + "\"")) << texts.at(0).toStdString();
-    EXPECT_TRUE(texts.at(1).endsWith("Error writing to \"" + IniName() + "\"")) << texts.at(1).toStdString();
+    EXPECT_TRUE(texts.at(1).endsWith("Error writing to \"" + IniName() +
+                                     "\". The file cannot be read: Permission denied (EACCES)"))
+        << texts.at(1).toStdString();
     QFile::setPermissions(IniName(), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(ReadBytes(IniName()), before);
 }

@@ -386,7 +386,7 @@ TEST_F(DirectMainTest, ASecondStartBringsTheRunningOneForward)
 }
 
 // The box of a second start is open while nothing else answers SIGTERM and SIGINT: each closes it.
-TEST(InfoDialogEndedBySignalsTest, TerminationClosesTheBox)
+TEST(BoxEndedBySignalsTest, TerminationClosesTheBox)
 {
     for (const int signal : {SIGTERM, SIGINT}) {
         // A modal box as the dialog window shows it, with the signal sent once it is open.
@@ -410,7 +410,7 @@ TEST(InfoDialogEndedBySignalsTest, TerminationClosesTheBox)
         } box;
         box.Signal = signal;
         MessageBoxHandler* const former = MessageBox::Install(&box);
-        InfoDialogEndedBySignals(QStringLiteral("QvWatchdog is already running"), 0);
+        BoxEndedBySignals(InfoDialog, QStringLiteral("QvWatchdog is already running"), 0);
         MessageBox::Install(former);
         EXPECT_FALSE(box.LeftOpen) << signal;
     }
