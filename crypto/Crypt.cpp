@@ -246,14 +246,6 @@ std::optional<QString> TryDecodeStoredPasswordText(const QString& Stored)
     return text;
 }
 
-bool StoredPasswordReadable(const QString& Stored)
-{
-    std::optional<QByteArray> bytes = TryDecodeStoredPassword(Stored);
-    if (bytes)
-        WipeSecret(*bytes);
-    return bytes.has_value();
-}
-
 QString EncodeStoredPasswordText(const QString& Password)
 {
     QByteArray bytes = Password.toUtf8();

@@ -42,7 +42,5 @@ std::optional<QByteArray> TryDecodeStoredPassword(const QString& Stored);
 // The same as text, in a string of the caller's own that the caller wipes (platform/SecretMemory.h) once it is
 // used; the bytes decoded on the way are wiped.
 std::optional<QString> TryDecodeStoredPasswordText(const QString& Stored);
-// Whether Stored decodes (TryDecodeStoredPassword); the password decoded to tell is wiped.
-bool StoredPasswordReadable(const QString& Stored);
 // The stored string of the text Password (its UTF-8 bytes, wiped once encoded).
 QString EncodeStoredPasswordText(const QString& Password);

@@ -36,30 +36,23 @@ TNumberedEntries Collect(const TMemIniFile& Ini, const QString& CountSection, co
     entries.Count = std::max(count, 0);
     for (const QString& name : Names) {
         const int index = EntryIndex(name, Name);
-        if (index >= entries.Count)
+        if (index < 0)
+            continue;
+        if (!valid)
             ++entries.LeftOut;
-        else if (index >= 0)
+        else if (index < entries.Count)
             entries.Indexes.append(index);
     }
     // Names are unique in the file, and so are the indexes they give.
     std::sort(entries.Indexes.begin(), entries.Indexes.end());
-    const int held = entries.Indexes.isEmpty() ? 0 : entries.Indexes.last() + 1;
-    const QString file = Ini.FileName();
     if (!valid) {
         // The text as it stands, cut where a damaged value would fill a whole line or box.
-        entries.Damage = SafeFormat(Tr("The file \"%s\" is damaged: [%s] %s=%.40s is not a valid count."), file,
-                                    CountSection, CountIdent, Ini.ReadString(CountSection, CountIdent, QString()));
+        entries.Damage =
+            SafeFormat(Tr("The file \"%s\" is damaged: [%s] %s=%.40s is not a valid count."), Ini.FileName(),
+                       CountSection, CountIdent, Ini.ReadString(CountSection, CountIdent, QString()));
         if (entries.LeftOut > 0)
             entries.Damage +=
                 u' ' + SafeFormat(Tr("The %d entries that the file holds are left out."), entries.LeftOut);
-    } else if (entries.LeftOut > 0) {
-        entries.Damage =
-            SafeFormat(Tr("The file \"%s\" is damaged: [%s] %s=%d, but it holds %d more entries, which are left out."),
-                       file, CountSection, CountIdent, entries.Count, entries.LeftOut);
-    } else if (entries.Count > held) {
-        entries.Damage =
-            SafeFormat(Tr("The file \"%s\" is damaged: [%s] %s=%d, but it holds only %d of these entries."), file,
-                       CountSection, CountIdent, entries.Count, int(entries.Indexes.size()));
     }
     return entries;
 }

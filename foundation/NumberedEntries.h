@@ -6,10 +6,11 @@
 // A count read from a file bounds nothing by itself: a damaged file may claim two thousand million entries while
 // it holds three, and a loop up to that count (or a list reserved for it) would run for many minutes or take all
 // memory. The entries are therefore found among the names the file really holds, and the count only limits
-// which of them belong to the list. A count that reaches beyond the last entry held, a count that cannot be read,
-// and entries beyond the count are a damaged file; the reader says so once, in its own log. Entries beyond the
-// count (all of them, when the count cannot be read) are left out: a writer that erases them as it saves
-// should not do so unasked.
+// which of them belong to the list. The count is read as the writers make it: entries at or beyond it are stale
+// (left by a list that became shorter, since writers do not always erase them) and are ignored, and entries
+// missing below it are skipped; neither is damage. A count that is there but cannot be read (not a number,
+// negative) is a damaged file, which the reader says once in its own log; every entry is then left out, and a
+// writer that erases them as it saves should not do so unasked.
 
 #include <QList>
 #include <QString>
@@ -21,8 +22,8 @@ struct TNumberedEntries
 {
     int Count = 0;      // the count as read (0 when missing or not a valid count)
     QList<int> Indexes; // the entries below Count that the file holds, ascending
-    int LeftOut = 0;    // the entries that the file holds at or beyond Count
-    QString Damage;     // empty, or the line saying how the count and the entries held disagree
+    int LeftOut = 0;    // the entries that the file holds when the count cannot be read
+    QString Damage;     // empty, or the line saying that the count cannot be read
 };
 
 // The entries counted by [CountSection] CountIdent that are keys of Section, an entry's key being Name(index): a

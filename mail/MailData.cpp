@@ -7,11 +7,10 @@ namespace {
 
 constexpr int MaxAttachments = 10;
 
-QByteArray ReadPassword(const TMemIniFile& IniFile, const QString& Section, const QString& Ident, bool& Damaged)
+// A stored password that does not decode is none.
+QByteArray ReadPassword(const TMemIniFile& IniFile, const QString& Section, const QString& Ident)
 {
-    const std::optional<QByteArray> password = TryDecodeStoredPassword(IniFile.ReadString(Section, Ident, QString()));
-    Damaged = Damaged || !password;
-    return password.value_or(QByteArray());
+    return DecodeStoredPassword(IniFile.ReadString(Section, Ident, QString()));
 }
 
 // The value of Ident when it lies in 0..Max, else 0.
@@ -35,9 +34,7 @@ void LoadMailData(const TMemIniFile& IniFile, const QString& Section, TMailData&
     const int port = IniFile.ReadInteger(Section, QStringLiteral("Port"), 25);
     MailData.Port = port >= 1 && port <= 65535 ? port : 25;
     MailData.Username = read("Username");
-    MailData.DamagedPassword = false;
-    MailData.Password =
-        QString::fromUtf8(ReadPassword(IniFile, Section, QStringLiteral("Password"), MailData.DamagedPassword));
+    MailData.Password = QString::fromUtf8(ReadPassword(IniFile, Section, QStringLiteral("Password")));
     MailData.Sender = read("Sender");
     MailData.ReplyTo = read("ReplyTo");
     MailData.Recipients = read("Recipients");
@@ -47,7 +44,7 @@ void LoadMailData(const TMemIniFile& IniFile, const QString& Section, TMailData&
     if (MailData.LogMode == mmNone && IniFile.ReadBool(Section, QStringLiteral("SendLog"), false))
         MailData.LogMode = mmAlways;
     MailData.ZipMode = static_cast<TZipMode>(ReadChoice(IniFile, Section, QStringLiteral("AsZip"), zmEncrypt));
-    MailData.CryptKey = ReadPassword(IniFile, Section, QStringLiteral("Encrypt"), MailData.DamagedPassword);
+    MailData.CryptKey = ReadPassword(IniFile, Section, QStringLiteral("Encrypt"));
     if (MailData.CryptKey.isEmpty() && MailData.ZipMode == zmEncrypt)
         MailData.ZipMode = zmYes;
     QStringList attachments;

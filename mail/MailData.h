@@ -31,9 +31,6 @@ struct TMailData
     TSecTransfer SecureMode = stNone;
     TMailMode LogMode = mmNone;
     TZipMode ZipMode = zmNo;
-    // A stored password (Password or Encrypt) was there but did not decode: writing these settings back would
-    // lose it, so callers refuse to save them until the user enters the password again.
-    bool DamagedPassword = false;
 
     bool operator==(const TMailData&) const = default;
 };
@@ -44,7 +41,7 @@ void InitMailData(TMailData& MailData);
 // UseTLS (0-3), AttachLog (0-2), SendLog, AsZip (0-2), Encrypt and Attachment0 .. Attachment9. The two passwords are
 // stored password strings (crypto/Crypt.h). Numbers outside their range read as the defaults; a true SendLog
 // (older files) without AttachLog means mmAlways; an encrypted zip without a password becomes a plain zip. A
-// stored password that does not decode reads as empty and sets DamagedPassword.
+// stored password that does not decode reads as empty.
 void LoadMailData(const TMemIniFile& IniFile, const QString& Section, TMailData& MailData);
 // Erases Section and writes the keys in the order above (without SendLog), one AttachmentN per non-empty item of
 // Attachments.

@@ -130,9 +130,9 @@ QString DecodeTextBytes(const QByteArray& Bytes, TIniEncoding* Encoding = nullpt
 std::optional<QByteArray> EncodeCp1252(QStringView Text);
 
 // The largest settings or task file that is read: far more than any of the suite's programs writes (a watchdog's
-// settings with long lists of pending files included). A larger file is damaged, and reading it whole would take
-// many times its size in memory.
-constexpr qint64 MaxSettingsFileSize = qint64(16) << 20;
+// settings keep their lists of pending files within half of it). A larger file is damaged, and reading it whole
+// would take many times its size in memory.
+constexpr qint64 MaxSettingsFileSize = qint64(256) << 20;
 
 // Reads the whole of FileName into Bytes and returns Success, or the error code. Only a regular file is read:
 // a folder, FIFO, socket or device (a link to one included) gives BadFileType at once, with a warning, so that a

@@ -197,11 +197,7 @@ void ReadJobSettings(const TMemIniFile& Ini, TMailJobSettings& Settings)
     Settings.CryptMode = qMax(0, Ini.ReadInteger(GlobalSect, QStringLiteral("Encrypt"), 0));
     Settings.Encrypt = Settings.CryptMode > 0;
     Settings.FixPassword = Settings.Encrypt && Ini.ReadBool(GlobalSect, QStringLiteral("FixPassword"), false);
-    const std::optional<QByteArray> password =
-        TryDecodeStoredPassword(Ini.ReadString(GlobalSect, QStringLiteral("Password"), QString()));
-    Settings.CryptPwd = password.value_or(QByteArray());
-    // A damaged mail password would be lost just as well when the job is written back.
-    Settings.DamagedPassword = !password || Settings.MailData.DamagedPassword;
+    Settings.CryptPwd = DecodeStoredPassword(Ini.ReadString(GlobalSect, QStringLiteral("Password"), QString()));
 
     const int logFile = Ini.ReadInteger(GlobalSect, QStringLiteral("LogFile"), 1);
     Settings.LogKind = logFile >= 1 && logFile <= LogKindCount ? logFile - 1 : 0;
@@ -211,14 +207,9 @@ void ReadJobSettings(const TMemIniFile& Ini, TMailJobSettings& Settings)
 
 } // namespace
 
-QString DamagedPasswordText(const QString& JobFile)
-{
-    return SafeFormat(Tr("The stored password of task \"%s\" cannot be read!"), JobFile);
-}
-
 bool MissingFixedPassword(const TMailJobSettings& Settings)
 {
-    return Settings.Encrypt && Settings.FixPassword && Settings.CryptPwd.isEmpty() && !Settings.DamagedPassword;
+    return Settings.Encrypt && Settings.FixPassword && Settings.CryptPwd.isEmpty();
 }
 
 QString MissingPasswordText(const QString& JobFile)
@@ -235,14 +226,6 @@ QString GetJobFileName(const QString& JobDir, const QString& ProfileName)
 bool WriteBackupJob(const QString& JobFile, TMailJobSettings& Settings, bool Unattended, const TQvMailOptions& Options,
                     const TJobErrorReporter& ReportError)
 {
-    // Written now, the password that did not decode would be replaced by an empty one.
-    if (Settings.DamagedPassword) {
-        if (ReportError)
-            ReportError(DamagedPasswordText(JobFile));
-        else
-            ErrorDialog(DamagedPasswordText(JobFile));
-        return false;
-    }
     if (Settings.Note.isEmpty())
         Settings.Note = u'#' + Tr("Thunderbird mail backup") + u'#';
     QString cause;

@@ -32,12 +32,9 @@ struct TMailJobSettings
     int CryptMode = 0;          // encryption mode as read from the job
     bool FixPassword = false;   // "Use fixed password"
     QByteArray CryptPwd;        // the fixed password
-    // The job's stored fixed password could not be decoded: the job is not written again (that would lose it)
-    // until a new password is entered or the fixed password is given up.
-    bool DamagedPassword = false;
-    int LogKind = 0;          // "Log file": 0 "Short", 1 "Long"
-    int SyncMode = 0;         // "Synchronize backup directory" (0 off)
-    bool UseRecycler = false; // "Move deleted files to the trash"
+    int LogKind = 0;            // "Log file": 0 "Short", 1 "Long"
+    int SyncMode = 0;           // "Synchronize backup directory" (0 off)
+    bool UseRecycler = false;   // "Move deleted files to the trash"
     QString ExcludedFiles = QString::fromLatin1(DefaultExcludedFiles);
     QString ExcludedTypes = QString::fromLatin1(DefaultExcludedTypes);
     int BackupCount = 1; // counter for the date placeholders; kept up by the main program, only read here
@@ -48,11 +45,8 @@ struct TMailJobSettings
 // Shows an error text to the user; WriteBackupJob's default is ErrorDialog.
 using TJobErrorReporter = std::function<void(const QString& Text)>;
 
-// "The stored password of task "<JobFile>" cannot be read!"
-QString DamagedPasswordText(const QString& JobFile);
-
 // Whether the job encrypts with a fixed password but holds none: a backup of it would be encrypted with an empty
-// password. A stored password that does not decode is DamagedPassword, not this.
+// password. A stored password that does not decode is none.
 bool MissingFixedPassword(const TMailJobSettings& Settings);
 // "Task "<JobFile>" encrypts with a fixed password, but no password is set!"
 QString MissingPasswordText(const QString& JobFile);
@@ -66,15 +60,14 @@ QString GetJobFileName(const QString& JobDir, const QString& ProfileName);
 // destination and Options.LogMode (when 0 or more) the log kind; Options.LogDir and Options.ExcludedDirs hold in
 // every run. An empty Settings.Note becomes the default note. A job that stores a password is written for its
 // owner alone (mode 0600). Returns true when the job was written; otherwise ReportError (ErrorDialog when empty)
-// shows "Error saving task "<JobFile>"!" once, or DamagedPasswordText with Settings.DamagedPassword, the former
-// file stays as it was and the result is false. Nothing is raised. The caller clears its "changed" flag after a
-// write.
+// shows "Error saving task "<JobFile>"!" once, the former file stays as it was and the result is false. Nothing is
+// raised. The caller clears its "changed" flag after a write.
 bool WriteBackupJob(const QString& JobFile, TMailJobSettings& Settings, bool Unattended, const TQvMailOptions& Options,
                     const TJobErrorReporter& ReportError = {});
 
 // Reads Note, DriveId, BackupCount, NoCompression, MailData, MailMode, Encrypt, CryptMode, FixPassword, CryptPwd,
 // LogKind, SyncMode and UseRecycler from JobFile into Settings (the other fields are the window's own). Missing or
-// unusable values give their defaults; a stored password that does not decode sets DamagedPassword instead.
+// unusable values give their defaults; a stored password that does not decode is none (empty).
 // False, and Settings unchanged, when JobFile does not exist.
 bool LoadJobSettings(const QString& JobFile, TMailJobSettings& Settings);
 

@@ -38,7 +38,6 @@ int ErrorActionClassOf(int Status)
         return ErrActDestination;
     case usJobNotWritten:
         return ErrActTaskNotFound;
-    case usDamagedPassword:
     case usNoPassword:
         return ErrActConfiguration;
     default:
@@ -172,7 +171,7 @@ int TBackupRun::PrepareJob(const QString& JobFile, bool Unattended, QString& Des
         return usNoDestination;
     }
     if (!WriteBackupJob(JobFile, Job, Unattended, Options, [this](const QString& Text) { ReportError(Text); }))
-        return Job.DamagedPassword ? usDamagedPassword : usJobNotWritten;
+        return usJobNotWritten;
     return usDone;
 }
 
@@ -258,13 +257,7 @@ std::optional<int> TBackupRun::CheckForce()
     }
     const QString jobFile = JobFileName();
     LoadJobSettings(jobFile, Job);
-    // Reported before anything is written or created: the job stays as it is until the password is entered.
-    if (Job.DamagedPassword) {
-        ReportError(DamagedPasswordText(jobFile));
-        status = usDamagedPassword;
-    } else {
-        status = StartBackup(jobFile, true);
-    }
+    status = StartBackup(jobFile, true);
     DestroyShutdownBlockReason(0);
     // The command line may spare the computer its action after errors of some classes.
     if ((Options.ErrorActions & ErrorActionClassOf(status)) == 0)

@@ -43,20 +43,19 @@ bool WriteBackupProfileInfo(const QString& Folder, const QString& Profile, const
 // The exit status of an unattended run, so that the timer, task or script that started it can tell a failed
 // backup and its cause. 1 to 6 are the main program's error classes (see GetBackupResultText).
 enum TUnattendedStatus : int {
-    usDone = 0,             // the main program ran the backup without error
-    usMainNotStarted = 7,   // the main program could not be started
-    usMainEndUnknown = 8,   // its end could not be read
-    usMainOtherExit = 9,    // it ended with an exit code that is no error class
-    usMainKilled = 10,      // it was ended by a signal
-    usNoMainProgram = 11,   // the main program was not found
-    usNoProfiles = 12,      // no Thunderbird profile was found
-    usNoJobFolder = 13,     // the job folder cannot be created
-    usUnknownProfile = 14,  // the profile is not one of Thunderbird's
-    usProfileDirGone = 15,  // the profile's folder does not exist (any more)
-    usNoDestination = 16,   // no backup folder given, or it cannot be created
-    usJobNotWritten = 17,   // the job file cannot be written
-    usDamagedPassword = 18, // the job's stored password cannot be read
-    usNoPassword = 19,      // the job encrypts with a fixed password but holds none
+    usDone = 0,            // the main program ran the backup without error
+    usMainNotStarted = 7,  // the main program could not be started
+    usMainEndUnknown = 8,  // its end could not be read
+    usMainOtherExit = 9,   // it ended with an exit code that is no error class
+    usMainKilled = 10,     // it was ended by a signal
+    usNoMainProgram = 11,  // the main program was not found
+    usNoProfiles = 12,     // no Thunderbird profile was found
+    usNoJobFolder = 13,    // the job folder cannot be created
+    usUnknownProfile = 14, // the profile is not one of Thunderbird's
+    usProfileDirGone = 15, // the profile's folder does not exist (any more)
+    usNoDestination = 16,  // no backup folder given, or it cannot be created
+    usJobNotWritten = 17,  // the job file cannot be written
+    usNoPassword = 19,     // the job encrypts with a fixed password but holds none
 };
 
 // Seconds after which a message box of an unattended run closes by itself when a display shows it, so that a
@@ -101,7 +100,7 @@ public:
     QString JobFileName() const;
 
     // Runs a backup with the job JobFile: destination, job, "bu-profiles.ini", then the main program. Returns
-    // the result of RunQuorvane, usNoPassword, usNoDestination, usJobNotWritten or usDamagedPassword when the run
+    // the result of RunQuorvane, usNoPassword, usNoDestination or usJobNotWritten when the run
     // stopped before (its error was shown), or -1 when another run is still being waited for (nothing is shown
     // then).
     int StartBackup(const QString& JobFile, bool Unattended);
@@ -109,8 +108,8 @@ public:
     // What a backup needs before the main program can run it, also for a shortcut or a scheduled task that runs it
     // later: the destination (RealDir, or /backupdir: of an unattended run, with its placeholders replaced) is
     // created with its parents into Dest and the job JobFile is written. A job that encrypts with a fixed password
-    // but holds none is refused before anything is created. Returns usDone, or usNoPassword, usNoDestination,
-    // usJobNotWritten or usDamagedPassword after the error was shown.
+    // but holds none is refused before anything is created. Returns usDone, or usNoPassword, usNoDestination
+    // or usJobNotWritten after the error was shown.
     int PrepareJob(const QString& JobFile, bool Unattended, QString& Dest);
 
     // The status options of the main program's command line: /prompt:, /wait: for "delay" and "error",

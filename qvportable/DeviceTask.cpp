@@ -214,6 +214,7 @@ bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, 
     const TNumberedEntries folders = ReadNumberedKeys(*ini, ConfigSect, DirCountKey, DirSect, DirKey);
     if (Damage)
         *Damage = folders.Damage;
+    Task.LeftOut = folders.LeftOut;
     for (const int index : folders.Indexes) {
         const QString path = ReadStoredName(*ini, DirSect, DirKey(index));
         if (!path.isEmpty())

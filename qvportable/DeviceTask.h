@@ -73,14 +73,17 @@ struct TDeviceTask
     QString Destination; // as typed, placeholders kept
     TCopySettings Settings;
     QStringList Folders; // the selected device folders' paths ("Internal storage\DCIM"), in selection order
+    // Set by ReadDeviceTask: how many folder keys a DirCount that cannot be read left out. Writing the task over
+    // its file would erase them.
+    int LeftOut = 0;
 };
 
 // Reads the task file FileName into Task; Task.Settings supplies the values of missing keys. False with Error
 // set to the message for the user when the file cannot be read, when it is no task file of this program (it
 // names no device), or when its filter mode cannot be read: such a file is left as it is. Only the folder keys
-// that the file holds are read; when its DirCount reaches beyond them, Damage (if given) receives the line saying
-// that the file is damaged. A time slot set to "All" because a value could not be read gives SlotNote (if given)
-// the line that says so.
+// that the file holds are read; keys beyond DirCount are stale and ignored. When DirCount cannot be read, Damage
+// (if given) receives the line saying that the file is damaged, and Task.LeftOut the folders left out. A time slot
+// set to "All" because a value could not be read gives SlotNote (if given) the line that says so.
 bool ReadDeviceTask(const QString& FileName, TDeviceTask& Task, QString& Error, QString* Damage = nullptr,
                     QString* SlotNote = nullptr);
 // Writes Task as a new file FileName. False with Error set to the write error's text; a file that was there

@@ -1,6 +1,5 @@
 #include "qvstarter/GroupRun.h"
 
-#include "crypto/Crypt.h"
 #include "foundation/Clock.h"
 #include "foundation/CommandLine.h"
 #include "foundation/ExtSysUtils.h"
@@ -274,14 +273,11 @@ bool TGroupRun::GroupPassword(int AIndex, QString& Pwd, QString& Failure) const
     // Without an account the main program runs as ourselves and needs no password.
     if (group.User.isEmpty())
         return true;
-    if (!group.PwdPrompt && group.HasPassword()) {
-        std::optional<QString> stored = group.Password();
-        if (!stored) {
-            Failure = SafeFormat(Tr("The stored password of group \"%s\" cannot be read!"), group.Desc);
-            return false;
-        }
-        Pwd = std::move(*stored);
-        return true;
+    // A stored password that does not decode is none, and is asked for as such.
+    if (!group.PwdPrompt) {
+        Pwd = group.Password();
+        if (!Pwd.isEmpty())
+            return true;
     }
     if (!AskPassword) {
         Failure = SafeFormat(Tr("The password for user \"%s\" cannot be asked for without a display!"), group.User);
@@ -511,9 +507,6 @@ std::optional<int> TGroupRun::CheckForce()
         LogError(FSettings.ReadError);
     for (const QString& damage : FSettings.Damage)
         LogError(damage);
-    // The error mail would go without its logon, or not at all: the run says so before it needs the mail.
-    if (FSettings.MailData.Enabled && !StoredPasswordReadable(FSettings.MailData.StoredPwd))
-        LogError(Tr("The stored mail password cannot be read!"));
     if (Options.Term)
         TerminatePrograms(false);
     if (Options.LockScreen) {
@@ -650,14 +643,9 @@ bool TGroupRun::SendErrorMail(QString& Error) const
     mailer.SetRecipients(recipients);
     mailer.SetHost(data.SMTP);
     mailer.SetPort(data.Port);
-    // Decoded only for the mail's session; no mail goes without the logon that was set up.
+    // Decoded only for the mail's session; a stored password that does not decode is none.
     TSecretText password;
-    if (std::optional<QString> decoded = data.Password()) {
-        password.Text = std::move(*decoded);
-    } else {
-        Error = Tr("The stored mail password cannot be read!");
-        return false;
-    }
+    password.Text = data.Password();
     mailer.SetUserId(data.Username);
     mailer.SetPassword(password.Text);
     mailer.SetSecureTransfer(data.SecureMode);

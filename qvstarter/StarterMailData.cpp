@@ -6,9 +6,9 @@
 
 namespace QvStarter {
 
-std::optional<QString> TMailData::Password() const
+QString TMailData::Password() const
 {
-    return TryDecodeStoredPasswordText(StoredPwd);
+    return TryDecodeStoredPasswordText(StoredPwd).value_or(QString());
 }
 
 void TMailData::SetPassword(const QString& APwd)

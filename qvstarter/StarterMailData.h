@@ -7,7 +7,6 @@
 #include "mail/SecTransfer.h"
 
 #include <QString>
-#include <optional>
 
 class TMemIniFile;
 
@@ -31,8 +30,8 @@ struct TMailData
     bool Enabled = false;  // send error mails
 
     // The password in plain text (empty for none), in a string of the caller's own that the caller wipes
-    // (platform/SecretMemory.h) once it is used; nothing when the stored text does not decode.
-    std::optional<QString> Password() const;
+    // (platform/SecretMemory.h) once it is used. A stored text that does not decode is no password: empty.
+    QString Password() const;
     // A new password (empty for none); it replaces an unreadable stored one.
     void SetPassword(const QString& APwd);
     // All texts empty, port 25, no TLS, no log, not enabled.

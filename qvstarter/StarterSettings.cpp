@@ -1,6 +1,5 @@
 #include "qvstarter/StarterSettings.h"
 
-#include "crypto/Crypt.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Language.h"
 #include "foundation/NumberUtils.h"
@@ -29,8 +28,7 @@ QString TaskFileKey(int Index)
     return QStringLiteral("TaskFile") + ZeroPaddedStr(2, Index);
 }
 
-TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QStringList& Warnings,
-                          QStringList& Damage, int& LeftOut)
+TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QStringList& Damage, int& LeftOut)
 {
     const auto readString = [&](const char* Ident) {
         return Ini.ReadString(Section, QString::fromLatin1(Ident), QString());
@@ -46,8 +44,6 @@ TTaskProperties ReadGroup(const TUnicodeIniFile& Ini, const QString& Section, QS
     group.AltLogDir = readString("LogDirectory");
     group.User = readString("Username");
     group.StoredPwd = readString("Password");
-    if (!StoredPasswordReadable(group.StoredPwd))
-        Warnings.append(SafeFormat(Tr("The stored password of group \"%s\" cannot be read!"), group.Desc));
     group.PwdPrompt = readBool("PasswordPrompt", true);
     group.NoSplash = readBool("NoSplash", false);
     group.PlaySound = readBool("PlaySound", true);
@@ -173,11 +169,8 @@ void TStarterSettings::Load(const QString& CommandLineGroup)
     Top = readPos("Top");
     Left = readPos("Left");
 
-    LoadWarnings.clear();
     MailData = QvStarter::TMailData::DefaultValues();
     QvStarter::LoadStarterMailData(*ini, MailSect, MailData);
-    if (!StoredPasswordReadable(MailData.StoredPwd))
-        LoadWarnings.append(Tr("The stored mail password cannot be read!"));
 
     LastTask = CommandLineGroup.isEmpty() ? ini->ReadString(ConfigSect, QStringLiteral("LastTask"), QString())
                                           : CommandLineGroup;
@@ -191,7 +184,7 @@ void TStarterSettings::Load(const QString& CommandLineGroup)
     LeftOut = sections.LeftOut;
     Groups.clear();
     for (const int i : sections.Indexes) {
-        Groups.append(ReadGroup(*ini, TaskSectionName(i), LoadWarnings, Damage, LeftOut));
+        Groups.append(ReadGroup(*ini, TaskSectionName(i), Damage, LeftOut));
         Groups.last().Index = static_cast<int>(Groups.size()) - 1;
     }
 

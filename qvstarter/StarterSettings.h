@@ -45,15 +45,11 @@ public:
 
     QvStarter::TMailData MailData;
     QList<TTaskProperties> Groups;
-    // What Load found wrong without losing it (stored passwords that cannot be read), for the window to show;
-    // an unattended run says it when it runs the group concerned, and at its start for the mail's password when
-    // it would send error mails.
-    QStringList LoadWarnings;
-    // Set by Load: the lines saying that a count of the file and the entries it holds disagree (a damaged file,
-    // read as far as its counts go), for the window to show and the unattended run to log as errors.
+    // Set by Load: the lines saying that a count of the file cannot be read (a damaged file), for the window to show
+    // and the unattended run to log as errors.
     QStringList Damage;
-    // Set by Load: how many group sections and task files the file holds beyond a damaged count. They are not
-    // read, and Save would erase them: the window asks before it saves over them.
+    // Set by Load: how many group sections and task files such a count left out. They are not read, and Save
+    // would erase them: the window asks before it saves over them.
     int LeftOut = 0;
     // Set by Load when the settings file exists but cannot be read: the text that says so. The file is then
     // left as it is.
@@ -78,9 +74,10 @@ public:
     // the command line, is given), LastDir and the groups [Task00] ... up to TaskCount, then TaskIndex. A
     // missing file gives no groups and the defaults. Task files are kept whether they exist now or not (a
     // network share or removable disk may be away); an empty entry is skipped, a leading "#" disables one. Only
-    // the group sections and task file keys that the file holds are read; a TaskCount or Count beyond them is
-    // one line of Damage. A TaskCount or Count that is no valid count, or that leaves out sections or keys the file
-    // holds, is one line of Damage too, and those entries are counted in LeftOut.
+    // the group sections and task file keys that the file holds are read; those beyond TaskCount or Count are
+    // stale (a list that became shorter leaves them) and ignored, and those missing below it are skipped, without
+    // a word. A TaskCount or Count that is no valid count is one line of Damage, and the entries it leaves out are
+    // counted in LeftOut.
     void Load(const QString& CommandLineGroup);
     // Writes the settings file, keeping sections it does not write ([Applications]); erases [Global] and the
     // sections of groups beyond the list's end. A group without a name is given its section's name. The file

@@ -29,9 +29,9 @@ int TTaskProperties::AddTask(const QString& AFilename, bool AEnabled)
     return static_cast<int>(Tasks.size() - 1);
 }
 
-std::optional<QString> TTaskProperties::Password() const
+QString TTaskProperties::Password() const
 {
-    return TryDecodeStoredPasswordText(StoredPwd);
+    return TryDecodeStoredPasswordText(StoredPwd).value_or(QString());
 }
 
 void TTaskProperties::SetPassword(const QString& APwd)

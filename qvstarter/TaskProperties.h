@@ -6,7 +6,6 @@
 
 #include <QList>
 #include <QString>
-#include <optional>
 
 // One task file of a group; a disabled one stays in the group but is not run.
 struct TTaskFile
@@ -49,8 +48,8 @@ public:
     void RemoveTask(int AIndex) { Tasks.removeAt(AIndex); }
     bool HasPassword() const { return !StoredPwd.isEmpty(); }
     // The fixed password in plain text (empty for none), in a string of the caller's own that the caller wipes
-    // (platform/SecretMemory.h) once it is used; nothing when the stored text does not decode.
-    std::optional<QString> Password() const;
+    // (platform/SecretMemory.h) once it is used. A stored text that does not decode is no password: empty.
+    QString Password() const;
     // A new fixed password (empty for none); it replaces an unreadable stored one.
     void SetPassword(const QString& APwd);
 };

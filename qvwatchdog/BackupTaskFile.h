@@ -38,8 +38,8 @@ struct TTaskSource
 
 // Decides whether the task file FileName can be monitored. With Sources, the task must name at least one source
 // section, and Sources receives every source folder that exists, in section order; sections and folders that are
-// missing are skipped, so an accepted task may give an empty list. Only the sections that the file holds are
-// read, whatever its DirCount claims.
+// missing are skipped, so an accepted task may give an empty list, and so are sections beyond DirCount. Only the
+// sections that the file holds are read, whatever its DirCount claims.
 //
 // Accepted are tasks with separate files, one folder per drive or the full original structure, no encryption,
 // and an absolute destination without placeholders ("%date%"; a single "%" is a character of the name).
@@ -56,8 +56,9 @@ struct TTaskDefaults
 // used; the task then becomes mtInvalid, otherwise its status stays as it is. Each problem is one line for
 // AddToLog: "<task file>: <error>" for a file that cannot be read or holds no task, "Directory "<dir>" not
 // specified in <task file>!" for a folder the task does not name, "Directory "<dir>" not found!" for one that
-// does not exist. Filter texts that cannot be used are ignored (the filter lets everything pass). A DirCount or
-// SubCount beyond the sections or keys the file holds is logged as a damaged file, and what it holds is read.
+// does not exist. Filter texts that cannot be used are ignored (the filter lets everything pass). Sections and keys
+// beyond DirCount or SubCount are stale and ignored, and those missing below it are skipped, without a word; a
+// DirCount or SubCount that is no count is logged as a damaged file and counts nothing.
 int ReadTaskSettings(TMonTask& Task, const TTaskDefaults& Defaults,
                      const std::function<void(const QString&)>& AddToLog);
 

@@ -202,7 +202,7 @@ void TMonitorList::GatherFolder(const TMonTask& Task, const QString& Folder, QSt
     }
 }
 
-QStringList TMonitorList::Load(const TMemIniFile& Ini)
+QStringList TMonitorList::Load(const TMemIniFile& Ini, int* LeftOut)
 {
     FTasks.clear();
     QStringList damage;
@@ -210,6 +210,7 @@ QStringList TMonitorList::Load(const TMemIniFile& Ini)
         ReadNumberedSections(Ini, QStringLiteral("Config"), QStringLiteral("Count"), MonitorSection);
     if (!monitors.Damage.isEmpty())
         damage.append(monitors.Damage);
+    int leftOut = monitors.LeftOut;
     for (const int i : monitors.Indexes) {
         if (i >= MaxMonitors)
             break;
@@ -225,6 +226,7 @@ QStringList TMonitorList::Load(const TMemIniFile& Ini)
         const TNumberedEntries files = ReadNumberedKeys(Ini, section, QStringLiteral("Count"), section, FileKey);
         if (!files.Damage.isEmpty())
             damage.append(files.Damage);
+        leftOut += files.LeftOut;
         for (const int j : files.Indexes) {
             const QString name = ReadStoredName(Ini, section, FileKey(j));
             if (!name.isEmpty())
@@ -232,10 +234,12 @@ QStringList TMonitorList::Load(const TMemIniFile& Ini)
         }
         FTasks.push_back(std::move(task));
     }
+    if (LeftOut)
+        *LeftOut = leftOut;
     return damage;
 }
 
-void TMonitorList::Save(TMemIniFile& Ini) const
+void TMonitorList::Save(TMemIniFile& Ini, qint64 NamesBudget) const
 {
     const int count = std::min(Count(), MaxMonitors);
     Ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("Count"), count);
@@ -256,10 +260,25 @@ void TMonitorList::Save(TMemIniFile& Ini) const
         TMatchList pending = task.FileList;
         for (const QString& name : task.InFlight.Items())
             pending.Add(name);
-        const QStringList& files = pending.Items();
-        Ini.WriteInteger(section, QStringLiteral("Count"), int(files.size()));
-        for (int j = 0; j < files.size(); ++j)
-            WriteStoredName(Ini, section, FileKey(j), files[j]);
+        QStringList stored;
+        stored.reserve(pending.Items().size());
+        // The bytes of the keys as the file keeps them (UTF-16, "File000000=" and a line break around a name).
+        qint64 size = 0;
+        for (const QString& name : pending.Items()) {
+            stored.append(StoredNameText(name));
+            size += (stored.last().size() + 16) * 2;
+        }
+        // A list too long to be read back is not written: the folder is read again at the next start instead, which
+        // finds every file that is waiting now.
+        if (size > NamesBudget) {
+            Ini.WriteBool(section, QStringLiteral("Rescan"), true);
+            Ini.WriteInteger(section, QStringLiteral("Count"), 0);
+            continue;
+        }
+        NamesBudget -= size;
+        Ini.WriteInteger(section, QStringLiteral("Count"), int(stored.size()));
+        for (int j = 0; j < stored.size(); ++j)
+            Ini.WriteString(section, FileKey(j), stored[j]);
     }
 }
 

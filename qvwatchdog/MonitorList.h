@@ -10,14 +10,13 @@
 // with the rest of the settings.
 
 #include "platform/DirChangeSource.h"
+#include "platform/MemIniFile.h"
 #include "qvwatchdog/MonTask.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <vector>
-
-class TMemIniFile;
 
 namespace QvWatchdog {
 
@@ -64,13 +63,15 @@ public:
     // file, folder, versions kept, enabled state, pending files and whether the folder is to be read again.
     // Sections without a task file are skipped; a task whose file is missing now stays, so that neither it nor its
     // pending files are lost while a disk is away (the check when the window is shown marks it invalid). Only the
-    // sections and file keys that the file holds are read, whatever its counts claim; the lines saying that a count
-    // reaches beyond them are returned.
-    QStringList Load(const TMemIniFile& Ini);
+    // sections and file keys that the file holds are read, whatever its counts claim; those beyond a count are
+    // stale and ignored. The lines saying that a count cannot be read are returned, and LeftOut (when given)
+    // receives how many sections and file keys such counts left out: Save would erase them.
+    QStringList Load(const TMemIniFile& Ini, int* LeftOut = nullptr);
     // Writes the first MaxMonitors tasks into those sections and erases the other ones; the pending files are
     // those waiting and those being copied. A task that was found invalid keeps the enabled state the user gave
-    // it.
-    void Save(TMemIniFile& Ini) const;
+    // it. The pending names of all tasks take at most NamesBudget bytes of the file, so that it can be read back:
+    // a task whose names would not fit is written with Rescan instead, to have its folder read again.
+    void Save(TMemIniFile& Ini, qint64 NamesBudget = MaxSettingsFileSize / 2) const;
 
 private:
     // Whether FullName lies below the task's destination or the log folder.

@@ -66,7 +66,7 @@ void TWatchdogController::LoadSettings(const QString& SettingsDirectory)
     if (ini->LoadError() != 0 && QFileInfo::exists(IniName))
         AddToLog(SafeFormat(Tr("Error reading from \"%s\": %s"), VisibleName(IniName), ErrorText(ini->LoadError())));
     Config = ReadWatchdogConfig(*ini);
-    for (const QString& damage : FMonitors.Load(*ini))
+    for (const QString& damage : FMonitors.Load(*ini, &LeftOut))
         AddToLog(damage);
 
     Defaults.DriveId = GetDriveTemplate();
@@ -111,7 +111,8 @@ void TWatchdogController::NoteChange()
 
 void TWatchdogController::SaveIfDue()
 {
-    if (!FChangedAt.isValid())
+    // A file that a save would cut short is saved only when the window was told to.
+    if (!FChangedAt.isValid() || LeftOut > 0)
         return;
     // A clock set back saves at once rather than after the hours it went back.
     const qint64 since = FChangedAt.msecsTo(Clock::currentDateTimeUtc());

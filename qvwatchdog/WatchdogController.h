@@ -78,6 +78,10 @@ public:
     QString IniName;        // SettingsDir + "QvWatchdog.ini"
     QString LogDir;         // the folder of the day's log
     TTaskDefaults Defaults; // the main program's drive template and no-compress list
+    // Set by LoadSettings: how many monitored folders and pending files a count that cannot be read left out of
+    // the settings file. SaveSettings would erase them: while this is not 0 the pending files are not saved by
+    // Tick, and the window asks before it saves.
+    int LeftOut = 0;
 
     // Makes this controller the one QvWatchdog on the settings of SettingsDirectory until it goes: two would copy
     // every change twice and each save would overwrite the other's list. The lock is held on the file

@@ -371,8 +371,6 @@ void TMainForm::SetProfile(const QString& Profile)
         NewJobSettings(FRun.Job);
     JobToControls();
     FChanged = false;
-    if (FRun.Job.DamagedPassword)
-        FRun.ReportError(DamagedPasswordText(jobFile));
 }
 
 void TMainForm::ShowExcludedLists()
@@ -428,8 +426,6 @@ void TMainForm::gbEncryptClick(bool On)
     if (On) {
         if (FRun.Job.CryptMode == 0)
             FRun.Job.CryptMode = 1;
-    } else {
-        FRun.Job.DamagedPassword = false; // no password is needed any more
     }
     btnCryptPassword->setEnabled(On && cbFixPwd->isChecked());
     FChanged = true;
@@ -703,7 +699,6 @@ void TMainForm::cbFixPwdToggled(bool On)
         return;
     }
     FRun.Job.CryptPwd = pwd;
-    FRun.Job.DamagedPassword = false;
     btnCryptPassword->setEnabled(On);
     FChanged = true;
 }
@@ -713,7 +708,6 @@ void TMainForm::btnCryptPasswordClick()
     QByteArray pwd;
     if (InputNewPassword(DialogPos(), Tr("File encryption"), pwd, true, false, 8)) {
         FRun.Job.CryptPwd = pwd;
-        FRun.Job.DamagedPassword = false;
         FChanged = true;
     }
 }

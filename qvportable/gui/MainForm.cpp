@@ -990,6 +990,7 @@ bool TMainForm::LoadDeviceTask(const QString& FileName)
     for (int index : folders)
         SelectFolderNode(index);
     FTaskName = FileName;
+    FLeftOut = task.LeftOut;
     SetCaption();
     bbShortcut->setEnabled(true);
     SetEditStatus(esSaved);
@@ -998,6 +999,15 @@ bool TMainForm::LoadDeviceTask(const QString& FileName)
 
 bool TMainForm::SaveDeviceTask(const QString& FileName)
 {
+    // Folders that a damaged count left out of the task file would be erased by this save: only when the user says
+    // so.
+    const bool over = FLeftOut > 0 && SamePath(FileName, FTaskName);
+    if (over && !ConfirmDialogAt(ButtonPos(bbSave),
+                                 SafeFormat(Tr("The task file \"%s\" is damaged: %d folders in it could not be read, "
+                                               "and saving the task erases them.\r\nSave anyway?"),
+                                            FileName, FLeftOut),
+                                 mbNo))
+        return false;
     TDeviceTask task;
     const TPortableDevice* device = FSession->Device();
     task.DeviceName = device ? device->DeviceName() : QString();
@@ -1012,6 +1022,7 @@ bool TMainForm::SaveDeviceTask(const QString& FileName)
         ErrorDialogAt(ButtonPos(bbSave), error);
         return false;
     }
+    FLeftOut = 0;
     FTaskName = FileName;
     SetEditStatus(esSaved);
     return true;

@@ -198,6 +198,7 @@ private:
     std::unique_ptr<TPortableSession> FSession;
     TCopySettings FCopy; // the filter, the time slot and the extensions not to compress; the rest is in controls
     QString FTaskName;
+    int FLeftOut = 0; // folders of FTaskName that a damaged count left out; a save over it asks first
     TEditStatus FEditStatus = esNew;
     bool FShownOnce = false;
     bool FFilling = false;        // controls are being filled: their changes are no edits

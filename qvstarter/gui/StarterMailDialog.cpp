@@ -137,7 +137,7 @@ void TMailDialog::Setup(const QString& Prompt, bool ShowPwd, const TMailData& AM
     cbServer->setEditText(AMailDat.SMTP);
     cbUser->setEditText(AMailDat.Username);
     WipeSecret(FMailPwd);
-    FMailPwd = AMailDat.Password().value_or(QString());
+    FMailPwd = AMailDat.Password();
     FPasswordEntered = false;
     ShowPasswordChanged();
     cbSender->setEditText(AMailDat.Sender);

@@ -488,7 +488,7 @@ void TMainForm::FormShow()
     UpdateDelayControls();
     ShowGroup(FSettings.TaskIndex);
     // A damaged or unreadable settings file is said once; it is not replaced unseen.
-    QStringList problems = FSettings.Damage + FSettings.LoadWarnings;
+    QStringList problems = FSettings.Damage;
     if (!FSettings.ReadError.isEmpty())
         problems.prepend(FSettings.ReadError);
     if (!problems.isEmpty())
@@ -515,7 +515,7 @@ void TMainForm::ShowGroup(int Index)
     edLogDir->setText(group.AltLogDir);
     edAccount->setText(group.User);
     WipeSecret(FUserPwd);
-    FUserPwd = group.Password().value_or(QString());
+    FUserPwd = group.Password();
     if (!group.HasPassword())
         group.PwdPrompt = true;
     (group.PwdPrompt ? rbPwdPrompt : rbPwdFixed)->setChecked(true);
@@ -549,11 +549,10 @@ void TMainForm::StoreGroup()
     group.AltLogDir = edLogDir->text();
     group.User = edAccount->text();
     // An unreadable stored password reads as none: it stays until another one is set.
-    std::optional<QString> stored = group.Password();
-    if (FUserPwd != stored.value_or(QString()))
+    QString stored = group.Password();
+    if (FUserPwd != stored)
         group.SetPassword(FUserPwd);
-    if (stored)
-        WipeSecret(*stored);
+    WipeSecret(stored);
     group.PwdPrompt = rbPwdPrompt->isChecked() || !group.HasPassword();
     for (int i = 0; i < rbStatus.size(); ++i)
         if (rbStatus.at(i)->isChecked())
@@ -750,7 +749,7 @@ void TMainForm::bbEditClick()
     const QString cmd = FRun.EditCommandLine(FSettings.TaskIndex, task);
     TSecretText pwd;
     if (!group.PwdPrompt)
-        pwd.Text = group.Password().value_or(QString());
+        pwd.Text = group.Password();
     if (!group.User.isEmpty() && pwd.Text.isEmpty()) {
         const QString text = SafeFormat(Tr("Enter the password for user \"%s\"\r\nto start the backup task \"%s\""),
                                         group.User, QFileInfo(task).fileName());
@@ -910,7 +909,7 @@ void TMainForm::bbStartAppClick()
     QString user = group.User;
     TSecretText pwd;
     if (!group.PwdPrompt)
-        pwd.Text = group.Password().value_or(QString());
+        pwd.Text = group.Password();
     QString app;
     if (FormDialogs.ChooseApplication(user, pwd.Text, app))
         StartApplication(user, pwd.Text, app);

@@ -471,6 +471,19 @@ void TMainForm::ListenForCalls(const QString& LockFile)
 
 bool TMainForm::SaveSettings(bool Interactive)
 {
+    // What a damaged count left out of the settings file would be erased by this save: only when the user says so.
+    // Unasked, the file stays as it is.
+    if (FController.LeftOut > 0) {
+        if (!Interactive ||
+            !ConfirmDialogAt(DialogPos(bbQuit),
+                             SafeFormat(Tr("The settings file \"%s\" is damaged: %d monitored folders or waiting "
+                                           "files in it could not be read, and saving the settings erases them."
+                                           "\r\nSave anyway?"),
+                                        VisibleName(FController.IniName), FController.LeftOut),
+                             mbNo))
+            return false;
+        FController.LeftOut = 0;
+    }
     TWatchdogConfig& config = FController.Config;
     config.Interval = IntervalSeconds(IntervalSetting());
     config.WriteLog = cbWriteLog->isChecked();

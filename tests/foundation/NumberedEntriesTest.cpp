@@ -45,29 +45,31 @@ TNumberedEntries Read(const QTemporaryDir& Dir, const Case& C, bool Sections)
 
 } // namespace
 
-// Entries are the names the writer makes, below the count; a count beyond the last of them, a count that is no
-// count and entries beyond the count are damage, and the entries beyond it are counted as left out.
+// Entries are the names the writer makes, below the count. Entries beyond the count are stale and entries missing
+// below it are skipped, without a word; only a count that is there but no count is damage, and then every entry
+// is left out and counted.
 TEST(NumberedEntries, KeysAreTheFilesOwnBelowTheCount)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Case cases[] = {
         {"[List]\nCount=3\nFile000=a\nFile001=b\nFile002=c\n", {0, 1, 2}, false},
-        {"[List]\nCount=2000000000\nFile001=b\nfile000=a\n", {0, 1}, true},
+        {"[List]\nCount=2000000000\nFile001=b\nfile000=a\n", {0, 1}, false},
         // A gap before the last entry is no damage: an entry may be empty or missing.
         {"[List]\nCount=3\nFile002=c\n", {2}, false},
-        {"[List]\nCount=2\nFile000=a\nFile005=f\n", {0}, true, 1},
+        {"[List]\nCount=2\nFile000=a\nFile005=f\n", {0}, false},
         // Names the writer never makes: no padding, a sign, blanks, digits beyond any int, other prefixes.
         {"[List]\nCount=2000000000\nFile7=x\nFile+01=x\nFile-01=x\nFile 01=x\nFile00000000001=x\nFile99999999999=x\n"
          "File2147483648=x\nFolder001=x\nCount=1\n",
          {},
-         true},
+         false},
         // A count that is there but no count of entries leaves out every entry, and says so.
-        {"[List]\nCount=3x\nFile000=a\nFile001=b\nFile002=c\n", {}, true, 3},
+        {"[List]\nCount=3x\nFile000=a\nFile001=b\nFile002=c\nFile7=x\n", {}, true, 3},
         {"[List]\nCount=-4\nFile000=a\n", {}, true, 1},
         {"[List]\nCount=\n", {}, true},
-        {"[List]\nFile000=a\n", {}, true, 1},
-        {"[List]\nCount=1\nFile000=a\nFile001=b\nFile002=c\n", {0}, true, 2},
+        // Without a count the list is empty, and what it held before is stale.
+        {"[List]\nFile000=a\n", {}, false},
+        {"[List]\nCount=1\nFile000=a\nFile001=b\nFile002=c\n", {0}, false},
         {"[List]\nCount=0\n", {}, false},
         {"[Other]\nFile000=a\n", {}, false},
     };
@@ -90,15 +92,13 @@ TEST(NumberedEntries, SectionsAndTheLineForADamagedCount)
         QString Damage;
     };
     const Line cases[] = {
-        {{"[List]\nCount=2000000000\n[Task00]\n[Task999999999]\n[Other]\n", {0, 999999999}, true},
-         "The file \"" + file + "\" is damaged: [List] Count=2000000000, but it holds only 2 of these entries."},
+        {{"[List]\nCount=2000000000\n[Task00]\n[Task999999999]\n[Other]\n", {0, 999999999}, false}, QString()},
         {{"[List]\nCount=2\n[Task00]\n[task01]\n[Task2]\n", {0, 1}, false}, QString()},
-        // The section at the count is beyond it.
-        {{"[List]\nCount=2000000000\n[Task00]\n[Task2000000000]\n", {0}, true, 1},
-         "The file \"" + file +
-             "\" is damaged: [List] Count=2000000000, but it holds 1 more entries, which are left out."},
-        {{"[List]\nCount=1\n[Task00]\n[Task01]\n[Task02]\n", {0}, true, 2},
-         "The file \"" + file + "\" is damaged: [List] Count=1, but it holds 2 more entries, which are left out."},
+        // The section at the count is beyond it; so are the sections a shorter list left behind.
+        {{"[List]\nCount=2000000000\n[Task00]\n[Task2000000000]\n", {0}, false}, QString()},
+        {{"[List]\nCount=1\n[Task00]\n[Task01]\n[Task02]\n", {0}, false}, QString()},
+        // A section missing below the count is skipped.
+        {{"[List]\nCount=2\n[Task01]\n", {1}, false}, QString()},
         {{"[List]\nCount=3x\n[Task00]\n[Task01]\n[Task02]\n", {}, true, 3},
          "The file \"" + file +
              "\" is damaged: [List] Count=3x is not a valid count. The 3 entries that the file holds are left out."},

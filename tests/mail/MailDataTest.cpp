@@ -184,10 +184,8 @@ TEST_F(MailDataTest, DamagedValuesReadAsDefaults)
         ini.WriteString(QStringLiteral("Mail"), QString::fromLatin1(c.key), QString::fromLatin1(c.value));
         TMailData data = SampleRecord();
         LoadMailData(ini, QStringLiteral("Mail"), data);
-        TMailData expected;
-        // A password that does not decode is flagged, so that the caller does not write the settings back.
-        expected.DamagedPassword = qstrcmp(c.key, "Password") == 0 || qstrcmp(c.key, "Encrypt") == 0;
-        EXPECT_EQ(data, expected) << c.key << "=" << c.value;
+        // A password that does not decode is none.
+        EXPECT_EQ(data, TMailData()) << c.key << "=" << c.value;
     }
     // A damaged zip password leaves a plain zip, not an encrypted one without a key.
     TMemIniFile ini(QString{});
@@ -196,5 +194,5 @@ TEST_F(MailDataTest, DamagedValuesReadAsDefaults)
     TMailData data;
     LoadMailData(ini, QStringLiteral("Mail"), data);
     EXPECT_EQ(data.ZipMode, zmYes);
-    EXPECT_TRUE(data.DamagedPassword);
+    EXPECT_TRUE(data.CryptKey.isEmpty());
 }

@@ -214,9 +214,8 @@ TEST_F(BackupJobTest, UnusableValuesReadAsDefaults)
         {"", "", expect([](TMailJobSettings&) {})},
         {"LogFile=0\nBackupCount=-4\nCompress=x\nEncrypt=-2\n", "", expect([](TMailJobSettings&) {})},
         {"LogFile=3\nSyncMode=-1\nUseRecycler=1\n", "", expect([](TMailJobSettings&) {})},
-        // FixPassword without Encrypt is off; the password that does not decode is marked, not dropped
-        {"LogFile=-2147483648\nFixPassword=1\nPassword=not-a-stored-string\n", "",
-         expect([](TMailJobSettings& s) { s.DamagedPassword = true; })},
+        // FixPassword without Encrypt is off; a password that does not decode is none
+        {"LogFile=-2147483648\nFixPassword=1\nPassword=not-a-stored-string\n", "", expect([](TMailJobSettings&) {})},
         {"LogFile=2\nBackupCount=12\nCompress=0\nSendMail=2\n", "", expect([](TMailJobSettings& s) {
              s.LogKind = 1;
              s.BackupCount = 12;
@@ -368,45 +367,30 @@ TEST_F(BackupJobTest, LinkNamedLikeTheJobIsFollowedOnlyInTheUsersOwnFolder)
     }
 }
 
-// A stored password that no longer decodes is reported, never replaced by an empty one: the job stays as it was
-// until the user enters the password again.
-TEST_F(BackupJobTest, DamagedPasswordIsReportedAndKept)
+// A stored password that does not decode is an empty one, and nothing is said: a job that does not use it is
+// written as any other, and one that encrypts with it is one without its fixed password.
+TEST_F(BackupJobTest, APasswordThatDoesNotDecodeIsNone)
 {
-    const QByteArray former = JobBytes(QStringLiteral("[Global]\nEncrypt=1\nFixPassword=1\nPassword=garbled~~\n"));
-    WriteBytes(Job(), former);
+    WriteBytes(Job(), JobBytes(QStringLiteral("[Global]\nEncrypt=1\nFixPassword=1\nPassword=garbled~~\n")));
     TMailJobSettings settings = SampleSettings();
     ASSERT_TRUE(LoadJobSettings(Job(), settings));
-    EXPECT_TRUE(settings.DamagedPassword);
-    EXPECT_TRUE(settings.Encrypt);
-    EXPECT_TRUE(settings.FixPassword);
+    EXPECT_TRUE(settings.CryptPwd.isEmpty());
+    EXPECT_TRUE(MissingFixedPassword(settings));
 
-    EXPECT_FALSE(WriteBackupJob(Job(), settings, true, SampleOptions()));
-    EXPECT_EQ(FBoxes.Texts(),
-              QStringList{QStringLiteral("The stored password of task \"%1\" cannot be read!").arg(Job())});
-    EXPECT_EQ(ReadBytes(Job()), former);
-
-    // A new password replaces it.
-    settings.CryptPwd = "new secret";
-    settings.DamagedPassword = false;
-    ASSERT_TRUE(WriteBackupJob(Job(), settings, false, SampleOptions()));
+    WriteBytes(Job(), JobBytes(QStringLiteral("[Global]\nEncrypt=0\nFixPassword=0\nPassword=garbled~~\nSendMail=1\n"
+                                              "[Mail]\nSMTP=smtp.example.org\nRecipients=a@example.org\n"
+                                              "Password=garbled~~\nEncrypt=garbled~~\n")));
+    ASSERT_TRUE(LoadJobSettings(Job(), settings));
+    EXPECT_TRUE(settings.CryptPwd.isEmpty());
+    EXPECT_TRUE(settings.MailData.Password.isEmpty());
+    EXPECT_TRUE(settings.MailData.CryptKey.isEmpty());
+    EXPECT_FALSE(MissingFixedPassword(settings));
+    ASSERT_TRUE(WriteBackupJob(Job(), settings, true, SampleOptions()));
+    EXPECT_EQ(FBoxes.Texts(), QStringList());
     TMailJobSettings read = SampleSettings();
     ASSERT_TRUE(LoadJobSettings(Job(), read));
-    EXPECT_FALSE(read.DamagedPassword);
-    EXPECT_EQ(read.CryptPwd, "new secret");
-
-    // A damaged password of the mail report is kept the same way.
-    const QByteArray mailFormer = JobBytes(QStringLiteral("[Global]\nSendMail=1\n[Mail]\nSMTP=smtp.example.org\n"
-                                                          "Recipients=a@example.org\nPassword=garbled~~\n"));
-    WriteBytes(Job(), mailFormer);
-    ASSERT_TRUE(LoadJobSettings(Job(), read));
-    EXPECT_TRUE(read.DamagedPassword);
-    EXPECT_FALSE(WriteBackupJob(Job(), read, true, SampleOptions()));
-    EXPECT_EQ(ReadBytes(Job()), mailFormer);
-
-    // An empty value is no password, not a damaged one.
-    WriteBytes(Job(), JobBytes(QStringLiteral("[Global]\nEncrypt=1\nFixPassword=0\nPassword=\n")));
-    ASSERT_TRUE(LoadJobSettings(Job(), read));
-    EXPECT_FALSE(read.DamagedPassword);
+    EXPECT_EQ(read.MailData.SMTP, "smtp.example.org");
+    EXPECT_TRUE(read.MailData.Password.isEmpty());
 }
 
 TEST(BackupJobFileName, InvalidCharactersBecomeUnderscores)

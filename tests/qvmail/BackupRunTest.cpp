@@ -6,6 +6,7 @@
 #include "tests/fakes/LogindMock.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -437,29 +438,26 @@ TEST_F(UnattendedRunTest, VanishedProfileFolderEndsWithoutTheAction)
     EXPECT_FALSE(QFileInfo::exists(Run.RealDir));
 }
 
-// A job whose stored password does not decode stays as it is; the main program does not run.
-TEST_F(UnattendedRunTest, DamagedPasswordStopsTheRun)
+// A stored password that does not decode is none, and nothing is said for it: a job that does not use it backs up,
+// one that encrypts with it is refused as one without its fixed password.
+TEST_F(UnattendedRunTest, APasswordThatDoesNotDecodeIsNone)
 {
-    MessageBoxScript boxes;
-    TFakeMainProgramEnv fake(0, 0, 0, Record);
     ASSERT_TRUE(QDir().mkpath(Run.JobDir));
     const QString job = Run.JobFileName();
     {
-        QFile file(job);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Global]\r\nEncrypt=1\r\nFixPassword=1\r\nPassword=garbled~~\r\n");
+        MessageBoxScript boxes;
+        TFakeMainProgramEnv fake(0, 0, 0, Record);
+        WriteBytes(job, "[Global]\r\nEncrypt=1\r\nFixPassword=1\r\nPassword=garbled~~\r\n");
+        EXPECT_EQ(Run.CheckForce(), usNoPassword);
+        EXPECT_EQ(boxes.Texts(), QStringList{ProgramVersionInfo().InternalName + "\r\n" + MissingPasswordText(job)});
+        EXPECT_FALSE(QFileInfo::exists(Record));
     }
-    QFile file(job);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray former = file.readAll();
-    file.close();
-    EXPECT_EQ(Run.CheckForce(), usDamagedPassword);
-    EXPECT_EQ(boxes.Texts(), QStringList{ProgramVersionInfo().InternalName + "\r\nThe stored password of task \"" +
-                                         job + "\" cannot be read!"});
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), former);
-    EXPECT_FALSE(QFileInfo::exists(Record));
-    EXPECT_FALSE(QFileInfo::exists(Run.RealDir));
+    MessageBoxScript boxes;
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    WriteBytes(job, "[Global]\r\nEncrypt=0\r\nFixPassword=0\r\nPassword=garbled~~\r\n[Mail]\r\nPassword=garbled~~\r\n");
+    EXPECT_EQ(Run.CheckForce(), usDone);
+    EXPECT_EQ(boxes.Texts(), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(Record));
 }
 
 TEST_F(UnattendedRunTest, FailedBackupStillPerformsTheAction)

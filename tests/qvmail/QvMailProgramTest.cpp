@@ -204,7 +204,8 @@ TEST_F(QvMailProgramTest, ExitStatusOfTheUnattendedRun)
         QString Text; // on standard error; empty: none
         bool Action;  // the action after the run was asked for
     };
-    const QString damaged = "The stored password of task \"" + jobDir + "tb-My Mails.buj\" cannot be read!";
+    const QString noFixedPassword =
+        "Task \"" + jobDir + "tb-My Mails.buj\" encrypts with a fixed password, but no password is set!";
     const Case cases[] = {
         {"done", [] {}, {"My Mails", "/force"}, 0, 0, 0, "", true},
         {"error class", [] {}, {"My Mails", "/force"}, 2, 0, 2, "Destination path not found!", true},
@@ -258,13 +259,25 @@ TEST_F(QvMailProgramTest, ExitStatusOfTheUnattendedRun)
          17,
          "Error saving task",
          true},
-        {"damaged password",
+        // A stored password that does not decode is none: the job backs up unless it needs that password.
+        {"passwords that do not decode and are not used",
+         [&] {
+             WriteText(jobDir + "tb-My Mails.buj", "[Global]\nEncrypt=0\nFixPassword=0\nPassword=garbled~~\n"
+                                                   "[Mail]\nPassword=garbled~~\n");
+         },
+         {"My Mails", "/force"},
+         0,
+         0,
+         0,
+         "",
+         true},
+        {"fixed password that does not decode",
          [&] { WriteText(jobDir + "tb-My Mails.buj", "[Global]\nEncrypt=1\nFixPassword=1\nPassword=garbled~~\n"); },
          {"My Mails", "/force"},
          0,
          0,
-         18,
-         damaged,
+         19,
+         noFixedPassword,
          true},
         {"empty fixed password",
          [&] { WriteText(jobDir + "tb-My Mails.buj", "[Global]\nEncrypt=1\nFixPassword=1\nPassword=\n"); },
@@ -272,7 +285,7 @@ TEST_F(QvMailProgramTest, ExitStatusOfTheUnattendedRun)
          0,
          0,
          19,
-         "Task \"" + jobDir + "tb-My Mails.buj\" encrypts with a fixed password, but no password is set!",
+         noFixedPassword,
          true},
     };
     for (const Case& c : cases) {

@@ -228,8 +228,9 @@ TEST_F(DeviceTaskTest, TaskFileFromTheOriginalPlatformLoads)
 }
 
 // The folder count is the file's claim; only its own keys below that count are folders, in their order, so a
-// count of two thousand million costs no more than the keys that are there. A count beyond them, keys beyond the
-// count and a count that is no count are damage.
+// count of two thousand million costs no more than the keys that are there. Keys beyond the count are stale and
+// those missing below it skipped, without a word; only a count that is no count is damage, and leaves out what it
+// counts.
 TEST_F(DeviceTaskTest, FoldersAreTheKeysBelowTheCount)
 {
     struct Case
@@ -237,12 +238,13 @@ TEST_F(DeviceTaskTest, FoldersAreTheKeysBelowTheCount)
         const char* Ini;
         QStringList Folders;
         bool Damaged;
+        int LeftOut = 0;
     };
     const Case cases[] = {
-        {"DirCount=2000000000\n[Directories]\nDir01=B\nDir00=A\n", {"A", "B"}, true},
-        {"DirCount=2\n[Directories]\nDir00=A\nDir02=C\nDir1=X\nDirectory=Y\n", {"A"}, true},
+        {"DirCount=2000000000\n[Directories]\nDir01=B\nDir00=A\n", {"A", "B"}, false},
+        {"DirCount=2\n[Directories]\nDir00=A\nDir02=C\nDir1=X\nDirectory=Y\n", {"A"}, false},
         // A count that is no count leaves out what the file holds, and says so.
-        {"DirCount=-5\n[Directories]\nDir00=A\n", {}, true},
+        {"DirCount=-5\n[Directories]\nDir00=A\n", {}, true, 1},
         {"DirCount=3\n[Directories]\nDir02=C\nDir00=\n", {"C"}, false},
     };
     for (const Case& c : cases) {
@@ -252,6 +254,7 @@ TEST_F(DeviceTaskTest, FoldersAreTheKeysBelowTheCount)
         QString damage;
         RunToEnd(c.Ini, [&] { ASSERT_TRUE(ReadDeviceTask(TaskFile(), task, error, &damage)) << c.Ini; });
         EXPECT_EQ(task.Folders, c.Folders) << c.Ini;
+        EXPECT_EQ(task.LeftOut, c.LeftOut) << c.Ini;
         EXPECT_EQ(damage.startsWith(QStringLiteral("The file \"%1\" is damaged: [Config] DirCount=").arg(TaskFile())),
                   c.Damaged)
             << damage.toStdString();

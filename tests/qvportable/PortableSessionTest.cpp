@@ -95,24 +95,32 @@ TEST_F(PortableSessionTest, TaskFindsItsDeviceAndFoldersAtAnyDepth)
     EXPECT_EQ(task.Destination, Temp.filePath("backup"));
 }
 
+// A folder count beyond the folders held loads those held without a word; one that is no count is logged once.
 TEST_F(PortableSessionTest, ADamagedFolderCountIsLoggedOnceAndTheFoldersHeldAreLoaded)
 {
     TPortableSession session;
     session.RefreshDeviceList();
     const QString taskFile = WriteTask("Test Phone", {"SD card"});
-    {
-        const auto ini = TUnicodeIniFile::CreateForWrite(taskFile, false);
-        ini->WriteInteger("Config", "DirCount", 2000000000);
-        ini->Save();
+    for (const char* count : {"2000000000", "1x"}) {
+        {
+            const auto ini = TUnicodeIniFile::CreateForWrite(taskFile, false);
+            ini->WriteString("Config", "DirCount", count);
+            ini->Save();
+        }
+        session.ClearLog();
+        TDeviceTask task;
+        QList<int> folders;
+        QString error;
+        ASSERT_TRUE(session.LoadDeviceTask(taskFile, task, folders, error)) << error.toStdString();
+        const bool damaged = qstrcmp(count, "1x") == 0;
+        EXPECT_EQ(folders.size(), damaged ? 0 : 1) << count;
+        EXPECT_EQ(session.Log().filter("damaged"),
+                  damaged ? QStringList{"  *** The file \"" + taskFile +
+                                        "\" is damaged: [Config] DirCount=1x is not a valid count. The 1 entries that "
+                                        "the file holds are left out."}
+                          : QStringList())
+            << count;
     }
-    TDeviceTask task;
-    QList<int> folders;
-    QString error;
-    ASSERT_TRUE(session.LoadDeviceTask(taskFile, task, folders, error)) << error.toStdString();
-    EXPECT_EQ(folders.size(), 1);
-    EXPECT_EQ(session.Log().filter("damaged"),
-              QStringList{"  *** The file \"" + taskFile +
-                          "\" is damaged: [Config] DirCount=2000000000, but it holds only 1 of these entries."});
 }
 
 TEST_F(PortableSessionTest, DeviceThatIsNotReadyIsAskedForUntilDeclined)

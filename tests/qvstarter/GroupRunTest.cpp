@@ -472,12 +472,14 @@ TEST_F(GroupRunTest, PasswordOfTheGroup)
     run.AskPassword = [](const QString&, const QString&, QString&) { return false; };
     EXPECT_FALSE(run.RunGroup(0, false)) << "a cancelled prompt";
 
-    // A stored password that does not decode is never replaced by a guess, nor asked for unattended.
+    // A stored password that does not decode is none: it is asked for, and unattended it cannot be.
     g.PwdPrompt = false;
     g.StoredPwd = "<~damaged~>";
     run.LogList.clear();
+    run.AskPassword = nullptr;
     EXPECT_TRUE(run.RunGroup(0, false));
-    EXPECT_EQ(run.LogList, QStringList{"  *** The stored password of group \"G\" cannot be read!"});
+    EXPECT_EQ(run.LogList,
+              QStringList{"  *** The password for user \"backup\" cannot be asked for without a display!"});
     EXPECT_EQ(Starter.Calls.size(), 1);
 
     // Without an account the main program runs as ourselves.
@@ -548,8 +550,9 @@ TEST_F(GroupRunTest, ForceWithoutGroupLogsOneUnknownGroup)
     EXPECT_FALSE(QFile::exists(run.LogName())) << "no /logmode:1, no log";
 }
 
-// A settings file that Load found damaged is said once in the run's log, as an error: a count beyond the groups,
-// one that is no count and one that leaves groups out, which the run then does not know.
+// A settings file that Load found damaged is said once in the run's log, as an error: a count that is no count,
+// whose groups the run then does not know. A count beyond the groups, and stale group sections beyond the count
+// (which the run does not know either), are no damage and say nothing.
 TEST_F(GroupRunTest, ADamagedSettingsFileIsLoggedOnce)
 {
     struct Case
@@ -559,9 +562,9 @@ TEST_F(GroupRunTest, ADamagedSettingsFileIsLoggedOnce)
         const char* Unknown;
     };
     const Case cases[] = {
-        {"2000000000", "TaskCount=2000000000, but it holds only 1 of these entries.", "nope"},
+        {"2000000000", nullptr, "nope"},
         {"3x", "TaskCount=3x is not a valid count. The 3 entries that the file holds are left out.", "Nightly"},
-        {"1", "TaskCount=1, but it holds 2 more entries, which are left out.", "Weekly"},
+        {"1", nullptr, "Weekly"},
     };
     for (const Case& c : cases) {
         const QByteArray more = qstrcmp(c.Count, "2000000000") == 0
@@ -573,17 +576,17 @@ TEST_F(GroupRunTest, ADamagedSettingsFileIsLoggedOnce)
         TGroupRun run(Settings);
         run.Options = ParseStarterArguments({c.Unknown, "/force"});
         EXPECT_EQ(run.CheckForce(), ssErrors) << c.Count;
-        EXPECT_EQ(run.LogList.filter("***"),
-                  (QStringList{"  *** The file \"" + Settings.IniName + "\" is damaged: [Config] " + c.Damage,
-                               QString("  *** Unknown group: ") + c.Unknown}))
-            << c.Count;
+        QStringList errors{QString("  *** Unknown group: ") + c.Unknown};
+        if (c.Damage)
+            errors.prepend("  *** The file \"" + Settings.IniName + "\" is damaged: [Config] " + c.Damage);
+        EXPECT_EQ(run.LogList.filter("***"), errors) << c.Count;
     }
 }
 
-// The error mail goes with the logon that was set up, or not at all: a stored mail password that cannot be read is
-// an error of the run, and a server that takes mail without a logon gets nothing. The password is decoded only
-// for the mail's session, and while it is held the process cannot be dumped.
-TEST_F(GroupRunTest, TheErrorMailGoesOnlyWithItsStoredLogon)
+// The error mail goes with the logon that was set up. A stored mail password that does not decode is none: the
+// mail goes without a logon, and nothing is said for it. The password is decoded only for the mail's session, and
+// while it is held the process cannot be dumped.
+TEST_F(GroupRunTest, TheErrorMailGoesWithItsStoredLogon)
 {
     const QString damaged = "Zz" + EncodeStoredPassword("x").mid(2, 20);
     for (const bool readable : {false, true}) {
@@ -613,18 +616,15 @@ TEST_F(GroupRunTest, TheErrorMailGoesOnlyWithItsStoredLogon)
             run.Options = ParseStarterArguments({"nope", "/force"});
             EXPECT_EQ(run.CheckForce(), ssErrors);
             errors = run.LogList.filter("***");
-            if (readable) {
-                EXPECT_TRUE(server.Finish());
-            }
-        } // a server that got no connection ends here
-        if (!readable) {
-            EXPECT_EQ(errors,
-                      (QStringList{"  *** The stored mail password cannot be read!", "  *** Unknown group: nope",
-                                   "  *** Error sending mail: The stored mail password cannot be read!"}));
-            EXPECT_FALSE(dumpable.has_value()) << "no connection at all";
-            continue;
+            EXPECT_TRUE(server.Finish());
         }
         EXPECT_EQ(errors, QStringList{"  *** Unknown group: nope"});
+        if (!readable) {
+            EXPECT_TRUE(commands.contains("DATA")) << commands.join('|').constData();
+            for (const QByteArray& command : std::as_const(commands))
+                EXPECT_FALSE(command.startsWith("AUTH")) << command.constData();
+            continue;
+        }
         ASSERT_GE(commands.size(), 2) << commands.join('|').constData();
         EXPECT_EQ(commands[1], "AUTH PLAIN " + QByteArray("\0me\0mail pw", 11).toBase64());
         EXPECT_TRUE(commands.contains("DATA"));

@@ -139,6 +139,36 @@ TEST_F(QvStarterProgramTest, UnattendedRunEndToEnd)
     EXPECT_EQ(ReadBytes(Log()), log.toUtf8()) << "no /logmode:1, nothing appended";
 }
 
+// The original leaves the sections of deleted groups behind, and its stored passwords need not decode here: neither
+// is damage. The group runs, the run ends well and nothing is said.
+TEST_F(QvStarterProgramTest, StaleGroupSectionsAndPasswordsThatDoNotDecodeSayNothing)
+{
+    TTaskProperties nightly("Nightly");
+    nightly.AddTask(TaskA, true);
+    QvStarter::TMailData mail = QvStarter::TMailData::DefaultValues();
+    mail.SMTP = "127.0.0.1";
+    mail.Recipients = "ops@example.org";
+    mail.Enabled = true;
+    WriteSettings({nightly}, mail);
+    {
+        auto ini = TUnicodeIniFile::CreateForWrite(Settings(), false);
+        ini->WriteString("Mail", "Password", "!!not a stored password!!");
+        ini->WriteString("Task01", "Description", "Deleted");
+        ini->WriteString("Task01", "Count", "1");
+        ini->WriteString("Task01", "TaskFile00", TaskB);
+        ini->WriteString("Task00", "TaskFile01", TaskB); // a stale task file key beyond the group's Count
+        ini->Save();
+    }
+    const QByteArray before = ReadBytes(Settings());
+    EXPECT_EQ(Run({"Nightly", "/force", "/logmode:1"}), 0) << StdErr.toStdString();
+    EXPECT_FALSE(StdErr.contains("***")) << StdErr.toStdString();
+    const QString log = QString::fromUtf8(ReadBytes(Log()));
+    EXPECT_FALSE(log.contains("***")) << log.toStdString();
+    EXPECT_TRUE(ReadFakeMainProgramRecord(Records + "/daily a.buj")) << StdErr.toStdString();
+    EXPECT_FALSE(ReadFakeMainProgramRecord(Records + "/daily b.buj"));
+    EXPECT_EQ(ReadBytes(Settings()), before);
+}
+
 // Input that cannot be run as it stands: the run says so, and nothing on disk is lost.
 TEST_F(QvStarterProgramTest, BadInputIsReportedAndKept)
 {
@@ -162,7 +192,8 @@ TEST_F(QvStarterProgramTest, BadInputIsReportedAndKept)
     };
     const Case cases[] = {
         {{"Nothing", "/force"}, "  *** Unknown group: Nothing"},
-        {{"Damaged", "/force"}, "  *** The stored password of group \"Damaged\" cannot be read!"},
+        // A stored password that does not decode is none, and cannot be asked for without a display.
+        {{"Damaged", "/force"}, "  *** The password for user \"backup\" cannot be asked for without a display!"},
         // the main program is handed the task file and reports it missing
         {{"Missing", "/force"}, "      Backup task: " + Dir.filePath("tasks/gone.buj")},
     };
@@ -172,9 +203,9 @@ TEST_F(QvStarterProgramTest, BadInputIsReportedAndKept)
         EXPECT_EQ(ReadBytes(Settings()), before) << c.Text.toStdString();
     }
 
-    // A group count that is no count, or one that leaves out groups, hides them: the run says so once, on
-    // standard error and in its log, and leaves the file as it is.
-    for (const char* count : {"2x", "1"}) {
+    // A group count that is no count hides the groups: the run says so once, on standard error and in its log,
+    // and leaves the file as it is.
+    for (const char* count : {"2x", "-1"}) {
         {
             auto ini = TUnicodeIniFile::CreateForWrite(Settings(), false);
             ini->WriteString("Config", "TaskCount", count);

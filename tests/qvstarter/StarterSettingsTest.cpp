@@ -86,7 +86,7 @@ TEST_F(StarterSettingsTest, GroupIsReadAsTheFileHoldsIt)
     EXPECT_EQ(second.Tasks, tasks);
     EXPECT_EQ(Settings.LastDir, "/data/tasks");
     EXPECT_EQ(Settings.TaskIndex, 1) << "LastTask is found without regard to case";
-    EXPECT_TRUE(Settings.LoadWarnings.isEmpty());
+    EXPECT_TRUE(Settings.Damage.isEmpty());
 }
 
 TEST_F(StarterSettingsTest, TaskIndexFollowsTheCommandLineThenLastTaskThenTheFirstGroup)
@@ -115,10 +115,11 @@ TEST_F(StarterSettingsTest, MissingFileGivesDefaults)
     EXPECT_FALSE(Settings.MailData.Enabled);
 }
 
-// A damaged count costs no more than the group sections and task file keys the file holds: those are the groups
-// and their task files, and the damage is said in one line. Sections and keys beyond a count, or all of them when
-// the count is no count, are left out and counted, so that the window can ask before a save erases them.
-TEST_F(StarterSettingsTest, DamagedCountsReadWhatTheFileHolds)
+// A count costs no more than the group sections and task file keys the file holds: those are the groups and their
+// task files. Sections and keys beyond a count are stale (the original leaves them when a list becomes shorter) and
+// those missing below it are skipped, without a word. A count that is no count is said in one line, and what it
+// leaves out is counted, so that the window can ask before a save erases them.
+TEST_F(StarterSettingsTest, CountsReadWhatTheFileHolds)
 {
     struct Case
     {
@@ -133,28 +134,26 @@ TEST_F(StarterSettingsTest, DamagedCountsReadWhatTheFileHolds)
     const char* far = "[Task999999999]\nDescription=Z\n";
     const char* three = "[Task01]\nDescription=B\n[Task02]\nDescription=C\n";
     const Case cases[] = {
-        {"TaskCount=2000000000", "", far, {"A", "Z"}, 0, "[Config] TaskCount=2000000000, but it holds only 2", 0},
-        {"TaskCount=999999999", "", far, {"A"}, 0, "[Config] TaskCount=999999999, but it holds 1 more entries", 1},
-        {"TaskCount=3", "", "", {"A"}, 0, "[Config] TaskCount=3, but it holds only 1", 0},
-        {"TaskCount=1",
-         "Count=2000000000\nTaskFile00=/a.buj\nTaskFile01=#/b.buj",
-         "",
-         {"A"},
-         2,
-         "[Task00] Count=2000000000, but it holds only 2",
-         0},
+        {"TaskCount=2000000000", "", far, {"A", "Z"}, 0, nullptr, 0},
+        {"TaskCount=999999999", "", far, {"A"}, 0, nullptr, 0},
+        {"TaskCount=3", "", "", {"A"}, 0, nullptr, 0},
+        // [Task01] is missing below the count.
+        {"TaskCount=3", "", "[Task02]\nDescription=C\n", {"A", "C"}, 0, nullptr, 0},
+        {"TaskCount=1", "Count=2000000000\nTaskFile00=/a.buj\nTaskFile01=#/b.buj", "", {"A"}, 2, nullptr, 0},
         {"TaskCount=1", "Count=2\nTaskFile00=/a.buj\nTaskFile01=/b.buj", "", {"A"}, 2, nullptr, 0},
-        {"TaskCount=1",
-         "Count=1\nTaskFile00=/a.buj\nTaskFile01=/b.buj",
-         "",
-         {"A"},
-         1,
-         "[Task00] Count=1, but it holds 1 more entries",
-         1},
-        {"TaskCount=1", "", three, {"A"}, 0, "[Config] TaskCount=1, but it holds 2 more entries", 2},
+        // A stale task file key and stale group sections, left by lists that became shorter.
+        {"TaskCount=1", "Count=1\nTaskFile00=/a.buj\nTaskFile01=/b.buj", "", {"A"}, 1, nullptr, 0},
+        {"TaskCount=1", "", three, {"A"}, 0, nullptr, 0},
         {"TaskCount=3x", "", three, {}, 0, "[Config] TaskCount=3x is not a valid count. The 3 entries", 3},
         {"TaskCount=-4", "", "", {}, 0, "[Config] TaskCount=-4 is not a valid count. The 1 entries", 1},
         {"TaskCount=x", "", far, {}, 0, "[Config] TaskCount=x is not a valid count. The 2 entries", 2},
+        {"TaskCount=1",
+         "Count=2x\nTaskFile00=/a.buj",
+         three,
+         {"A"},
+         0,
+         "[Task00] Count=2x is not a valid count. The 1 entries",
+         1},
     };
     for (const Case& c : cases) {
         RunToEnd(c.Config, [&] {
@@ -177,7 +176,6 @@ TEST_F(StarterSettingsTest, DamagedCountsReadWhatTheFileHolds)
             EXPECT_EQ(Settings.Damage, QStringList()) << trace;
             continue;
         }
-        EXPECT_EQ(Settings.LoadWarnings, QStringList()) << trace;
         ASSERT_EQ(Settings.Damage.size(), 1) << trace;
         EXPECT_TRUE(Settings.Damage[0].startsWith(
             QStringLiteral("The file \"%1\" is damaged: %2").arg(Settings.IniName, QString::fromLatin1(c.Damaged))))
@@ -268,14 +266,16 @@ TEST_F(StarterSettingsTest, FileWithPasswordsIsForItsOwnerOnly)
     }
 }
 
-TEST_F(StarterSettingsTest, UnreadablePasswordsAreReportedAndKept)
+// A stored password that does not decode is none, and nothing is said for it; the file keeps it until another one
+// is set.
+TEST_F(StarterSettingsTest, UnreadablePasswordsAreNoneAndKept)
 {
     const QString damaged = "Zz" + EncodeStoredPassword("x").mid(2, 20);
     LoadFrom("[Mail]\nSMTP=mail.example.org\nPassword=" + damaged +
              "\n[Config]\nTaskCount=1\n[Task00]\nDescription=Nightly\nPassword=" + damaged + "\n");
-    EXPECT_EQ(Settings.LoadWarnings, QStringList({"The stored mail password cannot be read!",
-                                                  "The stored password of group \"Nightly\" cannot be read!"}));
-    EXPECT_EQ(Settings.Groups[0].Password(), std::nullopt);
+    EXPECT_EQ(Settings.Damage, QStringList());
+    EXPECT_EQ(Settings.Groups[0].Password(), QString());
+    EXPECT_EQ(Settings.MailData.Password(), QString());
     QString error;
     ASSERT_TRUE(Settings.Save(error));
     EXPECT_EQ(Saved()->ReadString("Task00", "Password", ""), damaged);

@@ -304,39 +304,69 @@ TEST_F(BackupTaskFileTest, FilterKeysOfTheSource)
     EXPECT_EQ(monitor.MonFilter.SubDirList.Items(), L({"Sub/Deeper"}));
 }
 
-// A damaged count costs no more than the sections and keys the task file holds; each is logged once.
-TEST_F(BackupTaskFileTest, DamagedCountsReadWhatTheFileHolds)
+// Counts are read as the main program writes them: sections and keys beyond a count are stale, those missing below
+// it are skipped, and neither is logged; a count far beyond what the file holds costs no more than what it holds.
+// Only a count that is no count is logged as damage, once, and leaves out what it counts.
+TEST_F(BackupTaskFileTest, CountsReadWhatTheFileHolds)
 {
     struct Case
     {
         QString Global;
-        QString Dir000;
+        QString Dir000; // with the sections after it
         QStringList SubDirs;
-        QString Damaged; // the count named in the one damage line
+        QString Damaged; // the start of the one damage line after the file's name; empty for none
     };
     const QString documents = QStringLiteral("Source=@ROOT@/Documents\nIncludeDirs=1\n");
     const Case cases[] = {
-        {QStringLiteral("DirCount=2000000000"), documents, {}, QStringLiteral("[Global] DirCount=2000000000")},
+        {QStringLiteral("DirCount=2000000000"), documents, {}, QString()},
+        // [Dir001] is missing below the count.
+        {QStringLiteral("DirCount=2"), documents, {}, QString()},
+        // A stale [Dir001], left when a source was removed.
+        {QString(), documents + QStringLiteral("\n[Dir001]\nSource=@ROOT@/Music\n"), {}, QString()},
         {QString(),
          documents + QStringLiteral("SubCount=2000000000\nSubDir000=Sub\nSubDir001=Deeper/Sub"),
          {"Deeper/Sub", "Sub"},
-         QStringLiteral("[Dir000] SubCount=2000000000")},
+         QString()},
+        // SubDir keys beyond SubCount, as a writer that does not clear the section leaves them.
+        {QString(), documents + QStringLiteral("SubCount=1\nSubDir000=Sub\nSubDir001=Deeper/Sub"), {"Sub"}, QString()},
+        {QString(),
+         documents + QStringLiteral("SubCount=-1\nSubDir000=Sub"),
+         {},
+         QStringLiteral("[Dir000] SubCount=-1 is not a valid count. The 1 entries")},
     };
     for (const Case& c : cases) {
         const QString name = Task(c.Global, c.Dir000);
+        const std::string trace = (c.Global + u'|' + c.Dir000).toStdString();
         TMonTask monitor(name, Path(QStringLiteral("Documents")));
         QStringList log;
         QList<TTaskSource> sources;
         RunToEnd("task file", [&] {
-            EXPECT_EQ(CheckTaskFile(name, &sources), tcAccepted);
-            EXPECT_EQ(Read(monitor, &log), 0);
+            EXPECT_EQ(CheckTaskFile(name, &sources), tcAccepted) << trace;
+            EXPECT_EQ(Read(monitor, &log), 0) << trace;
         });
-        EXPECT_EQ(sources, (QList<TTaskSource>{{Path(QStringLiteral("Documents")), 0}})) << c.Damaged.toStdString();
-        EXPECT_EQ(monitor.MonFilter.SubDirList.Items(), c.SubDirs) << c.Damaged.toStdString();
-        ASSERT_EQ(log.size(), 1) << c.Damaged.toStdString();
-        EXPECT_TRUE(log[0].startsWith(QStringLiteral("The file \"%1\" is damaged: %2,").arg(name, c.Damaged)))
+        EXPECT_EQ(sources, (QList<TTaskSource>{{Path(QStringLiteral("Documents")), 0}})) << trace;
+        EXPECT_EQ(monitor.MonFilter.SubDirList.Items(), c.SubDirs) << trace;
+        if (c.Damaged.isEmpty()) {
+            EXPECT_EQ(log, QStringList()) << trace;
+            continue;
+        }
+        ASSERT_EQ(log.size(), 1) << trace;
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("The file \"%1\" is damaged: %2").arg(name, c.Damaged)))
             << log[0].toStdString();
     }
+
+    // A DirCount that is no count names no source: the damage is logged once, then the folder is not found in it.
+    const QString name = Task(QStringLiteral("DirCount=1x"), documents);
+    TMonTask monitor(name, Path(QStringLiteral("Documents")));
+    QStringList log;
+    QList<TTaskSource> sources;
+    EXPECT_EQ(CheckTaskFile(name, &sources), tcConditionsNotMet);
+    EXPECT_EQ(Read(monitor, &log), 2);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0], QStringLiteral("The file \"%1\" is damaged: [Global] DirCount=1x is not a valid count. The 1 "
+                                     "entries that the file holds are left out.")
+                          .arg(name));
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("Directory \""))) << log[1].toStdString();
 }
 
 TEST_F(BackupTaskFileTest, SourceFolderNotInTheTaskOrMissing)

@@ -1,5 +1,6 @@
 #include "qvwatchdog/MonitorList.h"
 
+#include "foundation/UnicodeIniFile.h"
 #include "platform/MemIniFile.h"
 #include "tests/fakes/RunToEnd.h"
 #include "tests/fakes/TestFiles.h"
@@ -311,6 +312,49 @@ TEST(MonitorListSettings, TasksEnabledStateAndPendingFilesSurviveARestart)
     EXPECT_EQ(loaded.FileCount(), 4);
 }
 
+// A destination away for long leaves a long waiting list: the settings file written with it is read back whole.
+// A list that would not fit into a file that can be read is not written; its folder is read again instead.
+TEST(MonitorListSettings, ALongWaitingListIsReadBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("QvWatchdog.ini"));
+    TMonitorList list;
+    list.Add(std::make_unique<TMonTask>(QStringLiteral("/tasks/t.buj"), QStringLiteral("/data")));
+    list.Add(std::make_unique<TMonTask>(QStringLiteral("/tasks/u.buj"), QStringLiteral("/more")));
+    QStringList names;
+    // Past the 16 MiB that a settings file once could not exceed: long names, so that few entries take the room.
+    const QString deep = QStringLiteral("Photos/2024/Holiday in the mountains with the whole family/").repeated(10);
+    for (int i = 0; i < 15000; ++i)
+        names.append(deep + QStringLiteral("IMG_%1.jpg").arg(i, 8, 10, QChar(u'0')));
+    list.Task(0).FileList.AddAll(names);
+    list.Task(1).FileList.Add(QStringLiteral("b.txt"));
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(name, false);
+        list.Save(*ini);
+        ini->Save();
+    }
+    EXPECT_GT(QFileInfo(name).size(), qint64(16) << 20);
+    const auto ini = TUnicodeIniFile::CreateForRead(name);
+    ASSERT_EQ(ini->LoadError(), 0);
+    TMonitorList loaded;
+    EXPECT_EQ(loaded.Load(*ini), QStringList());
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_EQ(loaded.Task(0).FileList.Items(), list.Task(0).FileList.Items());
+    EXPECT_FALSE(loaded.Task(0).Rescan);
+
+    // With room for the short list only, the long one becomes a new reading of its folder.
+    TMemIniFile small(dir.filePath(QStringLiteral("small.ini")));
+    list.Save(small, 1000);
+    TMonitorList back;
+    back.Load(small);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_TRUE(back.Task(0).FileList.IsEmpty());
+    EXPECT_TRUE(back.Task(0).Rescan);
+    EXPECT_EQ(back.Task(1).FileList.Items(), L({"b.txt"}));
+    EXPECT_FALSE(back.Task(1).Rescan);
+}
+
 TEST(MonitorListSettings, LoadKeepsAtMostTheStoredMaximum)
 {
     QTemporaryDir dir;
@@ -326,15 +370,18 @@ TEST(MonitorListSettings, LoadKeepsAtMostTheStoredMaximum)
         ini.WriteString(section, QStringLiteral("File001"), QStringLiteral("f.txt"));
     }
     TMonitorList list;
-    list.Load(ini);
+    // Count=30 loads the first 25 sections without a word.
+    EXPECT_EQ(list.Load(ini), QStringList());
     EXPECT_EQ(list.Count(), MaxMonitors - 1);
     EXPECT_EQ(list.Task(1).Dir, "/d2");
     // An empty pending name is no file.
     EXPECT_EQ(list.Task(0).FileList.Items(), L({"f.txt"}));
 }
 
-// A damaged count costs no more than the sections and keys the file holds, and each is said once.
-TEST(MonitorListSettings, DamagedCountsReadWhatTheFileHolds)
+// A count far beyond the sections and keys the file holds costs no more than what it holds; entries beyond a count
+// are stale and ignored, those missing below it skipped, without a word. Only a count that is no count is said,
+// once.
+TEST(MonitorListSettings, CountsReadWhatTheFileHolds)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -348,10 +395,13 @@ TEST(MonitorListSettings, DamagedCountsReadWhatTheFileHolds)
     const Case cases[] = {
         {"[Config]\nCount=1\n[Monitor00]\nBackupTask=/t.buj\nCount=2000000000\nFile000=a.txt\nFile001=b.txt\n",
          {"a.txt", "b.txt"},
-         "[Monitor00] Count=2000000000,"},
-        {"[Config]\nCount=2000000000\n[Monitor00]\nBackupTask=/t.buj\nCount=1\nFile000=a.txt\n",
-         {"a.txt"},
-         "[Config] Count=2000000000,"},
+         nullptr},
+        {"[Config]\nCount=2000000000\n[Monitor00]\nBackupTask=/t.buj\nCount=1\nFile000=a.txt\n", {"a.txt"}, nullptr},
+        // A stale monitor section and stale file keys, and a file key missing below the count.
+        {"[Config]\nCount=1\n[Monitor00]\nBackupTask=/t.buj\nCount=3\nFile000=a.txt\nFile002=c.txt\nFile003=d.txt\n"
+         "[Monitor01]\nBackupTask=/u.buj\n",
+         {"a.txt", "c.txt"},
+         nullptr},
         {"[Config]\nCount=1\n[Monitor00]\nBackupTask=/t.buj\nCount=-2000000000\nFile000=a.txt\n",
          {},
          "[Monitor00] Count=-2000000000 is not a valid count."},

@@ -296,20 +296,22 @@ TEST_F(WatchdogControllerTest, AVanishedFolderIsLoggedAndTheTaskStays)
     EXPECT_EQ(Task().MonStatus, mtEnabled);
 }
 
-// The settings of a damaged file are read as far as the file holds them, and the damage is logged once.
+// A count that cannot be read is logged once at the start, and what it counts is left out; a stale monitor section
+// beyond a count is ignored without a word.
 TEST_F(WatchdogControllerTest, ADamagedCountIsLoggedOnceAtStart)
 {
     WriteText(FRoot + QStringLiteral("/settings/QvWatchdog.ini"),
-              QStringLiteral("[Config]\nCount=1\n[Monitor00]\nBackupTask=%1\nDirectory=%2\nCount=2000000000\n"
-                             "File000=a.txt\n")
+              QStringLiteral("[Config]\nCount=1\n[Monitor00]\nBackupTask=%1\nDirectory=%2\nCount=many\n"
+                             "File000=a.txt\n[Monitor01]\nBackupTask=%1\nDirectory=%2\n")
                   .arg(TaskFile(), FData));
     TWatchdogController ctl;
     Attach(ctl);
     RunToEnd("LoadSettings", [&] { ctl.LoadSettings(FRoot + QStringLiteral("/settings")); });
     ASSERT_EQ(ctl.Monitors().Count(), 1);
-    EXPECT_EQ(ctl.Monitors().Task(0).FileList.Items(), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(ctl.Monitors().Task(0).FileList.Items(), QStringList());
     EXPECT_EQ(FLog, QStringList{QStringLiteral("The file \"%1/settings/QvWatchdog.ini\" is damaged: [Monitor00] "
-                                               "Count=2000000000, but it holds only 1 of these entries.")
+                                               "Count=many is not a valid count. The 1 entries that the file holds "
+                                               "are left out.")
                                     .arg(FRoot)});
 }
 

@@ -1,6 +1,7 @@
 #include "scheduler/TaskStore.h"
 
 #include "foundation/ExtSysUtils.h"
+#include "platform/MemIniFile.h"
 #include "platform/WinErrors.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
 
@@ -131,7 +132,7 @@ TEST_F(TaskStoreTest, SpecialLinkedAndOversizedTaskFilesAreRefusedWithoutWaiting
         QFile file(entry(large));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.write(ReadAll(saved.FileName)) > 0);
-        ASSERT_TRUE(file.resize(qint64(64) << 20)); // sparse: no disk space taken
+        ASSERT_TRUE(file.resize(MaxSettingsFileSize + 1)); // sparse: no disk space taken
     }
     struct Case
     {

@@ -290,6 +290,41 @@ TEST_F(MainFormTest, TaskIsSavedAndLoadedWithItsFolders)
         "2");
 }
 
+// Folders that a damaged count left out of a task file are not saved over unasked; stale folder keys beyond the
+// count are no damage, and the task saves without a question.
+TEST_F(MainFormTest, FoldersADamagedCountLeftOutAreNotSavedOverUnasked)
+{
+    const QString task = TaskFile("Photos.pvj");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(task).path()));
+    const QByteArray damaged = "[Config]\nDeviceName=Test Phone\nDirCount=2x\n[Directories]\nDir00=SD card\n"
+                               "Dir01=Internal storage\\DCIM\n";
+    WriteBytes(task, damaged);
+    const auto form = Shown({"Photos"});
+    ASSERT_EQ(form->TaskName(), task);
+    EXPECT_EQ(SelectedPaths(*form), QStringList());
+    const qsizetype before = Boxes.Texts().size();
+    Boxes.Queue(mrNo);
+    EXPECT_FALSE(form->SaveDeviceTask(task));
+    ASSERT_EQ(Boxes.Texts().size(), before + 1);
+    EXPECT_EQ(Boxes.Texts().last(), "The task file \"" + task +
+                                        "\" is damaged: 2 folders in it could not be read, and saving the task "
+                                        "erases them.\r\nSave anyway?");
+    EXPECT_EQ(ReadBytes(task), damaged);
+    Boxes.Queue(mrYes);
+    EXPECT_TRUE(form->SaveDeviceTask(task));
+    EXPECT_EQ(Boxes.Texts().size(), before + 2);
+    // Saved once, the task is the window's own: the next save asks nothing.
+    EXPECT_TRUE(form->SaveDeviceTask(task));
+    EXPECT_EQ(Boxes.Texts().size(), before + 2);
+
+    WriteBytes(task, "[Config]\nDeviceName=Test Phone\nDirCount=1\n[Directories]\nDir00=SD card\n"
+                     "Dir01=Internal storage\\DCIM\n");
+    ASSERT_TRUE(form->LoadDeviceTask(task));
+    EXPECT_EQ(SelectedPaths(*form), QStringList{"SD card"});
+    EXPECT_TRUE(form->SaveDeviceTask(task));
+    EXPECT_EQ(Boxes.Texts().size(), before + 2);
+}
+
 // A task that cannot be loaded leaves the window's task as it was, so that no later save writes over it.
 TEST_F(MainFormTest, FailedLoadNeverBecomesTheTask)
 {

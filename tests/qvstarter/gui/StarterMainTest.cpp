@@ -311,6 +311,27 @@ TEST_F(StarterMainTest, GroupsADamagedCountHidesAreNotSavedOverUnasked)
     EXPECT_EQ(TUnicodeIniFile::CreateForRead(IniName())->ReadInteger("Config", "TaskCount", -1), 1);
 }
 
+// Sections of deleted groups and stored passwords that do not decode are no damage: the window says nothing and
+// saves without asking, and its own save erases the stale sections.
+TEST_F(StarterMainTest, StaleGroupsAndPasswordsThatDoNotDecodeSayNothing)
+{
+    WriteBytes(IniName(), "[Config]\nTaskCount=1\n[Mail]\nSMTP=mail.example.org\nUsername=me\nPassword=garbled~~\n"
+                          "[Task00]\nDescription=Nightly\nUsername=bob\nPassword=garbled~~\nPasswordPrompt=0\n"
+                          "[Task01]\nDescription=Deleted\n[Task02]\nDescription=Deleted too\n");
+    {
+        MessageBoxScript boxes;
+        const auto form = Start();
+        QApplication::processEvents();
+        EXPECT_EQ(form->cbTasks->count(), 1);
+        form->close();
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    }
+    const auto saved = TUnicodeIniFile::CreateForRead(IniName());
+    EXPECT_EQ(saved->ReadInteger("Config", "TaskCount", -1), 1);
+    EXPECT_FALSE(saved->SectionExists("Task01"));
+    EXPECT_EQ(saved->ReadString("Task00", "Password", ""), "garbled~~") << "kept until another one is set";
+}
+
 // The layout and the buttons: every control inside its parent, every enabled button answered, the buttons of
 // the other units' dialogs enabled once those are connected. QV_SCREENSHOT_DIR, when set, receives the window.
 TEST_F(StarterMainTest, LaidOutAndAnswered)

@@ -212,6 +212,50 @@ TEST_F(DirectMainTest, AQuitThatCannotSaveSaysSoOnce)
     EXPECT_FALSE(form.isVisible());
 }
 
+// Pending names that a damaged count left out are not saved over unasked: not by the saves of a running monitor,
+// not by a quit without a window, and a quit asks first; a stale monitor section beyond the count asks nothing.
+TEST_F(DirectMainTest, WhatADamagedCountLeftOutIsNotSavedOverUnasked)
+{
+    WriteSettings(1800, {QStringLiteral("a.txt")});
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(IniName(), false);
+        ini->WriteString(QStringLiteral("Monitor00"), QStringLiteral("Count"), QStringLiteral("one"));
+        ini->Save();
+    }
+    const QByteArray damaged = ReadBytes(IniName());
+    TMainForm& form = Open();
+    EXPECT_EQ(form.Controller().LeftOut, 1);
+    EXPECT_TRUE(form.meLog->toPlainText().contains(QStringLiteral("Count=one is not a valid count")));
+    EXPECT_FALSE(form.SaveSettings(false));
+    FBoxes.Queue(mrNo);
+    EXPECT_FALSE(form.SaveSettings(true));
+    ASSERT_EQ(FBoxes.Texts().size(), 1);
+    EXPECT_EQ(
+        FBoxes.Texts().at(0),
+        QStringLiteral("The settings file \"%1\" is damaged: 1 monitored folders or waiting files in it could not "
+                       "be read, and saving the settings erases them.\r\nSave anyway?")
+            .arg(IniName()));
+    EXPECT_EQ(ReadBytes(IniName()), damaged);
+    FBoxes.Queue(mrYes);
+    EXPECT_TRUE(form.SaveSettings(true));
+    EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("Count")), QStringLiteral("0"));
+    EXPECT_TRUE(form.SaveSettings(true));
+    EXPECT_EQ(FBoxes.Texts().size(), 2);
+
+    FForm.reset();
+    WriteSettings(1800, {QStringLiteral("a.txt")});
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(IniName(), false);
+        ini->WriteString(QStringLiteral("Monitor01"), QStringLiteral("BackupTask"), TaskFile());
+        ini->Save();
+    }
+    TMainForm& stale = Open();
+    EXPECT_EQ(stale.Controller().LeftOut, 0);
+    EXPECT_FALSE(stale.meLog->toPlainText().contains(QStringLiteral("damaged")));
+    EXPECT_TRUE(stale.SaveSettings(false));
+    EXPECT_EQ(FBoxes.Texts().size(), 2);
+}
+
 TEST_F(DirectMainTest, DamagedSettingsFileOpensWithDefaults)
 {
     WriteBytes(IniName(), QByteArray("\xff\xfe\x00\xd8garbage\x00\x01\x02[Config\nInterval=abc\n", 30));
