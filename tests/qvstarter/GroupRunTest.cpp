@@ -696,7 +696,7 @@ TEST_F(GroupRunTest, UnwritableLog)
         const char* Reason;
     };
     const Case cases[] = {
-        {"a folder", [](const QString& Name) { return QDir().mkpath(Name); }, "EACCES"},
+        {"a folder", [](const QString& Name) { return QDir().mkpath(Name); }, "Not a regular file"},
         {"a FIFO", [](const QString& Name) { return mkfifo(QFile::encodeName(Name).constData(), 0600) == 0; },
          "Not a regular file"},
         {"a link", [&](const QString& Name) { return QFile::link(elsewhere, Name); }, "ELOOP"},
