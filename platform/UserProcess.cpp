@@ -298,7 +298,7 @@ QByteArray FreshNonce()
 // The logon through su at SuPath and the start of Args[0] as User; Output receives what su wrote on the terminal
 // (prompts and its messages, never the password, which goes only to a prompt that does not echo it).
 int SuLogon(const QString& SuPath, int TimeoutMs, bool SuAsksPassword, const QString& User, const QByteArray& Password,
-            const QStringList& Args, const QString& WorkDir, TProcessHandle& Handle, const std::function<void()>& Idle,
+            const QStringList& Args, const QString& WorkDir, TProcessHandle& Handle, const std::function<bool()>& Idle,
             TTerminalTail& Output)
 {
     Handle.Close();
@@ -395,9 +395,14 @@ int SuLogon(const QString& SuPath, int TimeoutMs, bool SuAsksPassword, const QSt
     const TLogonGuard guard(pid, TimeoutMs);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
+    // While su is ended, the caller's events go on; whether it wants the logon is no longer asked.
+    const std::function<void()> idle = [&Idle] {
+        if (Idle)
+            Idle();
+    };
     // Every way out of a logon that did not start the program ends su, and with it the account's session.
     const auto giveUp = [&](int Code) {
-        EndSu(pid, master, Output, Idle);
+        EndSu(pid, master, Output, idle);
         close(master);
         return Code;
     };
@@ -418,8 +423,8 @@ int SuLogon(const QString& SuPath, int TimeoutMs, bool SuAsksPassword, const QSt
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 break; // EIO: su and everything it started closed the terminal
         }
-        if (Idle)
-            Idle();
+        if (Idle && !Idle())
+            return giveUp(WinError::Cancelled);
 
         if (std::any_of(nonces.cbegin(), nonces.cend(),
                         [&](const QByteArray& Nonce) { return Output.Arrived(MarkExec + Nonce); })) {
@@ -463,7 +468,7 @@ int SuLogon(const QString& SuPath, int TimeoutMs, bool SuAsksPassword, const QSt
     }
 
     // su ends after closing the terminal; a su that stays is ended as on the time-out.
-    if (!WaitForSuEnd(pid, master, Output, deadline, Idle))
+    if (!WaitForSuEnd(pid, master, Output, deadline, idle))
         return giveUp(WinError::Timeout);
     close(master);
     return FailedLogonCode(Output.Text(), answeredAt >= 0, SuAsksPassword);
@@ -478,7 +483,7 @@ TSuProcessStarter::TSuProcessStarter(const QString& SuPath, int TimeoutMs, std::
 }
 
 int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, const QStringList& Args,
-                             const QString& WorkDir, TProcessHandle& Handle, const std::function<void()>& Idle)
+                             const QString& WorkDir, TProcessHandle& Handle, const std::function<bool()>& Idle)
 {
     qCInfo(lcSu, "Logon of %s through %s to start %s", qUtf8Printable(User),
            FSuPath.isEmpty() ? "su (not found)" : qUtf8Printable(FSuPath),
@@ -505,7 +510,7 @@ bool IsLogonRefusal(int Code)
 }
 
 int UserProcess::Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
-                       TProcessHandle& Handle, const std::function<void()>& Idle)
+                       TProcessHandle& Handle, const std::function<bool()>& Idle)
 {
     if (gInstalled)
         return gInstalled->Start(User, Password, Args, WorkDir, Handle, Idle);

@@ -53,7 +53,8 @@ public:
     virtual ~TUserProcessStarter() = default;
     // Starts Args[0] with the other entries as arguments as account User (a name without domain) with
     // Password; WorkDir, when not empty, becomes its current folder. Idle, when set, is called about every
-    // 100 ms while the logon takes its time, and while a failed logon is ended. Returns 0 and the open Handle (its exit
+    // 100 ms while the logon takes its time, and while a failed logon is ended; when it answers false (the run was
+    // stopped), the logon is given up as on a time-out. Returns 0 and the open Handle (its exit
     // code is the program's; a death by signal S reads as 128 + S), or an error code:
     //   1326 (LogonFailure)     wrong password
     //   1317 (NoSuchUser)       no such account (before su runs)
@@ -65,12 +66,13 @@ public:
     //   127 (ProcNotFound)      "su" is not on this system
     //   2 (FileNotFound)        the program does not exist for the account; 5 it is not executable
     //   267 (Directory)         the account cannot enter WorkDir
+    //   1223 (Cancelled)        Idle answered false; su and the account's session are ended before this returns
     //   1460 (Timeout)          su did not finish the logon in time (a login profile that waits or prints
     //                           without end); su and the account's session are ended before this returns
     // A locked password (passwd --lock) cannot be told from a wrong one and gives 1326. Called by root, su asks
     // for no password, so the password is not checked then, nor typed anywhere.
     virtual int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
-                      TProcessHandle& Handle, const std::function<void()>& Idle) = 0;
+                      TProcessHandle& Handle, const std::function<bool()>& Idle) = 0;
 };
 
 // The starter over su. SuPath empty: /usr/bin/su, else /bin/su (never looked up in PATH, which would hand the
@@ -83,7 +85,7 @@ public:
     explicit TSuProcessStarter(const QString& SuPath = QString(), int TimeoutMs = 30000,
                                std::optional<bool> SuAsksPassword = std::nullopt);
     int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
-              TProcessHandle& Handle, const std::function<void()>& Idle) override;
+              TProcessHandle& Handle, const std::function<bool()>& Idle) override;
 
 private:
     QString FSuPath;
@@ -102,7 +104,7 @@ class UserProcess
 public:
     // The installed starter's Start, else TSuProcessStarter's.
     static int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
-                     TProcessHandle& Handle, const std::function<void()>& Idle = {});
+                     TProcessHandle& Handle, const std::function<bool()>& Idle = {});
     // Starter replaces the su starter until the returned one is installed again; nullptr stands for the su
     // starter. The caller keeps ownership.
     static TUserProcessStarter* Install(TUserProcessStarter* Starter);

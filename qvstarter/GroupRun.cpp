@@ -224,7 +224,8 @@ bool TGroupRun::StartAsUser(const QString& User, const QString& Pwd, const QStri
             QString user;
             QString domain;
             SplitAccount(User, user, domain);
-            Handle = StartProcessAsUser(user, domain, Pwd, CmdLine, QString());
+            // A signal that stops the run during the logon ends the logon too.
+            Handle = StartProcessAsUser(user, domain, Pwd, CmdLine, QString(), [this] { return FStopSignal == 0; });
         }
         return true;
     } catch (const EProcessError& e) {

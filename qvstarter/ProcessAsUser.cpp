@@ -33,6 +33,8 @@ QString StartFailureText(int Code)
         return SafeFormat(Tr("\"%s\" not found on this system!"), QStringLiteral("su"));
     case WinError::Timeout:
         return Tr("The logon timed out: the account's login profile did not end in time.");
+    case WinError::Cancelled:
+        return Tr("The logon was given up: the run was stopped.");
     default:
         return SystemErrorMsg(Code);
     }
@@ -41,12 +43,15 @@ QString StartFailureText(int Code)
 } // namespace
 
 TProcessHandle StartProcessAsUser(const QString& User, const QString& Domain, const QString& Password,
-                                  const QString& CmdLine, const QString& CurrentDir)
+                                  const QString& CmdLine, const QString& CurrentDir, const std::function<bool()>& GoOn)
 {
     TProcessHandle handle;
     QByteArray password = Password.toUtf8();
-    const int code = UserProcess::Start(AccountName(User, Domain), password, SplitCommandLine(CmdLine), CurrentDir,
-                                        handle, [] { QCoreApplication::processEvents(); });
+    const int code =
+        UserProcess::Start(AccountName(User, Domain), password, SplitCommandLine(CmdLine), CurrentDir, handle, [&GoOn] {
+            QCoreApplication::processEvents();
+            return !GoOn || GoOn();
+        });
     WipeSecret(password);
     if (code == WinError::Success)
         return handle;

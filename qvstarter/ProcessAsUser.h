@@ -8,6 +8,7 @@
 #include "platform/ProcessLauncher.h"
 
 #include <QString>
+#include <functional>
 
 // A program that could not be started under another account, with the system's code of the failure.
 class EUserProcessError : public EProcessError
@@ -29,10 +30,12 @@ QString AccountName(const QString& User, const QString& Domain);
 
 // Starts CmdLine (the program, in double quotes when it holds a blank, and its arguments; split by
 // SplitCommandLine, never by a shell) as the account AccountName(User, Domain) with Password, in CurrentDir when
-// that is not empty, and returns its handle. The window's events are processed while the logon takes its time.
+// that is not empty, and returns its handle. The window's events are processed while the logon takes its time; when
+// GoOn (if given) then answers false, the logon is given up (code 1223).
 // Raises EUserProcessError with the system's text for the failure, " (0x", the code in eight upper-case
 // hexadecimal digits and ")" (the text of 1326 for a wrong password, of 1317 for an unknown account); when su is
 // missing, or the logon did not finish in time, the text says so. Password is the caller's to wipe; the copy made here
 // is wiped before this returns.
 TProcessHandle StartProcessAsUser(const QString& User, const QString& Domain, const QString& Password,
-                                  const QString& CmdLine, const QString& CurrentDir);
+                                  const QString& CmdLine, const QString& CurrentDir,
+                                  const std::function<bool()>& GoOn = {});

@@ -7,6 +7,7 @@
 
 #include "platform/SecretMemory.h"
 #include "platform/UserProcess.h"
+#include "platform/WinErrors.h"
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/WaitFor.h"
 
@@ -106,15 +107,26 @@ public:
     };
 
     int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,
-              TProcessHandle& Handle, const std::function<void()>&) override
+              TProcessHandle& Handle, const std::function<bool()>& Idle) override
     {
         Calls.append({User, Password, Args, WorkDir, TNoCoreDumpScope::Dumpable()});
         if (Code != 0)
             return Code;
+        if (Hangs) {
+            // A logon that never ends by itself: only its caller's giving up ends it (at most 30 seconds).
+            const QDeadlineTimer deadline(std::chrono::seconds(30));
+            while (!deadline.hasExpired()) {
+                if (Idle && !Idle())
+                    return WinError::Cancelled;
+                QThread::msleep(5);
+            }
+            return WinError::Timeout;
+        }
         return LaunchProcess(Args, WorkDir, Handle);
     }
 
     int Code = 0;
+    bool Hangs = false; // the logon waits until its caller gives up
     QList<TCall> Calls;
 
 private:

@@ -162,19 +162,31 @@ TEST_F(UserProcessTest, MissingProgramOrFolderIsReported)
     EXPECT_FALSE(handle.IsOpen());
 }
 
-// A login profile that prints without end or waits for ever: the logon ends at its time-out, reads what su
-// writes meanwhile so that su can end, keeps the window's events going, and leaves no process of the account's
-// session behind, although they run under the other account.
+// A login profile that prints without end or waits for ever: the logon ends at its time-out, or as soon as the
+// caller gives it up (a run stopped by a signal), reads what su writes meanwhile so that su can end, keeps the
+// window's events going, and leaves no process of the account's session behind, although they run under the other
+// account.
 TEST_F(UserProcessTest, UnendingProfileEndsWithTheLogonTimeOut)
 {
     ASSERT_TRUE(TUnendingProfile::Installed()) << "scripts/test.sh writes the test account's profile";
-    for (const auto kind : {TUnendingProfile::upFloods, TUnendingProfile::upHangs}) {
-        const TUnendingProfile profile(kind, Dir.path());
+    struct Case
+    {
+        TUnendingProfile::TKind Kind;
+        int IdleCallsWanted; // the caller gives up after so many calls; 0: never
+        int Code;
+    };
+    const Case cases[] = {{TUnendingProfile::upFloods, 0, WinError::Timeout},
+                          {TUnendingProfile::upHangs, 0, WinError::Timeout},
+                          {TUnendingProfile::upHangs, 3, WinError::Cancelled}};
+    for (const Case& c : cases) {
+        const TUnendingProfile profile(c.Kind, Dir.path());
         int idle = 0;
+        const auto goOn = [&] { return ++idle != c.IdleCallsWanted; };
         TProcessHandle handle;
-        EXPECT_EQ(TSuProcessStarter(QString(), 3000)
-                      .Start(OtherTestUser, OtherTestPassword, {profile.Program}, {}, handle, [&] { ++idle; }),
-                  WinError::Timeout)
+        // A caller that gives up is answered long before the time-out.
+        EXPECT_EQ(TSuProcessStarter(QString(), c.IdleCallsWanted == 0 ? 3000 : 60000)
+                      .Start(OtherTestUser, OtherTestPassword, {profile.Program}, {}, handle, goOn),
+                  c.Code)
             << profile.Program.toStdString();
         EXPECT_FALSE(handle.IsOpen());
         EXPECT_GT(idle, 0);

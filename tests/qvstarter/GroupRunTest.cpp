@@ -775,6 +775,33 @@ TEST_F(GroupRunTest, ASignalStopsTheRunAndItsMainProgram)
     }
 }
 
+// A signal during a logon that does not end (a login profile that waits) ends the logon at once, long before its
+// time-out, and the run with its log.
+TEST_F(GroupRunTest, ASignalEndsALogonThatWaits)
+{
+    Starter.Hangs = true;
+    AddGroup("First", {Task("a.buj")});
+    AddGroup("Second", {Task("b.buj")});
+    TGroupRun run(Settings);
+    run.Options = ParseStarterArguments({"First", "Second", "/force", "/logmode:1"});
+    TTermSignalWatch signals;
+    QObject::connect(&signals, &TTermSignalWatch::Terminated, [&run](int Signal) { run.Stop(Signal); });
+    QTimer whenLoggingOn;
+    QObject::connect(&whenLoggingOn, &QTimer::timeout, [&] {
+        if (Starter.Calls.isEmpty())
+            return;
+        whenLoggingOn.stop();
+        kill(getpid(), SIGTERM);
+    });
+    whenLoggingOn.start(5);
+    EXPECT_EQ(run.CheckForce(), ssStopped + SIGTERM);
+
+    EXPECT_EQ(Starter.Calls.size(), 1) << "the second group does not start";
+    const QString log = QString::fromUtf8(ReadBytes(run.LogName()));
+    EXPECT_TRUE(log.contains("The logon was given up: the run was stopped.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("  *** The run was stopped (SIGTERM).")) << log.toStdString();
+}
+
 // The error mail of an unattended run, through the test SMTP server.
 class GroupRunMailTest : public GroupRunTest
 {
