@@ -81,6 +81,18 @@ protected:
         return Settings.Groups.last();
     }
 
+    // Turns the error mail on, to ops@example.org through the test server at Port; false without a server.
+    bool MailTo(quint16 Port)
+    {
+        QvStarter::TMailData& mail = Settings.MailData;
+        mail.SMTP = "127.0.0.1";
+        mail.Port = Port;
+        mail.Sender = "admin@example.org";
+        mail.Recipients = "ops@example.org";
+        mail.Enabled = true;
+        return Port != 0;
+    }
+
     QStringList Lines(const TGroupRun& Run, qsizetype From = 0) const { return Run.LogList.mid(From); }
 
     QTemporaryDir Dir;
@@ -641,13 +653,7 @@ TEST_F(GroupRunTest, AMailServersReplyStaysOneVisibleLine)
         S.Send(P, QByteArray("550 refused\r  ==> End: 01.01.2000 00:00:00\x1b[2K\x1b[1A\x0b") +
                       QByteArray("forged\0nul\r\n", 12));
     });
-    QvStarter::TMailData& mail = Settings.MailData;
-    mail.SMTP = "127.0.0.1";
-    mail.Port = server.Start();
-    ASSERT_NE(mail.Port, 0);
-    mail.Sender = "admin@example.org";
-    mail.Recipients = "ops@example.org";
-    mail.Enabled = true;
+    ASSERT_TRUE(MailTo(server.Start()));
     TGroupRun run(Settings);
     run.Options = ParseStarterArguments({"nope", "/force", "/logmode:1"});
     testing::internal::CaptureStderr();
@@ -974,13 +980,7 @@ TEST_F(GroupRunActionTest, LogIsWrittenBeforeTheMailAndTheActionFollowsAFailedMa
         logWhenMailed = ReadBytes(logName);
         S.Send(P, "554 5.3.2 No service here\r\n");
     });
-    QvStarter::TMailData& mail = Settings.MailData;
-    mail.SMTP = "127.0.0.1";
-    mail.Port = server.Start();
-    ASSERT_NE(mail.Port, 0);
-    mail.Sender = "admin@example.org";
-    mail.Recipients = "ops@example.org";
-    mail.Enabled = true;
+    ASSERT_TRUE(MailTo(server.Start()));
     TGroupRun run(Settings);
     run.Options = ParseStarterArguments({"G", "nope", "/force", "/logmode:1", "/end:shutdown"});
 
