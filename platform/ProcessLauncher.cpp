@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -21,15 +24,67 @@
 
 extern char** environ;
 
+namespace {
+
+// Reads and drops what arrives on Fd until Stop is closed at its other end, then closes both. Once Fd has no writer
+// left (EIO on a terminal, end of file on a pipe) it only waits for Stop.
+void DrainUntilStopped(int Fd, int Stop)
+{
+    bool reading = true;
+    for (;;) {
+        pollfd ready[2] = {{reading ? Fd : -1, POLLIN, 0}, {Stop, POLLIN, 0}};
+        if (poll(ready, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (ready[1].revents != 0)
+            break;
+        if (ready[0].revents != 0) {
+            char buffer[4096];
+            const ssize_t n = read(Fd, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                reading = false;
+        }
+    }
+    close(Fd);
+    close(Stop);
+}
+
+// Ends a thread of DrainUntilStopped and waits for it: its descriptor is closed once this returns.
+void StopDrain(std::thread& Drain, int Stop)
+{
+    close(Stop);
+    Drain.join();
+}
+
+} // namespace
+
 // Called through syscall: the C library's own declaration of pidfd_open lacks C linkage for C++.
 TProcessHandle::TProcessHandle(pid_t Pid, int KeepFd)
-    : FPid(Pid), FPidFd(static_cast<int>(syscall(SYS_pidfd_open, Pid, 0))), FKeepFd(KeepFd)
+    : FPid(Pid), FPidFd(static_cast<int>(syscall(SYS_pidfd_open, Pid, 0)))
 {
+    if (KeepFd < 0)
+        return;
+    int stop[2];
+    if (pipe2(stop, O_CLOEXEC) == 0) {
+        try {
+            FDrain = std::thread(DrainUntilStopped, KeepFd, stop[0]);
+            FDrainStop = stop[1];
+            return;
+        } catch (const std::system_error&) {
+            close(stop[0]);
+            close(stop[1]);
+        }
+    }
+    // No thread to spare: the descriptor is only kept open, and what the child writes there waits for its end.
+    FKeepFd = KeepFd;
 }
 
 TProcessHandle::TProcessHandle(TProcessHandle&& Other) noexcept
     : FPid(std::exchange(Other.FPid, 0)), FPidFd(std::exchange(Other.FPidFd, -1)),
-      FKeepFd(std::exchange(Other.FKeepFd, -1)), FEnded(std::exchange(Other.FEnded, false)),
+      FKeepFd(std::exchange(Other.FKeepFd, -1)), FDrain(std::move(Other.FDrain)),
+      FDrainStop(std::exchange(Other.FDrainStop, -1)), FEnded(std::exchange(Other.FEnded, false)),
       FExitCode(std::exchange(Other.FExitCode, 0)), FTermSignal(std::exchange(Other.FTermSignal, 0)),
       FWaitError(std::exchange(Other.FWaitError, 0))
 {
@@ -42,6 +97,8 @@ TProcessHandle& TProcessHandle::operator=(TProcessHandle&& Other) noexcept
         FPid = std::exchange(Other.FPid, 0);
         FPidFd = std::exchange(Other.FPidFd, -1);
         FKeepFd = std::exchange(Other.FKeepFd, -1);
+        FDrain = std::move(Other.FDrain);
+        FDrainStop = std::exchange(Other.FDrainStop, -1);
         FEnded = std::exchange(Other.FEnded, false);
         FExitCode = std::exchange(Other.FExitCode, 0);
         FTermSignal = std::exchange(Other.FTermSignal, 0);
@@ -86,28 +143,6 @@ int TProcessHandle::Wait(int64_t Milliseconds)
     return 0;
 }
 
-int TProcessHandle::WaitReading(int64_t Milliseconds)
-{
-    const QDeadlineTimer deadline(Milliseconds, Qt::PreciseTimer);
-    bool reading = FKeepFd >= 0;
-    for (;;) {
-        const int rc = Wait(0);
-        const int64_t left = deadline.remainingTime();
-        if (rc != WinError::WaitTimeout || left <= 0)
-            return rc;
-        // Without a process descriptor the end is looked for in short steps.
-        pollfd ready[2] = {{FPidFd, POLLIN, 0}, {reading ? FKeepFd : -1, POLLIN, 0}};
-        const int64_t step = FPidFd >= 0 ? left : std::min<int64_t>(left, 5);
-        if (poll(ready, 2, static_cast<int>(std::min<int64_t>(step, INT_MAX))) > 0 && ready[1].revents != 0) {
-            char buffer[4096];
-            const ssize_t n = read(FKeepFd, buffer, sizeof buffer);
-            // Once the terminal's other ends are all closed (EIO) there is nothing more to read.
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-                reading = false;
-        }
-    }
-}
-
 int TProcessHandle::End(int GraceMs)
 {
     // A killed child is normally reaped at once; this bounds the wait for one stuck in the kernel.
@@ -117,11 +152,11 @@ int TProcessHandle::End(int GraceMs)
     if (FEnded || FWaitError != 0)
         return FWaitError;
     AskToEnd();
-    const int rc = WaitReading(GraceMs);
+    const int rc = Wait(GraceMs);
     if (rc != WinError::WaitTimeout)
         return rc;
     kill(FPid, SIGKILL);
-    return WaitReading(KilledWaitMs);
+    return Wait(KilledWaitMs);
 }
 
 void TProcessHandle::AskToEnd()
@@ -137,25 +172,34 @@ void TProcessHandle::Close() noexcept
     if (FPidFd >= 0)
         close(FPidFd);
     int keepFd = FKeepFd;
+    // The thread that reads the child's terminal goes on until the child is reaped, whoever reaps it.
+    auto drain = FDrain.joinable() ? std::make_shared<std::thread>(std::move(FDrain)) : nullptr;
+    int drainStop = FDrainStop;
     if (!FEnded && FWaitError == 0) {
         try {
-            std::thread([pid = FPid, keepFd] {
+            std::thread([pid = FPid, keepFd, drain, drainStop] {
                 int status = 0;
                 while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
+                if (drain)
+                    StopDrain(*drain, drainStop);
                 if (keepFd >= 0)
                     close(keepFd);
             }).detach();
             keepFd = -1;
+            drain.reset();
         } catch (...) {
             // No thread to spare: the child stays a zombie once it ends, which costs only its table entry.
         }
     }
+    if (drain)
+        StopDrain(*drain, drainStop);
     if (keepFd >= 0)
         close(keepFd);
     FPid = 0;
     FPidFd = -1;
     FKeepFd = -1;
+    FDrainStop = -1;
     FEnded = false;
     FExitCode = 0;
     FTermSignal = 0;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <sys/types.h>
+#include <thread>
 
 // A child process of this program. The handle owns the child: it reaps it and keeps its exit code.
 // Closing the handle of a child that still runs leaves the child running, as closing a process handle
@@ -19,6 +20,9 @@ public:
     // Takes over a child that was started elsewhere, for example under another account through a
     // pseudo-terminal. KeepFd, when not -1, belongs to the handle as well and is closed only once the
     // child has ended and the handle is closed, so a terminal the child runs on stays open meanwhile.
+    // What the child writes there is read and dropped by a thread of the handle's from now until then, whoever
+    // waits for the child or not: a child (su, and whatever runs in the session it holds) never blocks on a full
+    // terminal, and so ends as soon as its program does.
     explicit TProcessHandle(pid_t Pid, int KeepFd = -1);
     TProcessHandle(TProcessHandle&& Other) noexcept;
     TProcessHandle& operator=(TProcessHandle&& Other) noexcept;
@@ -38,9 +42,8 @@ public:
     // Ends the child: asks it with SIGTERM, and kills it with SIGKILL when it has not ended GraceMs later. Returns
     // as Wait does once the child has ended (0) or could not be waited for; WinError::WaitTimeout when even the
     // killed child has not gone within a few seconds (stuck in the kernel: closing the handle leaves it to the
-    // background reaper). Meanwhile what the child writes on the terminal the handle keeps (KeepFd) is read and
-    // dropped, so that it never blocks on a full terminal while it ends. A child under another account through su
-    // is ended so as well: su passes the request on to the program and ends the account's session.
+    // background reaper). A child under another account through su is ended so as well: su passes the request on
+    // to the program and ends the account's session.
     int End(int GraceMs);
     // End's first step alone (SIGTERM), so that several children end side by side; nothing for a closed handle or
     // a child that has ended.
@@ -54,12 +57,11 @@ public:
     void Close() noexcept;
 
 private:
-    // Wait that reads and drops what arrives on KeepFd meanwhile.
-    int WaitReading(int64_t Milliseconds);
-
     pid_t FPid = 0;
-    int FPidFd = -1; // -1 where the kernel offers no process descriptors: Wait then polls
-    int FKeepFd = -1;
+    int FPidFd = -1;     // -1 where the kernel offers no process descriptors: Wait then polls
+    int FKeepFd = -1;    // only where no thread could be started to read it; else the thread owns it
+    std::thread FDrain;  // reads and drops what arrives on KeepFd, and closes it at its end
+    int FDrainStop = -1; // closing this ends FDrain
     bool FEnded = false;
     int FExitCode = 0;
     int FTermSignal = 0;

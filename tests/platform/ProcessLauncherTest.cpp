@@ -1,6 +1,7 @@
 #include "platform/ProcessLauncher.h"
 
 #include "platform/WinErrors.h"
+#include "tests/fakes/WaitFor.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -201,4 +204,55 @@ TEST(ProcessLauncher, EndAsksThenKillsAndReadsTheTerminalMeanwhile)
     ASSERT_EQ(plain.End(60000), 0);
     EXPECT_EQ(plain.TermSignal(), SIGTERM);
     EXPECT_EQ(plain.End(100), 0) << "an ended child stays ended";
+}
+
+namespace {
+
+// A child that writes Flood bytes on its terminal (a pipe whose read end the handle keeps), then exits with 5.
+pid_t StartChattyChild(int& ReadFd, size_t Flood)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        static char block[4096];
+        for (size_t done = 0; done < Flood;) {
+            const ssize_t n = write(fds[1], block, sizeof block);
+            if (n <= 0)
+                _exit(2);
+            done += static_cast<size_t>(n);
+        }
+        _exit(5);
+    }
+    close(fds[1]);
+    ReadFd = fds[0];
+    return pid;
+}
+
+} // namespace
+
+// What a child writes on the terminal its handle keeps never holds its end, whether someone waits for it or its
+// handle was closed: far more than the terminal holds is read and dropped meanwhile.
+TEST(ProcessLauncher, TerminalIsReadWhileTheChildRuns)
+{
+    for (const bool closed : {false, true}) {
+        int fd = -1;
+        const pid_t pid = StartChattyChild(fd, 4 << 20);
+        ASSERT_GT(pid, 0);
+        const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        ASSERT_GE(ended, 0);
+        TProcessHandle handle(pid, fd);
+        if (!closed) {
+            // Far longer than it takes: a child blocked on its full terminal would still run then.
+            ASSERT_EQ(handle.Wait(60000), 0);
+            EXPECT_EQ(handle.ExitCode(), 5);
+        } else {
+            handle.Close();
+            pollfd done{ended, POLLIN, 0};
+            EXPECT_EQ(poll(&done, 1, 60000), 1) << "the child ended after its handle was closed";
+            EXPECT_TRUE(WaitFor([&] { return kill(pid, 0) != 0; })) << "and was reaped";
+        }
+        close(ended);
+    }
 }
