@@ -21,10 +21,15 @@ void TTerminalTail::Append(const char* Data, qsizetype Size)
     }
 }
 
-bool TTerminalTail::Arrived(QByteArrayView Text) const
+qsizetype TTerminalTail::Arrivals(QByteArrayView Text) const
 {
-    const qint64 from = qMax(FNewFrom - Text.size() + 1, FDropped);
-    return FText.indexOf(Text, static_cast<qsizetype>(from - FDropped)) >= 0;
+    qsizetype count = 0;
+    qsizetype at = static_cast<qsizetype>(qMax(FNewFrom - Text.size() + 1, FDropped) - FDropped);
+    while (!Text.isEmpty() && (at = FText.indexOf(Text, at)) >= 0) {
+        ++count;
+        at += Text.size();
+    }
+    return count;
 }
 
 QByteArray TTerminalTail::PendingLine(qint64 From) const

@@ -15,8 +15,10 @@ public:
     explicit TTerminalTail(qsizetype Keep = 8192);
 
     void Append(const char* Data, qsizetype Size);
-    // Whether Text stands in the bytes of the last Append, also where it began before them.
-    bool Arrived(QByteArrayView Text) const;
+    // How many times Text stands in the bytes of the last Append, also where it began before them: each time
+    // Text is written, it is counted once, by the Append that completes it.
+    qsizetype Arrivals(QByteArrayView Text) const;
+    bool Arrived(QByteArrayView Text) const { return Arrivals(Text) > 0; }
     // All bytes appended so far, those no longer kept included.
     qint64 Total() const { return FDropped + FText.size(); }
     // The line not yet ended: the text after the last line end and after the first From bytes, without CR and

@@ -5,6 +5,8 @@
 #include "platform/WinErrors.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -18,6 +20,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -36,12 +39,15 @@ constexpr char MarkExec[] = "\001QV-EXEC ";
 constexpr char MarkNoDir[] = "\001QV-NODIR";
 constexpr char MarkNoProgram[] = "\001QV-NOPROG";
 constexpr char MarkNoExec[] = "\001QV-NOEXEC";
+constexpr char MarkNoAnswer[] = "\001QV-NOANSWER";
 
 // Runs in the account's shell, after its login profile, with $0 the working folder and $1 the program, the rest
 // its arguments. It checks the folder and the program, asks to start (QV-START) and waits for the answer "go N"
 // before it repeats N (QV-EXEC N) and replaces itself by the program: so a logon this side refuses (an account
 // without password) never starts anything. Its wait for the answer is bounded by the terminal (no echo, a read
-// returns empty after 20 seconds without input), so that a script whose answer was taken by someone else ends.
+// returns empty after 20 seconds without input), so that a script whose answer was taken by someone else ends, and
+// says so (QV-NOANSWER). It is plain POSIX shell text: su runs it in /bin/sh, or, for an account whose shell
+// /etc/shells does not list, in that shell (su honours --shell only for root then), which any Bourne shell does.
 constexpr char Script[] = "cd -- \"$0\" 2>/dev/null || { printf '\\001QV-NODIR\\n'; exit 126; }\n"
                           "case $1 in\n"
                           "*/*) [ -f \"$1\" ] || { printf '\\001QV-NOPROG\\n'; exit 127; }\n"
@@ -50,12 +56,12 @@ constexpr char Script[] = "cd -- \"$0\" 2>/dev/null || { printf '\\001QV-NODIR\\
                           "esac\n"
                           "/bin/stty -echo -icanon min 0 time 200 || exit 126\n"
                           "printf '\\001QV-START\\n'; read -r go\n"
-                          "case $go in 'go '?*) ;; *) exit 126 ;; esac\n"
+                          "case $go in 'go '?*) ;; *) printf '\\001QV-NOANSWER\\n'; exit 126 ;; esac\n"
                           "printf '\\001QV-EXEC %s\\n' \"${go#go }\"\n"
                           "p=$1; shift; exec \"$p\" \"$@\" </dev/null >/dev/null 2>&1\n";
 
-// How many requests to start one logon answers: the script asks once; a profile that passes for it may have
-// taken some answers before.
+// How many requests to start one logon answers, each once: the script asks once; a profile that passes for it may
+// have taken some answers before.
 constexpr int MaxStartAnswers = 8;
 
 // PAM's own answer limit; a longer password cannot be typed at su's prompt.
@@ -127,14 +133,18 @@ int FailedLogonCode(const QByteArray& Output, bool Answered, bool SuAsksPassword
         return WinError::FileNotFound;
     if (Output.contains(MarkNoExec))
         return WinError::AccessDenied;
+    // The script asked to start, and no answer reached it in its time (a profile read it, or took them all).
+    if (Output.contains(MarkNoAnswer))
+        return WinError::Timeout;
     if (!Answered)
         return SuAsksPassword ? WinError::AccountRestriction : WinError::LogonNotGranted;
     return text.contains("authentication failure") ? WinError::LogonFailure : WinError::LogonNotGranted;
 }
 
-// What the user database says of User before any logon: 0 for an account with a login shell, NoSuchUser for
-// none, LogonNotGranted for an account whose shell is no login shell (nologin, false: not one of the shells that
-// /etc/shells lists). su started by root would otherwise run our script in its place (--shell).
+// What the user database says of User before any logon: 0 for an account whose shell can log on, NoSuchUser for
+// none, LogonNotGranted for an account whose shell refuses logons (nologin, false) or cannot run (missing, not an
+// executable file). su started by root would otherwise run our script in its place (--shell). Whether /etc/shells
+// lists the shell does not matter: su logs such an account on all the same, in its own shell.
 int CheckAccount(const QString& User)
 {
     const QByteArray name = QFile::encodeName(User);
@@ -148,17 +158,45 @@ int CheckAccount(const QString& User)
         return WinError::NoSuchUser;
     // An empty shell field stands for /bin/sh.
     const QByteArray shell = entry.pw_shell && *entry.pw_shell ? QByteArray(entry.pw_shell) : QByteArray("/bin/sh");
-    bool listed = false;
-    setusershell();
-    while (const char* line = getusershell()) {
-        if (shell == line) {
-            listed = true;
-            break;
-        }
+    struct stat info
+    {
+    };
+    const bool runs = stat(shell.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0;
+    return runs && !shell.endsWith("/nologin") && !shell.endsWith("/false") ? WinError::Success
+                                                                            : WinError::LogonNotGranted;
+}
+
+// Whether Parent has a child process now. Its list of children, where the kernel offers one, else the parent
+// field of every process's status (readable by anyone).
+bool HasChild(pid_t Parent)
+{
+    const QByteArray pid = QByteArray::number(Parent);
+    QFile children(QString::fromLatin1("/proc/" + pid + "/task/" + pid + "/children"));
+    if (children.open(QIODevice::ReadOnly))
+        return !children.readAll().trimmed().isEmpty();
+    QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+        QFile stat(procs.next() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses, the last ")" ends it.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+        if (fields.size() > 1 && fields.at(1) == pid)
+            return true;
     }
-    endusershell();
-    return listed && !shell.endsWith("/nologin") && !shell.endsWith("/false") ? WinError::Success
-                                                                              : WinError::LogonNotGranted;
+    return false;
+}
+
+// Whether su (Pid) has started the account's session, as the terminal at Master (Attrs) and su's children show.
+// su forks the session's first process, which runs the account's login profile, only after authentication and the
+// session's opening, and puts our terminal into raw mode just before (--pty). So a prompt of su's own (PAM's) comes
+// while our terminal is still canonical and su has no child; a prompt of the profile's comes through su's copy in
+// raw mode, while the profile runs as su's descendant. The account cannot fake either sign: it reaches neither our
+// terminal's mode nor su's list of children.
+bool SessionStarted(pid_t Su, const termios& Attrs)
+{
+    return (Attrs.c_lflag & ICANON) == 0 || HasChild(Su);
 }
 
 // Reads what su still writes on the terminal at Master into Output, so that su never blocks on a full terminal,
@@ -414,30 +452,34 @@ int SuLogon(const QString& SuPath, int TimeoutMs, bool SuAsksPassword, const QSt
     for (;;) {
         if (deadline.hasExpired())
             return giveUp(WinError::Timeout);
+        // What su wrote is looked at for the script's lines once, as it arrives: each request gets one answer.
+        bool arrived = false;
         pollfd ready{master, POLLIN, 0};
         if (poll(&ready, 1, 100) > 0) {
             char buffer[4096];
             const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
                 Output.Append(buffer, n);
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                arrived = true;
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 break; // EIO: su and everything it started closed the terminal
+            }
         }
         if (Idle && !Idle())
             return giveUp(WinError::Cancelled);
 
-        if (std::any_of(nonces.cbegin(), nonces.cend(),
-                        [&](const QByteArray& Nonce) { return Output.Arrived(MarkExec + Nonce); })) {
+        if (arrived && std::any_of(nonces.cbegin(), nonces.cend(),
+                                   [&](const QByteArray& Nonce) { return Output.Arrived(MarkExec + Nonce); })) {
             // The terminal stays open with the handle until the program ends: closing it would hang up su.
             Handle = TProcessHandle(pid, master);
             return WinError::Success;
         }
-        if (Output.Arrived(MarkStart)) {
+        if (const qsizetype requests = arrived ? Output.Arrivals(MarkStart) : 0; requests > 0) {
             // The account's shell runs: a logon without any password is refused, as blank passwords are for
             // logons other than at the console. Root is never asked for one.
             if (answeredAt < 0 && SuAsksPassword)
                 return giveUp(WinError::AccountRestriction);
-            if (nonces.size() < MaxStartAnswers) {
+            for (qsizetype i = 0; i < requests && nonces.size() < MaxStartAnswers; ++i) {
                 nonces << FreshNonce();
                 if (!WriteAll(master, "go " + nonces.last() + '\n', deadline))
                     return giveUp(WinError::Timeout);
@@ -450,14 +492,23 @@ int SuLogon(const QString& SuPath, int TimeoutMs, bool SuAsksPassword, const QSt
         const QByteArray pending = Output.PendingLine(qMax<qint64>(answeredAt, 0));
         if (!pending.toLower().endsWith("password:"))
             continue;
+        termios attrs{};
+        if (tcgetattr(master, &attrs) != 0)
+            continue;
+        if (SessionStarted(pid, attrs)) {
+            // The profile's prompt: nothing is typed into it. su asked for no password before the session, so the
+            // account has none, and is refused at once; after the password went to su, the logon goes on.
+            if (answeredAt < 0)
+                return giveUp(WinError::AccountRestriction);
+            continue;
+        }
         if (answeredAt >= 0) {
-            // A second prompt: PAM wants a new password or another answer this side does not have.
+            // A second prompt of su's: PAM wants a new password or another answer this side does not have.
             return giveUp(Output.Text().toLower().contains("change") ? WinError::PasswordMustChange
                                                                      : WinError::LogonFailure);
         }
-        // The password goes only to a prompt that does not echo it.
-        termios attrs{};
-        if (tcgetattr(master, &attrs) != 0 || (attrs.c_lflag & ECHO) != 0)
+        // The password goes only to su's prompt once it does not echo.
+        if ((attrs.c_lflag & ECHO) != 0)
             continue;
         QByteArray answer = Password + '\n';
         const bool written = WriteAll(master, answer, deadline);

@@ -18,24 +18,34 @@
 // foreground group get SIGHUP: a profile that hangs or prints without end leaves behind only what ignores SIGHUP
 // or left the session, and a process the program starts to outlive it must leave the session (setsid), as after
 // any terminal logon. When this process ends during a logon in any way (killed, crashed), a small guard process
-// of ours ends su in the same way.
+// of ours ends su in the same way. Whatever su writes on our terminal is read as it comes, during the logon (only
+// its last part is kept, for the logon to look at) and after it by the handle returned (dropped), so that no
+// output of the session (a profile's job that prints in the background) ever blocks su and the program's end.
 //
 // What tells the start: the account's shell runs the profile and then a fixed script of ours, which asks on the
-// terminal to start ("\001QV-START") and waits for an answer. Any profile can print that request, so it is no
-// proof: each request is answered with "go" and a fresh random word (128 bits from the system's generator),
-// written on the terminal only then and kept nowhere else, and only the script's repetition of one of these
-// words ("\001QV-EXEC word"), printed just before it replaces itself by the program, counts as the start. A
-// profile that prints the request and takes an answer only makes the script ask again; one that prints the
-// repetition without the word is ignored. The words cannot be hidden from the account itself: the profile is code
-// of the account running in the very shell that runs the script, and one that reads an answer and repeats it has
-// run a program of its choice as the account, which it may do anyway. It still cannot hold the run: before the
-// start every wait on either side is bounded (this side's by TimeoutMs; the script's read of the answer ends
-// empty after 20 seconds, with the terminal set so, and the script then ends, su with it), and a profile that
-// asks without end is answered a few times only.
+// terminal to start ("\001QV-START") and waits for an answer. Any profile can print that request, so it is no proof:
+// each request is answered once, with "go" and a fresh random word (128 bits from the system's generator), written on
+// the terminal only then and kept nowhere else, and only the script's repetition of one of these words ("\001QV-EXEC
+// word"), printed just before it replaces itself by the program, counts as the start. A profile that prints the
+// repetition without a word it read is ignored, and so is one that prints the request and takes its answer: the script
+// still asks for its own. But a profile that prints the request, reads the answer and repeats it does pass for the
+// start: the words cannot be hidden from the account itself, as the profile is code of the account running in the very
+// shell that runs the script. Such a profile has then run a program of its choice as its own account, which it may do
+// anyway; the program does not start, and the handle returned waits for the account's session in its place. A profile
+// still cannot hold the run: before the start every wait on either side is bounded (this side's by TimeoutMs; the
+// script's read of the answer ends empty after 20 seconds, with the terminal set so, and the script then says so and
+// ends, su with it: a time-out), and a profile that asks without end is answered a few times only.
 //
-// Where su asks for no password (this process runs as root), nothing at all is typed into the terminal: every
-// prompt is then the profile's. An account whose shell is no login shell (not listed in /etc/shells, nologin,
-// false) is refused before su runs, whoever runs this, as su would refuse it to anyone but root.
+// The password is typed only at su's own prompt, before the account's session starts: su forks the session, which
+// runs the profile, only after authentication, and just before puts our terminal into raw mode (--pty). A prompt
+// that comes while our terminal is raw or su has a child is the profile's, and gets nothing; before the password
+// went to su, it means that su asked for none (the account has none), and the account is refused at once (1327).
+// Where su asks for no password at all (this process runs as root), nothing is typed into the terminal: every
+// prompt is then the profile's. An account whose shell refuses logons (nologin, false) or cannot run (missing, not
+// executable) is refused before su runs, whoever runs this, as su would refuse it to anyone but root; a shell that
+// /etc/shells does not list logs on through su all the same, and runs our script itself (su honours --shell for
+// root only then), which any Bourne shell can; an account whose unlisted shell is of another kind (csh, fish)
+// ends without a start and is refused (1380).
 //
 // Production code asks the static facade UserProcess; a test installs a starter of its own.
 
@@ -61,14 +71,15 @@ public:
     //   1327 (AccountRestriction) the account has no password: su asked for none
     //   1793 (AccountExpired)   the account has expired (a locked account: usermod --expiredate 1)
     //   1907 (PasswordMustChange) the account must change its password before it may log on
-    //   1380 (LogonNotGranted)  the account may not log on here (no login shell, such as nologin: refused
-    //                           before su runs; a PAM refusal)
+    //   1380 (LogonNotGranted)  the account may not log on here (a shell that refuses logons, such as nologin,
+    //                           or cannot run: refused before su runs; a PAM refusal)
     //   127 (ProcNotFound)      "su" is not on this system
     //   2 (FileNotFound)        the program does not exist for the account; 5 it is not executable
     //   267 (Directory)         the account cannot enter WorkDir
     //   1223 (Cancelled)        Idle answered false; su and the account's session are ended before this returns
     //   1460 (Timeout)          su did not finish the logon in time (a login profile that waits or prints
-    //                           without end); su and the account's session are ended before this returns
+    //                           without end), or the script got no answer to its request in time; su and the
+    //                           account's session are ended before this returns
     // A locked password (passwd --lock) cannot be told from a wrong one and gives 1326. Called by root, su asks
     // for no password, so the password is not checked then, nor typed anywhere.
     virtual int Start(const QString& User, const QByteArray& Password, const QStringList& Args, const QString& WorkDir,

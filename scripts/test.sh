@@ -50,26 +50,39 @@ if [ "$(id -u)" -eq 0 ]; then
     getent group qvtesters >/dev/null || groupadd qvtesters
     usermod --append --groups qvtesters "$tester"
     # Local accounts for the tests that start programs as another user through su (tests/fakes/FakeUserProcess.h):
-    # one with a password, one without any (it cannot log in anyway), and one with a password that has expired.
+    # one with a password, one without any (it cannot log in anyway), one without any whose shell works but is not
+    # listed in /etc/shells (a link to dash), and one with a password that has expired.
     id qvother >/dev/null 2>&1 || useradd --create-home --shell /bin/sh qvother
     echo 'qvother:Qv-Other-7' | chpasswd
     id qvnopass >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin qvnopass
     passwd --delete qvnopass >/dev/null
+    ln -sfn /bin/dash /usr/local/bin/qv-unlisted-sh
+    id qvblank >/dev/null 2>&1 || useradd --create-home qvblank
+    usermod --shell /usr/local/bin/qv-unlisted-sh qvblank
+    passwd --delete qvblank >/dev/null
     id qvexpired >/dev/null 2>&1 || useradd --no-create-home --shell /bin/sh qvexpired
     echo 'qvexpired:Qv-Expired-7' | chpasswd
     usermod --expiredate 1 qvexpired
     # qvother's login profile misbehaves for the tests of logons that never finish, and only for them: it prints
     # without end for a program named .../qv-profile-floods-N, waits for one named .../qv-profile-hangs-N, and
-    # passes for the logon's start and takes the answer meant for it for one named .../qv-profile-fakes-N, N a
-    # number unique to the test's run (tests/fakes/FakeUserProcess.h).
-    profile="$(getent passwd qvother | cut -d: -f6)/.profile"
-    hooks='case $1 in */qv-profile-floods-*) yes "$1" ;; */qv-profile-hangs-*) sleep "2000.${1##*-}" & sleep "1000.${1##*-}" ;; */qv-profile-fakes-*) printf "\001QV-START\n"; read -r x ;; esac # qv-test-hooks'
-    if ! grep -qxF -- "$hooks" "$profile" 2>/dev/null; then
-        touch "$profile"
-        sed -i '/# qv-test-hooks$/d' "$profile"
-        printf '%s\n' "$hooks" >>"$profile"
-        chown qvother: "$profile"
-    fi
+    # passes for the logon's start and takes the answer meant for it for one named .../qv-profile-fakes-N; for one
+    # named .../qv-profile-chatty-N it starts a job in the background that, once the file
+    # .../qv-profile-chatty-N.started is there, writes 400 KB to the terminal and then the file
+    # .../qv-profile-chatty-N.written. qvblank's profile, for a program named .../qv-profile-prompts-N, writes
+    # "asked" to .../qv-profile-prompts-N.typed, prompts "Password: " with echo off and adds what it reads there.
+    # N is a number unique to the test's run (tests/fakes/FakeUserProcess.h).
+    add_hooks() { # account, hooks line
+        local profile
+        profile="$(getent passwd "$1" | cut -d: -f6)/.profile"
+        if ! grep -qxF -- "$2" "$profile" 2>/dev/null; then
+            touch "$profile"
+            sed -i '/# qv-test-hooks$/d' "$profile"
+            printf '%s\n' "$2" >>"$profile"
+            chown "$1": "$profile"
+        fi
+    }
+    add_hooks qvother 'case $1 in */qv-profile-floods-*) yes "$1" ;; */qv-profile-hangs-*) sleep "2000.${1##*-}" & sleep "1000.${1##*-}" ;; */qv-profile-fakes-*) printf "\001QV-START\n"; read -r x ;; */qv-profile-chatty-*) { until [ -e "$1.started" ]; do sleep 0.1; done; yes "$1" | head -c 400000; : >"$1.written"; } & ;; esac # qv-test-hooks'
+    add_hooks qvblank 'case $1 in */qv-profile-prompts-*) printf asked >"$1.typed"; printf "Password: "; stty -echo; IFS= read -r pw; stty echo; printf "%s" "$pw" >>"$1.typed" ;; esac # qv-test-hooks'
     if runuser -u "$tester" -- test -r CMakeLists.txt -a -x tests/data; then
         chown -R "$tester" "$tsan_build"
         ! $main_stage || chown -R "$tester" "$build"

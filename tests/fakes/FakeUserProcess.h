@@ -18,12 +18,29 @@
 #include <algorithm>
 #include <pwd.h>
 
-// An account with a password, one without any, and one that has expired (locked).
+// An account with a password, one without any (and no login shell), one without any whose shell works but is not
+// listed in /etc/shells, and one that has expired (locked).
 inline constexpr char OtherTestUser[] = "qvother";
 inline constexpr char OtherTestPassword[] = "Qv-Other-7";
 inline constexpr char NoPasswordTestUser[] = "qvnopass";
+inline constexpr char BlankPasswordTestUser[] = "qvblank";
 inline constexpr char ExpiredTestUser[] = "qvexpired";
 inline constexpr char ExpiredTestPassword[] = "Qv-Expired-7";
+
+// Whether scripts/test.sh gave the login profile of User its test hook for programs named .../Stem-N: an account
+// of another set-up may lack it.
+inline bool HasProfileHook(const char* User, const char* Stem)
+{
+    const passwd* entry = getpwnam(User);
+    QFile profile(QFile::decodeName(entry ? entry->pw_dir : "") + "/.profile");
+    return entry && profile.open(QIODevice::ReadOnly) && profile.readAll().contains("*/" + QByteArray(Stem) + "-*");
+}
+
+// A program name for such a hook: Folder/Stem-N, N drawn anew in every run.
+inline QString HookedProgram(const QString& Folder, const char* Stem)
+{
+    return Folder + '/' + Stem + '-' + QString::number(QRandomGenerator::global()->generate());
+}
 
 // A logon to OtherTestUser whose login profile misbehaves (scripts/test.sh writes the profile so): it prints the
 // program's name without end ("yes"), or waits ("sleep 1000.N", and "sleep 2000.N" in the background), or passes
@@ -50,11 +67,7 @@ struct TUnendingProfile
     }
 
     // Whether the test account's profile misbehaves so: an account of another set-up may lack it.
-    static bool Installed()
-    {
-        const passwd* entry = getpwnam(OtherTestUser);
-        return entry && Read(QFile::decodeName(entry->pw_dir) + "/.profile").contains("*/qv-profile-fakes-*");
-    }
+    static bool Installed() { return HasProfileHook(OtherTestUser, "qv-profile-fakes"); }
 
     // The command lines (their start) of the processes of the logon that run now: those of Traces, and su and the
     // account's shell, which name Program.

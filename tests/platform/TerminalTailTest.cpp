@@ -27,6 +27,22 @@ TEST(TerminalTail, LineIsFoundWhereItArrives)
     }
 }
 
+// Each time a line is written it is counted once, however the pieces fall, and no more once other text followed.
+TEST(TerminalTail, EachArrivalIsCountedOnce)
+{
+    const QByteArray text = "\001QV-START\n\001QV-START\nx";
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        TTerminalTail tail(8);
+        Append(tail, text.first(cut));
+        qsizetype count = tail.Arrivals("\001QV-START");
+        Append(tail, text.sliced(cut));
+        count += tail.Arrivals("\001QV-START");
+        EXPECT_EQ(count, 2) << cut;
+        Append(tail, "y");
+        EXPECT_EQ(tail.Arrivals("\001QV-START"), 0) << cut;
+    }
+}
+
 // A flood keeps only the end: the prompt after it is still seen, the text held stays bounded, and the pending
 // line starts after an answer given.
 TEST(TerminalTail, FloodKeepsTheEnd)

@@ -212,6 +212,51 @@ TEST_F(UserProcessTest, ProfileThatPassesForTheScriptCannotTakeTheStart)
     EXPECT_EQ(profile.ProcessesLeft().join(u'\n').toStdString(), "");
 }
 
+// A job that the login profile leaves in the background, writing far more on the terminal than it holds while the
+// program runs, holds neither the program's end nor its exit code. The job starts writing when the program has
+// started, and the program ends only once the job has written all of it.
+TEST_F(UserProcessTest, ChattyProfileDoesNotHoldTheProgramsEnd)
+{
+    ASSERT_TRUE(HasProfileHook(OtherTestUser, "qv-profile-chatty")) << "scripts/test.sh writes the account's profile";
+    const QString program = HookedProgram(Dir.path(), "qv-profile-chatty");
+    WriteText(program, "#!/bin/sh\n: > \"$0.started\"\nuntil [ -e \"$0.written\" ]; do sleep 0.1; done\nexit 3\n");
+    ASSERT_EQ(chmod(QFile::encodeName(program).constData(), 0755), 0);
+    TProcessHandle handle;
+    ASSERT_EQ(TSuProcessStarter(QString(), 20000).Start(OtherTestUser, OtherTestPassword, {program}, {}, handle, {}),
+              0);
+    // Far longer than it takes: su blocked on its full terminal would still wait then.
+    ASSERT_EQ(handle.Wait(60000), 0);
+    EXPECT_EQ(handle.ExitCode(), 3);
+    EXPECT_TRUE(QFileInfo::exists(program + ".written"));
+}
+
+// An account without a password is refused (1327), and the password reaches nobody: su asks for none, and a
+// prompt of the account's login profile ("Password: " with echo off, which it writes for a program named
+// .../qv-profile-prompts-N after it noted "asked") gets nothing. Its shell, which /etc/shells does not list, is no
+// reason to refuse it: su logs it on, and that shell runs the logon's script and profile.
+TEST_F(UserProcessTest, AccountWithoutPasswordGetsNoPassword)
+{
+    if (UidOf(BlankPasswordTestUser) == static_cast<uid_t>(-1))
+        FAIL() << BlankPasswordTestUser << " is missing although " << OtherTestUser << " exists";
+    ASSERT_TRUE(HasProfileHook(BlankPasswordTestUser, "qv-profile-prompts"))
+        << "scripts/test.sh writes the account's profile";
+    for (const bool prompts : {false, true}) {
+        const QString program = HookedProgram(Dir.path(), prompts ? "qv-profile-prompts" : "qv-profile-quiet");
+        WriteText(program, "#!/bin/sh\n: > \"$0.ran\"\n");
+        ASSERT_EQ(chmod(QFile::encodeName(program).constData(), 0755), 0);
+        TProcessHandle handle;
+        EXPECT_EQ(TSuProcessStarter(QString(), 20000)
+                      .Start(BlankPasswordTestUser, OtherTestPassword, {program}, {}, handle, {}),
+                  WinError::AccountRestriction)
+            << prompts;
+        EXPECT_FALSE(handle.IsOpen()) << prompts;
+        EXPECT_FALSE(QFileInfo::exists(program + ".ran")) << prompts << ": the program must not run";
+        if (prompts) {
+            EXPECT_EQ(ReadBytes(program + ".typed"), "asked") << "the profile prompted, and got nothing";
+        }
+    }
+}
+
 // This process ending during a logon (killed, ended, crashed) ends the logon too: neither su nor the account's
 // shell nor what its profile started stays behind.
 TEST_F(UserProcessTest, LogonEndsWithThisProcess)
@@ -282,6 +327,31 @@ TEST(UserProcess, RootRunTypesNothingAndRefusesAccountsWithoutLoginShell)
         EXPECT_TRUE(QFileInfo::exists(out)) << "the program ran";
         EXPECT_EQ(ReadBytes(dir.filePath("typed")), "") << "nothing typed at the profile's prompt";
     }
+}
+
+// Each request to start is answered once, however long the logon waits after it, and a script that got no answer
+// in its time is a logon that timed out (1460). A su of the test's own stands in for root's: it asks nothing,
+// prints the request, reads one answer, notes whatever else arrives until half a second passes without any, and
+// ends as our script does when no answer reached it.
+TEST(UserProcess, EachRequestIsAnsweredOnceAndNoAnswerIsATimeOut)
+{
+    if (UidOf(OtherTestUser) == static_cast<uid_t>(-1))
+        GTEST_SKIP() << "the test accounts are missing: scripts/test.sh creates them when it runs as root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString su = dir.filePath("su");
+    WriteText(su, "#!/bin/sh\n"
+                  "d=${0%/*}; stty -echo\n"
+                  "printf '\\001QV-START\\n'; IFS= read -r go; printf '%s' \"$go\" > \"$d/answer\"\n"
+                  "stty -icanon min 0 time 5; cat > \"$d/more\"\n"
+                  "printf '\\001QV-NOANSWER\\n'\n");
+    ASSERT_EQ(chmod(QFile::encodeName(su).constData(), 0755), 0);
+    TProcessHandle handle;
+    EXPECT_EQ(TSuProcessStarter(su, 20000, false).Start(OtherTestUser, "", {"/bin/true"}, {}, handle, {}),
+              WinError::Timeout);
+    EXPECT_FALSE(handle.IsOpen());
+    EXPECT_TRUE(ReadBytes(dir.filePath("answer")).startsWith("go ")) << "the request was answered";
+    EXPECT_EQ(ReadBytes(dir.filePath("more")), "") << "and only once";
 }
 
 TEST(UserProcess, MissingSuIsReportedBeforeAnything)
