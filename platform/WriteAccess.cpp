@@ -106,6 +106,18 @@ int RemoveAttribute(int Handle, const char* Name)
     return rc == 0 || err == ENODATA || err == ENOTSUP ? WinError::Success : WinErrorFromErrno(err);
 }
 
+// Calls Lookup (a lookup in the passwd or group database that writes the entry's texts into Buffer) until Buffer is
+// large enough for the entry: the lookup's code.
+constexpr size_t MaxEntrySize = 1u << 24;
+template <typename TLookup> int LookUp(std::vector<char>& Buffer, const TLookup& Lookup)
+{
+    Buffer.resize(16384);
+    int rc;
+    while ((rc = Lookup(Buffer)) == ERANGE && Buffer.size() < MaxEntrySize)
+        Buffer.resize(Buffer.size() * 2);
+    return rc;
+}
+
 // The user the process runs as, by its entry in the passwd database.
 struct TSelf
 {
@@ -117,13 +129,12 @@ struct TSelf
 bool LookUpSelf(TSelf& Self)
 {
     Self.Uid = ::geteuid();
-    std::vector<char> buffer(16384);
+    std::vector<char> buffer;
     struct passwd entry;
     struct passwd* found = nullptr;
-    int rc;
-    while ((rc = ::getpwuid_r(Self.Uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
+    const int rc = LookUp(buffer, [&](std::vector<char>& Buffer) {
+        return ::getpwuid_r(Self.Uid, &entry, Buffer.data(), Buffer.size(), &found);
+    });
     if (rc != 0 || found == nullptr)
         return false;
     Self.Primary = entry.pw_gid;
@@ -136,13 +147,12 @@ bool IsSelfOrAdmin(const char* Name, const TSelf& Self)
 {
     if (Self.Name == Name)
         return true;
-    std::vector<char> buffer(16384);
+    std::vector<char> buffer;
     struct passwd entry;
     struct passwd* found = nullptr;
-    int rc;
-    while ((rc = ::getpwnam_r(Name, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
+    const int rc = LookUp(buffer, [&](std::vector<char>& Buffer) {
+        return ::getpwnam_r(Name, &entry, Buffer.data(), Buffer.size(), &found);
+    });
     return rc == 0 && found != nullptr && (entry.pw_uid == Self.Uid || entry.pw_uid == 0);
 }
 
@@ -152,17 +162,16 @@ bool OthersHavePrimaryGroup(gid_t Group, const TSelf& Self)
 {
     static std::mutex enumeration;
     const std::lock_guard lock(enumeration);
-    std::vector<char> buffer(16384);
+    std::vector<char> buffer;
     bool others = false;
     ::setpwent();
     while (!others) {
         struct passwd entry;
         struct passwd* found = nullptr;
-        const int rc = ::getpwent_r(&entry, buffer.data(), buffer.size(), &found);
-        if (rc == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
+        // An entry too large for the buffer is read again into a larger one.
+        const int rc = LookUp(buffer, [&](std::vector<char>& Buffer) {
+            return ::getpwent_r(&entry, Buffer.data(), Buffer.size(), &found);
+        });
         if (rc != 0 || found == nullptr)
             break;
         others = entry.pw_gid == Group && entry.pw_uid != Self.Uid && entry.pw_uid != 0;
@@ -178,13 +187,12 @@ bool WriteAccess::IsPrivateGroup(uint32_t Group)
     TSelf self;
     if (!LookUpSelf(self))
         return false;
-    std::vector<char> buffer(16384);
+    std::vector<char> buffer;
     struct group entry;
     struct group* found = nullptr;
-    int rc;
-    while ((rc = ::getgrgid_r(Group, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 24))
-        buffer.resize(buffer.size() * 2);
+    const int rc = LookUp(buffer, [&](std::vector<char>& Buffer) {
+        return ::getgrgid_r(Group, &entry, Buffer.data(), Buffer.size(), &found);
+    });
     if (rc != 0 || found == nullptr)
         return false;
     // A group without the user in it is not the user's: whoever runs a program of that group may write.
