@@ -4,6 +4,7 @@
 #include "platform/NativePath.h"
 #include "platform/OpenFolder.h"
 #include "platform/WinErrors.h"
+#include "platform/WriteAccess.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -141,11 +142,14 @@ int WriteReplacing(const QString& Path, const QByteArray& Bytes, bool Private)
 
 TFilePlace FolderFiles::PlaceOfFile(const QString& Path)
 {
-    struct stat status;
-    if (::stat(NativePath(QFileInfo(Path).path()).constData(), &status) != 0)
+    const int folder = ::open(NativePath(QFileInfo(Path).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
         return TFilePlace::Shared;
-    return status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 ? TFilePlace::Own
-                                                                                       : TFilePlace::Shared;
+    struct stat status;
+    const bool own =
+        ::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && !WriteAccess::OthersMayWrite(folder);
+    ::close(folder);
+    return own ? TFilePlace::Own : TFilePlace::Shared;
 }
 
 int FolderFiles::WriteWhole(const QString& Path, const QByteArray& Bytes, TFilePlace Place, bool Private)

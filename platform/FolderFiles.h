@@ -22,9 +22,9 @@ enum class TFilePlace {
 namespace FolderFiles {
 
 // The place of the file Path by the folder that holds it: Own when that folder (reached through links, as the
-// user named it) belongs to the user and nobody else may write it; Shared otherwise, also when it cannot be
-// looked at. For folders the user chose freely (a job or log folder); a backup folder, a destination and the
-// temporary folder are always Shared.
+// user named it) belongs to the user and nobody else may write it (platform/WriteAccess.h); Shared otherwise, also when
+// it cannot be looked at. For folders the user chose freely (a job or log folder); a backup folder, a destination and
+// the temporary folder are always Shared.
 TFilePlace PlaceOfFile(const QString& Path);
 
 // Writes Bytes as the file Path through a new file beside it that replaces Path only once it is complete, so a

@@ -4,6 +4,7 @@
 #include "platform/FolderListing.h"
 #include "platform/NativePath.h"
 #include "platform/WinErrors.h"
+#include "platform/WriteAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,8 +90,17 @@ int EnterListed(int Parent, const QByteArray& Name, const struct stat& Listed, c
     return rc;
 }
 
-// Removes the entry Name of the open folder Parent as TOpenFolder::RemoveTree does; Path names it for the seam.
-void RemoveEntry(int Parent, const QByteArray& Name, const QString& Path, TOpenFolder::TRemoveCounts& Counts)
+// What TOpenFolder::RemoveStamped removes, and where it names what it leaves; none for TOpenFolder::RemoveTree.
+struct TStampFilter
+{
+    const TOpenFolder::TEntryStamps& Only;
+    QStringList& Left;
+};
+
+// Removes the entry Name of the open folder Parent as TOpenFolder::RemoveTree does, or RemoveStamped with
+// Filter; Path names it for the seam.
+void RemoveEntry(int Parent, const QByteArray& Name, const QString& Path, const TStampFilter* Filter,
+                 TOpenFolder::TRemoveCounts& Counts)
 {
     const auto fail = [&Counts](int Code) {
         ++Counts.Errors;
@@ -100,6 +110,10 @@ void RemoveEntry(int Parent, const QByteArray& Name, const QString& Path, TOpenF
     struct stat listed;
     if (::fstatat(Parent, Name.constData(), &listed, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(LastWinError());
+    if (Filter != nullptr && !Filter->Only.contains(TOpenFolder::StampOf(listed))) {
+        Filter->Left.append(Path);
+        return;
+    }
     if (!S_ISDIR(listed.st_mode)) {
         if (::unlinkat(Parent, Name.constData(), 0) == 0)
             ++Counts.Files;
@@ -111,6 +125,7 @@ void RemoveEntry(int Parent, const QByteArray& Name, const QString& Path, TOpenF
     struct stat opened;
     int rc = EnterListed(Parent, Name, listed, Path, folder, opened);
     const unsigned errors = Counts.Errors;
+    const qsizetype left = Filter != nullptr ? Filter->Left.size() : 0;
     if (rc == WinError::Success) {
         // Entries can only be listed and removed in a folder that its owner may read and write.
         if ((opened.st_mode & S_IRWXU) != S_IRWXU)
@@ -118,18 +133,62 @@ void RemoveEntry(int Parent, const QByteArray& Name, const QString& Path, TOpenF
         QStringList names;
         rc = FolderListing::ReadNames(folder, QStringLiteral("."), names);
         for (const QString& name : names)
-            RemoveEntry(folder, NativePath(name), Path + u'/' + name, Counts);
+            RemoveEntry(folder, NativePath(name), Path + u'/' + name, Filter, Counts);
     }
     FileHandles::Close(folder);
     if (rc != WinError::Success)
         return fail(rc);
-    // What could not be removed inside has been counted already.
-    if (Counts.Errors != errors)
+    // What could not be removed inside has been counted already, and what is left was named.
+    if (Counts.Errors != errors || (Filter != nullptr && Filter->Left.size() != left))
         return;
     if (::unlinkat(Parent, Name.constData(), AT_REMOVEDIR) == 0)
         ++Counts.Dirs;
     else
         fail(LastWinError());
+}
+
+// Removes the entry Name of the open folder Folder for TOpenFolder::RemoveTree and RemoveStamped.
+int RemoveNamed(const TOpenFolder& Folder, const QString& Name, const TStampFilter* Filter,
+                TOpenFolder::TRemoveCounts& Counts)
+{
+    if (!ValidName(Name)) {
+        ++Counts.Errors;
+        if (Counts.FirstError == WinError::Success)
+            Counts.FirstError = WinError::InvalidName;
+    } else {
+        RemoveEntry(Folder.Handle(), NativePath(Name), Folder.PathOf(Name), Filter, Counts);
+    }
+    return Counts.FirstError;
+}
+
+// Calls Visit with each folder above the open folder Handle, opened through "..", and its status, up to the root
+// or until Visit returns false. 0, or the system's code of a folder that cannot be opened.
+int WalkUp(int Handle, const std::function<bool(int Folder, const struct stat& Status)>& Visit)
+{
+    struct stat status;
+    if (::fstat(Handle, &status) != 0)
+        return LastWinError();
+    int current = ::fcntl(Handle, F_DUPFD_CLOEXEC, 0);
+    if (current < 0)
+        return LastWinError();
+    int rc = WinError::Success;
+    // A bound against a loop of mounts; no tree is that deep.
+    for (int depth = 0; depth < 4096; ++depth) {
+        const int parent = ::openat(current, "..", FolderFlags);
+        struct stat above;
+        if (parent < 0 || ::fstat(parent, &above) != 0) {
+            rc = LastWinError();
+            FileHandles::Close(parent);
+            break;
+        }
+        ::close(current);
+        current = parent;
+        if (SameFile(above, status) || !Visit(current, above))
+            break;
+        status = above;
+    }
+    FileHandles::Close(current);
+    return rc;
 }
 
 // Makes the missing folders of Path one at a time, following links as the user named them, and opens the last
@@ -270,6 +329,15 @@ int TOpenFolder::CheckInPlace(QString& Failed) const
     return rc;
 }
 
+int TOpenFolder::Stamp(TEntryStamp& Stamp) const
+{
+    struct stat status;
+    if (::fstat(FHandle, &status) != 0)
+        return LastWinError();
+    Stamp = StampOf(status);
+    return WinError::Success;
+}
+
 bool TOpenFolder::IsOwn() const
 {
     struct stat status;
@@ -283,62 +351,74 @@ int TOpenFolder::CheckPrivate(QString& Failed) const
     struct stat status;
     if (::fstat(FHandle, &status) != 0)
         return LastWinError();
-    if (status.st_uid != self || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (status.st_uid != self || WriteAccess::OthersMayWrite(FHandle)) {
         Failed = FPath;
         return WinError::AccessDenied;
     }
     // Up through "..": the folders that hold this one now, whatever names led here.
-    int current = ::fcntl(FHandle, F_DUPFD_CLOEXEC, 0);
-    if (current < 0)
-        return LastWinError();
     int rc = WinError::Success;
-    // A bound against a loop of mounts; no tree is that deep.
-    for (int depth = 0; depth < 4096; ++depth) {
-        const int parent = ::openat(current, "..", FolderFlags);
-        struct stat above;
-        if (parent < 0 || ::fstat(parent, &above) != 0) {
-            rc = LastWinError();
-            FileHandles::Close(parent);
-            break;
-        }
-        if (SameFile(above, status)) {
-            ::close(parent);
-            break;
-        }
-        const bool owned = above.st_uid == self || above.st_uid == 0;
-        const bool othersWrite = (above.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (above.st_mode & S_ISVTX) == 0;
-        ::close(current);
-        current = parent;
-        status = above;
-        if (!owned || othersWrite) {
-            const QString real = QFileInfo(FileHandles::UnnamedFileName(current)).symLinkTarget();
-            Failed = real.isEmpty() ? FPath + QStringLiteral("/..") : real;
-            rc = WinError::AccessDenied;
-            break;
-        }
-    }
-    FileHandles::Close(current);
-    return rc;
+    const int walked = WalkUp(FHandle, [&](int Folder, const struct stat& Above) {
+        const bool owned = Above.st_uid == self || Above.st_uid == 0;
+        if (owned && ((Above.st_mode & S_ISVTX) != 0 || !WriteAccess::OthersMayWrite(Folder)))
+            return true;
+        const QString real = QFileInfo(FileHandles::UnnamedFileName(Folder)).symLinkTarget();
+        Failed = real.isEmpty() ? FPath + QStringLiteral("/..") : real;
+        rc = WinError::AccessDenied;
+        return false;
+    });
+    return walked != WinError::Success ? walked : rc;
 }
 
-int TOpenFolder::KeepPermissionBits(uint32_t Bits) const
+int TOpenFolder::Restrict(uint32_t Bits) const
 {
+    if (const int rc = WriteAccess::RemoveAccessLists(FHandle); rc != WinError::Success)
+        return rc;
     struct stat status;
     if (::fstat(FHandle, &status) != 0)
         return LastWinError();
     return FileHandles::SetPermissionBits(FHandle, status.st_mode & Bits);
 }
 
+int TOpenFolder::LevelsBelow(const TOpenFolder& Outer, int& Levels) const
+{
+    Levels = -1;
+    struct stat outer;
+    struct stat status;
+    if (::fstat(Outer.FHandle, &outer) != 0 || ::fstat(FHandle, &status) != 0)
+        return LastWinError();
+    if (SameFile(outer, status)) {
+        Levels = 0;
+        return WinError::Success;
+    }
+    int levels = 0;
+    return WalkUp(FHandle, [&](int, const struct stat& Above) {
+        ++levels;
+        if (SameFile(Above, outer))
+            Levels = levels;
+        return Levels < 0;
+    });
+}
+
+TOpenFolder::TEntryStamp TOpenFolder::StampOf(const struct stat& Status)
+{
+    TEntryStamp stamp{static_cast<uint64_t>(Status.st_dev), static_cast<uint64_t>(Status.st_ino)};
+    if (S_ISREG(Status.st_mode)) {
+        stamp.Size = Status.st_size;
+        stamp.WriteTime = static_cast<int64_t>(Status.st_mtim.tv_sec) * 1000000000 + Status.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
 int TOpenFolder::RemoveTree(const QString& Name, TRemoveCounts& Counts) const
 {
-    if (!ValidName(Name)) {
-        ++Counts.Errors;
-        if (Counts.FirstError == WinError::Success)
-            Counts.FirstError = WinError::InvalidName;
-    } else {
-        RemoveEntry(FHandle, NativePath(Name), PathOf(Name), Counts);
-    }
-    return Counts.FirstError;
+    return RemoveNamed(*this, Name, nullptr, Counts);
+}
+
+int TOpenFolder::RemoveStamped(const QString& Name, const TEntryStamps& Only, TRemoveCounts& Counts,
+                               QStringList& Left) const
+{
+    const TStampFilter filter{Only, Left};
+    return RemoveNamed(*this, Name, &filter, Counts);
 }
 
 int TOpenFolder::EnterFolder(const QString& Name, TPtr& Folder) const

@@ -22,6 +22,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+
+struct stat;
 
 class TOpenFolder : public std::enable_shared_from_this<TOpenFolder>
 {
@@ -50,6 +53,19 @@ public:
     // (not a folder) or the system's code.
     static int ReadAccess(const QString& Path, TAccess& Access);
 
+    // What a walk of a tree saw of an entry: its device and inode, and of a regular file its size and last-write
+    // time, so that a file written since is told from the one seen.
+    struct TEntryStamp
+    {
+        uint64_t Device = 0;
+        uint64_t Inode = 0;
+        int64_t Size = 0;
+        int64_t WriteTime = 0; // nanoseconds since the epoch
+        auto operator<=>(const TEntryStamp&) const = default;
+    };
+    using TEntryStamps = std::set<TEntryStamp>;
+    static TEntryStamp StampOf(const struct stat& Status);
+
     // Opens the folder reached from this one by Names (one file name each; "." and ".." are refused with 123)
     // into Folder, never through a symbolic link; with Create a missing folder is made. A link on the way gives
     // 681 (stopped on a link), another entry that is no folder 267 (not a folder); Failed then names the entry.
@@ -74,17 +90,25 @@ public:
     // found) when one is gone.
     int CheckInPlace(QString& Failed) const;
 
+    // The stamp of the folder itself (StampOf).
+    int Stamp(TEntryStamp& Stamp) const;
     // Whether the folder belongs to the user the process runs as (false when that cannot be told).
     bool IsOwn() const;
     // Whether only the user the process runs as (and the administrator) can change what the folder holds or take
-    // it away: 0 when the folder is the user's and neither its group nor others may write in it, and every folder
-    // on its way up to the root ("..", whatever names led here) belongs to the user or the administrator and lets
-    // no one else write in it, or has the sticky bit, which keeps others from renaming what is not theirs. 5 (access
-    // denied) with Failed naming the first folder that fails (this one, or one above it), else the system's code.
+    // it away: 0 when the folder is the user's and nobody else may write in it (platform/WriteAccess.h: the user's
+    // private group and access lists are judged there), and every folder on its way up to the root ("..", whatever
+    // names led here) belongs to the user or the administrator and lets no one else write in it, or has the sticky
+    // bit, which keeps others from renaming what is not theirs. 5 (access denied) with Failed naming the first
+    // folder that fails (this one, or one above it), else the system's code.
     int CheckPrivate(QString& Failed) const;
-    // Takes from the folder every read, write and execute bit that Bits lacks, and its set-id and sticky bits; it
-    // gains none.
-    int KeepPermissionBits(uint32_t Bits) const;
+    // Takes from the folder every read, write and execute bit that Bits lacks, its set-id and sticky bits, and its
+    // access lists (WriteAccess::RemoveAccessLists), so that what is made in it later inherits no entry either; it
+    // gains nothing.
+    int Restrict(uint32_t Bits) const;
+    // How far this folder lies below the folder Outer, judged by device and inode of this folder and of each one
+    // above it through "..", whatever names or links led to either: Levels is 0 when it is Outer, 1 in Outer, and
+    // so on, -1 when it is not in Outer at all. 0 or the system's code of a folder above that cannot be opened.
+    int LevelsBelow(const TOpenFolder& Outer, int& Levels) const;
 
     // The path of the folder as opened, for texts only.
     const QString& Path() const { return FPath; }
@@ -129,6 +153,11 @@ public:
     // followed, and a folder swapped for a link or another folder meanwhile is not entered (a failure): nothing
     // outside Name is touched. A folder that denies its owner reading or writing is opened up for its owner first.
     int RemoveTree(const QString& Name, TRemoveCounts& Counts) const;
+
+    // As RemoveTree, removing only the entries whose stamps are in Only (the ones a copy read, say): any other
+    // entry, and a file written since, is left where it is and its path added to Left, and the folders that hold
+    // it stay. An entry left is no failure.
+    int RemoveStamped(const QString& Name, const TEntryStamps& Only, TRemoveCounts& Counts, QStringList& Left) const;
 
     // Told by a walk of a tree (a recursive removal, EnterFolder) of each folder it found in a listing, just before
     // it enters it; tests play another process there. Installed as the suite's other seams are: Install puts Steps in

@@ -89,10 +89,11 @@ int CompareContents(int A, int B)
     }
 }
 
-// The bytes of a copy so far and whom to tell.
+// The bytes of a copy so far and whom to tell, and the stamps of the entries it read.
 struct TCopyCount
 {
     const TCopyProgress& Progress;
+    TOpenFolder::TEntryStamps& Copied;
     qint64 Bytes = 0;
 };
 
@@ -167,6 +168,8 @@ int CopyFile(const TOpenFolder& From, const TOpenFolder& Dest, const QString& Na
         error = Dest.Rename(temp, Name, true);
     if (error != 0)
         (void)Dest.Remove(temp);
+    else if (Count != nullptr)
+        Count->Copied.insert(TOpenFolder::StampOf(st));
     return error;
 }
 
@@ -200,8 +203,15 @@ int CopyTree(const TOpenFolder& From, const QString& Name, const TOpenFolder& De
         return error;
     if (source == TEntryKind::Regular)
         return CopyFile(From, Dest, Name, Verify, Count);
-    if (source == TEntryKind::Link)
-        return CopySymlink(From, Dest, Name);
+    if (source == TEntryKind::Link) {
+        struct stat link;
+        if (::fstatat(From.Handle(), NativePath(Name).constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
+            return LastWinError();
+        const int error = CopySymlink(From, Dest, Name);
+        if (error == 0 && Count != nullptr)
+            Count->Copied.insert(TOpenFolder::StampOf(link));
+        return error;
+    }
     if (source != TEntryKind::Directory)
         return WinError::NotSupported;
     TOpenFolder::TPtr sourceFolder;
@@ -241,6 +251,8 @@ int CopyTree(const TOpenFolder& From, const QString& Name, const TOpenFolder& De
         if (::utimensat(AT_FDCWD, self.constData(), times, 0) != 0)
             return LastWinError();
     }
+    if (Count != nullptr)
+        Count->Copied.insert(TOpenFolder::StampOf(st));
     return WinError::Success;
 }
 
@@ -337,17 +349,15 @@ int CopyItem(const QString& Source, const QString& Dest)
     return CopyTreeTo(Source, Dest, false);
 }
 
-int CopyFolderVerified(const QString& Source, const TOpenFolder& Dest, const TCopyProgress& Progress)
+int CopyFolderVerified(const TOpenFolder& Source, const TOpenFolder& Dest, const TCopyProgress& Progress,
+                       TOpenFolder::TEntryStamps& Copied)
 {
-    TOpenFolder::TPtr from;
-    if (const int error = TOpenFolder::OpenRoot(Source, false, from))
-        return error;
     QStringList names;
-    if (const int error = from->ReadNames(names))
+    if (const int error = Source.ReadNames(names))
         return error;
-    TCopyCount count{Progress};
+    TCopyCount count{Progress, Copied};
     for (const QString& name : names) {
-        if (const int error = CopyTree(*from, name, Dest, name, true, &count))
+        if (const int error = CopyTree(Source, name, Dest, name, true, &count))
             return error;
     }
     return WinError::Success;

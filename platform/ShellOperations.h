@@ -27,15 +27,17 @@ int CopyItem(const QString& Source, const QString& Dest);
 // Told the bytes copied so far after every block of a copy; returning false stops the copy.
 using TCopyProgress = std::function<bool(qint64 Bytes)>;
 
-// Copies what the folder Source holds into the open folder Dest as CopyItem does, and compares every file with
-// its source before it gets its name. Below Dest no name is followed through a link, and a folder that is
+// Copies what the open folder Source holds into the open folder Dest as CopyItem does, and compares every file
+// with its source before it gets its name. Below Dest no name is followed through a link, and a folder that is
 // swapped for one meanwhile takes no more copies (platform/OpenFolder.h). Below Source the same holds for what is
 // read: each folder is entered from its open parent only when it is the folder that was listed, never through a
 // link (TOpenFolder::EnterFolder), and only regular files are read; a folder swapped meanwhile fails the copy
 // (681 or 32) instead of copying what another user's folder holds. Progress (when given) follows the
 // bytes; when it returns false the copy stops with Cancelled. What was copied before a failure or a stop stays
-// in Dest.
-int CopyFolderVerified(const QString& Source, const TOpenFolder& Dest, const TCopyProgress& Progress);
+// in Dest. Copied receives the stamps of the entries copied as they were read (TOpenFolder::StampOf), so that
+// removing the originals afterwards takes those and nothing else (TOpenFolder::RemoveStamped).
+int CopyFolderVerified(const TOpenFolder& Source, const TOpenFolder& Dest, const TCopyProgress& Progress,
+                       TOpenFolder::TEntryStamps& Copied);
 
 // Deletes Source for good, a folder with all it holds, as DeleteFolderTree does; a link is deleted as a link.
 // 0 or the code of the first failure.

@@ -3,8 +3,8 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ShowMessageDlg.h"
+#include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
-#include "platform/FolderListing.h"
 #include "platform/MountTable.h"
 #include "platform/OpenFolder.h"
 #include "platform/ShellOperations.h"
@@ -65,35 +65,86 @@ TOpenFolder::TAccess TargetAccess(const QString& Source)
     return access;
 }
 
-// Opens the folder Target into Dest; one that was not there (Existed) is made as private as the profile's folder
-// Source. Its missing parents are made as any new folder is.
-int OpenTarget(const QString& Source, const QString& Target, bool Existed, TOpenFolder::TPtr& Dest)
+// Opens the nearest folder of Path that is there (Path itself, or a folder that holds it) into Folder, following
+// links as the user named them; Missing receives the names below it that are not there, outermost first.
+int OpenNearest(const QString& Path, TOpenFolder::TPtr& Folder, QStringList& Missing)
 {
-    if (Existed)
-        return TOpenFolder::OpenRoot(Target, false, Dest);
-    const QFileInfo info(Target);
-    TOpenFolder::TPtr parent;
-    if (const int rc = TOpenFolder::OpenRoot(info.path(), true, parent); rc != WinError::Success)
+    Missing.clear();
+    QString path = Path;
+    while (true) {
+        const int rc = TOpenFolder::OpenRoot(path, false, Folder);
+        const QFileInfo info(path);
+        if (rc != WinError::FileNotFound || info.path() == path)
+            return rc;
+        Missing.prepend(info.fileName());
+        path = info.path();
+    }
+}
+
+// The target folder as the move opened it, and the folders that the move made for it (the target itself among
+// them when it was missing): the first of them is made in Base, each further one in the one before.
+struct TTargetFolder
+{
+    TOpenFolder::TPtr Folder;
+    bool Existed = false;
+    TOpenFolder::TPtr Base;
+    QString FirstMade;
+    TOpenFolder::TEntryStamps Made;
+
+    // Removes the folders made, as far as they are empty; nothing but them.
+    void RemoveMade() const
+    {
+        TOpenFolder::TRemoveCounts counts;
+        QStringList left;
+        if (!FirstMade.isEmpty())
+            (void)Base->RemoveStamped(FirstMade, Made, counts, left);
+    }
+};
+
+// Opens the folder Target into Dest, making the missing folders one at a time, never through a link: the missing
+// parents as any new folder is made, a missing target as private as the profile's folder Source.
+int OpenTarget(const QString& Source, const QString& Target, TTargetFolder& Dest)
+{
+    QStringList missing;
+    if (const int rc = OpenNearest(Target, Dest.Base, missing); rc != WinError::Success)
         return rc;
+    Dest.Existed = missing.isEmpty();
+    Dest.Folder = Dest.Base;
+    if (!Dest.Existed)
+        Dest.FirstMade = missing.first();
     const TOpenFolder::TAccess access = TargetAccess(Source);
-    QString failed;
-    return parent->OpenBelow({info.fileName()}, true, Dest, failed, [&](qsizetype) { return std::optional(access); });
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        const bool last = i == missing.size() - 1;
+        TOpenFolder::TPtr next;
+        QString failed;
+        if (const int rc =
+                Dest.Folder->OpenBelow({missing[i]}, true, next, failed,
+                                       [&](qsizetype) { return last ? std::optional(access) : std::nullopt; });
+            rc != WinError::Success)
+            return rc;
+        TOpenFolder::TEntryStamp stamp;
+        if (const int rc = next->Stamp(stamp); rc != WinError::Success)
+            return rc;
+        Dest.Made.insert(stamp);
+        Dest.Folder = std::move(next);
+    }
+    return WinError::Success;
 }
 
 // Why the open target Dest cannot take the profile, empty when it can: only its owner may change what it holds or
-// take it away. An existing target (Existed), the user's own and empty, is made as private as the profile Source
-// first (it loses what the profile's folder does not allow, and gains nothing); one that holds something by then
-// was filled meanwhile.
+// take it away. The target is made as private as the profile Source first: it loses what the profile's folder
+// does not allow, and gains nothing; a new one also loses the access lists that it inherited from its parent, so
+// that nothing copied into it inherits them. An existing one that holds something by then was filled meanwhile.
 QString PrivateTargetRefusal(const QString& Source, const QString& Target, bool Existed, const TOpenFolder& Dest)
 {
     QString failed;
     int rc = Dest.CheckPrivate(failed);
-    // A target below a folder that others may write is refused as it is.
-    if (Existed && (rc == WinError::Success || (rc == WinError::AccessDenied && failed == Dest.Path()))) {
-        if (const int error = Dest.KeepPermissionBits(TargetAccess(Source).Bits); error != WinError::Success)
+    // An existing target below a folder that others may write is refused as it is.
+    if (!Existed || rc == WinError::Success || (rc == WinError::AccessDenied && failed == Dest.Path())) {
+        if (const int error = Dest.Restrict(TargetAccess(Source).Bits); error != WinError::Success)
             return SafeFormat(Tr("The directory \"%s\" cannot be made private: %s"), Target, SystemErrorMsg(error));
         QStringList names;
-        if (Dest.ReadNames(names) != WinError::Success || !names.isEmpty())
+        if (Existed && (Dest.ReadNames(names) != WinError::Success || !names.isEmpty()))
             return SafeFormat(Tr("The selected directory \"%s\" is not empty!"), Target);
         rc = Dest.CheckPrivate(failed);
     }
@@ -119,31 +170,61 @@ QString ForeignFolderText(const QString& Target)
                       Target);
 }
 
-QString CanonicalOrClean(const QString& Path)
+QString CreateFailedText(const QString& Target, int Error)
 {
-    const QString canonical = QFileInfo(Path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(Path) : canonical;
+    return SafeFormat(Tr("Could not create directory:\r\n\"%s\""), Target) + QStringLiteral(". ") +
+           SystemErrorMsg(Error);
+}
+
+// Why the target cannot take the profile's folder Source because it is Source or lies in it, whatever links led
+// to either, judged by Folder: the target, or the nearest folder that holds it where Missing names below that are
+// missing. Empty when it is neither.
+QString InsideSourceRefusal(const TOpenFolder& Source, const TOpenFolder& Folder, qsizetype Missing,
+                            const QString& Target)
+{
+    int below = -1;
+    if (const int rc = Folder.LevelsBelow(Source, below); rc != WinError::Success)
+        return CreateFailedText(Target, rc);
+    if (below == 0 && Missing == 0)
+        return Tr("The source directory is the same as the destination directory") + QStringLiteral(":\r\n") + Target;
+    if (below >= 0)
+        return SafeFormat(Tr("The destination directory lies inside the source directory:\r\n\"%s\""), Target);
+    return QString();
+}
+
+// The entries Left, one a line, each written visibly; a long list ends with how many more there are.
+QString LeftEntriesText(const QStringList& Left)
+{
+    constexpr qsizetype Shown = 20;
+    QStringList lines;
+    for (const QString& entry : Left.mid(0, Shown))
+        lines << VisibleName(entry);
+    QString text = lines.join(QStringLiteral("\r\n"));
+    if (Left.size() > Shown)
+        text += QStringLiteral("\r\n") + SafeFormat(Tr("... and %d more"), static_cast<int>(Left.size() - Shown));
+    return text;
 }
 
 } // namespace
 
-QString TMailFolderMove::CheckTarget(const QString& Source, const QString& Target) const
+QString TMailFolderMove::CheckTarget(const TOpenFolder& Source, const QString& Target) const
 {
-    const QString source = CanonicalOrClean(Source);
-    const QString target = CanonicalOrClean(Target);
-    if (source == target)
-        return Tr("The source directory is the same as the destination directory") + QStringLiteral(":\r\n") + Target;
-    if (target.startsWith(source + PathDelim))
-        return SafeFormat(Tr("The destination directory lies inside the source directory:\r\n\"%s\""), Target);
     const QFileInfo info(Target);
     if (info.exists() && !info.isDir())
-        return SafeFormat(Tr("Could not create directory:\r\n\"%s\""), Target) + QStringLiteral(". ") +
-               SystemErrorMsg(WinError::Directory);
-    TOpenFolder::TPtr existing;
-    if (info.isDir() && TOpenFolder::OpenRoot(Target, false, existing) == WinError::Success && !existing->IsOwn())
+        return CreateFailedText(Target, WinError::Directory);
+    TOpenFolder::TPtr nearest;
+    QStringList missing;
+    if (const int rc = OpenNearest(Target, nearest, missing); rc != WinError::Success)
+        return CreateFailedText(Target, rc);
+    if (const QString refusal = InsideSourceRefusal(Source, *nearest, missing.size(), Target); !refusal.isEmpty())
+        return refusal;
+    if (!missing.isEmpty())
+        return QString();
+    if (!nearest->IsOwn())
         return ForeignFolderText(Target);
     // Mail data merged into a folder that holds other files could not be told apart from them again.
-    if (info.isDir() && FolderListing::HasEntries(Target))
+    QStringList names;
+    if (nearest->ReadNames(names) != WinError::Success || !names.isEmpty())
         return SafeFormat(Tr("The selected directory \"%s\" is not empty!"), Target);
     return QString();
 }
@@ -190,28 +271,36 @@ bool TMailFolderMove::MoveTo(const QString& Target)
         FRun.ReportError(Tr("Thunderbird is still running - ") + Tr("cannot move mail data!"));
         return false;
     }
-    if (const QString refusal = CheckTarget(source, target); !refusal.isEmpty()) {
+    const auto moveFailed = [&](int Error) {
+        FRun.ReportError(SafeFormat(Tr("Error moving mail data from \"%s\"\r\nto \"%s\""), source, target) +
+                         QStringLiteral("\r\n") + SystemErrorMsg(Error));
+    };
+    // The profile's folder is opened once: the target is judged against it, and it is what is copied and emptied.
+    TOpenFolder::TPtr from;
+    if (const int rc = TOpenFolder::OpenRoot(source, false, from); rc != WinError::Success) {
+        moveFailed(rc);
+        return false;
+    }
+    if (const QString refusal = CheckTarget(*from, target); !refusal.isEmpty()) {
         FRun.ReportError(refusal);
         return false;
     }
-    const bool existed = QFileInfo(target).isDir();
     // The target is opened once, as chosen; below it nothing is written through a link, whoever else writes there.
-    TOpenFolder::TPtr dest;
-    if (const int rc = OpenTarget(source, target, existed, dest); rc != WinError::Success) {
-        FRun.ReportError(SafeFormat(Tr("Could not create directory:\r\n\"%s\""), target) + QStringLiteral(". ") +
-                         SystemErrorMsg(rc));
+    TTargetFolder dest;
+    if (const int rc = OpenTarget(source, target, dest); rc != WinError::Success) {
+        dest.RemoveMade();
+        FRun.ReportError(CreateFailedText(target, rc));
         return false;
     }
     // Checked again on the folder opened, whatever was at that name before.
-    if (!dest->IsOwn()) {
-        FRun.ReportError(ForeignFolderText(target));
-        return false;
-    }
-    if (const QString refusal = PrivateTargetRefusal(source, target, existed, *dest); !refusal.isEmpty()) {
-        // The folder made is still empty: removed as such, it can be nothing else (not even a link put there).
-        dest.reset();
-        if (!existed)
-            QDir().rmdir(target);
+    QString refusal = InsideSourceRefusal(*from, *dest.Folder, 0, target);
+    if (refusal.isEmpty() && !dest.Folder->IsOwn())
+        refusal = ForeignFolderText(target);
+    if (refusal.isEmpty())
+        refusal = PrivateTargetRefusal(source, target, dest.Existed, *dest.Folder);
+    if (!refusal.isEmpty()) {
+        // What the move made is still empty: removed as such, it can be nothing else (not even a link put there).
+        dest.RemoveMade();
         FRun.ReportError(refusal);
         return false;
     }
@@ -219,11 +308,10 @@ bool TMailFolderMove::MoveTo(const QString& Target)
     const auto removeCopy = [&] {
         TOpenFolder::TRemoveCounts counts;
         QStringList names;
-        (void)dest->ReadNames(names);
+        (void)dest.Folder->ReadNames(names);
         for (const QString& name : names)
-            (void)dest->RemoveTree(name, counts);
-        if (!existed)
-            ShellOperations::DeleteFolderTree(target, counts);
+            (void)dest.Folder->RemoveTree(name, counts);
+        dest.RemoveMade();
     };
     const auto tell = [this](TPhase Phase, qint64 Done, qint64 Total) {
         if (Progress)
@@ -232,6 +320,7 @@ bool TMailFolderMove::MoveTo(const QString& Target)
 
     std::atomic<qint64> total{-1};
     std::atomic<qint64> done{0};
+    TOpenFolder::TEntryStamps copied;
     tell(mpCopying, 0, -1);
     const int error = RunInWorker(
         [&]() -> int {
@@ -242,17 +331,19 @@ bool TMailFolderMove::MoveTo(const QString& Target)
             if (MountTable::MountOf(target, mount) && MountTable::Space(mount.MountPoint, space) &&
                 space.Available >= 0 && space.Available < size)
                 return WinError::DiskFull;
-            return ShellOperations::CopyFolderVerified(source, *dest, [&](qint64 Bytes) {
-                done = Bytes;
-                return !FCancelled;
-            });
+            return ShellOperations::CopyFolderVerified(
+                *from, *dest.Folder,
+                [&](qint64 Bytes) {
+                    done = Bytes;
+                    return !FCancelled;
+                },
+                copied);
         },
         [&] { tell(mpCopying, done, total); });
     if (error != 0 || FCancelled) {
         removeCopy();
         if (!FCancelled)
-            FRun.ReportError(SafeFormat(Tr("Error moving mail data from \"%s\"\r\nto \"%s\""), source, target) +
-                             QStringLiteral("\r\n") + SystemErrorMsg(error));
+            moveFailed(error);
         return false;
     }
 
@@ -287,18 +378,31 @@ bool TMailFolderMove::MoveTo(const QString& Target)
         return true;
     }
 
-    // Thunderbird uses the copy from now on: the former folder goes.
+    // Thunderbird uses the copy from now on: what was copied goes from the former folder, which stays as an empty
+    // folder. What the copy did not read (put there meanwhile, or written since it was read) stays in it.
     tell(mpRemoving, done, total);
-    ShellOperations::TDeleteCounts counts;
+    TOpenFolder::TRemoveCounts counts;
+    QStringList left;
     RunInWorker(
         [&] {
-            ShellOperations::DeleteFolderTree(source, counts);
+            QStringList names;
+            if (const int rc = from->ReadNames(names); rc != WinError::Success)
+                counts = {1, 0, 0, rc};
+            for (const QString& name : names)
+                (void)from->RemoveStamped(name, copied, counts, left);
             return 0;
         },
         [] {});
+    QStringList faults;
     if (counts.Errors != 0)
-        FRun.ReportError(
-            SafeFormat(Tr("The former mail directory could not be removed completely:\r\n\"%s\""), source));
+        faults << SafeFormat(Tr("The former mail directory could not be emptied completely:\r\n\"%s\""), source) +
+                      QStringLiteral("\r\n") + SystemErrorMsg(counts.FirstError);
+    if (!left.isEmpty())
+        faults << SafeFormat(Tr("These entries were not part of the moved mail data and stay in the former mail "
+                                "directory \"%s\":\r\n%s"),
+                             source, LeftEntriesText(left));
+    if (!faults.isEmpty())
+        FRun.ReportError(faults.join(QStringLiteral("\r\n\r\n")));
 
     const QPoint pos = FRun.DialogPosition ? FRun.DialogPosition().value_or(QPoint(-1, -1)) : QPoint(-1, -1);
     InfoDialogAt(

@@ -4,15 +4,18 @@
 // click of "Move mail data" on its TBackupRun and the dialogs it shows. The folder is copied in a worker
 // thread while the caller's events go on (so the window stays alive and its Cancel button works), every file
 // of the copy is compared with its original, then Thunderbird's "profiles.ini" (and "installs.ini" where it
-// names the profile) is pointed at the copy, and only then the former folder is removed. A refusal, a failure
-// or a cancel before "profiles.ini" was written removes the copy and leaves the profile and Thunderbird's
-// files as they were. Thunderbird is looked for again before "profiles.ini" is written and before the former
-// folder goes: found before the entry is written, the copy goes; found after, both folders stay.
+// names the profile) is pointed at the copy, and only then the former folder is emptied of what was copied; it
+// stays as an empty folder. A refusal, a failure or a cancel before "profiles.ini" was written removes the copy
+// and the folders made for it and leaves the profile and Thunderbird's files as they were. Thunderbird is looked for
+// again before "profiles.ini" is written and before the former folder goes: found before the entry is written, the copy
+// goes; found after, both folders stay.
 
 #include "qvmail/MailDialogs.h"
 
 #include <QString>
 #include <atomic>
+
+class TOpenFolder;
 
 namespace QvMail {
 
@@ -46,8 +49,8 @@ public:
     bool Cancelled() const { return FCancelled; }
 
 private:
-    // The text why Target cannot take the profile's folder Source; empty when it can.
-    QString CheckTarget(const QString& Source, const QString& Target) const;
+    // The text why Target cannot take the profile's open folder Source; empty when it can.
+    QString CheckTarget(const TOpenFolder& Source, const QString& Target) const;
 
     TBackupRun& FRun;
     TMailDialogs FDialogs;

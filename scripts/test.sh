@@ -63,6 +63,11 @@ if [ "$(id -u)" -eq 0 ]; then
     id qvexpired >/dev/null 2>&1 || useradd --no-create-home --shell /bin/sh qvexpired
     echo 'qvexpired:Qv-Expired-7' | chpasswd
     usermod --expiredate 1 qvexpired
+    # Groups of the test user's that others share, for the tests of folders that only the user may write: qvshared
+    # lists qvother as a member too, and qvother is the primary group of the account qvother.
+    getent group qvshared >/dev/null || groupadd qvshared
+    usermod --append --groups qvshared qvother
+    usermod --append --groups qvshared,qvother "$tester"
     # qvother's login profile misbehaves for the tests of logons that never finish, and only for them: it prints
     # without end for a program named .../qv-profile-floods-N, waits for one named .../qv-profile-hangs-N, and
     # passes for the logon's start and takes the answer meant for it for one named .../qv-profile-fakes-N; for one

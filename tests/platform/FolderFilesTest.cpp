@@ -2,6 +2,7 @@
 
 #include "platform/WinErrors.h"
 #include "tests/fakes/ScopedUmask.h"
+#include "tests/fakes/TestAccess.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QDir>
@@ -147,21 +148,31 @@ TEST_F(FolderFilesTest, LogInASharedFolderIsNeitherReachedThroughALinkNorAnother
     EXPECT_EQ(append(Shared, TFilePlace::Shared, "five\n"), WinError::BadFileType);
 }
 
+// A folder that the user's private group may write is the user's own too (platform/WriteAccess.h judges that);
+// one that a group with other members may write is not.
 TEST_F(FolderFilesTest, PlaceOfAFileIsOwnOnlyInAFolderNobodyElseWrites)
 {
+    const TTestGroups groups = TTestGroups::OfTestUser();
     struct Case
     {
         mode_t Mode;
+        std::optional<gid_t> Group; // none: as it is
         TFilePlace Place;
     };
-    const Case cases[] = {
-        {0700, TFilePlace::Own},    {0755, TFilePlace::Own},     {0775, TFilePlace::Shared},
-        {0757, TFilePlace::Shared}, {01777, TFilePlace::Shared},
+    QList<Case> cases = {
+        {0700, {}, TFilePlace::Own},
+        {0755, {}, TFilePlace::Own},
+        {0757, {}, TFilePlace::Shared},
+        {01777, {}, TFilePlace::Shared},
     };
+    if (groups.Private && groups.Listed)
+        cases += {{0775, groups.Private, TFilePlace::Own}, {0775, groups.Listed, TFilePlace::Shared}};
     const QString folder = Dir.filePath("jobs");
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const Case& c : cases) {
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.Mode), 0);
+        const QByteArray path = QFile::encodeName(folder);
+        ASSERT_EQ(::chown(path.constData(), static_cast<uid_t>(-1), c.Group.value_or(static_cast<gid_t>(-1))), 0);
+        ASSERT_EQ(::chmod(path.constData(), c.Mode), 0);
         EXPECT_EQ(FolderFiles::PlaceOfFile(folder + "/tb-x.buj"), c.Place) << std::oct << c.Mode;
     }
     EXPECT_EQ(FolderFiles::PlaceOfFile(Dir.filePath("missing/tb-x.buj")), TFilePlace::Shared);

@@ -135,16 +135,22 @@ TEST(ShellOperationsTest, AFolderSwappedForALinkDuringAVerifiedCopyTakesNothing)
     WriteBytes(source + QStringLiteral("/Mail/Local Folders/Sent"), QByteArray(200000, 's'));
     ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/Local Folders")));
     ASSERT_TRUE(QDir().mkpath(target));
+    TOpenFolder::TPtr from;
+    ASSERT_EQ(TOpenFolder::OpenRoot(source, false, from), WinError::Success);
     TOpenFolder::TPtr dest;
     ASSERT_EQ(TOpenFolder::OpenRoot(target, false, dest), WinError::Success);
     bool swapped = false;
-    const int rc = ShellOperations::CopyFolderVerified(source, *dest, [&](qint64) {
-        if (!swapped && QFileInfo(target + QStringLiteral("/Mail/Local Folders")).isDir()) {
-            swapped = QFile::rename(target + QStringLiteral("/Mail"), target + QStringLiteral("/Mail.moved")) &&
-                      QFile::link(elsewhere, target + QStringLiteral("/Mail"));
-        }
-        return true;
-    });
+    TOpenFolder::TEntryStamps copied;
+    const int rc = ShellOperations::CopyFolderVerified(
+        *from, *dest,
+        [&](qint64) {
+            if (!swapped && QFileInfo(target + QStringLiteral("/Mail/Local Folders")).isDir()) {
+                swapped = QFile::rename(target + QStringLiteral("/Mail"), target + QStringLiteral("/Mail.moved")) &&
+                          QFile::link(elsewhere, target + QStringLiteral("/Mail"));
+            }
+            return true;
+        },
+        copied);
     EXPECT_TRUE(swapped);
     EXPECT_EQ(rc, WinError::StoppedOnSymlink);
     EXPECT_EQ(QDir(elsewhere + QStringLiteral("/Local Folders"))

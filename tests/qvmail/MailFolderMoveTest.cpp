@@ -8,9 +8,11 @@
 #include "tests/fakes/ScopedInstall.h"
 #include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/SwappingRemoval.h"
+#include "tests/fakes/TestAccess.h"
 #include "tests/fakes/ThunderbirdFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,23 @@ mode_t ModeOf(const QString& Path)
 {
     struct stat status;
     return ::lstat(QFile::encodeName(Path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// Nobody but its owner may write the moved profile Root or anything in it: no group or others' write bit, no
+// access list, and no default list that what is made there later would inherit.
+void ExpectNobodyElseWrites(const QString& Root, const std::string& What)
+{
+    QStringList entries{Root};
+    QDirIterator it(Root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next();
+    EXPECT_GT(entries.size(), 3) << What;
+    for (const QString& entry : entries) {
+        EXPECT_EQ(ModeOf(entry) & 022, 0u) << What << ": " << entry.toStdString();
+        EXPECT_FALSE(HasAccessList(entry)) << What << ": " << entry.toStdString();
+        EXPECT_FALSE(HasAccessList(entry, true)) << What << ": " << entry.toStdString();
+    }
 }
 
 class MailFolderMoveTest : public ::testing::Test
@@ -67,7 +86,8 @@ TEST_F(MailFolderMoveTest, MovesCopiesAndRepointsEveryEntryOfTheProfile)
 
     EXPECT_EQ(ReadBytes(target + "/Mail/Local Folders/Inbox"), Inbox);
     EXPECT_TRUE(QFileInfo(target + "/Mail/Local Folders/Trash").isFile());
-    EXPECT_FALSE(QFileInfo::exists(Tb.WorkDir)) << "the former folder goes, and is not made again";
+    EXPECT_TRUE(QFileInfo(Tb.WorkDir).isDir()) << "the former folder stays as an empty folder";
+    EXPECT_FALSE(FolderListing::HasEntries(Tb.WorkDir));
     EXPECT_EQ(Run.Job.ProfileDir, target);
     EXPECT_EQ(phases, (QList<TMailFolderMove::TPhase>{TMailFolderMove::mpCopying, TMailFolderMove::mpUpdating,
                                                       TMailFolderMove::mpRemoving}));
@@ -92,13 +112,17 @@ TEST_F(MailFolderMoveTest, MovesCopiesAndRepointsEveryEntryOfTheProfile)
     EXPECT_EQ(again.ReadString("Profile2", "Path", ""), "profiles/work");
     EXPECT_EQ(again.ReadString("Profile2", "IsRelative", ""), "1");
     EXPECT_EQ(TMemIniFile(Tb.TbDir + "/installs.ini").ReadString("F0E1", "Default", ""), "profiles/work");
-    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(FolderListing::HasEntries(target));
 }
 
-// Every refusal shows why and leaves the profile, Thunderbird's files and the target as they were.
+// Every refusal shows why and leaves the profile, Thunderbird's files and the target as they were; all but the
+// lack of space come before anything is copied. A target is judged by the folders it lies in, whatever links
+// lead there: through a link to the profile it lies in the profile.
 TEST_F(MailFolderMoveTest, RefusalsChangeNothing)
 {
     WriteBytes(Tb.Path("full/other.txt"), "x");
+    const QString link = Tb.Path("maillink");
+    ASSERT_TRUE(QFile::link(Tb.WorkDir, link));
     ASSERT_TRUE(QDir().mkpath(Tb.Path("small")));
     TFakeMountTable mounts;
     mounts.Add("/", "ext4");
@@ -109,26 +133,36 @@ TEST_F(MailFolderMoveTest, RefusalsChangeNothing)
         QString Target;
         QString Text; // what the box says
         bool Thunderbird = false;
+        bool Copying = false; // refused once the copy has begun
     };
     const Case cases[] = {
         {Tb.WorkDir, "The source directory is the same as the destination directory:\r\n" + Tb.WorkDir},
         {Tb.WorkDir + "/", "The source directory is the same as the destination directory:\r\n" + Tb.WorkDir},
         {Tb.WorkDir + "/Mail/sub",
          "The destination directory lies inside the source directory:\r\n\"" + Tb.WorkDir + "/Mail/sub\""},
+        {link, "The source directory is the same as the destination directory:\r\n" + link},
+        {link + "/new", "The destination directory lies inside the source directory:\r\n\"" + link + "/new\""},
+        {link + "/Mail/sub/new",
+         "The destination directory lies inside the source directory:\r\n\"" + link + "/Mail/sub/new\""},
         {Tb.Path("full"), "The selected directory \"" + Tb.Path("full") + "\" is not empty!"},
-        {Tb.Path("small/mail"), "No space left on device"},
+        {Tb.Path("small/mail"), "No space left on device", false, true},
         {Tb.Path("later"), "Thunderbird is still running - cannot move mail data!", true},
     };
     for (const Case& c : cases) {
         const std::string what = c.Target.toStdString();
+        const bool existed = QFileInfo::exists(c.Target);
         MessageBoxScript boxes;
         Processes.Entries.clear();
         if (c.Thunderbird)
             Processes.Add("thunderbird-bin");
         TMailFolderMove move(Run, {}, Tb.Path("docs"));
+        bool copying = false;
+        move.Progress = [&](TMailFolderMove::TPhase, qint64, qint64) { copying = true; };
         EXPECT_FALSE(move.MoveTo(c.Target)) << what;
         ASSERT_EQ(boxes.Texts().size(), 1) << what;
         EXPECT_TRUE(boxes.Texts().first().contains(c.Text)) << boxes.Texts().first().toStdString();
+        EXPECT_EQ(copying, c.Copying) << what;
+        EXPECT_EQ(QFileInfo::exists(c.Target), existed) << what;
         ExpectUnchanged(what);
         EXPECT_FALSE(QFileInfo::exists(Tb.Path("small/mail/Mail"))) << what;
         EXPECT_FALSE(QFileInfo::exists(Tb.WorkDir + "/Mail/sub")) << what;
@@ -234,6 +268,186 @@ TEST_F(MailFolderMoveTest, TheTargetIsPrivateAndCannotBeTakenAway)
         ASSERT_EQ(::chmod(QFile::encodeName(Tb.WorkDir).constData(), 0700), 0);
     }
     EXPECT_EQ(ModeOf(open + "/existing"), 0755u) << "a target below a folder that others may write stays as it was";
+}
+
+// Under umask 002 with a private group (a group of the user's alone) the documents folder and the folders made in
+// it may be written by that group, which is nobody else: the move into the picker's start folder, or a new folder
+// there, goes, and the moved mail stays private. Where a group with other members, or another account's primary
+// group, may write the documents folder, others could rename the target away: refused, and what the move made
+// goes again.
+TEST_F(MailFolderMoveTest, UnderUmask002ThePrivateGroupsFoldersTakeTheMail)
+{
+    const TTestGroups groups = TTestGroups::OfTestUser();
+    if (!groups.Private || !groups.Listed || !groups.Primary)
+        GTEST_SKIP() << "the groups of the test user qvtester are missing; scripts/test.sh as root makes them";
+    const TScopedUmask umask(002);
+    const QString docs = Tb.Path("home/Documents");
+    ASSERT_TRUE(QDir().mkpath(docs));
+    ASSERT_EQ(ModeOf(docs), 0775u);
+
+    // The picker's start folder, which the move makes, taken as offered.
+    TMailDialogs dialogs;
+    dialogs.SelectFolder = [](const QString&, const QString&, QString&) { return true; };
+    {
+        MessageBoxScript boxes({mrYes});
+        ASSERT_TRUE(TMailFolderMove(Run, dialogs, docs).Execute()) << boxes.Texts().join('|').toStdString();
+    }
+    EXPECT_EQ(Run.Job.ProfileDir, docs + "/Mail");
+    EXPECT_EQ(ReadBytes(docs + "/Mail/Mail/Local Folders/Inbox"), Inbox);
+    ExpectNobodyElseWrites(docs + "/Mail", "the start folder");
+
+    const QString deeper = docs + "/new/mail";
+    {
+        MessageBoxScript boxes;
+        ASSERT_TRUE(TMailFolderMove(Run, {}, docs).MoveTo(deeper)) << boxes.Texts().join('|').toStdString();
+    }
+    EXPECT_EQ(ModeOf(docs + "/new"), 0775u) << "a parent made as any new folder";
+    EXPECT_EQ(ReadBytes(deeper + "/Mail/Local Folders/Inbox"), Inbox);
+    ExpectNobodyElseWrites(deeper, "a new folder");
+
+    for (const gid_t shared : {*groups.Listed, *groups.Primary}) {
+        ASSERT_EQ(::chown(QFile::encodeName(docs).constData(), static_cast<uid_t>(-1), shared), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(docs).constData(), 0775), 0);
+        MessageBoxScript boxes;
+        EXPECT_FALSE(TMailFolderMove(Run, {}, docs).MoveTo(docs + "/shared/mail")) << shared;
+        EXPECT_EQ(boxes.Texts(), QStringList{"The directory \"" + docs + "/shared/mail\" lies in \"" + docs +
+                                             "\", where other users could rename it away and put a directory of "
+                                             "theirs in its place.\r\nPlease select a directory of your own."});
+        EXPECT_FALSE(QFileInfo::exists(docs + "/shared")) << shared;
+        EXPECT_EQ(Run.Job.ProfileDir, deeper);
+    }
+}
+
+// Access lists are judged as the bits are, and give nobody else the mail: an existing target of the user's that
+// another user may write by its list is made private (the list goes); a parent that another user may write by its
+// list is refused; a parent's default list, which a new target would inherit and hand on to the mail in it, is not
+// inherited; a folder made below such a parent has inherited that list already and is refused, and goes again.
+TEST_F(MailFolderMoveTest, AccessListsGiveNobodyElseTheMail)
+{
+    const TTestGroups groups = TTestGroups::OfTestUser();
+    if (!groups.OtherUser)
+        GTEST_SKIP() << "the account qvother is missing; scripts/test.sh as root makes it";
+    const uid_t other = *groups.OtherUser;
+    const std::initializer_list<TAclEntry> othersWrite = {
+        {AclUserObj, 7}, {AclUser, 7, other}, {AclGroupObj, 5}, {AclMask, 7}, {AclOther, 5}};
+    for (const char* folder : {"listed", "open", "inherits", "inherited"})
+        ASSERT_TRUE(QDir().mkpath(Tb.Path(folder)));
+    if (SetAccessList(Tb.Path("listed"), othersWrite) == EOPNOTSUPP)
+        GTEST_SKIP() << "the file system keeps no access lists";
+    ASSERT_EQ(SetAccessList(Tb.Path("open"), othersWrite), 0);
+    for (const char* folder : {"inherits", "inherited"})
+        ASSERT_EQ(SetAccessList(Tb.Path(folder), othersWrite, true), 0);
+    const QString takenAway = "\", where other users could rename it away and put a directory of theirs in its "
+                              "place.\r\nPlease select a directory of your own.";
+    struct Case
+    {
+        QString Target;
+        QString Refusal;   // empty where the move goes
+        QString Made = {}; // a folder that the move makes and that goes again after a refusal
+    };
+    const Case cases[] = {
+        {Tb.Path("listed"), ""},
+        {Tb.Path("open/new"), "The directory \"" + Tb.Path("open/new") + "\" lies in \"" + Tb.Path("open") + takenAway,
+         Tb.Path("open/new")},
+        {Tb.Path("inherits/new"), ""},
+        {Tb.Path("inherited/made/new"),
+         "The directory \"" + Tb.Path("inherited/made/new") + "\" lies in \"" + Tb.Path("inherited/made") + takenAway,
+         Tb.Path("inherited/made")},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.Target.toStdString();
+        MessageBoxScript boxes;
+        const bool moved = TMailFolderMove(Run, {}, Tb.Path("docs")).MoveTo(c.Target);
+        ASSERT_EQ(boxes.Texts().size(), 1) << what;
+        if (!c.Refusal.isEmpty()) {
+            EXPECT_FALSE(moved) << what;
+            EXPECT_EQ(boxes.Texts().first().toStdString(), c.Refusal.toStdString());
+            EXPECT_FALSE(QFileInfo::exists(c.Made)) << what;
+            ExpectUnchanged(what);
+            continue;
+        }
+        ASSERT_TRUE(moved) << boxes.Texts().first().toStdString();
+        ExpectNobodyElseWrites(c.Target, what);
+        WriteBytes(c.Target + "/Mail/later", "new mail");
+        EXPECT_FALSE(HasAccessList(c.Target + "/Mail/later")) << what;
+        // Back, for the next case.
+        MessageBoxScript back;
+        ASSERT_TRUE(TMailFolderMove(Run, {}, Tb.Path("docs")).MoveTo(Tb.WorkDir)) << what;
+    }
+}
+
+// A move that fails after the target was made removes the folders that it made for the target, and only those.
+TEST_F(MailFolderMoveTest, AFailedMoveRemovesTheFoldersItMade)
+{
+    // A FIFO makes the copy fail once "Mail" has been made in the target.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Tb.WorkDir + "/Mail/Local Folders/pipe").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(Tb.Path("kept")));
+    struct Case
+    {
+        QString Target;
+        QString Gone; // the outermost folder made
+        QString Kept; // the folder it was made in, empty
+    };
+    const Case cases[] = {
+        {Tb.Path("made/a/target"), Tb.Path("made"), Tb.Path("")},
+        {Tb.Path("kept/a/target"), Tb.Path("kept/a"), Tb.Path("kept")},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.Target.toStdString();
+        MessageBoxScript boxes;
+        EXPECT_FALSE(TMailFolderMove(Run, {}, Tb.Path("docs")).MoveTo(c.Target)) << what;
+        ASSERT_EQ(boxes.Texts().size(), 1) << what;
+        EXPECT_TRUE(boxes.Texts().first().startsWith("Error moving mail data")) << boxes.Texts().first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.Gone)) << what;
+        EXPECT_TRUE(QFileInfo(c.Kept).isDir()) << what;
+        ExpectUnchanged(what);
+    }
+    EXPECT_FALSE(FolderListing::HasEntries(Tb.Path("kept")));
+}
+
+// Once the copy is complete, the former folder loses what was copied and nothing else: what was put there
+// meanwhile (a file, a folder renamed into it) and a file written since it was copied stay, and the box names
+// them; a file that was copied and renamed since goes, as the copy holds it.
+TEST_F(MailFolderMoveTest, TheFormerFolderKeepsWhatWasNotCopied)
+{
+    WriteBytes(Tb.Path("outside/kept"), "not mail");
+    const QString target = Tb.Path("target");
+    TMailFolderMove move(Run, {}, Tb.Path("docs"));
+    move.Progress = [&](TMailFolderMove::TPhase Phase, qint64, qint64) {
+        if (Phase != TMailFolderMove::mpUpdating)
+            return;
+        WriteBytes(Tb.WorkDir + "/new.txt", "put there meanwhile");
+        WriteBytes(Tb.WorkDir + "/Mail/Local Folders/late", "late mail");
+        WriteBytes(Tb.WorkDir + "/prefs.js", "user_pref(\"x\", 2);\n");
+        ASSERT_TRUE(QFile::rename(Tb.Path("outside"), Tb.WorkDir + "/Mail/outside"));
+        ASSERT_TRUE(QFile::rename(Tb.WorkDir + "/Mail/Local Folders/Trash", Tb.WorkDir + "/Mail/Local Folders/Bin"));
+    };
+    MessageBoxScript boxes;
+    ASSERT_TRUE(move.MoveTo(target));
+    ASSERT_EQ(boxes.Texts().size(), 2);
+    const QString intro = "These entries were not part of the moved mail data and stay in the former mail "
+                          "directory \"" +
+                          Tb.WorkDir + "\":\r\n";
+    ASSERT_TRUE(boxes.Texts().first().startsWith(intro)) << boxes.Texts().first().toStdString();
+    QStringList named = boxes.Texts().first().mid(intro.size()).split("\r\n");
+    named.sort();
+    const QStringList left = {Tb.WorkDir + "/Mail/Local Folders/late", Tb.WorkDir + "/Mail/outside",
+                              Tb.WorkDir + "/new.txt", Tb.WorkDir + "/prefs.js"};
+    EXPECT_EQ(named, left);
+    EXPECT_TRUE(boxes.Texts().last().startsWith("Mail data successfully moved")) << boxes.Texts().last().toStdString();
+
+    QStringList remaining;
+    QDirIterator it(Tb.WorkDir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        remaining << it.next();
+    remaining.sort();
+    EXPECT_EQ(remaining, (QStringList{Tb.WorkDir + "/Mail/Local Folders/late", Tb.WorkDir + "/Mail/outside/kept",
+                                      Tb.WorkDir + "/new.txt", Tb.WorkDir + "/prefs.js"}));
+    EXPECT_EQ(ReadBytes(Tb.WorkDir + "/prefs.js"), "user_pref(\"x\", 2);\n") << "written since: kept";
+    EXPECT_EQ(ReadBytes(target + "/prefs.js"), "user_pref(\"x\", 1);\n");
+    EXPECT_TRUE(QFileInfo(target + "/Mail/Local Folders/Trash").isFile());
+    EXPECT_EQ(Run.Job.ProfileDir, target);
 }
 
 // Another user swaps a folder of the profile for a link to a folder of theirs while the copy reads it: the copy

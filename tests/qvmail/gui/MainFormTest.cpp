@@ -671,7 +671,9 @@ TEST_F(MainFormTest, RestoreAndMoveFromTheWindow)
     EXPECT_EQ(form->leMailDir->text(), pick);
     EXPECT_TRUE(form->Changed());
     EXPECT_TRUE(QFileInfo(pick + "/Mail/Local Folders/Inbox").isFile());
-    EXPECT_FALSE(QFileInfo::exists(tb.WorkDir));
+    EXPECT_TRUE(QFileInfo(tb.WorkDir).isDir() &&
+                QDir(tb.WorkDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << "the former folder stays, empty";
     EXPECT_EQ(boxes.Texts().last(), "Mail data successfully moved to:\r\n\"" + pick + "\"");
     EXPECT_TRUE(form->findChildren<TStatusWindow*>().isEmpty() ||
                 !form->findChildren<TStatusWindow*>().first()->isVisible());
