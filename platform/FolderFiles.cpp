@@ -160,24 +160,47 @@ int FolderFiles::WriteWhole(const QString& Path, const QByteArray& Bytes, TFileP
 int FolderFiles::OpenForAppend(const QString& Path, TFilePlace Place, int& Handle)
 {
     Handle = -1;
-    const bool shared = Place == TFilePlace::Shared;
-    // Without O_NONBLOCK opening a FIFO would wait for a reader.
-    const int handle = ::open(
-        NativePath(Path).constData(),
-        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0), OwnerReadWrite);
+    const QByteArray name = NativePath(Path);
+    const uid_t user = ::geteuid();
+    // Looked at before the open, so that a refusal names what lies there rather than a failure of the open (a
+    // file of another owner would mostly give "permission denied"). A link is followed only where it can be the
+    // user's own doing: in the user's own folder, which nobody else may change, and made by the user.
+    struct stat entry;
+    if (::lstat(name.constData(), &entry) == 0) {
+        if (S_ISLNK(entry.st_mode) && (Place == TFilePlace::Shared || entry.st_uid != user))
+            return WinError::StoppedOnSymlink;
+        struct stat target = entry;
+        if (S_ISLNK(entry.st_mode) && ::stat(name.constData(), &target) != 0) {
+            // A link to a missing file: the open creates that file, as it creates a missing log.
+            if (errno != ENOENT)
+                return LastWinError();
+        } else if (!S_ISREG(target.st_mode)) {
+            return WinError::BadFileType;
+        } else if (target.st_uid != user) {
+            return WinError::InvalidOwner;
+        }
+    } else if (errno != ENOENT) {
+        return LastWinError();
+    }
+    // Without O_NONBLOCK opening a FIFO put there meanwhile would wait for a reader.
+    const int handle = ::open(name.constData(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                  (Place == TFilePlace::Shared ? O_NOFOLLOW : 0),
+                              OwnerReadWrite);
     if (handle < 0) {
         const int err = errno;
         // A folder, a FIFO without a reader or a device without its unit: no regular file.
         if (err == EISDIR || err == ENXIO)
             return WinError::BadFileType;
-        return err == ELOOP && shared ? WinError::StoppedOnSymlink : WinErrorFromErrno(err);
+        return err == ELOOP && Place == TFilePlace::Shared ? WinError::StoppedOnSymlink : WinErrorFromErrno(err);
     }
+    // What was opened is looked at again: in a shared folder the entry may have been changed since.
     struct stat status;
     int rc = ::fstat(handle, &status) == 0 ? WinError::Success : LastWinError();
     if (rc == WinError::Success && !S_ISREG(status.st_mode))
         rc = WinError::BadFileType;
-    if (rc == WinError::Success && shared && status.st_uid != ::geteuid())
-        rc = WinError::AccessDenied;
+    if (rc == WinError::Success && status.st_uid != user)
+        rc = WinError::InvalidOwner;
     // Writes to a regular file do not block; the flag only kept a FIFO from holding the open.
     if (rc == WinError::Success && ::fcntl(handle, F_SETFL, O_APPEND) != 0)
         rc = LastWinError();

@@ -36,9 +36,11 @@ TFilePlace PlaceOfFile(const QString& Path);
 int WriteWhole(const QString& Path, const QByteArray& Bytes, TFilePlace Place, bool Private);
 
 // Opens the file Path for appending into Handle, creating it readable and writable by its owner only when it is
-// missing; the caller closes Handle. Only a regular file is opened: a folder or anything else gives 222 (not a
-// regular file). In a Shared place a symbolic link of that name is refused with 681 (stopped on a
-// link), and so is a file of another owner with 5, since its owner could read what is written.
+// missing; the caller closes Handle. Only a regular file of the user's own is opened: anything else at the name (a
+// folder, a FIFO, a device) gives 222 (not a regular file), and a file of another owner 1307 (its owner could read
+// what is written), before an open is tried. A symbolic link of that name gives 681 (stopped on a link), unless
+// it lies in the user's Own place and the user made it: such a link is followed, and what it points to is judged
+// as above (a missing file is created there).
 int OpenForAppend(const QString& Path, TFilePlace Place, int& Handle);
 
 } // namespace FolderFiles

@@ -75,6 +75,21 @@ TTermSignalWatch::~TTermSignalWatch()
     close(FPipe[1]);
 }
 
+void TTermSignalWatch::RaiseAsBefore(int Signal)
+{
+    const struct sigaction* before = Signal == SIGTERM  ? &OldTerm
+                                     : Signal == SIGINT ? &OldInt
+                                     : Signal == SIGHUP ? &OldHup
+                                                        : nullptr;
+    if (before == nullptr)
+        return;
+    struct sigaction watching = {};
+    sigaction(Signal, before, &watching);
+    // Delivered to this thread before raise returns.
+    raise(Signal);
+    sigaction(Signal, &watching, nullptr);
+}
+
 void TTermSignalWatch::ReadPipe()
 {
     unsigned char bytes[16];

@@ -28,6 +28,11 @@ Q_SIGNALS:
     // SIGTERM, SIGINT or SIGHUP arrived; once for each signal delivered.
     void Terminated(int Signal);
 
+public:
+    // Gives Signal the answer it had before the watch began (mostly: the program ends by it), for a program that
+    // has no orderly end at that moment; returns only when that answer lets the program go on.
+    static void RaiseAsBefore(int Signal);
+
 private:
     void ReadPipe();
 

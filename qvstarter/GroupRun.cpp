@@ -109,6 +109,21 @@ int WaitResult(uint32_t Code, int Signal, QString& ErrText)
     return GroupResult::EndUnknown;
 }
 
+// Why the run's log could not be opened: what lies at its name when that is why, else the system's failure.
+QString LogRefusal(int Code)
+{
+    switch (Code) {
+    case WinError::StoppedOnSymlink:
+        return Tr("it is a link");
+    case WinError::InvalidOwner:
+        return Tr("it belongs to another user");
+    case WinError::BadFileType:
+        return Tr("it is not a regular file");
+    default:
+        return SystemErrorMsg(Code);
+    }
+}
+
 } // namespace
 
 QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir)
@@ -602,12 +617,12 @@ bool TGroupRun::AppendRunLog(const QStringList& Lines, QString& Error) const
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt > 0)
             QThread::msleep(2000);
-        // Whatever folder the settings lie in, a link of the log's name is not written through, and a FIFO there
-        // does not hold the run.
+        // A link of the log's name is followed only where the user alone keeps files and made it; a FIFO there
+        // does not hold the run, and a file of another user is not written.
         int handle = -1;
-        code = FolderFiles::OpenForAppend(name, TFilePlace::Shared, handle);
-        // A link or a file of another kind stays what it is: only a file that could not be opened is tried again.
-        if (code == WinError::StoppedOnSymlink || code == WinError::BadFileType)
+        code = FolderFiles::OpenForAppend(name, FolderFiles::PlaceOfFile(name), handle);
+        // What lies at the name stays what it is: only a file that could not be opened is tried again.
+        if (code == WinError::StoppedOnSymlink || code == WinError::BadFileType || code == WinError::InvalidOwner)
             break;
         if (code != WinError::Success)
             continue;
@@ -625,7 +640,7 @@ bool TGroupRun::AppendRunLog(const QStringList& Lines, QString& Error) const
         Error = SafeFormat(Tr("Error writing to \"%s\""), name) + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    Error = SafeFormat(Tr("Error writing to \"%s\""), name) + QStringLiteral(": ") + SystemErrorMsg(code);
+    Error = SafeFormat(Tr("Error writing to \"%s\""), name) + QStringLiteral(": ") + LogRefusal(code);
     return false;
 }
 

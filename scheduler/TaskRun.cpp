@@ -20,7 +20,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <csignal>
 #include <deque>
+#include <sys/types.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -37,6 +40,8 @@ constexpr int QuietStepMs = 1000;
 constexpr int LookStepMs = 1000;
 // How long a stopped program gets to end before it is killed.
 constexpr int StopGraceMs = 5000;
+// How often the helper looks whether the process groups it stopped have ended.
+constexpr int GroupLookMs = 50;
 // A helper with nothing to do ends before a start that the system's timer makes itself only when that start is
 // further away than this: a timer that elapses while the service still ends would be ignored.
 constexpr int ExitMarginSecs = 5;
@@ -136,11 +141,30 @@ QString LineOfStart(const QDateTime& Elapse)
 struct TRunning
 {
     std::unique_ptr<QProcess> Process;
+    // The process group that the program leads, and with it whatever it started that stayed in it: what the
+    // helper ends when it ends the run.
+    pid_t Group = 0;
     QString Program;
     TStart Start;
     QDateTime Deadline; // invalid: none
     bool Stopped = false;
 };
+
+// Sends Signal to the process group of Run's program.
+void SignalGroup(const TRunning& Run, int Signal)
+{
+    if (Run.Group > 0)
+        ::kill(-Run.Group, Signal);
+}
+
+// Whether anything of Run's process group is left: its program, or a process it started that stayed in its group.
+bool GroupLeft(TRunning& Run)
+{
+    QProcess& p = *Run.Process;
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(0))
+        return true;
+    return Run.Group > 0 && ::kill(-Run.Group, 0) == 0;
+}
 
 // The runs of one task while the helper owns them (see TaskRun.h).
 class TTaskRun
@@ -175,6 +199,9 @@ private:
     void Look(const QDateTime& Now);
     void WatchRuns();
     void Stop(TRunning& Run, const char* Why);
+    // Waits until Grace for the process groups of Runs to end and kills those left, then waits a little more for
+    // their programs, which end at once unless they are stuck in the system.
+    void KillAfterGrace(const std::vector<TRunning*>& Runs, const QDeadlineTimer& Grace);
     void StopAll(const char* Why);
     // The helper was asked to end by Signal: see TTaskRunOptions::StopSignal.
     void EndAll(int Signal);
@@ -435,7 +462,10 @@ void TTaskRun::Launch(const TStart& Start)
             process->setWorkingDirectory(action->WorkingDirectory);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         const TProcessPriority priority = PriorityOfTask(Def().Priority);
-        process->setChildProcessModifier([priority] { LowerOwnPriority(priority); });
+        process->setChildProcessModifier([priority] {
+            ::setpgid(0, 0);
+            LowerOwnPriority(priority);
+        });
         process->start();
         if (!process->waitForStarted(-1)) {
             Log(SafeFormat(Tr("The program \"%s\" of the scheduled task cannot be started: %s"), program,
@@ -452,6 +482,7 @@ void TTaskRun::Launch(const TStart& Start)
     }
     FResult = 0;
     TRunning run;
+    run.Group = static_cast<pid_t>(process->processId());
     run.Process = std::move(process);
     run.Program = program;
     run.Start = Start;
@@ -546,13 +577,24 @@ void TTaskRun::Stop(TRunning& Run, const char* Why)
 {
     Log(SafeFormat(Tr(Why), Run.Program));
     Run.Stopped = true;
-    Run.Process->terminate();
+    SignalGroup(Run, SIGTERM);
     // A task that does not allow a hard end is only asked to end; the run lasts until its program ends.
-    if (!Def().AllowHardTerminate)
-        return;
-    if (!Run.Process->waitForFinished(StopGraceMs)) {
-        Run.Process->kill();
-        Run.Process->waitForFinished(-1);
+    if (Def().AllowHardTerminate)
+        KillAfterGrace({&Run}, QDeadlineTimer(StopGraceMs));
+}
+
+void TTaskRun::KillAfterGrace(const std::vector<TRunning*>& Runs, const QDeadlineTimer& Grace)
+{
+    const auto left = [&] {
+        return std::any_of(Runs.begin(), Runs.end(), [](TRunning* Run) { return GroupLeft(*Run); });
+    };
+    while (left() && !Grace.hasExpired())
+        QThread::msleep(GroupLookMs);
+    for (TRunning* run : Runs) {
+        if (!GroupLeft(*run))
+            continue;
+        SignalGroup(*run, SIGKILL);
+        run->Process->waitForFinished(StopGraceMs);
     }
 }
 
@@ -568,22 +610,26 @@ void TTaskRun::EndAll(int Signal)
 {
     Log(SafeFormat(Tr("The run helper of the scheduled task \"%s\" was asked to end (signal %d)."), FTask.Name,
                    Signal));
+    std::vector<TRunning*> runs;
     for (TRunning& run : FRunning) {
+        runs.push_back(&run);
         if (run.Stopped)
             continue;
         Log(SafeFormat(Tr("The program \"%s\" of the scheduled task was stopped: its run helper is ending."),
                        run.Program));
         run.Stopped = true;
-        run.Process->terminate();
+        SignalGroup(run, SIGTERM);
     }
-    // All share one grace; a program killed after it is waited for a little more, as it ends at once unless it
-    // is stuck in the system.
-    const QDeadlineTimer grace(StopGraceMs);
-    for (TRunning& run : FRunning) {
-        if (run.Process->waitForFinished(static_cast<int>(std::max<qint64>(grace.remainingTime(), 0))))
-            continue;
-        run.Process->kill();
-        run.Process->waitForFinished(StopGraceMs);
+    // All share one grace. A program that may not be ended hard is waited for until it ends: its end is recorded,
+    // and a service manager that stops the helper sees the run last as long as it does.
+    if (Def().AllowHardTerminate) {
+        KillAfterGrace(runs, QDeadlineTimer(StopGraceMs));
+    } else if (!runs.empty()) {
+        Log(SafeFormat(Tr("The scheduled task \"%s\" may not be stopped hard: its run helper waits until its "
+                          "program has ended."),
+                       FTask.Name));
+        for (TRunning* run : runs)
+            run->Process->waitForFinished(-1);
     }
     for ([[maybe_unused]] const TRunning& run : FRunning)
         Record(QDateTime(), TaskTerminated);

@@ -4,7 +4,8 @@
 // starts the task's service. The helper reads the task from the store, checks what the timer cannot (expiry, the
 // start boundary, a days or weeks interval), starts the program of the task's first exec action from its stored
 // argument text (split by the suite's quoting rules, never by a shell) and records each start time and result in
-// the store. It carries out the task's settings:
+// the store. The program leads a process group of its own, and a run the helper ends is ended with that group:
+// what the program started and left in it ends with it. It carries out the task's settings:
 //   - the time limit: the task's own and that of the schedule that started the run, the shorter one; a run by
 //     hand keeps the shortest limit of the task and its enabled schedules. "Stop at the end of the repetition
 //     duration" ends a run there as well. A stopped run's result is TaskTerminated;
@@ -43,9 +44,10 @@ struct TTaskRunOptions
     // Receives the texts of skipped, stopped and failed runs.
     std::function<void(const QString&)> Log;
     // Asked between the helper's steps (about once a second at most apart): the signal (SIGTERM, SIGINT, SIGHUP)
-    // that asked the helper itself to end, 0 while none did. Then every program it runs is asked to end and
-    // killed when it has not ended within a few seconds, whatever the task allows (nothing would be left to record
-    // its end), its end is recorded as TaskTerminated, and the helper ends without any further start.
+    // that asked the helper itself to end, 0 while none did. Then every program it runs is asked to end and, where
+    // the task allows a hard end, killed when it has not ended within a few seconds; one that may not be ended
+    // hard is waited for until it ends. Its end is recorded as TaskTerminated, and the helper ends without any
+    // further start.
     std::function<int()> StopSignal;
 };
 

@@ -295,3 +295,20 @@ void InstallMsgDialog()
     static TMsgDialogPresenter presenter;
     MessageBox::SetDialog(&presenter);
 }
+
+void CloseOpenBoxes()
+{
+    QWidget* closed = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == closed)
+            break;
+        modal->close();
+        closed = modal;
+    }
+}
+
+void StopShowingBoxes()
+{
+    CloseOpenBoxes();
+    MessageBox::SetDialog(nullptr);
+}

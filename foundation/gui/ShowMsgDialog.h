@@ -69,3 +69,11 @@ public:
 
 // Makes the module functions show their boxes in TShowMsgDialog windows.
 void InstallMsgDialog();
+
+// Closes the boxes and prompts that are open, as cancelled, the latest first: a program asked to end waits for
+// nobody's answer.
+void CloseOpenBoxes();
+
+// A program that a signal asked to end asks nobody anything any more: CloseOpenBoxes, and every box asked for
+// later is answered at once as if left alone (a question by its default button), its text on standard error.
+void StopShowingBoxes();

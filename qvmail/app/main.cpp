@@ -2,6 +2,7 @@
 
 #include "foundation/Translate.h"
 #include "foundation/gui/ProgramStartup.h"
+#include "platform/TermSignals.h"
 #include "qvmail/gui/MainForm.h"
 
 #include <QApplication>
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
         QvMail::StartQvMail(QApplication::arguments().mid(1), &exitStatus);
     if (!mainForm)
         return exitStatus;
+    // From here on SIGTERM (the session's end), SIGINT and SIGHUP close the window as its Close does.
+    TTermSignalWatch termSignals;
+    QObject::connect(&termSignals, &TTermSignalWatch::Terminated, mainForm.get(),
+                     [&mainForm](int Signal) { mainForm->Terminate(Signal); });
     mainForm->show();
     return app.exec();
 }

@@ -23,8 +23,10 @@
 #include "foundation/gui/FormKeys.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
+#include "foundation/gui/ShowMsgDialog.h"
 #include "mail/Mailer.h"
 #include "mail/gui/MailDialog.h"
+#include "platform/TermSignals.h"
 #include "qvmail/MailFolderMove.h"
 #include "qvmail/QvMailShortcut.h"
 #include "qvmail/RestoreRun.h"
@@ -33,6 +35,7 @@
 #include "scheduler/WinTaskScheduler.h"
 #include "scheduler/gui/TaskScheduleDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -662,6 +665,18 @@ void TMainForm::CloseIfAsked()
 void TMainForm::FormClose()
 {
     SaveConfig();
+}
+
+void TMainForm::Terminate(int Signal)
+{
+    if (FRun.IsRunning() || FBusy) {
+        TTermSignalWatch::RaiseAsBefore(Signal);
+        return;
+    }
+    StopShowingBoxes();
+    SaveChangedJob();
+    FormClose();
+    QCoreApplication::exit(0);
 }
 
 bool TMainForm::SaveConfig()

@@ -113,6 +113,11 @@ public:
     bool FormShow();
     // Writes the settings file; a write error is shown.
     void FormClose();
+    // SIGTERM, SIGINT or SIGHUP: with no backup, restore or move under way the window closes as its Close does,
+    // asking nothing (a changed job and the settings are written, an error goes to standard error), and the
+    // program ends. During one the signal ends the program as it would without the window's answer: the run has
+    // no orderly stop.
+    void Terminate(int Signal);
     // Puts the window's settings into the settings and writes the file; false, with the error shown, when it
     // cannot be written. Shortcuts and scheduled tasks run on that file.
     bool SaveConfig();

@@ -18,7 +18,9 @@
 #include "foundation/gui/HistoryCombo.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
+#include "foundation/gui/ShowMsgDialog.h"
 #include "foundation/gui/WinUtils.h"
+#include "platform/TermSignals.h"
 #include "qvportable/DeviceCopyRun.h"
 #include "qvportable/TaskShortcut.h"
 #include "qvportable/gui/FilterDlg.h"
@@ -1268,6 +1270,17 @@ void TMainForm::closeEvent(QCloseEvent* Event)
     }
     FormClose();
     QWidget::closeEvent(Event);
+}
+
+void TMainForm::Terminate(int Signal)
+{
+    if (FSession->Busy()) {
+        TTermSignalWatch::RaiseAsBefore(Signal);
+        return;
+    }
+    StopShowingBoxes();
+    FormClose();
+    QCoreApplication::exit(0);
 }
 
 void TMainForm::FormClose()

@@ -115,6 +115,11 @@ public:
     // Writes the settings file (the destination history is written by its combo when it goes); a write error is
     // shown.
     void FormClose();
+    // SIGTERM, SIGINT or SIGHUP: with no tree read or copy under way the window closes as its Close does, asking
+    // nothing (the settings are written, an error goes to standard error; a changed task is not asked about and
+    // stays unwritten), and the program ends. During one the signal ends the program as it would without the
+    // window's answer: the copy has no orderly stop.
+    void Terminate(int Signal);
     int RefreshDeviceList();
     // Opens the device at Index of the list and shows it; with SelectAll every storage is selected.
     void SelectDevice(int Index, bool SelectAll);

@@ -19,6 +19,7 @@
 #include "foundation/gui/FormKeys.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
+#include "foundation/gui/ShowMsgDialog.h"
 #include "foundation/gui/StyleUtils.h"
 #include "platform/SecretMemory.h"
 #include "qvstarter/ProcessAsUser.h"
@@ -84,19 +85,6 @@ template <typename F> auto WithTimeout(F Dialog)
     });
     timer.start(StarterBoxDelay * 1000);
     return Dialog();
-}
-
-// Closes the boxes and prompts that are open, as cancelled, the latest first: a program asked to end waits for
-// nobody's answer.
-void CloseOpenBoxes()
-{
-    QWidget* closed = nullptr;
-    while (QWidget* modal = QApplication::activeModalWidget()) {
-        if (modal == closed)
-            break;
-        modal->close();
-        closed = modal;
-    }
 }
 
 } // namespace
@@ -727,10 +715,15 @@ void TMainForm::RunBusy(const std::function<void()>& Work)
 void TMainForm::Terminate(int Signal)
 {
     FRun.Stop(Signal);
-    CloseOpenBoxes();
     // A wait under way ends the program once its main program has ended (RunBusy).
-    if (!Busy())
-        QCoreApplication::exit(ssStopped + Signal);
+    if (Busy()) {
+        CloseOpenBoxes();
+        return;
+    }
+    // Otherwise the window closes as its Close does, without asking anything.
+    StopShowingBoxes();
+    FormClose();
+    QCoreApplication::exit(ssStopped + Signal);
 }
 
 void TMainForm::bbEditClick()

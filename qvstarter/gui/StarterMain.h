@@ -97,8 +97,9 @@ public:
     // meanwhile, and the window does not close.
     bool Busy() const { return FBusy || FRun.IsRunning(); }
     // SIGTERM, SIGINT or SIGHUP: what the window waits for is stopped (a group run, a task file being edited: their
-    // main program is ended), open boxes close, and the program ends with status 128 + Signal as soon as no wait
-    // is under way. The settings are not written: where the file is damaged that needs the user's answer.
+    // main program is ended), open boxes close, and the program ends with status 128 + Signal as soon as that wait
+    // is over. With no wait under way the window first closes as its Close does, asking nothing: the current
+    // group and the settings are written, except over a damaged settings file, which only the user may erase.
     void Terminate(int Signal);
 
     // Puts the other units' dialogs in place and enables the buttons that use them.

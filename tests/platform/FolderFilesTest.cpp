@@ -146,6 +146,10 @@ TEST_F(FolderFilesTest, LogInASharedFolderIsNeitherReachedThroughALinkNorAnother
     ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0666), 0);
     EXPECT_EQ(append(log, TFilePlace::Shared, "four\n"), WinError::BadFileType);
     EXPECT_EQ(append(Shared, TFilePlace::Shared, "five\n"), WinError::BadFileType);
+    // A link in the user's own folder leads to what is judged as the file itself.
+    const QString link = Dir.filePath("own-link.log");
+    ASSERT_TRUE(QFile::link(log, link));
+    EXPECT_EQ(append(link, TFilePlace::Own, "six\n"), WinError::BadFileType);
 }
 
 // A folder that the user's private group may write is the user's own too (platform/WriteAccess.h judges that);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -55,6 +56,33 @@ TEST(TermSignalsTest, AnIgnoredHangUpStaysIgnored)
     sigaction(SIGHUP, nullptr, &after);
     EXPECT_EQ(after.sa_handler, SIG_IGN);
     sigaction(SIGHUP, &before, nullptr);
+}
+
+// Passed on, a signal gets the answer it had before the watch: the default one ends the program by that signal; one
+// that was ignored lets the program go on, and the watch answers the next one again.
+TEST(TermSignalsTest, ASignalPassedOnGetsItsFormerAnswer)
+{
+    EXPECT_EXIT(
+        {
+            TTermSignalWatch watch;
+            TTermSignalWatch::RaiseAsBefore(SIGTERM);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &before), 0);
+    {
+        TTermSignalWatch watch;
+        QSignalSpy spy(&watch, &TTermSignalWatch::Terminated);
+        TTermSignalWatch::RaiseAsBefore(SIGINT);
+        ASSERT_EQ(raise(SIGINT), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }, 30000));
+        EXPECT_EQ(spy.at(0).at(0).toInt(), SIGINT);
+    }
+    sigaction(SIGINT, &before, nullptr);
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinShell.h"
 #include "platform/WinErrors.h"
+#include "qvmail/QvMailSettings.h"
+#include "tests/fakes/CaughtSignals.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/ScopedUmask.h"
+#include "tests/fakes/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,7 +106,9 @@ protected:
     }
 
     // Runs QvMail with Args as a timer or a remote shell would: no display, no terminal input.
-    int RunQvMail(const QStringList& Args, int FakeExit, int FakeSignal = 0)
+    // During, when given, acts on the process while it runs.
+    int RunQvMail(const QStringList& Args, int FakeExit, int FakeSignal = 0,
+                  const std::function<void(QProcess&)>& During = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_ID"})
@@ -124,6 +129,8 @@ protected:
         QDir().mkpath(WorkDir);
         process.setWorkingDirectory(WorkDir);
         process.start(QvMailPath, Args);
+        if (During)
+            During(process);
         EXPECT_TRUE(process.waitForFinished(60000)) << "QvMail must not wait for anybody";
         StdErr = QString::fromLocal8Bit(process.readAllStandardError());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -132,6 +139,28 @@ protected:
     QTemporaryDir Dir;
     QString Home, ProfileDir, Dest, Settings, Record, WorkDir, StdErr;
 };
+
+// The session's end, SIGINT or the terminal's hang-up close the window as its Close does: the settings are written
+// and the program ends as after a Close.
+TEST_F(QvMailProgramTest, ASignalClosesTheIdleWindowAsItsCloseDoes)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const QByteArray before = "[Config]\nBackupDirectory=" + Dest.toUtf8() + "\nWaitTime=9\n";
+        WriteText(Settings, QString::fromUtf8(before));
+        const int status = RunQvMail({}, 0, 0, [&](QProcess& Process) {
+            ASSERT_TRUE(WaitFor([&] { return CatchesSignal(Process.processId(), signal); }));
+            kill(static_cast<pid_t>(Process.processId()), signal);
+        });
+        EXPECT_EQ(status, 0) << StdErr.toStdString();
+        QFile written(Settings);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_NE(written.readAll(), before) << "the settings were not written";
+        const QvMail::TQvMailConfig config = QvMail::ReadQvMailConfig(Settings);
+        EXPECT_EQ(config.BackupDirectory, Dest);
+        EXPECT_EQ(config.WaitTime, 9);
+    }
+}
 
 TEST_F(QvMailProgramTest, UnattendedBackupRunsEndToEnd)
 {

@@ -4,12 +4,17 @@
 #include "foundation/HistoryList.h"
 #include "qvportable/DeviceTask.h"
 #include "qvportable/QvPortableSettings.h"
+#include "tests/fakes/CaughtSignals.h"
 #include "tests/fakes/TestDevices.h"
 #include "tests/fakes/TestFiles.h"
+#include "tests/fakes/WaitFor.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace QvPortable;
 
@@ -45,7 +50,8 @@ protected:
     }
 
     // Runs QvPortable with Args as a timer or a remote shell would: no display, no terminal input.
-    int Run(const QStringList& Args, const QString& Lang = QString())
+    // During, when given, acts on the process while it runs.
+    int Run(const QStringList& Args, const QString& Lang = QString(), const std::function<void(QProcess&)>& During = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_ID"})
@@ -64,6 +70,8 @@ protected:
         process.setStandardInputFile(QProcess::nullDevice());
         process.setWorkingDirectory(Dir.path());
         process.start(QvPortablePath, Args);
+        if (During)
+            During(process);
         EXPECT_TRUE(process.waitForFinished(60000)) << "QvPortable must not wait for anybody";
         StdErr = QString::fromLocal8Bit(process.readAllStandardError());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -72,6 +80,22 @@ protected:
     QTemporaryDir Dir;
     QString Home, Phone, Task, SettingsDir, StdErr;
 };
+
+// The session's end, SIGINT or the terminal's hang-up close the window as its Close does: the settings are written
+// with the window's place, nothing is asked, and the program ends as after a Close.
+TEST_F(QvPortableProgramTest, ASignalClosesTheIdleWindowAsItsCloseDoes)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(SettingsDir + "QvPortable.ini");
+        const int status = Run({}, QString(), [&](QProcess& Process) {
+            ASSERT_TRUE(WaitFor([&] { return CatchesSignal(Process.processId(), signal); }));
+            kill(static_cast<pid_t>(Process.processId()), signal);
+        });
+        EXPECT_EQ(status, 0) << StdErr.toStdString();
+        EXPECT_TRUE(ReadQvPortableConfig(SettingsDir + "QvPortable.ini").HasPosition) << StdErr.toStdString();
+    }
+}
 
 TEST_F(QvPortableProgramTest, UnattendedRunCopiesTheTask)
 {

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -690,46 +691,81 @@ TEST_F(GroupRunTest, MissingMainProgram)
     EXPECT_FALSE(run.CheckForce());
 }
 
-// A log that cannot be written is said on standard error with its reason; nothing else is touched: a folder, a
-// FIFO (which would hold the run until somebody reads it) and a link (which would have the log written elsewhere).
-TEST_F(GroupRunTest, UnwritableLog)
+// The log is the user's file, or a link the user made in a folder that only the user may write, to a file of the
+// user's: it is appended to where it lies. Anything else at its name is said on standard error in words that name
+// it, and is left as it is; the run goes on without its log. A FIFO would hold the run until somebody reads it, and
+// a link elsewhere or another user's file would have the log written where others may read it.
+TEST_F(GroupRunTest, TheLogIsWrittenOnlyToAFileOfTheUsersOwn)
 {
     const QString elsewhere = Dir.filePath("elsewhere.txt");
+    // A file that belongs to somebody else and that a link can point to; as root every file is one's own.
+    const char* foreign = "/etc/passwd";
+    struct stat foreignStatus
+    {
+    };
+    const bool haveForeign = ::stat(foreign, &foreignStatus) == 0 && S_ISREG(foreignStatus.st_mode) &&
+                             foreignStatus.st_uid != geteuid() && geteuid() != 0;
     struct Case
     {
         const char* What;
+        mode_t FolderMode; // of the settings folder, which holds the log
         std::function<bool(const QString&)> Make;
-        const char* Reason;
+        const char* Reason; // empty: the log is written, to the file the name leads to
+    };
+    const auto fileAt = [](const QString& Name) {
+        WriteText(Name, "old\n");
+        return true;
+    };
+    const auto linkTo = [](const QString& Target) {
+        return [Target](const QString& Name) { return QFile::link(Target, Name); };
     };
     const Case cases[] = {
-        {"a folder", [](const QString& Name) { return QDir().mkpath(Name); }, "Not a regular file"},
-        {"a FIFO", [](const QString& Name) { return mkfifo(QFile::encodeName(Name).constData(), 0600) == 0; },
-         "Not a regular file"},
-        {"a link", [&](const QString& Name) { return QFile::link(elsewhere, Name); }, "ELOOP"},
+        {"the user's file", 0755, fileAt, ""},
+        {"the user's link in the user's folder", 0700, linkTo(elsewhere), ""},
+        {"a link in a folder others may write", 01777, linkTo(elsewhere), "it is a link"},
+        {"a link to another user's file", 0700, linkTo(foreign), "it belongs to another user"},
+        {"a folder", 0755, [](const QString& Name) { return QDir().mkpath(Name); }, "it is not a regular file"},
+        {"a FIFO", 0700, [](const QString& Name) { return mkfifo(QFile::encodeName(Name).constData(), 0600) == 0; },
+         "it is not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        WriteText(elsewhere, "not the log\n");
+        if (std::string(c.Reason) == "it belongs to another user" && !haveForeign) {
+            std::cout << "Skipped as root or without a file of another user: " << c.What << "\n";
+            continue;
+        }
+        WriteText(elsewhere, "old\n");
         AddGroup("G", {Task("a.buj")});
         TGroupRun run(Settings);
         QDir(run.LogName()).removeRecursively();
         QFile::remove(run.LogName());
+        ASSERT_EQ(::chmod(QFile::encodeName(Folder).constData(), c.FolderMode), 0);
         ASSERT_TRUE(c.Make(run.LogName()));
         const QFileInfo before(run.LogName());
         QString error;
-        RunToEnd("writing the run's log", [&] { EXPECT_FALSE(run.AppendRunLog({"line"}, error)); });
-        EXPECT_TRUE(error.startsWith("Error writing to \"" + run.LogName() + "\": ")) << error.toStdString();
-        EXPECT_TRUE(error.contains(c.Reason, Qt::CaseInsensitive)) << error.toStdString();
+        const bool written = [&] {
+            bool ok = false;
+            RunToEnd("writing the run's log", [&] { ok = run.AppendRunLog({"line"}, error); });
+            return ok;
+        }();
         EXPECT_EQ(QFileInfo(run.LogName()).isDir(), before.isDir());
         EXPECT_EQ(QFileInfo(run.LogName()).isSymLink(), before.isSymLink());
-        EXPECT_EQ(ReadBytes(elsewhere), "not the log\n");
-        // The run goes on without its log.
-        run.Options = ParseStarterArguments({"G", "/force", "/logmode:1"});
-        TFakeMainProgramEnv fake(0);
-        EXPECT_EQ(run.CheckForce(), ssDone);
-        EXPECT_EQ(Starter.Calls.size(), 1);
+        if (*c.Reason == 0) {
+            EXPECT_TRUE(written) << error.toStdString();
+            EXPECT_EQ(ReadBytes(run.LogName()), "old\nline\n");
+        } else {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(error, "Error writing to \"" + run.LogName() + "\": " + c.Reason);
+            EXPECT_EQ(ReadBytes(elsewhere), "old\n");
+            // The run goes on without its log.
+            run.Options = ParseStarterArguments({"G", "/force", "/logmode:1"});
+            TFakeMainProgramEnv fake(0);
+            EXPECT_EQ(run.CheckForce(), ssDone);
+            EXPECT_EQ(Starter.Calls.size(), 1);
+        }
         Starter.Calls.clear();
         Settings.Groups.clear();
+        ASSERT_EQ(::chmod(QFile::encodeName(Folder).constData(), 0700), 0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/UnicodeIniFile.h"
 #include "platform/WinErrors.h"
 #include "qvstarter/StarterSettings.h"
+#include "tests/fakes/CaughtSignals.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/FakeUserProcess.h"
 #include "tests/fakes/SmtpTestServer.h"
@@ -317,6 +318,31 @@ TEST_F(QvStarterProgramTest, ASignalEndsTheRunWithItsLog)
         EXPECT_FALSE(ReadFakeMainProgramTimes(started).has_value());
         EXPECT_EQ(ProcessesNaming(TaskA), 0) << "the main program was left running";
     }
+}
+
+// The window that a time limit, the session's end or the terminal ends while it waits for nothing closes as its
+// Close does: the settings are written, and the program ends with 128 + the signal's number.
+TEST_F(QvStarterProgramTest, ASignalClosesTheIdleWindowAsItsCloseDoes)
+{
+    const auto stop = [](int Signal) {
+        return [Signal](QProcess& Process) {
+            ASSERT_TRUE(WaitFor([&] { return CatchesSignal(Process.processId(), Signal); }));
+            kill(static_cast<pid_t>(Process.processId()), Signal);
+        };
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(Settings());
+        EXPECT_EQ(Run({}, stop(signal)), 128 + signal) << StdErr.toStdString();
+        // The window's size is written by its Close only.
+        EXPECT_NE(TUnicodeIniFile::CreateForRead(Settings())->ReadString("Config", "Width", ""), "")
+            << StdErr.toStdString();
+    }
+    // Saving over groups that a damaged count hides needs the user's yes, which nobody gives here: the file stays.
+    WriteBytes(Settings(), "[Config]\nTaskCount=2x\n[Task00]\nDescription=Nightly\n[Task01]\nDescription=Weekly\n");
+    const QByteArray damaged = ReadBytes(Settings());
+    EXPECT_EQ(Run({}, stop(SIGTERM)), 128 + SIGTERM) << StdErr.toStdString();
+    EXPECT_EQ(ReadBytes(Settings()), damaged);
 }
 
 // Through su with the test account of scripts/test.sh: the main program runs as that account.

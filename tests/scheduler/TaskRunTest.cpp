@@ -22,6 +22,7 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -646,30 +647,107 @@ TEST_F(TaskRunTest, ASignalToTheHelperEndsItsProgramAndRecordsTheEnd)
 }
 
 // A program that ignores the request to end is killed 5 seconds after it, unless the task does not allow a hard end:
-// then it is asked to end and runs until it does.
+// then it is asked to end and runs until it does, whether its time limit stops it or its helper is asked to end.
 TEST_F(TaskRunTest, ATaskWithoutAHardEndIsOnlyAskedToEnd)
 {
-    for (const bool hard : {true, false}) {
-        SCOPED_TRACE(hard);
+    for (const bool bySignal : {false, true}) {
+        for (const bool hard : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (bySignal ? "the helper asked to end" : "the time limit")
+                                            << (hard ? ", hard end allowed" : ", no hard end"));
+            QFile::remove(FLog);
+            QFile::remove(FGate);
+            TTaskData def = MakeTask(QStringLiteral("/bin/sh"),
+                                     QStringLiteral("-c \"trap 'echo term >> %1' TERM; echo start >> %1; "
+                                                    "while [ ! -e %2 ]; do sleep 0.1; done; echo end >> %1\"")
+                                         .arg(FLog, FGate));
+            if (!bySignal)
+                def.ExecutionTimeLimit = QStringLiteral("PT1S");
+            def.AllowHardTerminate = hard;
+            const TStoredTask task = Save(def);
+            auto helper = StartHelper(task.Id);
+            if (bySignal) {
+                ASSERT_TRUE(WaitForStart());
+                ASSERT_EQ(kill(static_cast<pid_t>(helper->processId()), SIGTERM), 0);
+            }
+            ASSERT_TRUE(WaitFor([this] { return LogText().contains(QStringLiteral("term")); }));
+            if (!hard) {
+                // Well past the time a hard end would have given it.
+                QThread::sleep(7);
+                OpenGate();
+            }
+            EXPECT_EQ(Finish(*helper), bySignal ? 128 + SIGTERM : 0);
+            EXPECT_EQ(LogText(), hard ? "start term" : "start term end");
+            EXPECT_EQ(Load(task.Id).LastResult, TaskTerminated);
+        }
+    }
+}
+
+// A process that ends when the process with Pid has ended (a child of another, which the test cannot wait for).
+class TProcessEnd
+{
+public:
+    explicit TProcessEnd(pid_t Pid) : FHandle(static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0))) {}
+    ~TProcessEnd()
+    {
+        // A process the run left behind goes with the test.
+        if (FHandle >= 0 && !Ended(0))
+            ::syscall(SYS_pidfd_send_signal, FHandle, SIGKILL, nullptr, 0);
+        if (FHandle >= 0)
+            ::close(FHandle);
+    }
+    TProcessEnd(const TProcessEnd&) = delete;
+    TProcessEnd& operator=(const TProcessEnd&) = delete;
+    bool Valid() const { return FHandle >= 0; }
+    // Whether the process ended within TimeoutMs.
+    bool Ended(int TimeoutMs) const
+    {
+        pollfd p{FHandle, POLLIN, 0};
+        return ::poll(&p, 1, TimeoutMs) == 1;
+    }
+
+private:
+    int FHandle;
+};
+
+// The helper ends a run with everything its program started and left in its process group: a child that outlives
+// the program when asked to end, and one that ignores the request where the task allows a hard end. Without that
+// they would run on after the run was recorded as ended.
+TEST_F(TaskRunTest, AStoppedRunEndsWhatItsProgramStarted)
+{
+    const QString childPid = FDir.filePath(QStringLiteral("child.pid"));
+    struct Case
+    {
+        const char* What;
+        bool BySignal;
+        const char* Child; // the shell command of the child the program starts in the background
+    };
+    const Case cases[] = {
+        {"its time limit, a child that ends when asked", false, "exec sleep 1000"},
+        {"its helper asked to end, a child that ends when asked", true, "exec sleep 1000"},
+        {"its time limit, a child that ignores the request", false, "trap '' TERM; exec sleep 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
         QFile::remove(FLog);
-        QFile::remove(FGate);
+        QFile::remove(childPid);
+        // The program writes its child's number, and ends when it is asked to; its child stays unless it is ended.
         TTaskData def = MakeTask(QStringLiteral("/bin/sh"),
-                                 QStringLiteral("-c \"trap 'echo term >> %1' TERM; echo start >> %1; "
-                                                "while [ ! -e %2 ]; do sleep 0.1; done; echo end >> %1\"")
-                                     .arg(FLog, FGate));
-        def.ExecutionTimeLimit = QStringLiteral("PT1S");
-        def.AllowHardTerminate = hard;
+                                 QStringLiteral("-c \"(%1) & echo $! > %2.new; mv %2.new %2; echo start >> %3; "
+                                                "while [ ! -e %4 ]; do sleep 0.1; done\"")
+                                     .arg(QString::fromLatin1(c.Child), childPid, FLog, FGate));
+        if (!c.BySignal)
+            def.ExecutionTimeLimit = QStringLiteral("PT1S");
         const TStoredTask task = Save(def);
         auto helper = StartHelper(task.Id);
-        ASSERT_TRUE(WaitFor([this] { return LogText().contains(QStringLiteral("term")); }));
-        if (!hard) {
-            // Well past the time a hard end would have given it.
-            QThread::sleep(7);
-            OpenGate();
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(childPid); }));
+        const TProcessEnd child(static_cast<pid_t>(ReadBytes(childPid).trimmed().toInt()));
+        ASSERT_TRUE(child.Valid()) << "the child ended before it was looked at";
+        if (c.BySignal) {
+            ASSERT_EQ(kill(static_cast<pid_t>(helper->processId()), SIGTERM), 0);
         }
-        EXPECT_EQ(Finish(*helper), 0);
-        EXPECT_EQ(LogText(), hard ? "start term" : "start term end");
+        EXPECT_EQ(Finish(*helper), c.BySignal ? 128 + SIGTERM : 0);
         EXPECT_EQ(Load(task.Id).LastResult, TaskTerminated);
+        EXPECT_TRUE(child.Ended(30000));
     }
 }
 
