@@ -41,6 +41,7 @@
 // for DeviceTimeout while a file is opened or read ends the copies that still go with an error, and the run; the device
 // is then not asked anything more, since each further call would wait as long.
 
+#include "foundation/DestinationDrive.h"
 #include "qvportable/PortableDeviceUtils.h"
 #include "qvportable/TimeSlot.h"
 #include "transfer/ExtFileTools.h"
@@ -104,6 +105,9 @@ public:
     int DeviceTimeout = 30000;
     // Files copied at a time; 0: DefaultWorkerCount (foundation/OrderedWork.h).
     int Workers = 0;
+    // The disk the destination lay on when a run last reached it (foundation/DestinationDrive.h): a destination
+    // whose disk is away is refused with "Drive "%s" not ready!" and nothing is written. A run notes it anew.
+    TDestinationDrive DestDrive;
 
     // Each new log line with its indent (0, 2 or 4 blanks), and the path of the folder whose files are copied.
     std::function<void(const QString& Text, int Indent)> OnLogLine;
@@ -189,6 +193,8 @@ private:
     // The destination with its placeholders filled, and the run's targets with each file's object index: absolute,
     // cleaned and with the links of their existing parts resolved.
     QString FDestination;
+    // The destination as named, absolute and cleaned, its links not resolved.
+    QString FDestPath;
     // The destination, opened once when the run starts; every copy goes below it without following a link.
     TOpenFolder::TPtr FDestRoot;
     QHash<QString, int> FTargets;
