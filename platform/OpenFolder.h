@@ -60,8 +60,9 @@ public:
     static int ReadAccess(const QString& Path, TAccess& Access);
 
     // Opens the folder reached from this one by Names (one file name each; "." and ".." are refused with 123)
-    // into Folder, never through a symbolic link; with Create a missing folder is made. A link on the way gives
-    // 681 (stopped on a link), another entry that is no folder 267 (not a folder); Failed then names the entry.
+    // into Folder, never through a symbolic link (but the user's own, where the root was opened with
+    // TLinks::FollowOwn); with Create a missing folder is made. A link on the way gives 681 (stopped on a link),
+    // another entry that is no folder 267 (not a folder); Failed then names the entry.
     // A folder made gets AccessOf's bits as a copied file gets its source's (never a set-id or sticky bit; a
     // sticky source's copy lets no group or others write; its owner may always fill it): it is made private, given
     // the source's group where the system lets it (else the group may do only what others may), and then opened up

@@ -26,11 +26,13 @@
 // refusal is an error line and counts as failed. A link or special file of the device is never read: it gets
 // "- Skipped: NAME (no regular file)" and counts as failed too, while a file that the overwrite rule leaves alone
 // is skipped and no failure. Each selected folder ends with a line that counts its files copied, skipped and failed.
-// The destination is opened once when the run starts (a link there is the user's own and is followed then);
-// below it every folder is opened, and made, from its parent without following a link (platform/OpenFolder.h).
-// A copy whose folder is a link, or is swapped for one while the copy is written, fails with an error line that
-// names it, and nothing is written elsewhere. A file whose copy failed gets "- Failed: NAME" and an error line
-// with the path of its copy and the reason.
+// The destination is refused with "Drive "<label or mount folder>" not ready!" when the disk it lay on at the last
+// run is away (DestDrive, foundation/DestinationDrive.h); nothing is written in the disk's place. It is opened once
+// when the run starts (a link there is the user's own and is followed then); below it every folder is opened, and
+// made, from its parent, and a link is followed only where the user made it in a folder that only the user may
+// write (platform/OpenFolder.h). A copy whose folder is any other link, or is swapped for one while the copy is
+// written, fails with an error line that names it, and nothing is written elsewhere. A file whose copy failed gets
+// "- Failed: NAME" and an error line with the path of its copy and the reason.
 //
 // Each file is read by one copy thread (transfer/ExtFileTools.h). Once a file of the run has been copied, up to
 // Workers files are copied at a time; until then the device is asked for one file at a time, so that a device
@@ -195,7 +197,7 @@ private:
     QString FDestination;
     // The destination as named, absolute and cleaned, its links not resolved.
     QString FDestPath;
-    // The destination, opened once when the run starts; every copy goes below it without following a link.
+    // The destination, opened once when the run starts; every copy goes below it, through no link but the user's own.
     TOpenFolder::TPtr FDestRoot;
     QHash<QString, int> FTargets;
     // The copies that go or whose result is not published yet, in the order of their files.

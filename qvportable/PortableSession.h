@@ -83,7 +83,7 @@ public:
     // unless a test puts another in place.
     std::function<TCopyOutcome(TPortableSession& Session, const TCopyJob& Job)> CopyFolders;
     // The disk that the destination of the last copy lay on (qvportable/DeviceCopyRun.h): a later copy to it is
-    // refused while that disk is away.
+    // refused while that disk is away. The window and an unattended run keep it in the settings.
     TDestinationDrive DestDrive;
 
     void AddLogLine(const QString& Text, int Indent) { FLog.AddLogLine(Text, Indent); }

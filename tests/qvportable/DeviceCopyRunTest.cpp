@@ -5,6 +5,7 @@
 #include "platform/WinErrors.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeDeviceBackend.h"
+#include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/FullDisk.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ScopedUmask.h"
@@ -425,6 +426,39 @@ TEST_F(DeviceCopyRunTest, OnlyTheUsersOwnLinkInsideTheDestinationIsFollowed)
         EXPECT_EQ(FilesBelow(elsewhere), QStringList());
     }
     ASSERT_TRUE(QFile::setPermissions(dcim, owner));
+}
+
+// A destination on a disk (a folder that the mount table lists as mounted) that has gone since the last run, its
+// mount folder left empty, is refused as not ready: nothing is written in the disk's place. Back on a new mount,
+// the disk takes the copies again.
+TEST_F(DeviceCopyRunTest, ADestinationWhoseDiskIsAwayIsRefusedAsNotReady)
+{
+    TFakeMountTable mounts;
+    const QString root = QDir(Temp.path()).canonicalPath();
+    const QString disk = root + "/disk";
+    const QString away = root + "/unplugged";
+    ASSERT_TRUE(QDir().mkpath(disk));
+    mounts.Add(disk, "ext4").Id = 7;
+    Run.Destination = disk + "/Phone";
+    Run.Overwrite = owAlways;
+    Select("Internal storage\\DCIM");
+    RunLog();
+    EXPECT_TRUE(Result.Succeeded());
+    EXPECT_EQ(Run.DestDrive.MountPoint, disk);
+
+    mounts.Entries.clear();
+    ASSERT_TRUE(QDir().rename(disk, away));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    EXPECT_EQ(RunLog(), QStringList("  *** Drive \"" + disk + "\" not ready!"));
+    EXPECT_TRUE(Result.Stopped);
+    EXPECT_EQ(FilesBelow(disk), QStringList());
+
+    ASSERT_TRUE(QDir(disk).removeRecursively());
+    ASSERT_TRUE(QDir().rename(away, disk));
+    mounts.Add(disk, "ext4").Id = 8;
+    RunLog();
+    EXPECT_TRUE(Result.Succeeded());
+    EXPECT_EQ(Result.Copied, 3);
 }
 
 // A folder of the destination that another process swaps for a link to elsewhere between the run's look at it and
