@@ -18,10 +18,31 @@ namespace {
 
 constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Opens the folder Name below the open folder Parent without following a link; with Create a missing one is made
-// first with the bits Mode (less the umask), and Made tells whether it was. 0, 681 for a link, 267 for another
-// entry, else the system's code.
-int OpenChild(int Parent, const QByteArray& Name, bool Create, mode_t Mode, int& Handle, bool& Made)
+// Whether only the user the process runs as may write in the open folder Handle: it is the user's and neither its
+// group nor others may write it. The one place where that judgement is made for a folder that holds a link.
+bool OnlyUserMayWrite(int Handle)
+{
+    struct stat status;
+    return ::fstat(Handle, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens the folder that the link Name of the open folder Parent leads to, when the link is one the user put there:
+// the user owns it and only the user may write in Parent. 0; 681 for any other link; 267 when it leads to no
+// folder; else the system's code (2 when it leads nowhere).
+int FollowOwnLink(int Parent, const QByteArray& Name, const struct stat& Link, int& Handle)
+{
+    if (Link.st_uid != ::geteuid() || !OnlyUserMayWrite(Parent))
+        return WinError::StoppedOnSymlink;
+    Handle = ::openat(Parent, Name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (Handle >= 0)
+        return WinError::Success;
+    return errno == ENOTDIR ? WinError::Directory : LastWinError();
+}
+
+// Opens the folder Name below the open folder Parent without following a link (with FollowOwn: but for a link of
+// the user's own, FollowOwnLink); with Create a missing one is made first with the bits Mode (less the umask), and
+// Made tells whether it was. 0, 681 for a link, 267 for another entry, else the system's code.
+int OpenChild(int Parent, const QByteArray& Name, bool Create, mode_t Mode, bool FollowOwn, int& Handle, bool& Made)
 {
     Made = false;
     Handle = ::openat(Parent, Name.constData(), FolderFlags);
@@ -38,17 +59,17 @@ int OpenChild(int Parent, const QByteArray& Name, bool Create, mode_t Mode, int&
     struct stat status;
     if (::fstatat(Parent, Name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(status.st_mode))
-            return WinError::StoppedOnSymlink;
+            return FollowOwn ? FollowOwnLink(Parent, Name, status, Handle) : WinError::StoppedOnSymlink;
         if (!S_ISDIR(status.st_mode))
             return WinError::Directory;
     }
     return WinErrorFromErrno(err);
 }
 
-int OpenChild(int Parent, const QByteArray& Name, int& Handle)
+int OpenChild(int Parent, const QByteArray& Name, int& Handle, bool FollowOwn = false)
 {
     bool made = false;
-    return OpenChild(Parent, Name, false, 0, Handle, made);
+    return OpenChild(Parent, Name, false, 0, FollowOwn, Handle, made);
 }
 
 bool SameFile(const struct stat& A, const struct stat& B)
@@ -230,8 +251,9 @@ int TOpenFolder::ReadAccess(const QString& Path, TAccess& Access)
     return WinError::Success;
 }
 
-TOpenFolder::TOpenFolder(int Handle, QString Path, std::shared_ptr<const TOpenFolder> Root, QList<QByteArray> Names)
-    : FHandle(Handle), FPath(std::move(Path)), FRoot(std::move(Root)), FNames(std::move(Names))
+TOpenFolder::TOpenFolder(int Handle, QString Path, std::shared_ptr<const TOpenFolder> Root, QList<QByteArray> Names,
+                         TLinks Links)
+    : FHandle(Handle), FPath(std::move(Path)), FRoot(std::move(Root)), FNames(std::move(Names)), FLinks(Links)
 {
 }
 
@@ -240,7 +262,7 @@ TOpenFolder::~TOpenFolder()
     FileHandles::Close(FHandle);
 }
 
-int TOpenFolder::OpenRoot(const QString& Path, bool Create, TPtr& Folder)
+int TOpenFolder::OpenRoot(const QString& Path, bool Create, TPtr& Folder, TLinks Links)
 {
     Folder.reset();
     if (Path.isEmpty())
@@ -252,7 +274,7 @@ int TOpenFolder::OpenRoot(const QString& Path, bool Create, TPtr& Folder)
     }
     if (handle < 0)
         return LastWinError();
-    Folder.reset(new TOpenFolder(handle, QDir::cleanPath(Path), nullptr, {}));
+    Folder.reset(new TOpenFolder(handle, QDir::cleanPath(Path), nullptr, {}, Links));
     return WinError::Success;
 }
 
@@ -284,7 +306,8 @@ int TOpenFolder::OpenBelow(const QStringList& Names, bool Create, TPtr& Folder, 
         const std::optional<TAccess> access = Create && AccessOf ? AccessOf(i) : std::nullopt;
         int handle = -1;
         bool made = false;
-        if (const int rc = OpenChild(current->FHandle, native, Create, access ? 0700 : 0777, handle, made);
+        if (const int rc = OpenChild(current->FHandle, native, Create, access ? 0700 : 0777,
+                                     FLinks == TLinks::FollowOwn, handle, made);
             rc != WinError::Success) {
             Failed = path;
             return rc;
@@ -292,7 +315,7 @@ int TOpenFolder::OpenBelow(const QStringList& Names, bool Create, TPtr& Folder, 
         if (made && access)
             Adopt(handle, *access);
         names.append(native);
-        current.reset(new TOpenFolder(handle, path, root, names));
+        current.reset(new TOpenFolder(handle, path, root, names, FLinks));
     }
     Folder = std::move(current);
     return WinError::Success;
@@ -311,7 +334,7 @@ int TOpenFolder::CheckInPlace(QString& Failed) const
     for (const QByteArray& name : FNames) {
         path += u'/' + QFile::decodeName(name);
         int next = -1;
-        rc = OpenChild(current, name, next);
+        rc = OpenChild(current, name, next, FLinks == TLinks::FollowOwn);
         ::close(current);
         current = next;
         if (rc != WinError::Success)
@@ -442,7 +465,8 @@ int TOpenFolder::EnterFolder(const QString& Name, TPtr& Folder) const
     }
     QList<QByteArray> names = FNames;
     names.append(native);
-    Folder.reset(new TOpenFolder(handle, PathOf(Name), FRoot != nullptr ? FRoot : shared_from_this(), names));
+    Folder.reset(
+        new TOpenFolder(handle, PathOf(Name), FRoot != nullptr ? FRoot : shared_from_this(), names, TLinks::Never));
     return WinError::Success;
 }
 

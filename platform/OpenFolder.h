@@ -35,10 +35,19 @@ public:
     TOpenFolder(const TOpenFolder&) = delete;
     TOpenFolder& operator=(const TOpenFolder&) = delete;
 
+    // Which links the folders below the root follow.
+    enum class TLinks {
+        Never,
+        // A link that the user owns, in a folder that only the user may write, is the user's own way into another
+        // folder (a folder of a backup kept on another disk) and is followed, as the user's own links on the way
+        // to the root are; any other link is refused with 681.
+        FollowOwn,
+    };
     // Opens the folder Path into Folder, following links in it; with Create its missing folders are made first, one
     // at a time, and a folder that cannot be made gives the code of that step (19 on a read-only file system, 5
-    // without permission, 3 below an entry that is no folder).
-    static int OpenRoot(const QString& Path, bool Create, TPtr& Folder);
+    // without permission, 3 below an entry that is no folder). Links below it: as Links says, for every folder
+    // opened from it by OpenBelow and for CheckInPlace; a walk of a tree (EnterFolder) never follows one.
+    static int OpenRoot(const QString& Path, bool Create, TPtr& Folder, TLinks Links = TLinks::Never);
 
     // Who may use a folder: its permission bits (set-id and sticky bits included) and its group.
     struct TAccess
@@ -67,8 +76,9 @@ public:
     static TEntryStamp StampOf(const struct stat& Status);
 
     // Opens the folder reached from this one by Names (one file name each; "." and ".." are refused with 123)
-    // into Folder, never through a symbolic link; with Create a missing folder is made. A link on the way gives
-    // 681 (stopped on a link), another entry that is no folder 267 (not a folder); Failed then names the entry.
+    // into Folder, never through a symbolic link (but the user's own, where the root was opened with
+    // TLinks::FollowOwn); with Create a missing folder is made. A link on the way gives 681 (stopped on a link),
+    // another entry that is no folder 267 (not a folder); Failed then names the entry.
     // A folder made gets AccessOf's bits as a copied file gets its source's (never a set-id or sticky bit; a
     // sticky source's copy lets no group or others write; its owner may always fill it): it is made private, given
     // the source's group where the system lets it (else the group may do only what others may), and then opened up
@@ -179,11 +189,13 @@ public:
     };
 
 private:
-    TOpenFolder(int Handle, QString Path, std::shared_ptr<const TOpenFolder> Root, QList<QByteArray> Names);
+    TOpenFolder(int Handle, QString Path, std::shared_ptr<const TOpenFolder> Root, QList<QByteArray> Names,
+                TLinks Links);
 
     int FHandle = -1;
     QString FPath;
     // The root and the names that lead from it to this folder; no root for the root itself.
     std::shared_ptr<const TOpenFolder> FRoot;
     QList<QByteArray> FNames;
+    TLinks FLinks = TLinks::Never;
 };

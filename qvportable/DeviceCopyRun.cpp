@@ -1,6 +1,7 @@
 #include "qvportable/DeviceCopyRun.h"
 
 #include "foundation/Clock.h"
+#include "foundation/DestinationDrive.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/LocaleDates.h"
 #include "foundation/NumberUtils.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -321,9 +323,21 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
         LogRenamed(deviceName, deviceFolder, 2);
     const QString base = ReplaceDevicePlaceholders(Destination, deviceFolder);
     FDestination = LeadsTo(base);
+    FDestPath = QDir::cleanPath(ExpandFilePath(base));
     FTargets.clear();
-    // The destination is opened once, as the user named it; below it no name is looked up through a link again.
-    if (const int rc = TOpenFolder::OpenRoot(ExpandFilePath(base), true, FDestRoot); rc != WinError::Success) {
+    // A destination whose disk is away is not filled on another disk in its place.
+    if (!DestinationReady(FDestPath, false, DestDrive)) {
+        AddLogLine(ErrorLine(SafeFormat(Tr("Drive \"%s\" not ready!"),
+                                        VisibleName(DestinationDriveName(FDestPath, QString(), DestDrive)))),
+                   0);
+        FResult.Stopped = true;
+        FRunning = false;
+        return FResult;
+    }
+    // The destination is opened once, as the user named it; below it a link is followed only where it is the
+    // user's own (platform/OpenFolder.h).
+    if (const int rc = TOpenFolder::OpenRoot(FDestPath, true, FDestRoot, TOpenFolder::TLinks::FollowOwn);
+        rc != WinError::Success) {
         AddLogLine(ErrorLine(VisibleName(base) + QStringLiteral(": ") + SystemErrorText(HResult::FromWin32(rc))), 0);
         FResult.Stopped = true;
         FRunning = false;
@@ -366,6 +380,7 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
         FResult.Stopped = true;
     }
     FDestRoot.reset();
+    (void)NoteDestinationDrive(FDestPath, DestDrive);
     FRunning = false;
     return FResult;
 }
@@ -501,7 +516,8 @@ void TDeviceCopyRun::RefuseUnreadable(const TPortableDeviceObject& Object)
 
 bool TDeviceCopyRun::InsideDestination(const QString& Path, const TPortableDeviceObject& Object)
 {
-    if (IsSubPath(FDestination, LeadsTo(Path)))
+    // The names as written: a link below the destination is judged where it is opened.
+    if (IsSubPath(FDestPath, QDir::cleanPath(ExpandFilePath(Path))))
         return true;
     AddLogLine(ErrorLine(SafeFormat(Tr("\"%s\" is not copied: \"%s\" lies outside the destination \"%s\""),
                                     VisibleName(Object.DisplayPath()), VisibleName(Path), VisibleName(FDestination))),

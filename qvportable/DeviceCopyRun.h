@@ -26,11 +26,13 @@
 // refusal is an error line and counts as failed. A link or special file of the device is never read: it gets
 // "- Skipped: NAME (no regular file)" and counts as failed too, while a file that the overwrite rule leaves alone
 // is skipped and no failure. Each selected folder ends with a line that counts its files copied, skipped and failed.
-// The destination is opened once when the run starts (a link there is the user's own and is followed then);
-// below it every folder is opened, and made, from its parent without following a link (platform/OpenFolder.h).
-// A copy whose folder is a link, or is swapped for one while the copy is written, fails with an error line that
-// names it, and nothing is written elsewhere. A file whose copy failed gets "- Failed: NAME" and an error line
-// with the path of its copy and the reason.
+// The destination is refused with "Drive "<label or mount folder>" not ready!" when the disk it lay on at the last
+// run is away (DestDrive, foundation/DestinationDrive.h); nothing is written in the disk's place. It is opened once
+// when the run starts (a link there is the user's own and is followed then); below it every folder is opened, and
+// made, from its parent, and a link is followed only where the user made it in a folder that only the user may
+// write (platform/OpenFolder.h). A copy whose folder is any other link, or is swapped for one while the copy is
+// written, fails with an error line that names it, and nothing is written elsewhere. A file whose copy failed gets
+// "- Failed: NAME" and an error line with the path of its copy and the reason.
 //
 // Each file is read by one copy thread (transfer/ExtFileTools.h). Once a file of the run has been copied, up to
 // Workers files are copied at a time; until then the device is asked for one file at a time, so that a device
@@ -41,6 +43,7 @@
 // for DeviceTimeout while a file is opened or read ends the copies that still go with an error, and the run; the device
 // is then not asked anything more, since each further call would wait as long.
 
+#include "foundation/DestinationDrive.h"
 #include "qvportable/PortableDeviceUtils.h"
 #include "qvportable/TimeSlot.h"
 #include "transfer/ExtFileTools.h"
@@ -104,6 +107,9 @@ public:
     int DeviceTimeout = 30000;
     // Files copied at a time; 0: DefaultWorkerCount (foundation/OrderedWork.h).
     int Workers = 0;
+    // The disk the destination lay on when a run last reached it (foundation/DestinationDrive.h): a destination
+    // whose disk is away is refused with "Drive "%s" not ready!" and nothing is written. A run notes it anew.
+    TDestinationDrive DestDrive;
 
     // Each new log line with its indent (0, 2 or 4 blanks), and the path of the folder whose files are copied.
     std::function<void(const QString& Text, int Indent)> OnLogLine;
@@ -189,7 +195,9 @@ private:
     // The destination with its placeholders filled, and the run's targets with each file's object index: absolute,
     // cleaned and with the links of their existing parts resolved.
     QString FDestination;
-    // The destination, opened once when the run starts; every copy goes below it without following a link.
+    // The destination as named, absolute and cleaned, its links not resolved.
+    QString FDestPath;
+    // The destination, opened once when the run starts; every copy goes below it, through no link but the user's own.
     TOpenFolder::TPtr FDestRoot;
     QHash<QString, int> FTargets;
     // The copies that go or whose result is not published yet, in the order of their files.

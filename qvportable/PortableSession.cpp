@@ -60,7 +60,9 @@ TCopyOutcome CopyWithDeviceRun(TPortableSession& Session, const TCopyJob& Job)
                                  : Tr("Copying") + QStringLiteral(": ") + Name;
         Session.OnProgressLine(Spaces(4) + line);
     };
+    run.DestDrive = Session.DestDrive;
     const TDeviceRunResult result = run.BackupSelectedFolders();
+    Session.DestDrive = run.DestDrive;
     TCopyOutcome outcome;
     outcome.Copied = result.Copied;
     outcome.Failed = result.Failed;

@@ -82,6 +82,9 @@ public:
     // Copies Job's folders and adds its lines through AddLogLine: the device copy run of qvportable/DeviceCopyRun.h
     // unless a test puts another in place.
     std::function<TCopyOutcome(TPortableSession& Session, const TCopyJob& Job)> CopyFolders;
+    // The disk that the destination of the last copy lay on (qvportable/DeviceCopyRun.h): a later copy to it is
+    // refused while that disk is away. The window and an unattended run keep it in the settings.
+    TDestinationDrive DestDrive;
 
     void AddLogLine(const QString& Text, int Indent) { FLog.AddLogLine(Text, Indent); }
     void ClearLog();

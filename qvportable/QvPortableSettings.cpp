@@ -1,5 +1,6 @@
 #include "qvportable/QvPortableSettings.h"
 
+#include "foundation/DestinationDrive.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/HistoryList.h"
 #include "foundation/Language.h"
@@ -37,6 +38,7 @@ TQvPortableConfig ReadQvPortableConfig(const QString& FileName)
         ini->ValueExists(ConfigSect, QStringLiteral("Top")) && ini->ValueExists(ConfigSect, QStringLiteral("Left"));
     config.Top = ini->ReadInteger(ConfigSect, QStringLiteral("Top"), 0);
     config.Left = ini->ReadInteger(ConfigSect, QStringLiteral("Left"), 0);
+    config.DestDrive = ReadDestinationDrive(*ini, ConfigSect);
     if (!ReadCopySettings(*ini, config.Copy, config.Error, config.SlotNote)) {
         config.Error = SafeFormat(Tr("Error reading \"%s\""), FileName) + QStringLiteral("\r\n") + config.Error;
         const TCopySettings defaults;
@@ -59,6 +61,7 @@ bool WriteQvPortableConfig(const QString& FileName, const TQvPortableConfig& Con
             ini->WriteInteger(ConfigSect, QStringLiteral("Left"), Config.Left);
         }
         WriteCopySettings(*ini, Config.Copy);
+        WriteDestinationDrive(*ini, ConfigSect, Config.DestDrive);
         ini->Save();
         return true;
     } catch (const EQvError& e) {

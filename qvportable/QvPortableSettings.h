@@ -9,6 +9,7 @@
 // the window's history combo and the filter dialog. An unattended run (/force /close) keeps what the window keeps
 // when it closes after running a task: SaveTask.
 
+#include "foundation/DestinationDrive.h"
 #include "qvportable/DeviceTask.h"
 #include "qvportable/QvPortableCommandLine.h"
 
@@ -29,6 +30,8 @@ struct TQvPortableConfig
     int Top = 0;
     int Left = 0;
     TCopySettings Copy;
+    // The disk that the destination of the last copy lay on (qvportable/DeviceCopyRun.h), kept in [Config].
+    TDestinationDrive DestDrive;
     // The message for a settings file that exists but could not be read ("Error reading from" with the cause; all
     // values are the defaults then), or for a filter mode that could not be read; the filter and the slot are then
     // the default ones.

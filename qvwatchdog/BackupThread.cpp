@@ -6,7 +6,6 @@
 #include "foundation/OrderedWork.h"
 #include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
-#include "foundation/ResolvedPath.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ThreadHandOff.h"
 #include "foundation/Translate.h"
@@ -207,7 +206,9 @@ struct TBackupThread::TShared
     // The open destination of Job, or null with the code why it could not be opened (DestCode).
     const TOpenFolder::TPtr& DestRoot(const TBackupJob& Job)
     {
-        std::call_once(DestOpened, [&] { DestCode = TOpenFolder::OpenRoot(Job.Dest, true, DestFolder); });
+        std::call_once(DestOpened, [&] {
+            DestCode = TOpenFolder::OpenRoot(Job.Dest, true, DestFolder, TOpenFolder::TLinks::FollowOwn);
+        });
         return DestFolder;
     }
 
@@ -254,16 +255,6 @@ struct TBackupThread::TShared
             return Refused(SafeFormat(Tr("Not copied - its backup would replace the backup of \"%s\""), other));
 
         const QString target = BackupTargetName(Job, Source);
-        const QString folder = QFileInfo(target).path();
-        // A folder of the destination that is a link to elsewhere would take the copy, and the folders made for
-        // it, there. Until it is gone the copy fails.
-        if (!IsSubPath(ResolvedPath(Job.Dest), ResolvedPath(folder))) {
-            TFileResult result;
-            result.Code = CopyError::Create | CopyError::OpCopy;
-            result.Detail =
-                SafeFormat(Tr("\"%s\" lies outside the destination \"%s\""), ResolvedPath(folder), Job.Dest);
-            return result;
-        }
         const TOpenFolder::TPtr& root = DestRoot(Job);
         if (root == nullptr)
             return FolderFailed(FolderErrorText(DestCode, Job.Dest));

@@ -20,12 +20,12 @@
 // anything but a regular file, which closes the gap between the look and the copy. A name that reaches no file since it
 // is not valid UTF-8 on the disk, and a file whose backup would replace the backup of another file of its folder (in
 // gzip mode "a.txt" packed into "a.txt.gz" beside an "a.txt.gz" stored as it is; with versions "a.txt", whose new copy
-// is written as "a.txt.tmp" first, beside an "a.txt.tmp"), are refused with a line that says so. A copy whose folder
-// leads out of the destination (a folder of the destination that is a link to elsewhere) fails without anything being
-// made, to be tried again. The destination is opened once per run, as the task names it; below it every folder is
-// opened from its parent without following a link (platform/OpenFolder.h) and made by the copy routine only once it
-// has accepted the source, so a refused source makes no folder. A folder that is a link, or is swapped for one while
-// the copy is written, fails the copy with a line naming it, and nothing is written elsewhere.
+// is written as "a.txt.tmp" first, beside an "a.txt.tmp"), are refused with a line that says so. The destination is
+// opened once per run, as the task names it; below it every folder is opened from its parent (platform/OpenFolder.h)
+// and made by the copy routine only once it has accepted the source, so a refused source makes no folder. A link
+// there that the user owns, in a folder only the user may write, is the user's own (a folder of the backup kept on
+// another disk) and is followed; a folder that is any other link, or is swapped for one while the copy is written,
+// fails the copy with a line naming it, and nothing is written elsewhere.
 //
 // A copy that replaces nothing, or one without kept versions, is written straight under its final name: the copy
 // routine writes it under a temporary name and replaces the old copy only once it is complete. With versions the

@@ -7,6 +7,7 @@
 // watcher of its folder; the controller (qvwatchdog/WatchdogController.h) owns the backup thread of a run and
 // sets BuThread while it exists.
 
+#include "foundation/DestinationDrive.h"
 #include "qvwatchdog/DirectoryWatch.h"
 #include "transfer/TextFilter.h"
 
@@ -111,6 +112,11 @@ public:
     // The files handed to the backup thread whose copy has not been reported yet. They count as pending in the
     // settings, so that a run that never ends (a crash, a kill) leaves them to the next one.
     TMatchList InFlight{Qt::CaseSensitive};
+    // Files whose copy failed, held back until it has a chance to pass: the file changes, the destination's drive
+    // comes back after it was not ready, or monitoring starts again. They are saved with the pending files.
+    TMatchList Held{Qt::CaseSensitive};
+    // The disk the destination lay on when it was last reached (foundation/DestinationDrive.h).
+    TDestinationDrive DestDrive;
     // Changes of Dir were read but not all brought into FileList when monitoring stopped (or, in the settings,
     // when they were saved): the next start reads the whole folder again.
     bool Rescan = false;

@@ -104,6 +104,7 @@ void TMonitorList::SetEnabled(int Index, bool Enabled)
         task.ErrCount = 0;
         task.FileList.Clear();
         task.InFlight.Clear();
+        task.Held.Clear();
     }
 }
 
@@ -123,7 +124,7 @@ void TMonitorList::ChangeNotified(int ChgNotId, int Action, const QString& FileN
     switch (Action) {
     case DirAction::Removed:
     case DirAction::RenamedOld:
-        if (RemovePending(task.FileList, FileName))
+        if (const bool pending = RemovePending(task.FileList, FileName); RemovePending(task.Held, FileName) || pending)
             ++FRevision;
         return;
     case DirAction::Added:
@@ -168,6 +169,8 @@ void TMonitorList::CollectFile(TMonTask& Task, const QString& FileName)
 {
     if (IsOwnOutput(Task, AddPath(Task.Dir, FileName)))
         return;
+    // A changed file whose copy failed has a new chance.
+    Task.Held.Remove(FileName);
     if (!Task.FileList.Contains(FileName) && PassesMonFilter(Task.MonFilter, FileName) && Task.FileList.Add(FileName))
         ++FRevision;
 }
@@ -223,6 +226,7 @@ QStringList TMonitorList::Load(const TMemIniFile& Ini, int* LeftOut)
         task->UserEnabled = Ini.ReadBool(section, QStringLiteral("Enabled"), true);
         task->MonStatus = task->UserEnabled ? mtEnabled : mtDisabled;
         task->Rescan = Ini.ReadBool(section, QStringLiteral("Rescan"), false);
+        task->DestDrive = ReadDestinationDrive(Ini, section);
         const TNumberedEntries files = ReadNumberedKeys(Ini, section, QStringLiteral("Count"), section, FileKey);
         if (!files.Damage.isEmpty())
             damage.append(files.Damage);
@@ -256,10 +260,11 @@ void TMonitorList::Save(TMemIniFile& Ini, qint64 NamesBudget) const
         // Should this be the last save, a watcher that still holds changes has the folder read again.
         if (task.Rescan || (task.DirWatch && task.DirWatch->Busy()))
             Ini.WriteBool(section, QStringLiteral("Rescan"), true);
-        // A file being copied is still pending until its copy is reported.
+        WriteDestinationDrive(Ini, section, task.DestDrive);
+        // A file being copied is still pending until its copy is reported, and one held back after a failure is
+        // tried again at the next start.
         TMatchList pending = task.FileList;
-        for (const QString& name : task.InFlight.Items())
-            pending.Add(name);
+        pending.AddAll(task.InFlight.Items() + task.Held.Items());
         QStringList stored;
         stored.reserve(pending.Items().size());
         // The bytes of the keys as the file keeps them (UTF-16, "File000000=" and a line break around a name).

@@ -1,6 +1,7 @@
 #include "qvwatchdog/WatchdogController.h"
 
 #include "foundation/Clock.h"
+#include "foundation/DestinationDrive.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/QvError.h"
@@ -8,7 +9,6 @@
 #include "foundation/StringUtils.h"
 #include "foundation/Translate.h"
 #include "foundation/UnicodeIniFile.h"
-#include "foundation/WinDevUtils.h"
 #include "platform/FolderFiles.h"
 #include "platform/WinErrors.h"
 #include "qvwatchdog/BackupThread.h"
@@ -42,7 +42,7 @@ QString FaultLine(int Index, const QString& Text)
 
 } // namespace
 
-TWatchdogController::TWatchdogController() : DriveReady(IsDriveReady) {}
+TWatchdogController::TWatchdogController() = default;
 
 TWatchdogController::~TWatchdogController()
 {
@@ -180,6 +180,9 @@ bool TWatchdogController::StartMonitoring()
         TMonTask& task = FMonitors.Task(i);
         if (!task.UserEnabled)
             continue;
+        // A new start is a new chance for the copies that failed.
+        task.FileList.AddAll(task.Held.Items());
+        task.Held.Clear();
         CheckTask(task);
         any = any || task.MonStatus == mtEnabled;
     }
@@ -329,17 +332,17 @@ void TWatchdogController::RunBackup(bool Wait)
             QString dest = task.DestDir;
             QString label;
             const int volume = VolumeToDrive(dest, label, false);
-            const bool ready =
-                volume != VolumeResult::NotFound && DriveReady && DriveReady(dest, volume == VolumeResult::Found);
-            if (!ready) {
-                QString name = label;
-                if (name.isEmpty())
-                    name = ExtractFileDrive(dest);
-                if (name.isEmpty())
-                    name = dest;
+            if (volume == VolumeResult::NotFound ||
+                !DestinationReady(dest, volume == VolumeResult::Found, task.DestDrive)) {
+                const QString name = DestinationDriveName(dest, label, task.DestDrive);
                 AddToLog(FaultLine(i, SafeFormat(Tr("Drive \"%s\" not ready!"), VisibleName(name))));
                 ++task.ErrCount;
                 continue;
+            }
+            // The drive is back: the copies that failed while it was away have their chance again.
+            if (task.ErrCount > 0) {
+                task.FileList.AddAll(task.Held.Items());
+                task.Held.Clear();
             }
             TBackupJob job;
             job.Id = i + 1;
@@ -358,7 +361,7 @@ void TWatchdogController::RunBackup(bool Wait)
             TRunningThread running;
             running.Thread = std::make_unique<TBackupThread>(
                 std::move(job), [this, owner](const TFileReport& Report) { FileReported(*owner, Report); },
-                [this, owner](TBackupThread&) { ThreadDone(*owner); });
+                [this, owner](TBackupThread& Sender) { ThreadDone(*owner, Sender.Job().Dest); });
             running.Task = owner;
             task.BuThread = running.Thread.get();
             FThreads.push_back(std::move(running));
@@ -376,15 +379,25 @@ void TWatchdogController::RunBackup(bool Wait)
 void TWatchdogController::FileReported(TMonTask& Task, const TFileReport& Report)
 {
     Task.InFlight.Remove(Report.Name);
-    // A failed copy waits for the next run, unless the file has gone meanwhile: there is nothing left to save.
-    if (Report.Outcome == foFailed && FileExistsXL(AddPath(Task.Dir, Report.Name), false))
-        Task.FileList.Add(Report.Name);
+    // A failed copy waits for its next chance, unless the file has gone meanwhile: there is nothing left to save.
+    // A change of it that came in during the copy has put it among the pending files already.
+    if (Report.Outcome == foFailed && !Task.FileList.Contains(Report.Name) &&
+        FileExistsXL(AddPath(Task.Dir, Report.Name), false))
+        Task.Held.Add(Report.Name);
     AddToLog(Report.Line);
 }
 
-void TWatchdogController::ThreadDone(TMonTask& Task)
+void TWatchdogController::ThreadDone(TMonTask& Task, const QString& Dest)
 {
     ReturnInFlight(Task);
+    if (DestinationReady(Dest, false, Task.DestDrive)) {
+        // The destination was reached: its disk is the one it is written on from now on.
+        (void)NoteDestinationDrive(Dest, Task.DestDrive);
+    } else {
+        // The disk went away during the run: what failed waits for it with the pending files.
+        Task.FileList.AddAll(Task.Held.Items());
+        Task.Held.Clear();
+    }
     // The files copied leave the pending ones on disk too.
     QString error;
     if (!SaveSettings(error))

@@ -12,8 +12,14 @@
 // A run (RunBackup) starts at most one backup thread per task: a task whose thread of an earlier run still copies
 // keeps its files pending for the next run. A file leaves its task's pending files only once its copy is
 // reported done, or refused, or once it no longer exists: the files handed to a thread stay in the settings
-// until then, so a run that never ends (a crash, a kill) leaves them to the next one. A failed copy goes back to
-// the files waiting for the next run.
+// until then, so a run that never ends (a crash, a kill) leaves them to the next one. A failed copy is logged once
+// and held back (TMonTask::Held) until it has a chance to pass: the file changes, the destination's drive comes
+// back, or monitoring starts again; it is not tried, nor logged, at every interval.
+//
+// A destination is written only on the disk it lay on when it was last reached (foundation/DestinationDrive.h):
+// while that disk is away the drive is "not ready", the files stay pending and the warning follows; nothing is
+// written into the folder the disk leaves behind. Between runs nothing of a destination is held open, so the disk
+// can be unmounted.
 //
 // Stopping waits for every thread, whatever its task's state, for as long as its copies move. A thread whose
 // copy has not moved for StallLimit is stuck (a file system that stopped answering): it is cancelled, and if it
@@ -59,9 +65,6 @@ public:
     std::function<void(const QString& Line)> OnLog;
     // Shows an error hint, centred and without time-out.
     std::function<void(const QString& Text)> OnHint;
-    // Whether a destination's drive can take files: Path is a file-system path, NamedByVolume tells that the
-    // task named it by a volume label. IsDriveReady by default.
-    std::function<bool(const QString& Path, bool NamedByVolume)> DriveReady;
 
     // --- Settings ---
 
@@ -179,7 +182,7 @@ private:
     // Cancels a running thread because the program ends.
     void CancelForEnd(TRunningThread& Running);
     void FileReported(TMonTask& Task, const TFileReport& Report);
-    void ThreadDone(TMonTask& Task);
+    void ThreadDone(TMonTask& Task, const QString& Dest);
     // Waits for every backup thread while the event loop runs; cancels stuck ones and lets go of those that do
     // not come back.
     void WaitForThreads();

@@ -173,7 +173,9 @@ std::unique_ptr<TMainForm> StartQvPortable(const QStringList& Args, int* ExitSta
         task.Settings = settings.Config.Copy;
         try {
             TPortableSession session;
+            session.DestDrive = settings.Config.DestDrive;
             status = session.RunUnattended(options.TaskName, settings.SettingsDir, task);
+            settings.Config.DestDrive = session.DestDrive;
         } catch (const EQvError& e) {
             WriteToStdErr(e.Message());
         }
@@ -190,6 +192,7 @@ std::unique_ptr<TMainForm> StartQvPortable(const QStringList& Args, int* ExitSta
 TMainForm::TMainForm(TQvPortableSettings Settings, QWidget* Parent)
     : QWidget(Parent), FSettings(std::move(Settings)), FSession(std::make_unique<TPortableSession>())
 {
+    FSession->DestDrive = FSettings.Config.DestDrive;
     BuildControls();
     ConnectControls();
     FormCreate();
@@ -1290,6 +1293,7 @@ void TMainForm::FormClose()
     config.Top = y();
     config.Left = x();
     config.HasPosition = true;
+    config.DestDrive = FSession->DestDrive;
     edDestDir->AddItem(edDestDir->currentText());
     QString error;
     if (!FSettings.Save(error))

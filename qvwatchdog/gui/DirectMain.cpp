@@ -241,6 +241,8 @@ void TMainForm::BuildControls()
     meLog = new QPlainTextEdit;
     meLog->setObjectName(QStringLiteral("meLog"));
     meLog->setReadOnly(true);
+    // A long run logs a line per copy; the pane keeps the latest, the day's log keeps them all.
+    meLog->setMaximumBlockCount(5000);
     meLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     meLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     logLayout->addWidget(meLog, 1);

@@ -5,6 +5,7 @@
 #include "platform/WinErrors.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeDeviceBackend.h"
+#include "tests/fakes/FakeMountTable.h"
 #include "tests/fakes/FullDisk.h"
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ScopedUmask.h"
@@ -387,27 +388,77 @@ TEST_F(DeviceCopyRunTest, LinksAreNeverFollowedEvenWhenPutInPlaceDuringTheRun)
     EXPECT_EQ(FilesBelow(Out), QStringList());
 }
 
-// A folder of the destination that is a link to elsewhere (left there by whoever could write to the destination)
-// is never written through: its files are refused with a line. A destination reached through a link is the
-// user's choice and is filled.
-TEST_F(DeviceCopyRunTest, NothingIsWrittenThroughALinkInsideTheDestination)
+// A folder of the destination that is a link the user made there, in a folder only the user may write, is the user's
+// own way elsewhere and is followed. In a folder that others may write (left there by whoever could write to the
+// destination) a link is never written through: its files fail with a line that says what it is. A destination
+// reached through a link is the user's choice and is filled.
+TEST_F(DeviceCopyRunTest, OnlyTheUsersOwnLinkInsideTheDestinationIsFollowed)
 {
     const QString real = Temp.path() + "/real";
     const QString elsewhere = Temp.path() + "/elsewhere";
-    ASSERT_TRUE(QDir().mkpath(real + "/Phone X/2024-03-05/Internal storage/DCIM"));
+    const QString dcim = real + "/Phone X/2024-03-05/Internal storage/DCIM";
+    ASSERT_TRUE(QDir().mkpath(dcim));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QFile::link(real, Out));
     ASSERT_TRUE(QFile::link(elsewhere, Target("Camera")));
     Select("Internal storage\\DCIM");
+    Run.Overwrite = owAlways;
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "others may write" : "only the user may write");
+        QDir(elsewhere).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        ASSERT_TRUE(QFile::setPermissions(
+            dcim, shared ? owner | QFileDevice::WriteOther | QFileDevice::ReadOther | QFileDevice::ExeOther : owner));
+        const QStringList log = RunLog();
+        EXPECT_EQ(ReadBytes(dcim + "/notes.txt"), ReadBytes(Source("notes.txt")));
+        if (!shared) {
+            EXPECT_EQ(log.filter("***"), QStringList()) << qPrintable(log.join('\n'));
+            EXPECT_EQ(Result.Copied, 3);
+            EXPECT_EQ(ReadBytes(elsewhere + "/IMG_0001.jpg"), ReadBytes(Source("Camera/IMG_0001.jpg")));
+            continue;
+        }
+        EXPECT_EQ(log.filter("***").size(), 2) << qPrintable(log.join('\n'));
+        EXPECT_EQ(log.filter("\" is a symbolic link: nothing is written through it").size(), 2)
+            << qPrintable(log.join('\n'));
+        EXPECT_EQ(Result.Copied, 1);
+        EXPECT_EQ(Result.Failed, 2);
+        EXPECT_EQ(FilesBelow(elsewhere), QStringList());
+    }
+    ASSERT_TRUE(QFile::setPermissions(dcim, owner));
+}
 
-    const QStringList log = RunLog();
-    EXPECT_EQ(log.filter("***"),
-              QStringList("  *** \"Internal storage/DCIM/Camera\" is not copied: \"" + Target("Camera") +
-                          "\" lies outside the destination \"" + QDir(real).canonicalPath() + "/Phone X/2024-03-05\""));
-    EXPECT_EQ(Result.Copied, 1);
-    EXPECT_EQ(Result.Failed, 1);
-    EXPECT_EQ(FilesBelow(elsewhere), QStringList());
-    EXPECT_EQ(ReadBytes(real + "/Phone X/2024-03-05/Internal storage/DCIM/notes.txt"), ReadBytes(Source("notes.txt")));
+// A destination on a disk (a folder that the mount table lists as mounted) that has gone since the last run, its
+// mount folder left empty, is refused as not ready: nothing is written in the disk's place. Back on a new mount,
+// the disk takes the copies again.
+TEST_F(DeviceCopyRunTest, ADestinationWhoseDiskIsAwayIsRefusedAsNotReady)
+{
+    TFakeMountTable mounts;
+    const QString root = QDir(Temp.path()).canonicalPath();
+    const QString disk = root + "/disk";
+    const QString away = root + "/unplugged";
+    ASSERT_TRUE(QDir().mkpath(disk));
+    mounts.Add(disk, "ext4").Id = 7;
+    Run.Destination = disk + "/Phone";
+    Run.Overwrite = owAlways;
+    Select("Internal storage\\DCIM");
+    RunLog();
+    EXPECT_TRUE(Result.Succeeded());
+    EXPECT_EQ(Run.DestDrive.MountPoint, disk);
+
+    mounts.Entries.clear();
+    ASSERT_TRUE(QDir().rename(disk, away));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    EXPECT_EQ(RunLog(), QStringList("  *** Drive \"" + disk + "\" not ready!"));
+    EXPECT_TRUE(Result.Stopped);
+    EXPECT_EQ(FilesBelow(disk), QStringList());
+
+    ASSERT_TRUE(QDir(disk).removeRecursively());
+    ASSERT_TRUE(QDir().rename(away, disk));
+    mounts.Add(disk, "ext4").Id = 8;
+    RunLog();
+    EXPECT_TRUE(Result.Succeeded());
+    EXPECT_EQ(Result.Copied, 3);
 }
 
 // A folder of the destination that another process swaps for a link to elsewhere between the run's look at it and

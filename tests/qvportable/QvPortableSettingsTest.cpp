@@ -37,6 +37,8 @@ TEST(QvPortableSettings, ConfigIsWrittenBesideTheHistories)
     config.Left = 30;
     config.Copy.ArchBit = true;
     config.Copy.NoCompTypes.clear();
+    // The disk of the last destination, with a device number beyond 32 bits and a mount point that is no plain text.
+    config.DestDrive = {"/media/u/Disk=1/Phone", "/media/u/Disk=1", "Disk", 4242, 0x1'0000'0803ULL};
     ASSERT_TRUE(WriteQvPortableConfig(fileName, config, error)) << error.toStdString();
 
     const auto ini = TUnicodeIniFile::CreateForRead(fileName);
@@ -49,6 +51,7 @@ TEST(QvPortableSettings, ConfigIsWrittenBesideTheHistories)
     EXPECT_EQ(read.Left, 30);
     EXPECT_TRUE(read.Copy.ArchBit);
     EXPECT_TRUE(read.Copy.NoCompTypes.isEmpty());
+    EXPECT_EQ(read.DestDrive, config.DestDrive);
 }
 
 // A slot value that cannot be read sets only the slot to "All", with the line for the log: the filter and the

@@ -341,26 +341,51 @@ TEST_F(BackupThreadTest, ALinkOnTheWayBelowTheWatchedFolderIsNotFollowed)
     }
 }
 
-TEST_F(BackupThreadTest, NothingIsWrittenThroughALinkInsideTheDestination)
+// A folder of the destination that is a link the user made there, in a folder only the user may write, is the user's
+// way into another folder (a folder of the backup on another disk) and is followed. In a folder that others may
+// write a link may be anyone's: nothing is written through it, and the line says what it is.
+TEST_F(BackupThreadTest, OnlyTheUsersOwnLinkInsideTheDestinationIsFollowed)
 {
-    // The copies' folder became a link to elsewhere: the copy fails and stays to be tried again.
     WriteBytes(FSource + QStringLiteral("/a.txt"), "alpha");
     const QString folder = QFileInfo(Copy(QStringLiteral("a.txt"))).path();
-    ASSERT_TRUE(QDir().mkpath(GetParentDir(folder)));
-    ASSERT_TRUE(QDir().mkpath(FRoot + QStringLiteral("/elsewhere")));
-    ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/elsewhere"), folder));
-    QStringList failed;
-    QList<TFileOutcome> outcomes;
-    const QStringList lines = Run(L({"a.txt"}), &failed, &outcomes);
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].startsWith(Head(QStringLiteral("a.txt")) +
-                                    QStringLiteral("\r\n  *** Error - Could not create file (-> Copy) (")))
-        << qPrintable(lines[0]);
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("lies outside the destination"))) << qPrintable(lines[0]);
-    EXPECT_EQ(outcomes, QList<TFileOutcome>{foFailed});
-    EXPECT_EQ(
-        QDir(FRoot + QStringLiteral("/elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-        QStringList());
+    const QString parent = GetParentDir(folder);
+    const QString elsewhere = FRoot + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(parent));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    struct Case
+    {
+        QFileDevice::Permissions Parent;
+        bool Followed;
+    };
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const Case cases[] = {
+        {owner, true},
+        {owner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther, true},
+        {owner | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup, false},
+        {owner | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Parent));
+        ASSERT_TRUE(QFile::setPermissions(parent, c.Parent));
+        QFile::remove(elsewhere + QStringLiteral("/a.txt"));
+        QStringList failed;
+        QList<TFileOutcome> outcomes;
+        const QStringList lines = Run(L({"a.txt"}), &failed, &outcomes);
+        ASSERT_EQ(lines.size(), 1);
+        if (c.Followed) {
+            EXPECT_EQ(lines, QStringList{Head(QStringLiteral("a.txt"))});
+            EXPECT_EQ(ReadBytes(elsewhere + QStringLiteral("/a.txt")), "alpha");
+            continue;
+        }
+        EXPECT_EQ(lines[0], Head(QStringLiteral("a.txt")) +
+                                QStringLiteral("\r\n  *** Error - Could not create file (-> Copy) (\"%1\" is a "
+                                               "symbolic link: nothing is written through it)")
+                                    .arg(folder));
+        EXPECT_EQ(outcomes, QList<TFileOutcome>{foFailed});
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+    ASSERT_TRUE(QFile::setPermissions(parent, owner));
 
     // A destination named through a link is the user's choice.
     ASSERT_TRUE(QFile::remove(folder));

@@ -267,7 +267,8 @@ TEST_F(WatchdogControllerTest, FailedCopiesStayPendingAcrossARestart)
     ASSERT_EQ(FLog.size(), 2);
     EXPECT_TRUE(FLog[0].contains(QStringLiteral("\r\n  *** Error - Low disk space (-> Copy) (System error: ")))
         << qPrintable(FLog[0]);
-    EXPECT_EQ(Task().FileList.Items(), L({"a.txt"}));
+    EXPECT_EQ(Task().FileList.Items(), L({}));
+    EXPECT_EQ(Task().Held.Items(), L({"a.txt"}));
 
     TWatchdogController restarted;
     restarted.LoadSettings(FRoot + QStringLiteral("/settings"));
@@ -633,4 +634,134 @@ TEST_F(WatchdogControllerTest, AFileNameCannotForgeALineOfTheDayLog)
                          QStringLiteral("/evil\\n14.12.2026 10:00:00 - 01: FAKE LINE => ") + dest;
     EXPECT_EQ(FLog, QStringList{line});
     EXPECT_EQ(ReadBytes(FCtl.DayLogName(QDate(2024, 3, 5))), "\xEF\xBB\xBF" + (line + QStringLiteral("\r\n")).toUtf8());
+}
+
+// A backup disk, here a folder that the mount table lists as mounted. While it is away (its mount folder left empty
+// on the disk above, or gone) the drive is not ready: the files wait, nothing is written in its place, and the
+// waiting files are copied once the disk is back, also on a new mount of it. Between runs nothing of the
+// destination is held open, so that the disk can be unmounted.
+TEST_F(WatchdogControllerTest, ABackupDiskThatIsAwayIsNotReadyAndItsFilesWaitForIt)
+{
+    const QString disk = FRoot + QStringLiteral("/media/DISK");
+    const QString away = FRoot + QStringLiteral("/unplugged");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    int mountId = 100;
+    const auto plug = [&] {
+        if (QFileInfo::exists(away)) {
+            ASSERT_TRUE(QDir(disk).removeRecursively());
+            ASSERT_TRUE(QDir().rename(away, disk));
+        }
+        FMounts.Add(disk, QStringLiteral("ext4")).Id = ++mountId;
+    };
+    const auto unplug = [&](bool LeaveFolder) {
+        FMounts.Entries.removeLast();
+        ASSERT_TRUE(QDir().rename(disk, away));
+        if (LeaveFolder) {
+            ASSERT_TRUE(QDir().mkpath(disk));
+        }
+    };
+    const auto backUp = [&](const QString& Name) {
+        Put(u'/' + Name, Name.toUtf8());
+        ASSERT_TRUE(WaitFor([&] { return Task().FileList.Contains(Name); }));
+        FLog.clear();
+        FHints.clear();
+        FCtl.RequestBackup();
+        FCtl.Tick();
+        Settle();
+    };
+    const auto heldOpen = [&] {
+        QStringList held;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
+            if (IsSubPath(FRoot + QStringLiteral("/media"), fd.symLinkTarget()) || IsSubPath(away, fd.symLinkTarget()))
+                held << fd.symLinkTarget();
+        return held;
+    };
+    const QString notReady =
+        QStringLiteral(" *** ") + Stamp() + QStringLiteral(" - 01: Drive \"%1\" not ready!").arg(disk);
+    const QString dest = disk + QStringLiteral("/Backup/");
+    plug();
+    WriteTask(QStringLiteral("@ROOT@/media/DISK/Backup"));
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
+    backUp(QStringLiteral("first.txt"));
+    EXPECT_EQ(ReadBytes(Copy(dest, QStringLiteral("first.txt"))), "first.txt");
+    EXPECT_EQ(heldOpen(), QStringList());
+
+    for (const bool leaveFolder : {true, false}) {
+        SCOPED_TRACE(leaveFolder ? "mount folder left behind" : "mount folder gone");
+        unplug(leaveFolder);
+        const QString name = leaveFolder ? QStringLiteral("left.txt") : QStringLiteral("gone.txt");
+        backUp(name);
+        EXPECT_EQ(FLog, QStringList{notReady});
+        EXPECT_EQ(Task().FileList.Items(), QStringList{name});
+        EXPECT_EQ(Task().ErrCount, 1);
+        ASSERT_EQ(FHints.size(), 1);
+        EXPECT_TRUE(FHints[0].startsWith(QStringLiteral("Backup destination \"%1\" not available!").arg(dest)));
+        EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_EQ(QFileInfo::exists(disk), leaveFolder);
+
+        // Back on a new mount: the waiting file is copied.
+        plug();
+        FLog.clear();
+        FCtl.RequestBackup();
+        FCtl.Tick();
+        Settle();
+        EXPECT_EQ(FLog.size(), 1) << qPrintable(FLog.join(u'|'));
+        EXPECT_EQ(ReadBytes(Copy(dest, name)), name.toUtf8());
+        EXPECT_EQ(FCtl.FileCount(), 0);
+        EXPECT_EQ(Task().ErrCount, 0);
+    }
+
+    // The backup folder removed by the user on the disk that is still mounted: made again.
+    ASSERT_TRUE(QDir(dest).removeRecursively());
+    backUp(QStringLiteral("again.txt"));
+    EXPECT_EQ(ReadBytes(Copy(dest, QStringLiteral("again.txt"))), "again.txt");
+
+    // Another disk mounted in its place, without the backup folder: not ready, nothing written on it.
+    unplug(true);
+    FMounts.Add(disk, QStringLiteral("ext4")).Id = ++mountId;
+    backUp(QStringLiteral("other.txt"));
+    EXPECT_EQ(FLog, QStringList{notReady});
+    EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // The disk is remembered across a restart.
+    FCtl.StopMonitoring();
+    TWatchdogController restarted;
+    restarted.LoadSettings(FRoot + QStringLiteral("/settings"));
+    ASSERT_EQ(restarted.Monitors().Count(), 1);
+    EXPECT_EQ(restarted.Monitors().Task(0).DestDrive, Task().DestDrive);
+    EXPECT_EQ(restarted.Monitors().Task(0).DestDrive.MountPoint, disk);
+}
+
+// A copy that fails is logged once and held back: later intervals neither try it nor log it again. It is tried
+// again when the file changes, and at the next start.
+TEST_F(WatchdogControllerTest, AFailedCopyIsLoggedOnceAndTriedAgainWhenItHasAChance)
+{
+    FCtl.Config.Interval = 1;
+    ASSERT_TRUE(FCtl.StartMonitoring());
+    ASSERT_TRUE(WaitFor([this] { return Task().DirWatch->TreeWatched(); }));
+    {
+        TFullDisk full;
+        TScopedInstall<TCopyDestination> install(&full);
+        Put(QStringLiteral("/a.txt"), "one");
+        ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 1; }));
+        for (int i = 0; i < 5; ++i) {
+            FCtl.Tick();
+            Settle();
+        }
+    }
+    ASSERT_EQ(FLog.size(), 1) << qPrintable(FLog.join(u'|'));
+    EXPECT_TRUE(FLog[0].contains(QStringLiteral("Low disk space"))) << qPrintable(FLog[0]);
+    EXPECT_EQ(Task().Held.Items(), L({"a.txt"}));
+    EXPECT_EQ(SavedPending(), L({"a.txt"})) << "tried again at the next start";
+
+    // The next change of the file is its chance.
+    FLog.clear();
+    Put(QStringLiteral("/a.txt"), "two");
+    ASSERT_TRUE(WaitFor([this] { return FCtl.FileCount() == 1; }));
+    FCtl.Tick();
+    Settle();
+    EXPECT_EQ(FLog.size(), 1) << qPrintable(FLog.join(u'|'));
+    EXPECT_EQ(ReadBytes(Copy(FRoot + QStringLiteral("/Backup/"), QStringLiteral("a.txt"))), "two");
+    EXPECT_EQ(Task().Held.Items(), L({}));
 }

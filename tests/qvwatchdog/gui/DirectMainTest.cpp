@@ -104,7 +104,6 @@ protected:
     TMainForm& Open(const QStringList& Args = {})
     {
         FForm = std::make_unique<TMainForm>(FWindows);
-        FForm->Controller().DriveReady = [this](const QString&, bool) { return FDriveReady; };
         FForm->FormCreate(FSettings, Args);
         return *FForm;
     }
@@ -138,7 +137,6 @@ protected:
     QString FOpenFile;
     QStringList FHints;
     std::function<void()> FOnHint;
-    bool FDriveReady = true;
     MessageBoxScript FBoxes;
     std::unique_ptr<TMainForm> FForm;
 };
@@ -371,7 +369,13 @@ TEST_F(DirectMainTest, ATerminationEndsAWaitingQuitWithinMoments)
 TEST_F(DirectMainTest, NoBoxOpenedFromTheTimerLetsAnotherStepIn)
 {
     WriteSettings(1800, {QStringLiteral("a.txt")});
-    FDriveReady = false;
+    // The disk that the destination lay on at an earlier run is away.
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(IniName(), false);
+        ini->WriteString(QStringLiteral("Monitor00"), QStringLiteral("DriveOf"), FRoot + QStringLiteral("/Backup"));
+        ini->WriteString(QStringLiteral("Monitor00"), QStringLiteral("DriveMount"), FRoot + QStringLiteral("/disk"));
+        ini->Save();
+    }
     TMainForm& form = Open();
     ASSERT_TRUE(form.StartMonitoring());
     // The warning about the missing destination comes from a timer step; a box that runs its own event loop for
