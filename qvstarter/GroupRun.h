@@ -53,6 +53,9 @@ enum TStarterStatus : int {
 // How long the main program gets to end when the run is stopped before it is killed; under another account su
 // gives it two seconds of this before it kills it itself.
 constexpr int StoppedProgramGraceMs = 3000;
+// How long the error mail of a stopped run may take, from the stop or from the mail's start when the run was stopped
+// before: whoever stopped the run does not wait long for its end.
+constexpr int StoppedMailMs = 15000;
 
 // The log file the main program writes for TaskFile, for the group whose log folder is LogDir: the task's log
 // name with its placeholders filled; the main program's "Quorvane.log" when it names none; a name that is
@@ -127,7 +130,9 @@ public:
     // also inside the waits of a run. No further group or task file starts; the main programs that run are asked to
     // end and killed after StoppedProgramGraceMs (a logon under way is let finish first), each noted as an error;
     // no box is shown from then on (errors go to standard error). The unattended run then writes its log with the
-    // line that it was stopped, sends its error mail within a short time and takes no action on the computer.
+    // line that it was stopped, sends its error mail within a short time and takes no action on the computer; a
+    // stop while the log is written or the mail waits on its server does the same (a mail under way gets the short
+    // time from the stop on).
     void Stop(int Signal);
     // The signal that stopped the run; 0 while none did.
     int StopSignal() const { return FStopSignal; }

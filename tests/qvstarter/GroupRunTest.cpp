@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -993,6 +994,39 @@ TEST_F(GroupRunActionTest, LogIsWrittenBeforeTheMailAndTheActionFollowsAFailedMa
     EXPECT_EQ(logWhenMailed, (run.LogList.mid(0, run.LogList.size() - 1).join('\n') + '\n').toUtf8());
     EXPECT_EQ(ReadBytes(logName), logWhenMailed + "  *** Error sending mail: 5.3.2 No service here\n\n");
     EXPECT_EQ(Logind.TakeActions(), "PowerOff False");
+}
+
+// A signal while the error mail waits on a server that takes the connection and never answers: the mail is cut
+// short within the time a stopped run's mail has, the run ends as a stopped one with its line in the log, and the
+// action it was to take is not taken.
+TEST_F(GroupRunActionTest, ASignalDuringTheMailStopsTheRun)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TFakeMainProgramEnv fake(0, 0, 0, {});
+    AddGroup("G", {Task("a.buj")});
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> signalled = -1; // when the server sent the signal, on clock
+    TScriptedSmtpServer server([&](TScriptedSmtpServer& S, QSslSocket&) {
+        signalled = clock.elapsed();
+        kill(getpid(), SIGTERM);
+        S.Pause(60000);
+    });
+    ASSERT_TRUE(MailTo(server.Start()));
+    TGroupRun run(Settings);
+    run.Options = ParseStarterArguments({"G", "nope", "/force", "/logmode:1", "/end:poweroff"});
+    TTermSignalWatch signals;
+    QObject::connect(&signals, &TTermSignalWatch::Terminated, [&run](int Signal) { run.Stop(Signal); });
+
+    EXPECT_EQ(run.CheckForce(), ssStopped + SIGTERM);
+    ASSERT_GE(signalled, 0) << "the mail never reached the server";
+    EXPECT_LT(clock.elapsed() - signalled, StoppedMailMs + 10000);
+    EXPECT_EQ(Logind.TakeActions(), "");
+    const QByteArray log = ReadBytes(run.LogName());
+    EXPECT_TRUE(
+        log.endsWith("  *** The run was stopped (SIGTERM).\n  *** Error sending mail: The mail was cut short.\n\n"))
+        << log.constData();
 }
 
 TEST_F(GroupRunActionTest, CancelledPasswordPromptTakesNoAction)
