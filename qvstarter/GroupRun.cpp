@@ -226,10 +226,10 @@ bool TGroupRun::StartAsUser(const QString& User, const QString& Pwd, const QStri
         }
         return true;
     } catch (const EProcessError& e) {
-        // A logon that timed out (a profile that waits or prints without end) would cost its time again at every
-        // further start under that account.
+        // A refusal would be repeated by every further try, and may count against the account. A logon that timed
+        // out is tried again: it may pass (a slow home folder), and each try is bounded.
         const auto* logon = dynamic_cast<const EUserProcessError*>(&e);
-        if (logon && (IsLogonRefusal(logon->Code()) || logon->Code() == WinError::Timeout))
+        if (logon && IsLogonRefusal(logon->Code()))
             FRefusedAccounts.insert(AccountOf(User));
         ErrText = SafeFormat(Tr("Error on starting Quorvane: %s"), e.Message());
         return false;

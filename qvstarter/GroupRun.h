@@ -11,10 +11,11 @@
 // when errors occurred and mail is enabled (noting a failed mail in the log after it), and takes the action on the
 // computer that the command line or the start prompt asked for, whatever became of the mail.
 //
-// Once the logon of an account has failed (a wrong password, an expired account, ...), nothing more starts under
-// that account in the same run (the unattended run, or one start from the window): each try would fail again, and
-// where the system locks an account after a few failed logons one run would lock it. Every task file not started
-// for that reason is reported. The group's password is held in plain text only until its processes are started,
+// Once the logon of an account has been refused (a wrong password, an expired account, ..., see IsLogonRefusal),
+// nothing more starts under that account in the same run (the unattended run, or one start from the window): each
+// try would fail again, and where the system locks an account after a few failed logons one run would lock it. Every
+// task file not started for that reason is reported. A logon that timed out is no refusal: the next task file or
+// group of the account tries again. The group's password is held in plain text only until its processes are started,
 // and the process cannot be dumped meanwhile (platform/SecretMemory.h).
 
 #include "qvstarter/StarterSettings.h"
@@ -102,7 +103,7 @@ public:
     QString EditCommandLine(int AIndex, const QString& TaskFile) const;
 
     // Starts CmdLine as account User (a "domain\" in front names the domain) with Pwd, or as ourselves when User
-    // is empty. False with ErrText "Error on starting Quorvane: <reason>" when it could not be started; a failed
+    // is empty. False with ErrText "Error on starting Quorvane: <reason>" when it could not be started; a refused
     // logon marks the account as refused for the rest of the run.
     bool StartAsUser(const QString& User, const QString& Pwd, const QString& CmdLine, QString& ErrText,
                      TProcessHandle& Handle);
@@ -181,5 +182,5 @@ private:
     TStarterSettings& FSettings;
     bool FRunning = false;
     int FStopSignal = 0;
-    QSet<QString> FRefusedAccounts; // whose logon failed or timed out in this run
+    QSet<QString> FRefusedAccounts; // whose logon was refused in this run
 };
