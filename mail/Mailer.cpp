@@ -11,6 +11,7 @@
 #include "platform/WinErrors.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
@@ -18,6 +19,10 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -169,9 +174,9 @@ void TmMailer::WriteLine(QSslSocket& Socket, const QByteArray& Line, bool Masked
     WriteData(Socket, Line + CRLF);
 }
 
-TmMailer::TWait TmMailer::NextWait(int Timeout, const QString& TimedOut, QDeadlineTimer Reply) const
+TmMailer::TWait TmMailer::NextWait(const QDeadlineTimer& Timeout, const QString& TimedOut, QDeadlineTimer Reply)
 {
-    TWait wait{Timeout, TimedOut};
+    TWait wait{static_cast<int>(std::clamp<qint64>(Timeout.remainingTime(), 0, INT_MAX)), TimedOut};
     const auto cut = [&wait](const QDeadlineTimer& Deadline, const QString& Text) {
         const qint64 left = Deadline.remainingTime(); // -1 for none
         if (left >= 0 && left <= wait.Ms)
@@ -179,6 +184,8 @@ TmMailer::TWait TmMailer::NextWait(int Timeout, const QString& TimedOut, QDeadli
     };
     cut(Reply, Tr("The server's reply took too long."));
     cut(FSession, Tr("The mail session took too long."));
+    if (OnWaiting)
+        cut(OnWaiting(this), Tr("The mail was cut short."));
     return wait;
 }
 
@@ -187,14 +194,69 @@ QString TmMailer::WaitFailure(const QSslSocket& Socket, const TWait& Wait)
     return Wait.Ms <= 0 || Socket.error() == QAbstractSocket::SocketTimeoutError ? Wait.Expired : Socket.errorString();
 }
 
+void TmMailer::WaitStep(QSslSocket& Socket, const TWait& Wait, bool (QSslSocket::*Fn)(int))
+{
+    if (Wait.Ms <= 0)
+        throw ESmtpError(Wait.Expired);
+    const int step = std::min(Wait.Ms, WaitStepMs);
+    if ((Socket.*Fn)(step))
+        return;
+    // A wait that ran out leaves the connection open; any other failure closes it.
+    if (step < Wait.Ms && Socket.state() == QAbstractSocket::ConnectedState &&
+        Socket.error() == QAbstractSocket::SocketTimeoutError)
+        return;
+    throw ESmtpError(WaitFailure(Socket, Wait));
+}
+
+void TmMailer::WaitConnected(QSslSocket& Socket)
+{
+    const QDeadlineTimer timeout(FConnectTimeout);
+    if (!OnWaiting) {
+        const TWait wait = NextWait(timeout, Tr("Connect timed out."));
+        if (wait.Ms <= 0 || !Socket.waitForConnected(wait.Ms))
+            throw ESmtpError(WaitFailure(Socket, wait));
+        return;
+    }
+    // The socket's own wait for the connection gives the connection up when it runs out, so it cannot be taken in
+    // steps: the connection's events are handled in a loop of our own instead.
+    QEventLoop loop;
+    QTimer step;
+    step.setSingleShot(true);
+    QObject::connect(&step, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&Socket, &QAbstractSocket::stateChanged, &loop, &QEventLoop::quit);
+    QObject::connect(&Socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    for (;;) {
+        // Every wait looks at the socket after NextWait, since OnWaiting may handle the socket's events too.
+        const TWait wait = NextWait(timeout, Tr("Connect timed out."));
+        if (Socket.state() == QAbstractSocket::ConnectedState)
+            return;
+        if (Socket.state() == QAbstractSocket::UnconnectedState)
+            throw ESmtpError(Socket.errorString());
+        if (wait.Ms <= 0)
+            throw ESmtpError(wait.Expired);
+        step.start(std::min(wait.Ms, WaitStepMs));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
 void TmMailer::WriteData(QSslSocket& Socket, const QByteArray& Data)
 {
     if (Socket.write(Data) != Data.size())
         throw ESmtpError(Socket.errorString());
-    while (Socket.bytesToWrite() > 0) {
-        const TWait wait = NextWait(FReadTimeout, Tr("Write timed out."));
-        if (wait.Ms <= 0 || !Socket.waitForBytesWritten(wait.Ms))
-            throw ESmtpError(WaitFailure(Socket, wait));
+    // Each wait gives the server the write time-out to take more of the data.
+    qint64 left = Socket.bytesToWrite();
+    QDeadlineTimer idle(FReadTimeout);
+    for (;;) {
+        const TWait wait = NextWait(idle, Tr("Write timed out."));
+        const qint64 now = Socket.bytesToWrite();
+        if (now == 0)
+            return;
+        if (now != left) {
+            left = now;
+            idle = QDeadlineTimer(FReadTimeout);
+            continue;
+        }
+        WaitStep(Socket, wait, &QSslSocket::waitForBytesWritten);
     }
 }
 
@@ -204,7 +266,11 @@ TmMailer::TReply TmMailer::ReadReply(QSslSocket& Socket)
     TReply reply;
     for (;;) {
         QByteArray raw;
+        // Each wait gives the server the read time-out to send more, however the bytes came in.
+        qsizetype seen = 0;
+        QDeadlineTimer idle(FReadTimeout);
         for (;;) {
+            const TWait wait = NextWait(idle, Tr("Read timed out."), deadline);
             // The end of a line is looked for within the longest line allowed: the rest of an endless line stays
             // in the socket, and each wait adds no more than one read to it.
             const QByteArray head = Socket.peek(MaxReplyLine + 2);
@@ -216,9 +282,12 @@ TmMailer::TReply TmMailer::ReadReply(QSslSocket& Socket)
             if (head.size() > MaxReplyLine + 1)
                 throw ESmtpError(SafeFormat(Tr("Protocol error: a reply line of the server is longer than %d bytes."),
                                             MaxReplyLine));
-            const TWait wait = NextWait(FReadTimeout, Tr("Read timed out."), deadline);
-            if (wait.Ms <= 0 || !Socket.waitForReadyRead(wait.Ms))
-                throw ESmtpError(WaitFailure(Socket, wait));
+            if (head.size() != seen) {
+                seen = head.size();
+                idle = QDeadlineTimer(FReadTimeout);
+                continue;
+            }
+            WaitStep(Socket, wait, &QSslSocket::waitForReadyRead);
         }
         // The server's text goes on into the protocol log, the errors and from there into the run's log and onto
         // standard error: its control characters and direction marks are written visibly, so that it stays one
@@ -276,15 +345,23 @@ void TmMailer::SetupTls(QSslSocket& Socket)
 
 void TmMailer::WaitEncrypted(QSslSocket& Socket)
 {
-    const TWait wait = NextWait(FReadTimeout, Tr("Read timed out."));
-    if (wait.Ms > 0 && Socket.waitForEncrypted(wait.Ms))
-        return;
-    QStringList errors;
-    for (const QSslError& e : Socket.sslHandshakeErrors())
-        errors.append(e.errorString());
-    if (!errors.isEmpty())
-        throw ESmtpError(SafeFormat(Tr("The server's certificate was refused: %s"), errors.join(QStringLiteral("; "))));
-    throw ESmtpError(WaitFailure(Socket, wait));
+    const QDeadlineTimer timeout(FReadTimeout);
+    try {
+        for (;;) {
+            const TWait wait = NextWait(timeout, Tr("Read timed out."));
+            if (Socket.isEncrypted())
+                return;
+            WaitStep(Socket, wait, &QSslSocket::waitForEncrypted);
+        }
+    } catch (const ESmtpError&) {
+        QStringList errors;
+        for (const QSslError& e : Socket.sslHandshakeErrors())
+            errors.append(e.errorString());
+        if (!errors.isEmpty())
+            throw ESmtpError(
+                SafeFormat(Tr("The server's certificate was refused: %s"), errors.join(QStringLiteral("; "))));
+        throw;
+    }
 }
 
 void TmMailer::Authenticate(QSslSocket& Socket, const QStringList& Offered, bool Encrypted)
@@ -348,9 +425,7 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
     } else {
         Socket.connectToHost(FHost, quint16(FPort));
     }
-    const TWait connecting = NextWait(FConnectTimeout, Tr("Connect timed out."));
-    if (connecting.Ms <= 0 || !Socket.waitForConnected(connecting.Ms))
-        throw ESmtpError(WaitFailure(Socket, connecting));
+    WaitConnected(Socket);
     Log(QStringLiteral("Stat"), QStringLiteral("Connected."));
     if (OnConnected)
         OnConnected(this);
@@ -454,8 +529,14 @@ void TmMailer::Dialogue(QSslSocket& Socket, const QByteArray& Message)
         throw;
     }
     Socket.disconnectFromHost();
-    if (Socket.state() != QAbstractSocket::UnconnectedState)
-        Socket.waitForDisconnected(std::max(NextWait(FReadTimeout, QString()).Ms, 0));
+    // The mail is delivered: a server that keeps the connection open is left when the wait runs out.
+    const QDeadlineTimer closing(FReadTimeout);
+    for (;;) {
+        const int ms = std::min(NextWait(closing, QString()).Ms, WaitStepMs);
+        if (Socket.state() == QAbstractSocket::UnconnectedState || ms <= 0 ||
+            (!Socket.waitForDisconnected(ms) && Socket.error() != QAbstractSocket::SocketTimeoutError))
+            break;
+    }
     Log(QStringLiteral("Stat"), QStringLiteral("Disconnected."));
     if (OnDisconnected)
         OnDisconnected(this);

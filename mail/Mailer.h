@@ -57,7 +57,12 @@ private:
 // A server cannot hold a send for ever nor fill the memory: each wait has a time-out, each reply (all its lines) a
 // deadline and the whole session one more; a reply line longer than MaxReplyLine bytes, a reply of more than
 // MaxReplyLines lines, and any byte that the server sent after its reply to STARTTLS before the TLS handshake are
-// protocol errors. Each of them ends the session at once, with a line "Error" in the protocol log.
+// protocol errors. Each of them ends the session at once, with a line "Error" in the protocol log. A caller that may
+// have to end while the server keeps it waiting sets a deadline of its own (OnWaiting).
+//
+// With OnWaiting set, every wait on the server blocks for WaitStepMs at most before OnWaiting is asked again; the
+// connection, whose own wait cannot be taken in steps, is then made with the thread's events other than user input
+// handled (the server's name looked up included), as while the message goes (see OnSending).
 class TmMailer : public QObject
 {
 public:
@@ -66,6 +71,7 @@ public:
     using TWorkEvent = std::function<void(TmMailer* Sender, TWorkMode Mode, qint64 WorkCount)>;
     using TWorkEndEvent = std::function<void(TmMailer* Sender, TWorkMode Mode)>;
     using TGetPassword = std::function<void(QString& APassword)>;
+    using TDeadlineEvent = std::function<QDeadlineTimer(TmMailer* Sender)>;
 
     // Path is the folder of the certificate files and ends with "/"; Root, Cert and Key are the file names of the
     // root certificate, the client certificate and its key, Pwd the key's password. TLS is usable whenever Qt has a
@@ -137,6 +143,8 @@ public:
     // The longest reply line that is accepted, without its CRLF, and the most lines of one reply.
     static constexpr qsizetype MaxReplyLine = 4096;
     static constexpr qsizetype MaxReplyLines = 100;
+    // The longest stretch of a wait on the server before OnWaiting is asked again, in milliseconds.
+    static constexpr int WaitStepMs = 100;
 
     TNotifyEvent OnConnected;
     TNotifyEvent OnDisconnected;
@@ -144,6 +152,11 @@ public:
     TWorkBeginEvent OnBeginSend;
     TWorkEndEvent OnEndSend;
     TGetPassword OnSSLPassword;
+    // Asked before each wait on the server and at least every WaitStepMs while one lasts: the time by which Send must
+    // be over, or QDeadlineTimer::Forever. A session still under way then is given up with the error "The mail was
+    // cut short.". The caller may handle its events in it (a signal that asks it to end, say), and may move the time
+    // nearer from one call to the next.
+    TDeadlineEvent OnWaiting;
 
 private:
     struct TReply
@@ -166,19 +179,24 @@ private:
     void Log(const QString& Kind, const QString& Text);
     void Progress(qint64 WorkCount);
 
-    // How long the next wait on the server may take: Timeout, cut down to what is left of the session and of Reply;
-    // Expired is the error when the wait runs out.
+    // How long the next wait on the server may take: what is left of Timeout, cut down to what is left of Reply, of
+    // the session and of the caller's deadline (OnWaiting); Expired is the error when the wait runs out.
     struct TWait
     {
         int Ms;
         QString Expired;
     };
-    TWait NextWait(int Timeout, const QString& TimedOut,
-                   QDeadlineTimer Reply = QDeadlineTimer(QDeadlineTimer::Forever)) const;
+    TWait NextWait(const QDeadlineTimer& Timeout, const QString& TimedOut,
+                   QDeadlineTimer Reply = QDeadlineTimer(QDeadlineTimer::Forever));
     // The error of a wait that failed: Wait's own when it ran out, else the socket's.
     static QString WaitFailure(const QSslSocket& Socket, const TWait& Wait);
+    // One step of a wait on the server: Socket's wait Fn for WaitStepMs of Wait at most. Returns when Fn saw what it
+    // waits for, or when the step ran out on an open connection while Wait has time left, so that the caller looks
+    // again (at NextWait, then at the socket); throws when Wait ran out or the connection failed.
+    static void WaitStep(QSslSocket& Socket, const TWait& Wait, bool (QSslSocket::*Fn)(int));
 
     void Dialogue(QSslSocket& Socket, const QByteArray& Message);
+    void WaitConnected(QSslSocket& Socket);
     void SetupTls(QSslSocket& Socket);
     void WaitEncrypted(QSslSocket& Socket);
     void WriteLine(QSslSocket& Socket, const QByteArray& Line, bool Masked = false);

@@ -89,9 +89,6 @@ QString SignalName(int Signal)
     }
 }
 
-// How long the error mail of a stopped run may take: whoever stopped the run does not wait long for its end.
-constexpr int StoppedMailMs = 15000;
-
 // The result of a wait that ended: 0, the main program's error class, or EndUnknown; ErrText worded for an error.
 int WaitResult(uint32_t Code, int Signal, QString& ErrText)
 {
@@ -244,10 +241,10 @@ bool TGroupRun::StartAsUser(const QString& User, const QString& Pwd, const QStri
         }
         return true;
     } catch (const EProcessError& e) {
-        // A logon that timed out (a profile that waits or prints without end) would cost its time again at every
-        // further start under that account.
+        // A refusal would be repeated by every further try, and may count against the account. A logon that timed
+        // out is tried again: it may pass (a slow home folder), and each try is bounded.
         const auto* logon = dynamic_cast<const EUserProcessError*>(&e);
-        if (logon && (IsLogonRefusal(logon->Code()) || logon->Code() == WinError::Timeout))
+        if (logon && IsLogonRefusal(logon->Code()))
             FRefusedAccounts.insert(AccountOf(User));
         ErrText = SafeFormat(Tr("Error on starting Quorvane: %s"), e.Message());
         return false;
@@ -555,12 +552,23 @@ std::optional<int> TGroupRun::CheckForce()
             break;
         }
     }
-    if (FStopSignal != 0)
+    // A stop is taken at every step from here on too (the signal may come while the log is written or the mail
+    // waits on its server): its line goes into the run's log once, and no action follows.
+    bool stopNoted = false;
+    const auto noteStop = [&] {
+        QCoreApplication::processEvents();
+        if (FStopSignal == 0 || stopNoted)
+            return;
+        stopNoted = true;
         LogError(SafeFormat(Tr("The run was stopped (%s)."), SignalName(FStopSignal)));
+        Options.End = TStarterEnd::None;
+        Options.Suspend = TStarterSuspend::None;
+    };
+    noteStop();
     LogList.append(MilestoneMark + Tr("End") + QStringLiteral(": ") + NowText());
-    // Whoever cancelled a password prompt is at the computer and did not want this run, and a stopped run is being
-    // ended by the system or a person: no action follows.
-    if (canceled || FStopSignal != 0) {
+    // Whoever cancelled a password prompt is at the computer and did not want this run: no action follows, as after
+    // a stop.
+    if (canceled) {
         Options.End = TStarterEnd::None;
         Options.Suspend = TStarterSuspend::None;
     }
@@ -578,25 +586,35 @@ std::optional<int> TGroupRun::CheckForce()
     if (!actionText.isEmpty())
         LogList.append(MilestoneMark + actionText);
 
-    // The log is written before the mail is tried, so that it is kept whatever becomes of the mail; a mail that
-    // could not be sent is added to it afterwards, and an empty line ends the run's lines either way.
-    const auto appendToLog = [this](const QStringList& Lines) {
+    // The log is written before the mail is tried, so that it is kept whatever becomes of the mail; what came after
+    // (a stop, a mail that could not be sent) is added to it afterwards, and an empty line ends the run's lines.
+    qsizetype logged = 0;
+    bool logOpen = Options.WriteLog;
+    const auto appendToLog = [&](bool Last) {
+        if (!logOpen)
+            return;
+        QStringList lines = LogList.mid(logged);
+        if (Last)
+            lines.append(QString());
         QString error;
-        if (AppendRunLog(Lines, error))
-            return true;
-        WriteStdErr(ErrorMark + error);
-        return false;
+        logOpen = AppendRunLog(lines, error);
+        if (logOpen)
+            logged = LogList.size();
+        else
+            WriteStdErr(ErrorMark + error);
     };
-    const bool mail = FSettings.MailData.Enabled && ErrCount > 0;
-    const bool logged = Options.WriteLog && appendToLog(mail ? LogList : LogList + QStringList{QString()});
-    if (mail) {
-        const qsizetype sent = LogList.size();
+    appendToLog(false);
+    noteStop();
+    if (FSettings.MailData.Enabled && ErrCount > 0) {
         QString error;
-        if (!SendErrorMail(error))
+        const bool sent = SendErrorMail(error);
+        noteStop();
+        if (!sent)
             LogError(SafeFormat(Tr("Error sending mail: %s"), error));
-        if (logged)
-            appendToLog(LogList.mid(sent) << QString());
     }
+    appendToLog(true);
+    // A signal that comes now still keeps the action from being taken (its line is on standard error).
+    noteStop();
     PerformActionAfterRun();
     if (FStopSignal != 0)
         return ssStopped + FStopSignal;
@@ -668,8 +686,15 @@ bool TGroupRun::SendErrorMail(QString& Error) const
     mailer.SetHeloName(QStringLiteral("Quorvane"));
     mailer.SetLogname(GetLogDir() + QStringLiteral("QvSmtp.log"));
     mailer.SetWriteLogFile(data.WriteLog);
-    if (FStopSignal != 0)
-        mailer.SetSessionTimeout(StoppedMailMs);
+    // The mail waits on its server with the events handled, so that a signal that stops the run meanwhile is taken
+    // and cuts the mail short.
+    QDeadlineTimer stopped(QDeadlineTimer::Forever);
+    mailer.OnWaiting = [this, &stopped](TmMailer*) {
+        QCoreApplication::processEvents();
+        if (FStopSignal != 0 && stopped.isForever())
+            stopped = QDeadlineTimer(StoppedMailMs);
+        return stopped;
+    };
     const bool hasAt = data.Sender.contains(u'@');
     const QString senderName = hasAt ? QStringLiteral("QvStarter") : data.Sender;
     const QString senderAddress = hasAt ? data.Sender : data.ReplyTo;

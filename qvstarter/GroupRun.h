@@ -11,10 +11,11 @@
 // when errors occurred and mail is enabled (noting a failed mail in the log after it), and takes the action on the
 // computer that the command line or the start prompt asked for, whatever became of the mail.
 //
-// Once the logon of an account has failed (a wrong password, an expired account, ...), nothing more starts under
-// that account in the same run (the unattended run, or one start from the window): each try would fail again, and
-// where the system locks an account after a few failed logons one run would lock it. Every task file not started
-// for that reason is reported. The group's password is held in plain text only until its processes are started,
+// Once the logon of an account has been refused (a wrong password, an expired account, ..., see IsLogonRefusal),
+// nothing more starts under that account in the same run (the unattended run, or one start from the window): each
+// try would fail again, and where the system locks an account after a few failed logons one run would lock it. Every
+// task file not started for that reason is reported. A logon that timed out is no refusal: the next task file or
+// group of the account tries again. The group's password is held in plain text only until its processes are started,
 // and the process cannot be dumped meanwhile (platform/SecretMemory.h).
 
 #include "qvstarter/StarterSettings.h"
@@ -53,6 +54,9 @@ enum TStarterStatus : int {
 // How long the main program gets to end when the run is stopped before it is killed; under another account su
 // gives it two seconds of this before it kills it itself.
 constexpr int StoppedProgramGraceMs = 3000;
+// How long the error mail of a stopped run may take, from the stop or from the mail's start when the run was stopped
+// before: whoever stopped the run does not wait long for its end.
+constexpr int StoppedMailMs = 15000;
 
 // The log file the main program writes for TaskFile, for the group whose log folder is LogDir: the task's log
 // name with its placeholders filled; the main program's "Quorvane.log" when it names none; a name that is
@@ -99,7 +103,7 @@ public:
     QString EditCommandLine(int AIndex, const QString& TaskFile) const;
 
     // Starts CmdLine as account User (a "domain\" in front names the domain) with Pwd, or as ourselves when User
-    // is empty. False with ErrText "Error on starting Quorvane: <reason>" when it could not be started; a failed
+    // is empty. False with ErrText "Error on starting Quorvane: <reason>" when it could not be started; a refused
     // logon marks the account as refused for the rest of the run.
     bool StartAsUser(const QString& User, const QString& Pwd, const QString& CmdLine, QString& ErrText,
                      TProcessHandle& Handle);
@@ -127,7 +131,9 @@ public:
     // also inside the waits of a run. No further group or task file starts; the main programs that run are asked to
     // end and killed after StoppedProgramGraceMs (a logon under way is let finish first), each noted as an error;
     // no box is shown from then on (errors go to standard error). The unattended run then writes its log with the
-    // line that it was stopped, sends its error mail within a short time and takes no action on the computer.
+    // line that it was stopped, sends its error mail within a short time and takes no action on the computer; a
+    // stop while the log is written or the mail waits on its server does the same (a mail under way gets the short
+    // time from the stop on).
     void Stop(int Signal);
     // The signal that stopped the run; 0 while none did.
     int StopSignal() const { return FStopSignal; }
@@ -176,5 +182,5 @@ private:
     TStarterSettings& FSettings;
     bool FRunning = false;
     int FStopSignal = 0;
-    QSet<QString> FRefusedAccounts; // whose logon failed or timed out in this run
+    QSet<QString> FRefusedAccounts; // whose logon was refused in this run
 };

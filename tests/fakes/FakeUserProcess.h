@@ -123,8 +123,9 @@ public:
               TProcessHandle& Handle, const std::function<bool()>& Idle) override
     {
         Calls.append({User, Password, Args, WorkDir, TNoCoreDumpScope::Dumpable()});
-        if (Code != 0)
-            return Code;
+        const int code = Codes.isEmpty() ? Code : Codes.takeFirst();
+        if (code != 0)
+            return code;
         if (Hangs) {
             // A logon that never ends by itself: only its caller's giving up ends it (at most 30 seconds).
             const QDeadlineTimer deadline(std::chrono::seconds(30));
@@ -139,6 +140,7 @@ public:
     }
 
     int Code = 0;
+    QList<int> Codes;   // the outcomes of the next starts, in their order, before Code
     bool Hangs = false; // the logon waits until its caller gives up
     QList<TCall> Calls;
 

@@ -542,6 +542,71 @@ TEST_F(MailerLocalTest, StallingOrFloodingServerEndsTheSession)
     }
 }
 
+// A caller that has to end while the server keeps it waiting moves its deadline near (OnWaiting): the wait under way
+// notices it within a step and the session ends at that deadline, long before the server's time-outs would end it,
+// whether the server says nothing, keeps a reply going line by line, or leaves the TLS handshake unanswered.
+TEST_F(MailerLocalTest, TheCallersDeadlineCutsAWaitingSessionShort)
+{
+    struct Case
+    {
+        const char* Name;
+        TSecTransfer Tls;
+        std::function<void(TScriptedSmtpServer&, QSslSocket&, std::atomic<bool>& Cut)> Script;
+    };
+    const Case cases[] = {
+        {"silent server", stNone,
+         [](TScriptedSmtpServer& S, QSslSocket&, std::atomic<bool>& Cut) {
+             Cut = true;
+             S.Pause(30000);
+         }},
+        {"a line every half second", stNone,
+         [](TScriptedSmtpServer& S, QSslSocket& P, std::atomic<bool>& Cut) {
+             for (int i = 0; i < 120 && S.Send(P, "220-still here\r\n"); ++i) {
+                 if (i == 2)
+                     Cut = true;
+                 S.Pause(500);
+             }
+         }},
+        {"unanswered TLS handshake", stImplicit,
+         [](TScriptedSmtpServer& S, QSslSocket&, std::atomic<bool>& Cut) {
+             Cut = true;
+             S.Pause(30000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Tls != stNone && !QSslSocket::supportsSsl())
+            continue;
+        std::atomic<bool> cut = false;
+        TScriptedSmtpServer server([&](TScriptedSmtpServer& S, QSslSocket& P) { c.Script(S, P, cut); });
+        const quint16 port = server.Start();
+        ASSERT_NE(port, 0);
+        TmMailer mailer;
+        mailer.SetHost("127.0.0.1");
+        mailer.SetPort(port);
+        mailer.SetSecureTransfer(c.Tls);
+        mailer.SetFrom("sender@example.org");
+        mailer.SetRecipients({"rcpt@example.org"});
+        mailer.SetReadTimeout(20000);
+        int asked = 0;
+        QDeadlineTimer deadline(QDeadlineTimer::Forever);
+        mailer.OnWaiting = [&](TmMailer*) {
+            ++asked;
+            if (cut && deadline.isForever())
+                deadline = QDeadlineTimer(300);
+            return deadline;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(mailer.Send());
+        EXPECT_LT(timer.elapsed(), 10000) << "the server's time-outs ended the session";
+        ASSERT_EQ(mailer.ErrorList().size(), 1);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrType, seSmtp);
+        EXPECT_EQ(mailer.ErrorList()[0].ErrMsg.toStdString(), "The mail was cut short.");
+        EXPECT_GT(asked, 1);
+    }
+}
+
 // A server's text goes on into the errors and the protocol log, and from there into a program's log and onto
 // standard error: its control characters and direction marks are written visibly, so that it stays one line and
 // cannot forge a line of the log (here a run's end line, wiped and moved up by terminal codes).

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <pwd.h>
@@ -278,9 +279,9 @@ TEST_F(GroupRunTest, StartAndEndFailures)
     }
 }
 
-// After a failed logon nothing more starts under that account in the run, so that a wrong password costs one
-// failed logon, and a logon that timed out its time once, not once per task file; each file not started says
-// why. A failure of the program started stops nothing.
+// After a refused logon nothing more starts under that account in the run, so that a wrong password costs one
+// failed logon, not one per task file; each file not started says why. A logon that timed out may pass at the next
+// try, and a failure of the program started stops nothing: every file is tried.
 TEST_F(GroupRunTest, FailedLogonStartsNothingMoreUnderTheAccount)
 {
     TFakeMainProgramEnv fake(0, 0, 0, {});
@@ -296,7 +297,7 @@ TEST_F(GroupRunTest, FailedLogonStartsNothingMoreUnderTheAccount)
         {WinError::LogonFailure, 1, "Authentication failure (0x0000052e)"},
         {WinError::AccountExpired, 1, "User account has expired (0x00000701)"},
         {WinError::NoSuchUser, 1, "Unknown user (0x00000525)"},
-        {WinError::Timeout, 1, "The logon timed out: the account's login profile did not end in time."},
+        {WinError::Timeout, 4, "The logon timed out: the account's login profile did not end in time."},
         {WinError::FileNotFound, 4, "No such file or directory (ENOENT)"},
     };
     for (const Case& c : cases) {
@@ -355,9 +356,33 @@ TEST_F(GroupRunTest, FailedLogonHoldsForTheWholeUnattendedRun)
     EXPECT_EQ(Starter.Calls.size(), 3);
 }
 
+// A logon that timed out is tried again by the account's next group, which runs when its logon passes; the run goes
+// on to the end and counts the time-out as an error.
+TEST_F(GroupRunTest, ATimedOutLogonIsTriedAgainByTheNextGroup)
+{
+    TFakeMainProgramEnv fake(0, 0, 0, Record);
+    const QString a = Task("a.buj");
+    const QString b = Task("b.buj");
+    AddGroup("First", {a});
+    AddGroup("Second", {b});
+    Starter.Codes = {WinError::Timeout};
+    TGroupRun run(Settings);
+    run.Options = ParseStarterArguments({"First", "Second", "/force"});
+    EXPECT_EQ(run.CheckForce(), ssErrors);
+    EXPECT_EQ(Starter.Calls.size(), 2);
+    EXPECT_EQ(run.LogList.mid(2, 5),
+              (QStringList{"  ->  Backup group: First - User name: backup", "      Backup task: " + a,
+                           "  *** Error on starting Quorvane: The logon timed out: the account's login profile did "
+                           "not end in time.",
+                           "  ->  Backup group: Second - User name: backup", "      Backup task: " + b}));
+    EXPECT_EQ(run.ErrCount, 1);
+    EXPECT_TRUE(ReadFakeMainProgramRecord(Dir.filePath("record-b.buj.txt")));
+}
+
 // Through su with the test account of scripts/test.sh, whose login profile prints without end for this main
-// program: the unattended run ends the logon at its time-out, says so in its log, does not try the account again
-// for a later group, runs the next group of another account, and leaves no process of the logon behind.
+// program: the unattended run ends the logon at its time-out, says so in its log, tries the account again for its
+// later group (which times out as well), runs the next group of another account, and leaves no process of the logon
+// behind.
 TEST_F(GroupRunTest, UnendingLogonEndsAtItsTimeOut)
 {
     if (geteuid() == 0)
@@ -372,8 +397,9 @@ TEST_F(GroupRunTest, UnendingLogonEndsAtItsTimeOut)
     TTaskProperties& other = AddGroup("Other", {Task("a.buj")});
     other.User = OtherTestUser;
     other.SetPassword(OtherTestPassword);
-    const QString again = Task("again.buj");
-    AddGroup("Again", {again}).User = OtherTestUser;
+    TTaskProperties& again = AddGroup("Again", {Task("again.buj")});
+    again.User = OtherTestUser;
+    again.SetPassword(OtherTestPassword);
     AddGroup("Mine", {Task("mine.buj")}).User.clear();
     TSuProcessStarter su(QString(), 3000);
     TScopedInstall<UserProcess> realSu(&su);
@@ -383,9 +409,7 @@ TEST_F(GroupRunTest, UnendingLogonEndsAtItsTimeOut)
     EXPECT_EQ(run.CheckForce(), ssErrors);
     const QString error = "  *** Error on starting Quorvane: The logon timed out: the account's login profile did "
                           "not end in time.";
-    EXPECT_EQ(run.LogList.filter("***"),
-              (QStringList{error, "  *** Not started after the failed log in of user \"" + QString(OtherTestUser) +
-                                      "\" - Backup task: " + again}));
+    EXPECT_EQ(run.LogList.filter("***"), (QStringList{error, error}));
     EXPECT_TRUE(ReadFakeMainProgramRecord(Dir.filePath("record-mine.buj.txt")));
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(run.LogName())).contains(error + "\n"));
     EXPECT_EQ(profile.ProcessesLeft().join(u'\n').toStdString(), "");
@@ -1029,6 +1053,39 @@ TEST_F(GroupRunActionTest, LogIsWrittenBeforeTheMailAndTheActionFollowsAFailedMa
     EXPECT_EQ(logWhenMailed, (run.LogList.mid(0, run.LogList.size() - 1).join('\n') + '\n').toUtf8());
     EXPECT_EQ(ReadBytes(logName), logWhenMailed + "  *** Error sending mail: 5.3.2 No service here\n\n");
     EXPECT_EQ(Logind.TakeActions(), "PowerOff False");
+}
+
+// A signal while the error mail waits on a server that takes the connection and never answers: the mail is cut
+// short within the time a stopped run's mail has, the run ends as a stopped one with its line in the log, and the
+// action it was to take is not taken.
+TEST_F(GroupRunActionTest, ASignalDuringTheMailStopsTheRun)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TFakeMainProgramEnv fake(0, 0, 0, {});
+    AddGroup("G", {Task("a.buj")});
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> signalled = -1; // when the server sent the signal, on clock
+    TScriptedSmtpServer server([&](TScriptedSmtpServer& S, QSslSocket&) {
+        signalled = clock.elapsed();
+        kill(getpid(), SIGTERM);
+        S.Pause(60000);
+    });
+    ASSERT_TRUE(MailTo(server.Start()));
+    TGroupRun run(Settings);
+    run.Options = ParseStarterArguments({"G", "nope", "/force", "/logmode:1", "/end:poweroff"});
+    TTermSignalWatch signals;
+    QObject::connect(&signals, &TTermSignalWatch::Terminated, [&run](int Signal) { run.Stop(Signal); });
+
+    EXPECT_EQ(run.CheckForce(), ssStopped + SIGTERM);
+    ASSERT_GE(signalled, 0) << "the mail never reached the server";
+    EXPECT_LT(clock.elapsed() - signalled, StoppedMailMs + 10000);
+    EXPECT_EQ(Logind.TakeActions(), "");
+    const QByteArray log = ReadBytes(run.LogName());
+    EXPECT_TRUE(
+        log.endsWith("  *** The run was stopped (SIGTERM).\n  *** Error sending mail: The mail was cut short.\n\n"))
+        << log.constData();
 }
 
 TEST_F(GroupRunActionTest, CancelledPasswordPromptTakesNoAction)
