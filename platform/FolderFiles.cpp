@@ -145,9 +145,7 @@ TFilePlace FolderFiles::PlaceOfFile(const QString& Path)
     const int folder = ::open(NativePath(QFileInfo(Path).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return TFilePlace::Shared;
-    struct stat status;
-    const bool own =
-        ::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && !WriteAccess::OthersMayWrite(folder);
+    const bool own = WriteAccess::OnlyUserMayWrite(folder);
     ::close(folder);
     return own ? TFilePlace::Own : TFilePlace::Shared;
 }

@@ -18,20 +18,12 @@ namespace {
 
 constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Whether only the user the process runs as may write in the open folder Handle: it is the user's and neither its
-// group nor others may write it. The one place where that judgement is made for a folder that holds a link.
-bool OnlyUserMayWrite(int Handle)
-{
-    struct stat status;
-    return ::fstat(Handle, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // Opens the folder that the link Name of the open folder Parent leads to, when the link is one the user put there:
 // the user owns it and only the user may write in Parent. 0; 681 for any other link; 267 when it leads to no
 // folder; else the system's code (2 when it leads nowhere).
 int FollowOwnLink(int Parent, const QByteArray& Name, const struct stat& Link, int& Handle)
 {
-    if (Link.st_uid != ::geteuid() || !OnlyUserMayWrite(Parent))
+    if (Link.st_uid != ::geteuid() || !WriteAccess::OnlyUserMayWrite(Parent))
         return WinError::StoppedOnSymlink;
     Handle = ::openat(Parent, Name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (Handle >= 0)

@@ -254,6 +254,12 @@ bool WriteAccess::OthersMayWrite(int Handle)
     return false;
 }
 
+bool WriteAccess::OnlyUserMayWrite(int Handle)
+{
+    struct stat status;
+    return ::fstat(Handle, &status) == 0 && status.st_uid == ::geteuid() && !OthersMayWrite(Handle);
+}
+
 int WriteAccess::RemoveAccessLists(int Handle)
 {
     struct stat status;

@@ -18,6 +18,10 @@ namespace WriteAccess {
 // be read or is not understood, a group or account that cannot be looked up.
 bool OthersMayWrite(int Handle);
 
+// Whether the open folder Handle (O_PATH too) is one of the user's own: the process's user owns it and nobody else
+// may write it (OthersMayWrite). What lies in such a folder, a link included, was put there by the user.
+bool OnlyUserMayWrite(int Handle);
+
 // Whether the group Group is the private group of the user the process runs as (see above).
 bool IsPrivateGroup(uint32_t Group);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/LocaleDates.h"
 #include "foundation/PathUtils.h"
+#include "platform/WriteAccess.h"
 #include "qvwatchdog/MonTask.h"
 #include "tests/fakes/FailingDisk.h"
 #include "tests/fakes/FakeClock.h"
@@ -359,10 +360,14 @@ TEST_F(BackupThreadTest, OnlyTheUsersOwnLinkInsideTheDestinationIsFollowed)
         bool Followed;
     };
     const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    // A folder its group may write is the user's own where that group is the user's private group.
+    struct stat parentStatus;
+    ASSERT_EQ(::stat(QFile::encodeName(parent).constData(), &parentStatus), 0);
+    const bool privateGroup = WriteAccess::IsPrivateGroup(parentStatus.st_gid);
     const Case cases[] = {
         {owner, true},
         {owner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther, true},
-        {owner | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup, false},
+        {owner | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup, privateGroup},
         {owner | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther, false},
     };
     for (const Case& c : cases) {
