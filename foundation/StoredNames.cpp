@@ -1,19 +1,38 @@
 #include "foundation/StoredNames.h"
 
-#include "foundation/StringUtils.h"
 #include "platform/MemIniFile.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
 
-// Whether the ini file would not give Name back as it stands, or Name would be taken for a quoted one.
+bool IsLineBreak(QChar C)
+{
+    return C == u'\r' || C == u'\n';
+}
+
+// Whether the ini file would not give Name back as it stands (it trims blanks and control characters at a value's
+// ends and breaks its line at CR and LF), or Name would be taken for a quoted one.
 bool NeedsQuotes(const QString& Name)
 {
     if (Name.isEmpty())
         return false;
     const auto trimmed = [](QChar c) { return c.unicode() <= u' '; };
-    return Name.front() == u'"' || trimmed(Name.front()) || trimmed(Name.back()) || VisibleName(Name) != Name;
+    return Name.front() == u'"' || trimmed(Name.front()) || trimmed(Name.back()) ||
+           std::any_of(Name.cbegin(), Name.cend(), IsLineBreak);
+}
+
+// Whether this or an earlier version stored Name in quotes: as now, and also for any control character, the line
+// and paragraph separators, the direction marks and the zero-width characters, which earlier versions escaped.
+bool WasQuoted(const QString& Name)
+{
+    const auto escaped = [](QChar ch) {
+        const char16_t c = ch.unicode();
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x200B && c <= 0x200F) ||
+               (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+    };
+    return NeedsQuotes(Name) || std::any_of(Name.cbegin(), Name.cend(), escaped);
 }
 
 // The hexadecimal number of the Digits characters of Text at Pos.
@@ -86,10 +105,20 @@ QString StoredNameText(const QString& Name)
 {
     if (!NeedsQuotes(Name))
         return Name;
-    QString text = Name;
-    text.replace(u'\\', QStringLiteral("\\\\"));
-    text.replace(u'"', QStringLiteral("\\\""));
-    return u'"' + VisibleName(text) + u'"';
+    QString text;
+    text.reserve(Name.size() + 2);
+    text += u'"';
+    for (const QChar c : Name) {
+        if (c == u'\\' || c == u'"')
+            text += u'\\';
+        if (c == u'\r')
+            text += QStringLiteral("\\r");
+        else if (c == u'\n')
+            text += QStringLiteral("\\n");
+        else
+            text += c;
+    }
+    return text + u'"';
 }
 
 QString NameFromStored(const QString& Value)
@@ -98,7 +127,7 @@ QString NameFromStored(const QString& Value)
         return Value;
     // A name that an earlier version stored in quotes of its own reads as it stands.
     const std::optional<QString> name = Unescape(Value.sliced(1, Value.size() - 2));
-    return name && NeedsQuotes(*name) ? *name : Value;
+    return name && WasQuoted(*name) ? *name : Value;
 }
 
 QString ReadStoredName(const TMemIniFile& Ini, const QString& Section, const QString& Ident, const QString& Default)

@@ -429,31 +429,3 @@ bool IsOptionArgument(const QString& Arg, const QStringList& Keywords)
     return std::any_of(Keywords.cbegin(), Keywords.cend(),
                        [&word](const QString& keyword) { return MatchesOption(word, keyword); });
 }
-
-QString VisibleName(const QString& Name)
-{
-    // Direction marks and zero-width characters change how the rest of a line reads ("rlo\u202Egnp.exe" shows
-    // as "rloexe.png") or hide in it, so they are written as escapes too.
-    const auto isControl = [](char16_t c) {
-        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x200B && c <= 0x200F) ||
-               (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
-    };
-    QString text;
-    text.reserve(Name.size());
-    for (const QChar ch : Name) {
-        const char16_t c = ch.unicode();
-        if (!isControl(c))
-            text += ch;
-        else if (c == u'\t')
-            text += QStringLiteral("\\t");
-        else if (c == u'\n')
-            text += QStringLiteral("\\n");
-        else if (c == u'\r')
-            text += QStringLiteral("\\r");
-        else if (c > 0xFF)
-            text += QStringLiteral("\\u") + QString::number(c, 16).toUpper();
-        else
-            text += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
-    }
-    return text;
-}

@@ -5,6 +5,8 @@
 // depend on the user's locale: a text keeps its length (no "ß" -> "SS") and option words work the same in
 // a Turkish locale.
 
+#include "platform/VisibleText.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -76,15 +78,7 @@ QString SortCommaText(const QString& S);
 
 // --- Names in texts ---
 
-// Name (of a file or folder) with its control characters written visibly, so that it stays on one line of a log,
-// a message or standard error, and no name can start a line of its own: tab, line feed and carriage return as
-// "\t", "\n" and "\r", every other control character (U+0000..U+001F, U+007F..U+009F) as "\xNN", and the
-// line and paragraph separators as "\u2028" and "\u2029". Direction marks (U+200E, U+200F, U+202A..U+202E,
-// U+2066..U+2069) and zero-width characters (U+200B..U+200D, U+2060..U+2064, U+FEFF) are written as "\uNNNN"
-// too, so that no name reads other than it is. Everything else, backslashes included, stays as it is: a device
-// path keeps its "\" as it stands. Written visibly once more, a visible name stays as it is.
-// Texts from outside (a server's replies, a device's error texts) go into logs the same way.
-QString VisibleName(const QString& Name);
+// VisibleName (platform/VisibleText.h) writes a name visibly for a log, a message or standard error.
 
 // --- Counts and options ---
 

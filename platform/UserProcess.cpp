@@ -2,6 +2,7 @@
 
 #include "platform/SecretMemory.h"
 #include "platform/TerminalTail.h"
+#include "platform/VisibleText.h"
 #include "platform/WinErrors.h"
 
 #include <QDeadlineTimer>
@@ -549,7 +550,8 @@ int TSuProcessStarter::Start(const QString& User, const QByteArray& Password, co
                IsLogonRefusal(code) ? " (a refused logon)" : "");
     if (output.Total() > 0)
         qCDebug(lcSu, "su wrote %lld bytes, at the end: %s", static_cast<long long>(output.Total()),
-                QByteArray(output.Text()).replace('\001', ' ').simplified().constData());
+                qUtf8Printable(
+                    VisibleName(QString::fromUtf8(QByteArray(output.Text()).replace('\001', ' ').simplified()))));
     return code;
 }
 

@@ -54,11 +54,11 @@ bool ReadBoundedInteger(const TMemIniFile& Ini, const QString& Section, const QS
     return true;
 }
 
-// The time slot's keys: TimeMode, then the values that its rule uses. A used value that cannot be read sets the
-// rule to "All" (a slot kept from another locale or a damaged file takes every file rather than refusing the
-// run), keeps the values read before it, reads no more, and Note receives the line that says so. A value the
-// rule does not use is taken when it reads and otherwise left alone without a word: it never changes a run, and
-// the window keeps offering it for another rule. An empty or missing value keeps its value.
+// The time slot's keys: Days, TimeMode, then the dates and times that its rule uses. A used date or time that cannot
+// be read sets the rule to "All" (a slot kept from another locale or a damaged file takes every file rather than
+// refusing the run), keeps the values read before it, reads no more, and Note receives the line that says so. A value
+// the rule does not use is taken when it reads and otherwise left alone without a word: it never changes a run, and the
+// window keeps offering it for another rule. An empty or missing value keeps its value.
 void ReadTimeSlot(const TMemIniFile& Ini, TTimePeriod& Slot, QString& Note)
 {
     const auto unreadable = [&](const QString& Key, const QString& Text) {
@@ -66,6 +66,8 @@ void ReadTimeSlot(const TMemIniFile& Ini, TTimePeriod& Slot, QString& Note)
         Note = SafeFormat(Tr("The time slot in \"%s\" is set to \"All\": %s"), VisibleName(Ini.FileName()),
                           UnreadableValue(Key, VisibleName(Text)));
     };
+    // The number of days is any integer, the current one when the value is none: it never widens the rule to "All".
+    Slot.Days = Ini.ReadInteger(TimeSect, QStringLiteral("Days"), Slot.Days);
     QString error;
     int mode = Slot.Mode;
     const QString modeKey = QStringLiteral("TimeMode");
@@ -83,9 +85,6 @@ void ReadTimeSlot(const TMemIniFile& Ini, TTimePeriod& Slot, QString& Note)
         unreadable(Key, text);
         reset = true;
     };
-    readValue(QStringLiteral("Days"), mode == tmLastDays || mode == tmPrevDays, [&](const QString&) {
-        return ReadBoundedInteger(Ini, TimeSect, QStringLiteral("Days"), 0, MaxSlotDays, Slot.Days, error);
-    });
     readValue(QStringLiteral("DayTime"), mode == tmToday,
               [&](const QString& Text) { return ParseTimeSlotTime(Text, Slot.DayTime); });
     readValue(QStringLiteral("DateFrom"), mode == tmNewer || mode == tmSpan,

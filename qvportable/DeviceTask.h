@@ -48,10 +48,11 @@ struct TCopySettings
 // the
 //   filter refuses, leaves the text that lets every name pass ("*", for a regular expression ".") and the mode
 //   fmOff; a stored "*" becomes "*.*" in the file filter and keeps its mode;
-// - the time slot: TimeMode (0..6), then those of Days (0..MaxSlotDays), DayTime, DateFrom, DateTo that are not
-//   empty, in the forms of TimeSlot.h. A value that the rule uses and that cannot be read (a TimeMode that is no
-//   rule too) sets the rule to "All", keeping the values read before it, and SlotNote receives the line for the
-//   log that names the file, the key and the value; a value the rule does not use is taken only when it reads.
+// - the time slot: Days (any integer; a value that is none keeps the number), TimeMode (0..6), then those of
+//   DayTime, DateFrom, DateTo that are not empty, in the forms of TimeSlot.h. A date or time that the rule uses and
+//   that cannot be read (a TimeMode that is no rule too) sets the rule to "All", keeping the values read before it, and
+//   SlotNote receives the line for the log that names the file, the key and the value; a value the rule does not use is
+//   taken only when it reads.
 // A filter mode that cannot be read makes the result false with Error naming the key and the value; the settings
 // then hold what was read before it and must not be used.
 // The time slot is written as "yyyy-MM-dd" and "HH:mm" whatever the language.

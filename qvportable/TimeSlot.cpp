@@ -30,9 +30,9 @@ bool InTimeSlot(const TTimePeriod& Period, const QDateTime& T, const QDate& Toda
     case tmToday:
         return local >= QDateTime(Today, Period.DayTime);
     case tmLastDays:
-        return local.date() >= Today.addDays(-Period.Days);
+        return local.date() >= Today.addDays(-qint64(Period.Days));
     case tmPrevDays:
-        return local.date() < Today.addDays(-Period.Days);
+        return local.date() < Today.addDays(-qint64(Period.Days));
     default:
         return false;
     }

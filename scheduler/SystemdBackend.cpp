@@ -355,7 +355,7 @@ qint32 TSystemdTaskBackend::Run(const QString& Id, QString& Message)
         return code;
     qCInfo(lcBackend, "Starting task %s by hand", qUtf8Printable(Id));
     if (!FConnected) {
-        Message = NoManagerRunText();
+        Message = NoRunByHandText();
         return SchedServiceNotRunning;
     }
     return Failed(Call(QStringLiteral("StartUnit"), {UnitName(Id, "service"), QStringLiteral("replace")}), Message);
@@ -366,7 +366,7 @@ qint32 TSystemdTaskBackend::Stop(const QString& Id, QString& Message)
     if (const qint32 code = CheckId(Id, Message))
         return code;
     if (!FConnected) {
-        Message = NoManagerRunText();
+        Message = NoRunByHandText();
         return SchedServiceNotRunning;
     }
     return Failed(Call(QStringLiteral("StopUnit"), {UnitName(Id, "service"), QStringLiteral("replace")}), Message);
@@ -400,20 +400,39 @@ bool TSystemdTaskBackend::Applied(const QString& Id) const
     return IsTaskId(Id) && QFileInfo::exists(FUnitDir + u'/' + UnitName(Id, "service"));
 }
 
-QString KeptWithoutManagerText()
+QString TaskKeptText()
 {
+    if (TaskRunningTurnedOff())
+        return Tr("It is kept, and is never handed to a service manager to run.");
     return Tr("It is kept, and runs on its schedule once a systemd user session runs it.");
 }
 
-QString NoManagerRunText()
+QString NoRunByHandText()
 {
-    return Tr("No systemd user manager answers here, so the task cannot be started now.") + u' ' +
-           KeptWithoutManagerText();
+    if (TaskRunningTurnedOff())
+        return Tr("Scheduled tasks are turned off here (QV_TASK_BACKEND=null), so the task cannot be started.") + u' ' +
+               TaskKeptText();
+    return Tr("No systemd user manager answers here, so the task cannot be started now.") + u' ' + TaskKeptText();
+}
+
+QString NoRunNoticeText()
+{
+    if (TaskRunningTurnedOff())
+        return Tr("Scheduled tasks are turned off here (QV_TASK_BACKEND=null), so the task does not run.") + u' ' +
+               TaskKeptText();
+    return Tr("No systemd user manager answers here, so the task does not run yet.") + u' ' + TaskKeptText();
+}
+
+QString NoRunStatusText()
+{
+    if (TaskRunningTurnedOff())
+        return Tr("Will not run: turned off (QV_TASK_BACKEND=null)");
+    return Tr("Will not run: no systemd user manager");
 }
 
 qint32 TNullTaskBackend::Run(const QString&, QString& Message)
 {
-    Message = NoManagerRunText();
+    Message = NoRunByHandText();
     return SchedServiceNotRunning;
 }
 

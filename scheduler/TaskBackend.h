@@ -53,11 +53,16 @@ public:
     bool Applied(const QString&) const override { return true; }
 };
 
-// What no answering systemd user manager means for a stored task: "It is kept, and runs on its schedule once a
-// systemd user session runs it."
-QString KeptWithoutManagerText();
-// The message of a start by hand (or a stop) where no systemd user manager answers, with what that means.
-QString NoManagerRunText();
+// The texts of a stored task that does not run here. Each names the cause: the switch QV_TASK_BACKEND=null where it
+// turned the running of tasks off (tests, containers, the demo), else the systemd user manager that does not answer.
+// What that means for the task: "It is kept, and ...".
+QString TaskKeptText();
+// The message of a start by hand (or a stop), with what it means for the task.
+QString NoRunByHandText();
+// The notice of the wizard, shown before any work is put into a task.
+QString NoRunNoticeText();
+// The status of an enabled task: "Will not run: ...".
+QString NoRunStatusText();
 
 // True when QV_TASK_BACKEND=null turned the running of tasks off on purpose (tests, containers, the demo).
 bool TaskRunningTurnedOff();

@@ -104,10 +104,10 @@ QString TaskNotScheduledText(const QString& TaskName)
         return SafeFormat(Tr("The scheduled task \"%s\" is saved, but scheduled tasks are turned off here "
                              "(QV_TASK_BACKEND=null)."),
                           TaskName) +
-               lineBreak + Tr("It is kept, and is never handed to a service manager to run.");
+               lineBreak + TaskKeptText();
     return SafeFormat(Tr("The scheduled task \"%s\" is saved, but no systemd user manager answers here to run it."),
                       TaskName) +
-           lineBreak + KeptWithoutManagerText();
+           lineBreak + TaskKeptText();
 }
 
 qint32 CheckTaskCanRun(const TTaskData& Task, const QString& User, QString& Message)
@@ -194,7 +194,7 @@ TWinTaskStatus TWinRegisteredTask::Status() const
 QString TWinRegisteredTask::StatusAsString() const
 {
     if (FStored.Enabled && !FScheduler.IsRunning())
-        return Tr("Will not run: no systemd user manager");
+        return NoRunStatusText();
     return TaskStatusText(Status());
 }
 

@@ -61,6 +61,29 @@ inbox_zip=$(find "$HOME/Backup/Mail" -path "*/.thunderbird/demo.sample/Mail/Loca
 /usr/bin/python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).read("Inbox") != open(sys.argv[2], "rb").read())' \
     "$inbox_zip" "$profile/Mail/Local Folders/Inbox" 2>/dev/null || fail "the backup of the Inbox is not the Inbox"
 
+# The stand-in itself: it writes a restore job's log where its [Restore] section names it, counts only the files it
+# copied, and copies nothing for "/edit", where the main program would open the task for editing.
+stand_in="$work/demo/main-program/Quorvane"
+printf '[Restore]\nSource=%s\nDestDir=%s\nLogName=%%taskname%%.log\nUnCompress=3\n' \
+    "${inbox_zip%/Mail/Local Folders/Inbox.zip}" "$HOME/Restored" >"$jobs/Restore check.rsj"
+run "stand-in restore" "$stand_in" "$jobs/Restore check.rsj" /restore
+grep -q "^Quorvane - .* - Restore check.rsj$" "$settings/Restore check.log" || fail "no log of the restore job"
+grep -q "^==> [1-9][0-9]* files restored to $HOME/Restored$" "$settings/Restore check.log" ||
+    fail "the log of the restore job does not count what came back"
+cmp -s "$profile/Mail/Local Folders/Inbox" "$HOME/Restored/Mail/Local Folders/Inbox" || fail "the Inbox did not come back"
+# A destination below a file takes no copy: each file is "Not copied", and none is counted.
+printf '[Global]\nDestination=%s\nDestMode=1\nLogName=%%taskname%%.log\nDirCount=1\n[Dir000]\nEnabled=1\nSource=%s\n' \
+    "$HOME/Notes/Ideas.txt/backup" "$HOME/Notes" >"$jobs/Unusable check.buj"
+"$stand_in" "$jobs/Unusable check.buj" </dev/null 2>/dev/null && fail "the stand-in reported success for no copies"
+[ "$(grep -c '^  \*\*\* Not copied: ' "$settings/Unusable check.log")" -eq 3 ] ||
+    fail "the stand-in's log does not name the three files it could not copy"
+grep -q "^==> 0 files backed up to " "$settings/Unusable check.log" || fail "the stand-in counts files it did not copy"
+run "stand-in edit" "$stand_in" "$jobs/Sample notes.buj" /edit
+grep -q "^  The main program would now open the task for editing: nothing was copied$" "$settings/Sample notes.log" ||
+    fail "the stand-in does not say that it would edit the task"
+[ ! -e "$HOME/Backup/Notes" ] || fail "the stand-in copied for /edit"
+rm "$settings/Sample notes.log"
+
 # QvStarter runs the sample group: the main program on the notes' backup task.
 run QvStarter "$build/qvstarter/QvStarter" "Sample group" /force
 contains "$runs/Sample notes.buj.txt" "$jobs/Sample notes.buj"
@@ -107,7 +130,7 @@ grep -qF "$note" "$settings"/QvWatchdog\ *.log 2>/dev/null || fail "QvWatchdog's
 shopt -s nullglob dotglob
 for entry in "$work"/*; do
     case "${entry##*/}" in
-    demo | Qv*.err) ;;
+    demo | Qv*.err | stand-in*.err) ;;
     *) fail "\"$entry\" lies outside the demo home" ;;
     esac
 done

@@ -128,10 +128,8 @@ TTaskScheduleDialog::TTaskScheduleDialog(QWidget* Parent) : QDialog(Parent), wut
     edJobName->setReadOnly(true);
     top->addRow(Tr("Name of scheduled task:"), edJobName);
     main->addLayout(top);
-    // Shown from the first page on where no systemd user manager answers, before any work is put into the task.
-    laNoManager = new QLabel(Tr("No systemd user manager answers here, so the task does not run yet.") + u' ' +
-                                 KeptWithoutManagerText(),
-                             this);
+    // Shown from the first page on where tasks do not run, before any work is put into the task.
+    laNoManager = new QLabel(this);
     laNoManager->setObjectName(QStringLiteral("laNoManager"));
     laNoManager->setWordWrap(true);
     laNoManager->setFrameShape(QFrame::StyledPanel);
@@ -917,6 +915,7 @@ int TTaskScheduleDialog::Setup(const TWizardRequest& Request)
     }
     FTrigger = trigger;
     edJobName->setText(FTaskName);
+    laNoManager->setText(NoRunNoticeText());
     laNoManager->setVisible(!TaskSchedule->IsRunning());
     if (!retry) {
         if (const int result = ShowTask(trigger))

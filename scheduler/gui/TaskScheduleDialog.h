@@ -126,7 +126,8 @@ public:
     QString ProgramFile;
 
     QLineEdit* edJobName;
-    // "No systemd user manager answers here ...", shown above the pages while none answers.
+    // Why the task does not run here ("No systemd user manager answers here ..."), shown above the pages while tasks
+    // do not run.
     QLabel* laNoManager;
     QStackedWidget* pcMain;
     QWidget* tsProgram;

@@ -13,15 +13,19 @@
 //   QV_FAKE_GATE      path of a file: after its start it runs on until the file exists (at most 30 s), so that a
 //                     test acts while it runs, however slowly the machine gets there
 //   QV_FAKE_LOG       when set, it appends to the log that the main program writes for its job a few lines
-//                     of its run (UTF-8): the log the programs look for (GetTaskLogFile), relative names in the
-//                     folder of "/logdir:", else of ProtDir in the main program's "Quorvane.ini", else its
-//                     settings folder (from the registry, as the programs find it)
+//                     of its run (UTF-8): the log the programs look for (GetTaskLogFile; for a restore job, with
+//                     "/restore", the LogName of its [Restore] section), relative names in the folder of "/logdir:",
+//                     else of ProtDir in the main program's "Quorvane.ini", else its settings folder (from the
+//                     registry, as the programs find it)
 //   QV_FAKE_COPY      when set, it makes the copies that the job asks for (tests/fakes/StandInCopy.h) before it
-//                     ends, notes each in the job's log and ends with their outcome unless an exit code is given
+//                     ends, notes each in the job's log and ends with their outcome unless an exit code is given;
+//                     with "/edit", where the main program would open the task for editing, it copies nothing and
+//                     notes that in the log
 // The record is UTF-8 text: "[args]", one argument per line, then "[job]" and the text of the job or task
 // file (the first argument that is not an option), decoded by its byte order mark (UTF-8 without one).
 
 #include "foundation/Language.h"
+#include "foundation/PathUtils.h"
 #include "foundation/QvIntegration.h"
 #include "foundation/QvSettings.h"
 #include "platform/MemIniFile.h"
@@ -113,9 +117,23 @@ qsizetype TimeFiles(const QString& TimesPattern)
     return pattern.dir().entryList(filter, QDir::Files).size();
 }
 
-// Appends a run's lines to the log that the main program writes for Job, which ends with ExitCode: Copies, the
-// lines of the copies it made, or a line that it copied nothing.
-void WriteJobLog(const QString& Job, const QStringList& Args, int ExitCode, const QStringList& Copies)
+// The log that the main program writes for the restore job Job: the LogName of its [Restore] section, with the
+// job's name for "%taskname%", in the log folder unless it is absolute.
+QString RestoreLogFile(const QString& Job)
+{
+    const TMemIniFile job(Job);
+    QString logName = job.ReadString(QStringLiteral("Restore"), QStringLiteral("LogName"), QString());
+    if (logName.isEmpty())
+        return QString();
+    logName.replace(QStringLiteral("%taskname%"), DelExtension(QFileInfo(Job).fileName()), Qt::CaseInsensitive);
+    logName = ReplaceTaskPlaceholders(logName,
+                                      job.ReadString(QStringLiteral("Restore"), QStringLiteral("DestDir"), QString()));
+    return IsAbsolutePath(logName) ? logName : GetLogDir() + logName;
+}
+
+// Appends a run's lines to the log that the main program writes for Job (a restore job with Restore), which ends
+// with ExitCode: Lines, those of the copies it made or of what it did instead, or a line that it copied nothing.
+void WriteJobLog(const QString& Job, const QStringList& Args, bool Restore, int ExitCode, const QStringList& Lines)
 {
     TQvGlobals& globals = QvGlobals();
     globals.SettingsDir = GetSettingsDirFromRegistry(QString::fromLatin1(DefaultIniPath));
@@ -128,7 +146,7 @@ void WriteJobLog(const QString& Job, const QStringList& Args, int ExitCode, cons
         if (arg.startsWith(logDirOption, Qt::CaseInsensitive))
             globals.Settings.Directories.LogDir = arg.mid(logDirOption.size());
     }
-    const QString logName = GetTaskLogFile(Job);
+    const QString logName = Restore ? RestoreLogFile(Job) : GetTaskLogFile(Job);
     if (logName.isEmpty() || !QDir::isAbsolutePath(logName))
         return;
     QDir().mkpath(QFileInfo(logName).absolutePath());
@@ -138,10 +156,10 @@ void WriteJobLog(const QString& Job, const QStringList& Args, int ExitCode, cons
     QString text = QStringLiteral("Quorvane - ") +
                    QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
                    QStringLiteral(" - ") + QFileInfo(Job).fileName() + u'\n';
-    if (Copies.isEmpty())
+    if (Lines.isEmpty())
         text += QStringLiteral("==> Stand-in of the main backup program: nothing was copied\n");
     else
-        text += QStringLiteral("==> Stand-in of the main backup program\n") + Copies.join(u'\n') + u'\n';
+        text += QStringLiteral("==> Stand-in of the main backup program\n") + Lines.join(u'\n') + u'\n';
     if (ExitCode != 0)
         text += QStringLiteral("  *** Ended with exit code ") + QString::number(ExitCode) + u'\n';
     log.write((text + u'\n').toUtf8());
@@ -189,14 +207,17 @@ int main(int argc, char** argv)
     static const QRegularExpression exitLine(QStringLiteral("^FakeExit=(\\d+)$"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = exitLine.match(job.isEmpty() ? QString() : ReadJobText(job));
     int exitCode = match.hasMatch() ? match.captured(1).toInt() : qEnvironmentVariableIntValue("QV_FAKE_EXIT");
-    QStringList copies;
-    if (!job.isEmpty() && qEnvironmentVariableIsSet("QV_FAKE_COPY")) {
-        const TStandInCopy copy = RunStandInCopy(job, args.contains(QStringLiteral("/restore"), Qt::CaseInsensitive));
-        copies = copy.Lines;
+    const bool restore = args.contains(QStringLiteral("/restore"), Qt::CaseInsensitive);
+    QStringList lines;
+    if (args.contains(QStringLiteral("/edit"), Qt::CaseInsensitive)) {
+        lines << QStringLiteral("  The main program would now open the task for editing: nothing was copied");
+    } else if (!job.isEmpty() && qEnvironmentVariableIsSet("QV_FAKE_COPY")) {
+        const TStandInCopy copy = RunStandInCopy(job, restore);
+        lines = copy.Lines;
         if (exitCode == 0)
             exitCode = copy.ExitCode;
     }
     if (!job.isEmpty() && qEnvironmentVariableIsSet("QV_FAKE_LOG"))
-        WriteJobLog(job, args, exitCode, copies);
+        WriteJobLog(job, args, restore, exitCode, lines);
     return exitCode;
 }

@@ -36,15 +36,18 @@ QStringList FilesBelow(const QString& Folder)
     return files;
 }
 
-void Copied(TStandInCopy& Result, const QString& Source, const QString& Dest)
+bool Copied(TStandInCopy& Result, const QString& Source, const QString& Dest)
 {
     Result.Lines << QStringLiteral("  Copied: ") + VisibleName(Source) + QStringLiteral(" -> ") + VisibleName(Dest);
+    return true;
 }
 
-void Failed(TStandInCopy& Result, const QString& Source, const QString& Why)
+bool Failed(TStandInCopy& Result, const QString& Source, const QString& Why)
 {
-    Result.Lines << QStringLiteral("  *** Not copied: ") + VisibleName(Source) + QStringLiteral(": ") + Why;
+    Result.Lines << QStringLiteral("  *** Not copied: ") + VisibleName(Source) + QStringLiteral(": ") +
+                        VisibleName(Why);
     Result.ExitCode = 4;
+    return false;
 }
 
 void Refuse(TStandInCopy& Result, const QString& Why)
@@ -53,8 +56,8 @@ void Refuse(TStandInCopy& Result, const QString& Why)
     Result.ExitCode = 6;
 }
 
-// Copies Source to Dest as the copy threads do, as a one-entry zip file with Zip.
-void CopyFile(TStandInCopy& Result, const QString& Source, const QString& Dest, bool Zip)
+// Copies Source to Dest as the copy threads do, as a one-entry zip file with Zip; true when it was copied.
+bool CopyFile(TStandInCopy& Result, const QString& Source, const QString& Dest, bool Zip)
 {
     if (!QDir().mkpath(QFileInfo(Dest).absolutePath()))
         return Failed(Result, Source, QStringLiteral("its folder cannot be made"));
@@ -64,13 +67,12 @@ void CopyFile(TStandInCopy& Result, const QString& Source, const QString& Dest, 
     TCopyToken token;
     const TCopyResult copy = CopyOneFile(request, token);
     if (copy.ErrorCode != 0 && (copy.ErrorCode & CopyError::ClassWarning) == 0)
-        Failed(Result, Source, CopyErrorText(copy.ErrorCode, QString(), copy.SysErrorMsg));
-    else
-        Copied(Result, Source, Dest);
+        return Failed(Result, Source, CopyErrorText(copy.ErrorCode, QString(), copy.SysErrorMsg));
+    return Copied(Result, Source, Dest);
 }
 
-// Unpacks the one-entry zip file Source into Dest.
-void UnzipFile(TStandInCopy& Result, const QString& Source, const QString& Dest)
+// Unpacks the one-entry zip file Source into Dest; true when it was unpacked.
+bool UnzipFile(TStandInCopy& Result, const QString& Source, const QString& Dest)
 {
     QFile in(Source);
     TZipFileInfo info;
@@ -96,7 +98,7 @@ void UnzipFile(TStandInCopy& Result, const QString& Source, const QString& Dest)
     }
     if (out.size() != info.USize || !out.commit())
         return Failed(Result, Source, QStringLiteral("damaged zip file or write error"));
-    Copied(Result, Source, Dest);
+    return Copied(Result, Source, Dest);
 }
 
 TStandInCopy Backup(TUnicodeIniFile& Job)
@@ -121,8 +123,8 @@ TStandInCopy Backup(TUnicodeIniFile& Job)
         for (const QString& file : FilesBelow(folder)) {
             // Where the main program keeps the file: the destination, its drive's folder, its path on the drive.
             const QString base = drive.isEmpty() ? dest : AddPath(dest, DriveToFolderName(drive, file));
-            CopyFile(result, file, AddPath(base, RemoveDrive(file)) + (zip ? ZipSuffix : QString()), zip);
-            ++files;
+            if (CopyFile(result, file, AddPath(base, RemoveDrive(file)) + (zip ? ZipSuffix : QString()), zip))
+                ++files;
         }
     }
     result.Lines << QStringLiteral("==> %1 files backed up to %2%3")
@@ -144,11 +146,11 @@ TStandInCopy Restore(TUnicodeIniFile& Job)
     int files = 0;
     for (const QString& file : FilesBelow(source)) {
         const QString target = AddPath(dest, file.sliced(source.size() + 1));
-        if (unzip && target.endsWith(ZipSuffix))
-            UnzipFile(result, file, target.chopped(ZipSuffix.size()));
-        else
-            CopyFile(result, file, target, false);
-        ++files;
+        const bool done = unzip && target.endsWith(ZipSuffix)
+                              ? UnzipFile(result, file, target.chopped(ZipSuffix.size()))
+                              : CopyFile(result, file, target, false);
+        if (done)
+            ++files;
     }
     result.Lines << QStringLiteral("==> %1 files restored to %2").arg(files).arg(VisibleName(dest));
     return result;

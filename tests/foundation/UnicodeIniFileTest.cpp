@@ -206,6 +206,8 @@ TEST_F(UnicodeIniFileTest, UnwritableFileRaisesWithItsFullName)
 // and the save says that it could not be read, and why.
 TEST_F(UnicodeIniFileTest, FailedSaveSaysItsCause)
 {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
     const QString locked = FDir.filePath("locked");
     ASSERT_TRUE(QDir().mkpath(locked));
     const QString fifo = FDir.filePath("fifo.ini");

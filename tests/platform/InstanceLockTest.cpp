@@ -42,6 +42,8 @@ TEST(InstanceLock, OneHolderAtATime)
 // A lock file that cannot be opened or locked gives its cause, never a lock that keeps no one out.
 TEST(InstanceLock, AFileThatTakesNoLockSaysWhy)
 {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens files that their mode closes";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.filePath("folder.lock");

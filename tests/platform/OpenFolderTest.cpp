@@ -39,6 +39,8 @@ protected:
 // is the user's own and followed.
 TEST_F(OpenFolderTest, RootThatCannotBeMadeGivesItsCause)
 {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
     ASSERT_TRUE(QDir().mkpath(Path("closed")));
     ASSERT_TRUE(QDir().mkpath(Path("hidden")));
     ASSERT_TRUE(QFile::setPermissions(Path("closed"), QFile::ReadOwner | QFile::ExeOwner));

@@ -5,6 +5,7 @@
 #include "platform/WinErrors.h"
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/FakeUserProcess.h"
+#include "tests/fakes/LogCapture.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/fakes/WaitFor.h"
 
@@ -352,6 +353,34 @@ TEST(UserProcess, EachRequestIsAnsweredOnceAndNoAnswerIsATimeOut)
     EXPECT_FALSE(handle.IsOpen());
     EXPECT_TRUE(ReadBytes(dir.filePath("answer")).startsWith("go ")) << "the request was answered";
     EXPECT_EQ(ReadBytes(dir.filePath("more")), "") << "and only once";
+}
+
+// What su wrote goes into the debug log on one line that no terminal takes for a command: its escape sequences and
+// direction marks are written visibly, its letters as they are.
+TEST(UserProcess, WhatSuWroteIsLoggedVisibly)
+{
+    if (UidOf(OtherTestUser) == static_cast<uid_t>(-1))
+        GTEST_SKIP() << "the test accounts are missing: scripts/test.sh creates them when it runs as root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString su = dir.filePath("su");
+    WriteText(su, "#!/bin/sh\n"
+                  "while [ \"$1\" != -- ]; do [ \"$1\" = --command ] && { shift; script=$1; }; shift; done\n"
+                  "shift 2\n"
+                  "printf '\\033]0;owned\\007\\033[2J\\342\\200\\256fdp.exe \\330\\252\\342\\200\\214\\330\\247\\n'\n"
+                  "exec /bin/sh -c \"$script\" \"$@\"\n");
+    ASSERT_EQ(chmod(QFile::encodeName(su).constData(), 0755), 0);
+    const TScopedLogRules rules(QStringLiteral("qv.platform.su.debug=true"));
+    const TLogCapture log;
+    TProcessHandle handle;
+    ASSERT_EQ(
+        TSuProcessStarter(su, 20000, false).Start(OtherTestUser, OtherTestPassword, {"/bin/true"}, {}, handle, {}), 0);
+    ASSERT_EQ(handle.Wait(20000), 0);
+    const QStringList lines = TLogCapture::Texts(QtDebugMsg, "qv.platform.su");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringView(u"\\x1B]0;owned\\x07\\x1B[2J\\u202Efdp.exe \u062A\u200C\u0627")))
+        << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(QChar(0x1B)) || lines[0].contains(QChar(0x202E))) << lines[0].toStdString();
 }
 
 TEST(UserProcess, MissingSuIsReportedBeforeAnything)

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <functional>
+#include <unistd.h>
 
 using namespace QvMail;
 
@@ -210,6 +211,8 @@ TEST_F(BackupRunTest, ASecondRunIsRefusedWhileTheFirstWaits)
 
 TEST_F(BackupRunTest, StopsBeforeTheMainProgramWhenTheDestinationIsUnusable)
 {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
     ShowInWindow();
     TFakeMainProgramEnv fake(0, 0, 0, Record);
     ASSERT_TRUE(QDir().mkpath(Run.JobDir));

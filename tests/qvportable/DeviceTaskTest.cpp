@@ -102,9 +102,10 @@ TEST_F(DeviceTaskTest, OddFolderNamesReadBackExactly)
     EXPECT_EQ(read.Folders, task.Folders);
 }
 
-// A task's time slot as the original writes it under any locale reads under every locale. Only the values its
-// rule uses can change it: such a value that reads in no form sets the rule to "All", keeping what was read
-// before, with one line that names the file, the key and the value; values the rule does not use never do.
+// A task's time slot as the original writes it under any locale reads under every locale. Only the dates and times
+// its rule uses can change it: such a value that reads in no form sets the rule to "All", keeping what was read
+// before, with one line that names the file, the key and the value; values the rule does not use never do, nor does
+// a number of days that is none.
 TEST_F(DeviceTaskTest, TimeSlotReadsInEveryLocalesFormsAndAnUnreadableOneIsAll)
 {
     const TTimePeriod defaults = TCopySettings().TimeSlot;
@@ -140,7 +141,19 @@ TEST_F(DeviceTaskTest, TimeSlotReadsInEveryLocalesFormsAndAnUnreadableOneIsAll)
         {"TimeMode=5\nDays=3\nDayTime=half past six\nDateFrom=Jan 1st 2000\nDateTo=31.13.2023\n",
          slot(tmLastDays, [](auto& p) { p.Days = 3; }), ""},
         {"TimeMode=2\nDays=-5\nDateFrom=13/13/2023\nDateTo=12/31/2023\n",
-         slot(tmOlder, [](auto& p) { p.Dat2 = QDate(2023, 12, 31); }), ""},
+         slot(tmOlder,
+              [](auto& p) {
+                  p.Days = -5;
+                  p.Dat2 = QDate(2023, 12, 31);
+              }),
+         ""},
+        // Days is any integer and keeps its number when it is none: it never sets the rule to "All".
+        {"TimeMode=5\nDays=abc\n", slot(tmLastDays, same), ""},
+        {"TimeMode=6\nDays=20000\n", slot(tmPrevDays, [](auto& p) { p.Days = 20000; }), ""},
+        {"TimeMode=5\nDays=\n", slot(tmLastDays, same), ""},
+        {"TimeMode=6\nDays=3\n", slot(tmPrevDays, [](auto& p) { p.Days = 3; }), ""},
+        {"TimeMode=6\nDays=-5\n", slot(tmPrevDays, [](auto& p) { p.Days = -5; }), ""},
+        {"TimeMode=5\nDays=-2147483648\n", slot(tmLastDays, [](auto& p) { p.Days = -2147483647 - 1; }), ""},
         // A used value that reads in no form: "All", what was read before it kept, nothing read after it.
         {"TimeMode=3\nDateFrom=31.12.2023\nDateTo=1 Janvier 2024\n",
          slot(tmAll, [](auto& p) { p.Dat1 = QDate(2023, 12, 31); }),
@@ -148,8 +161,7 @@ TEST_F(DeviceTaskTest, TimeSlotReadsInEveryLocalesFormsAndAnUnreadableOneIsAll)
         {"TimeMode=4\nDayTime=half past six\nDateFrom=2023-12-31\n", slot(tmAll, same),
          "Invalid value for \"DayTime\": \"half past six\""},
         {"TimeMode=1\nDateFrom=05.03.24\n", slot(tmAll, same), "Invalid value for \"DateFrom\": \"05.03.24\""},
-        {"TimeMode=6\nDays=-5\n", slot(tmAll, same), "Invalid value for \"Days\": \"-5\""},
-        {"TimeMode=9\nDays=3\n", slot(tmAll, same), "Invalid value for \"TimeMode\": \"9\""},
+        {"TimeMode=9\nDays=3\n", slot(tmAll, [](auto& p) { p.Days = 3; }), "Invalid value for \"TimeMode\": \"9\""},
         {"TimeMode=x\n", slot(tmAll, same), "Invalid value for \"TimeMode\": \"x\""},
         // The value stays on the line it is said on.
         {"TimeMode=1\nDateFrom=1.1.2000\x1b[2K\n", slot(tmAll, same),

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace QvPortable;
 
@@ -95,6 +96,8 @@ TEST(QvPortableSettings, WriteErrorIsReported)
 // A settings file that cannot be read is not written over, and the save says that it cannot be read, and why.
 TEST(QvPortableSettings, UnreadableFileIsKeptAndTheSaveSaysWhy)
 {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
     QTemporaryDir temp;
     const QString fileName = temp.filePath("QvPortable.ini");
     WriteBytes(fileName, "[Config]\nArchBit=1\n");

@@ -1,6 +1,8 @@
 #include "qvportable/TimeSlot.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <utility>
 
 using namespace QvPortable;
 
@@ -62,6 +64,14 @@ TEST(TimeSlot, EachModeTakesItsFiles)
     period.Mode = tmToday;
     EXPECT_TRUE(InTimeSlot(period, at(5, 6).toUTC(), today));
     EXPECT_FALSE(InTimeSlot(period, at(5, 5, 59).toUTC(), today));
+    // A task file may give any number of days: counted back (or, below 0, forward) without overflow.
+    const std::pair<int, bool> extremes[] = {
+        {std::numeric_limits<int>::max(), true}, {-1, false}, {std::numeric_limits<int>::min(), false}};
+    period.Mode = tmLastDays;
+    for (const auto& [days, taken] : extremes) {
+        period.Days = days;
+        EXPECT_EQ(InTimeSlot(period, at(5, 12), today), taken) << days;
+    }
 }
 
 // A file written under one language reads the same under every other: the stored forms do not follow the

@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +111,8 @@ TEST_F(QvWatchdogProgramTest, ASecondStartOnTheSameSettingsSaysSoAndEnds)
 // the start says why and ends, as when another instance holds the lock.
 TEST_F(QvWatchdogProgramTest, ALockThatCannotBeTakenEndsTheStartWithItsCause)
 {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens files that their mode closes";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(LockFile).path()));
     struct Case
     {

@@ -762,7 +762,7 @@ TEST_F(MainFormTest, ScheduledTaskFromTheWindowRunsTheBackup)
     form->TaskWizard->AskName = [](const QString&, const QString&, QString&) { return true; };
     form->ExecDialog = [](QDialog&) { return true; };
     form->bbWinTask->click();
-    // No systemd user manager answers here: the task is kept, and the user is told that it will not run.
+    // Tasks are turned off here: the task is kept, and the user is told that it will not run.
     EXPECT_EQ(boxes.Texts(), QStringList{TaskNotScheduledText("QvMail-My Mails")});
 
     std::vector<TStoredTask> tasks;
@@ -802,7 +802,7 @@ TEST_F(MainFormTest, ScheduledTaskFromTheWindowRunsTheBackup)
     ASSERT_EQ(choices.size(), 1);
     EXPECT_EQ(choices[0].Title, "Scheduled task for mail profile: My Mails");
     // The task will not run, and the box says so: no "Ready", no next run time.
-    EXPECT_TRUE(choices[0].Text.startsWith("Status: Will not run: no systemd user manager\r\n"))
+    EXPECT_TRUE(choices[0].Text.startsWith("Status: Will not run: turned off (QV_TASK_BACKEND=null)\r\n"))
         << choices[0].Text.toStdString();
     EXPECT_TRUE(choices[0].Text.endsWith("\r\nNext run time: ")) << choices[0].Text.toStdString();
     tasks.clear();

@@ -10,6 +10,7 @@
 #include "tests/fakes/FakeMainProgram.h"
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/MisplacedControls.h"
+#include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/UnconnectedControls.h"
 #include "tests/fakes/WhenShown.h"
 #include "tests/scheduler/SchedulerTestUtils.h"
@@ -259,6 +260,45 @@ TEST_F(TaskScheduleDialogTest, ATaskSavedWhereNoManagerAnswersSaysItWillNotRun)
     EXPECT_EQ(boxes.Texts()[1].toStdString(),
               "No systemd user manager answers here, so the task cannot be started now. It is kept, and runs on "
               "its schedule once a systemd user session runs it.");
+}
+
+// Where QV_TASK_BACKEND=null turned the running of tasks off (the demo does), every place that shows a task's state
+// names that switch, never a missing systemd user manager: the wizard's notice, the save, the status and "Run".
+TEST_F(TaskScheduleDialogTest, TasksTurnedOffOnPurposeNameTheSwitch)
+{
+    const TScopedEnvVar backend("QV_TASK_BACKEND", QStringLiteral("null"));
+    const QString job = FTaskDir + QStringLiteral("/Daily Backup.buj");
+    WriteFile(job);
+    MessageBoxScript boxes;
+    TWinTaskScheduler storeOnly(std::make_unique<TNullTaskBackend>(),
+                                TTaskStore(FDir.filePath(QStringLiteral("turned off"))));
+    ASSERT_EQ(storeOnly.Init(), SchedServiceNotRunning);
+    FDialog.InitTaskScheduler(&storeOnly);
+    FNames << QStringLiteral("Backup Daily");
+    ASSERT_EQ(FDialog.Setup(NewTask(TQvAction::paBackup, FTaskDir, job, QString())), 0);
+    EXPECT_TRUE(FDialog.laNoManager->isVisibleTo(&FDialog));
+    EXPECT_EQ(FDialog.laNoManager->text().toStdString(),
+              "Scheduled tasks are turned off here (QV_TASK_BACKEND=null), so the task does not run. It is kept, and "
+              "is never handed to a service manager to run.");
+    FDialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(MisplacedControls(FDialog).join(u' ').toStdString(), "");
+    QTemporaryDir shots;
+    EXPECT_TRUE(FDialog.grab().save(qEnvironmentVariable("QV_SCREENSHOT_DIR", shots.path()) +
+                                    QStringLiteral("/wizard-turned-off.png")));
+    ASSERT_EQ(Complete(), WizardRegistered);
+    FDialog.hide();
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_EQ(boxes.Texts()[0].toStdString(),
+              "The scheduled task \"Backup Daily\" is saved, but scheduled tasks are turned off here "
+              "(QV_TASK_BACKEND=null).\r\nIt is kept, and is never handed to a service manager to run.");
+    EXPECT_EQ(FDialog.GetStatus(1).toStdString(),
+              "Status: Will not run: turned off (QV_TASK_BACKEND=null)\r\nLast run time: \r\nNext run time: ");
+    FDialog.RunTask(1);
+    ASSERT_EQ(boxes.Texts().size(), 2);
+    EXPECT_EQ(boxes.Texts()[1].toStdString(),
+              "Scheduled tasks are turned off here (QV_TASK_BACKEND=null), so the task cannot be started. It is kept, "
+              "and is never handed to a service manager to run.");
 }
 
 // F11 names the focused control, as in the programs' main windows: a field by its label.
