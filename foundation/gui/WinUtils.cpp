@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -11,7 +12,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
+#include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 int ScaleForForm(int Value, const QWidget* /*Form*/)
@@ -55,13 +58,106 @@ void KeepInWorkArea(int& Left, int& Top, int Height, int Width)
         KeepInWorkArea(screen->availableGeometry(), Left, Top, Height, Width);
 }
 
+namespace {
+
+// The frame position that a window restored before it had a frame waits to be put at.
+const char* const PendingFramePos = "qvPendingFramePos";
+
+// Moves the frame of Form to (Left, Top); a restored position that still waits for the frame becomes that one.
+void MoveFrame(QWidget* Form, int Left, int Top)
+{
+    Form->move(Left, Top);
+    if (Form->property(PendingFramePos).isValid())
+        Form->setProperty(PendingFramePos, QPoint(Left, Top));
+}
+
+// The size of the frame that Form has or, before it is shown, that a window manager usually adds: a title bar and
+// borders.
+QSize FrameExtra(const QWidget* Form)
+{
+    QSize frame = Form->frameGeometry().size() - Form->size();
+    if (!Form->isVisible()) {
+        const int border = Form->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, Form);
+        frame = frame.expandedTo(
+            QSize(2 * border, Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form) + 2 * border));
+    }
+    return frame;
+}
+
+// Puts a restored window's frame at its position once the window is exposed: then it has its frame and its size.
+class TFramePlacer : public QObject
+{
+public:
+    explicit TFramePlacer(QWidget* Form) : QObject(Form), FForm(Form)
+    {
+        setObjectName(QStringLiteral("qvFramePlacer"));
+        Form->installEventFilter(this);
+        if (Form->windowHandle())
+            Form->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == FForm && Event->type() == QEvent::Show && FForm->windowHandle()) {
+            FForm->windowHandle()->installEventFilter(this);
+        } else if (Watched == FForm->windowHandle() && Event->type() == QEvent::Expose &&
+                   FForm->windowHandle()->isExposed()) {
+            Place();
+        }
+        return false;
+    }
+
+private:
+    void Place()
+    {
+        const QVariant pending = FForm->property(PendingFramePos);
+        FForm->setProperty(PendingFramePos, QVariant());
+        FForm->removeEventFilter(this);
+        FForm->windowHandle()->removeEventFilter(this);
+        deleteLater();
+        if (!pending.isValid())
+            return;
+        const QRect frame = FForm->frameGeometry();
+        int left = pending.toPoint().x();
+        int top = pending.toPoint().y();
+        KeepInWorkArea(left, top, frame.height(), frame.width());
+        if (frame.topLeft() != QPoint(left, top))
+            FForm->move(left, top);
+    }
+
+    QWidget* FForm;
+};
+
+} // namespace
+
 void KeepFormInWorkArea(QWidget* Form)
 {
     const QRect frame = Form->frameGeometry();
     int left = frame.x();
     int top = frame.y();
     KeepInWorkArea(left, top, frame.height(), frame.width());
+    MoveFrame(Form, left, top);
+}
+
+void RestoreFormPos(QWidget* Form, const QPoint& Pos)
+{
+    const QSize frame = Form->size() + FrameExtra(Form);
+    int left = Pos.x();
+    int top = Pos.y();
+    KeepInWorkArea(left, top, frame.height(), frame.width());
     Form->move(left, top);
+    if (Form->isVisible() && Form->windowHandle() && Form->windowHandle()->isExposed())
+        return;
+    Form->setProperty(PendingFramePos, QPoint(left, top));
+    if (!Form->findChild<QObject*>(QStringLiteral("qvFramePlacer"), Qt::FindDirectChildrenOnly))
+        new TFramePlacer(Form);
+}
+
+QPoint SavedFormPos(const QWidget* Form)
+{
+    const QVariant pending = Form->property(PendingFramePos);
+    return pending.isValid() ? pending.toPoint() : Form->frameGeometry().topLeft();
 }
 
 void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
@@ -78,13 +174,7 @@ void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
         Form->resize(size);
         return;
     }
-    // A window that is not shown yet has no frame: it gets room for a title bar and borders.
-    QSize frame = Form->frameGeometry().size() - Form->size();
-    if (!Form->isVisible()) {
-        const int border = Form->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, Form);
-        frame = frame.expandedTo(
-            QSize(2 * border, Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form) + 2 * border));
-    }
+    const QSize frame = FrameExtra(Form);
     // Room for the margins that KeepInWorkArea keeps from the edges, so that the window is moved, not cut.
     const QRect area = screen->availableGeometry();
     const QSize room = area.size() - frame - QSize(2 * WorkAreaMargin, WorkAreaMargin + WorkAreaBottomMargin);
@@ -92,7 +182,7 @@ void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
     int left = Form->x();
     int top = Form->y();
     KeepInWorkArea(area, left, top, Form->height() + frame.height(), Form->width() + frame.width());
-    Form->move(left, top);
+    MoveFrame(Form, left, top);
 }
 
 namespace {

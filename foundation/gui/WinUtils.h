@@ -36,6 +36,14 @@ QPoint ScaleXYForForm(int X, int Y, const QWidget* Form);
 void KeepInWorkArea(int& Left, int& Top, int Height, int Width);
 // The same for a window's frame; the window is moved there.
 void KeepFormInWorkArea(QWidget* Form);
+// Puts the top-left corner of Form's frame at Pos, kept inside the work area of the monitor nearest to Pos. A
+// window that has no frame yet (not shown, or not yet framed by the window manager) is put there again, with the
+// size it then has, once it is shown and its frame is known: a window manager may place a new window by its
+// client area, and only then are the frame's size and the window's final size known.
+void RestoreFormPos(QWidget* Form, const QPoint& Pos);
+// The position a window's settings keep, measured as RestoreFormPos takes it: the top-left corner of its frame,
+// or, while a position given to RestoreFormPos still waits for the frame, that position.
+QPoint SavedFormPos(const QWidget* Form);
 // Resizes Form to its size hint, at least Wanted, but no larger than the work area of the monitor nearest to its
 // position holds with the window's frame (before the window is shown, the frame that a window manager usually
 // adds) and the margins of KeepInWorkArea, and no smaller than its layout's least size; then keeps it inside that

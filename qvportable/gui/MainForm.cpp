@@ -531,7 +531,7 @@ void TMainForm::FormCreate()
     FFilling = true;
     const TQvPortableConfig& config = FSettings.Config;
     if (config.HasPosition)
-        move(config.Left, config.Top);
+        RestoreFormPos(this, QPoint(config.Left, config.Top));
     SettingsToControls(config.Copy);
     edDestDir->LoadFromIni(FSettings.IniName, DestinationSection);
     SetFilterDialogIni(FSettings.IniName, FilterHistorySection);
@@ -1274,8 +1274,9 @@ void TMainForm::FormClose()
 {
     TQvPortableConfig& config = FSettings.Config;
     config.Copy = ControlsToSettings();
-    config.Top = y();
-    config.Left = x();
+    const QPoint pos = SavedFormPos(this);
+    config.Top = pos.y();
+    config.Left = pos.x();
     config.HasPosition = true;
     edDestDir->AddItem(edDestDir->currentText());
     QString error;

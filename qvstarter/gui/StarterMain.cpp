@@ -20,6 +20,7 @@
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/StyleUtils.h"
+#include "foundation/gui/WinUtils.h"
 #include "platform/SecretMemory.h"
 #include "qvstarter/ProcessAsUser.h"
 #include "qvstarter/StarterShortcut.h"
@@ -243,7 +244,7 @@ TMainForm::TMainForm(TStarterSettings Settings, const TStarterOptions& Options, 
     InitPrinterSettings(FPrtSettings);
     LoadPrinterSettings(FSettings.MainIniName, QStringLiteral("Printer"), FPrtSettings);
     if (FSettings.Left && FSettings.Top)
-        move(*FSettings.Left, *FSettings.Top);
+        RestoreFormPos(this, QPoint(*FSettings.Left, *FSettings.Top));
     cbMail->setChecked(FSettings.MailData.Enabled);
     laVersion->setText(GetProgramNameText(3));
     ConnectDialogs({});
@@ -880,8 +881,9 @@ bool TMainForm::SaveSettings()
             return false;
         FSettings.LeftOut = 0;
     }
-    FSettings.Top = y();
-    FSettings.Left = x();
+    const QPoint pos = SavedFormPos(this);
+    FSettings.Top = pos.y();
+    FSettings.Left = pos.x();
     FSettings.Height = height();
     FSettings.Width = width();
     QString error;
