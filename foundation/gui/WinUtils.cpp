@@ -140,24 +140,56 @@ void KeepFormInWorkArea(QWidget* Form)
     MoveFrame(Form, left, top);
 }
 
+namespace {
+
+// Moves the frame of Form to (Left, Top); a window that has no frame yet is put there again, kept inside the work
+// area, once it has one.
+void MoveFrameWhenFramed(QWidget* Form, int Left, int Top)
+{
+    Form->move(Left, Top);
+    if (Form->isVisible() && Form->windowHandle() && Form->windowHandle()->isExposed())
+        return;
+    Form->setProperty(PendingFramePos, QPoint(Left, Top));
+    if (!Form->findChild<QObject*>(QStringLiteral("qvFramePlacer"), Qt::FindDirectChildrenOnly))
+        new TFramePlacer(Form);
+}
+
+} // namespace
+
 void RestoreFormPos(QWidget* Form, const QPoint& Pos)
 {
     const QSize frame = Form->size() + FrameExtra(Form);
     int left = Pos.x();
     int top = Pos.y();
     KeepInWorkArea(left, top, frame.height(), frame.width());
-    Form->move(left, top);
-    if (Form->isVisible() && Form->windowHandle() && Form->windowHandle()->isExposed())
-        return;
-    Form->setProperty(PendingFramePos, QPoint(left, top));
-    if (!Form->findChild<QObject*>(QStringLiteral("qvFramePlacer"), Qt::FindDirectChildrenOnly))
-        new TFramePlacer(Form);
+    MoveFrameWhenFramed(Form, left, top);
 }
 
 QPoint SavedFormPos(const QWidget* Form)
 {
     const QVariant pending = Form->property(PendingFramePos);
     return pending.isValid() ? pending.toPoint() : Form->frameGeometry().topLeft();
+}
+
+void FitFormToCaption(QWidget* Form)
+{
+    if (Form->isVisible() || Form->windowTitle().isEmpty())
+        return;
+    QFont bold = Form->font();
+    bold.setBold(true);
+    // The icon, three buttons and the gaps between them take about as much as five squares of a title bar's height.
+    const int titleBar = Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form);
+    int wanted = QFontMetrics(bold).horizontalAdvance(Form->windowTitle()) + 5 * titleBar;
+    if (const QScreen* screen = NearestScreen(Form->pos()))
+        wanted = std::min(wanted, screen->availableGeometry().width() - FrameExtra(Form).width() - 2 * WorkAreaMargin);
+    wanted = std::min(wanted, Form->maximumWidth());
+    // A window that was never resized gets the size of its layout when it is shown: that size is widened.
+    const bool sized = Form->testAttribute(Qt::WA_Resized);
+    if ((sized ? Form->width() : Form->sizeHint().width()) >= wanted)
+        return;
+    if (!sized)
+        Form->adjustSize();
+    Form->resize(wanted, Form->height());
 }
 
 void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
@@ -254,6 +286,7 @@ QRect PlacementWorkArea(const QWidget* Form, const QPoint& Pos, TDefaultMonitor 
 
 void PlaceFormAt(QWidget* Form, const QPoint& Pos, bool AtBottom, TDefaultMonitor Monitor)
 {
+    FitFormToCaption(Form);
     if (Pos.x() < 0 || Pos.y() < 0) {
         CentreForm(Form, Monitor);
         return;
@@ -262,7 +295,8 @@ void PlaceFormAt(QWidget* Form, const QPoint& Pos, bool AtBottom, TDefaultMonito
     int left = Pos.x();
     int top = AtBottom ? Pos.y() - size.height() : Pos.y();
     KeepInWorkArea(left, top, size.height(), size.width());
-    Form->move(left, top);
+    // A dialog not shown yet may still grow with its layout and gets its frame: it is kept inside again then.
+    MoveFrameWhenFramed(Form, left, top);
 }
 
 QPoint TopLeftPos(const QWidget* Control)

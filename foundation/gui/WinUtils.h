@@ -50,12 +50,18 @@ QPoint SavedFormPos(const QWidget* Form);
 // work area.
 void FitFormToWorkArea(QWidget* Form, const QSize& Wanted = QSize());
 
+// Widens a window that is not shown yet so that a title bar shows its whole caption (set before): the caption
+// in bold beside the window icon and the title bar's buttons; no wider than the work area of its monitor holds.
+void FitFormToCaption(QWidget* Form);
+
 // The work area of the monitor that PlaceFormAt puts Form on for Pos and Monitor; empty without a screen.
 QRect PlacementWorkArea(const QWidget* Form, const QPoint& Pos, TDefaultMonitor Monitor = dmActiveForm);
 // Places Form with its top-left corner at Pos (with AtBottom its bottom-left corner), kept inside the work
-// area. A negative coordinate centres it instead: on the window it belongs to (its parent's window, else the
-// application's active window) when that is visible, else on the work area of a monitor: the primary one
-// for dmDesktop and dmPrimary, else the monitor of that window or, without one, the primary.
+// area; a dialog not shown yet is first widened for its caption (FitFormToCaption) and kept inside again with
+// its final size and frame once it is shown (as RestoreFormPos does). A negative coordinate centres it instead: on the
+// window it belongs to (its parent's window, else the application's active window) when that is visible, else on the
+// work area of a monitor: the primary one for dmDesktop and dmPrimary, else the monitor of that window or, without one,
+// the primary.
 void PlaceFormAt(QWidget* Form, const QPoint& Pos, bool AtBottom = false, TDefaultMonitor Monitor = dmActiveForm);
 
 // Screen positions of a control's corners (right and bottom are the first pixels beyond the control). The

@@ -142,6 +142,41 @@ TEST(WinUtilsGui, RestoredPositionIsSavedAsItWasRestored)
     EXPECT_EQ(SavedFormPos(&hidden), area.topLeft() + QPoint(50, 70));
 }
 
+// A box placed at a point is as wide as its caption needs, within the screen; a short caption leaves it as it is.
+TEST(WinUtilsGui, PlacedBoxIsWideEnoughForItsCaption)
+{
+    const QRect area = WorkArea();
+    const QString longCaption = QStringLiteral("Scheduled task for mail profile: Sample mail");
+    struct TCase
+    {
+        QString Caption;
+        bool Resized;
+    };
+    for (const TCase& c : {TCase{QStringLiteral("Box"), true}, TCase{longCaption, true}, TCase{longCaption, false},
+                           TCase{longCaption.repeated(20), true}}) {
+        QDialog box;
+        box.setWindowTitle(c.Caption);
+        auto* label = new QLabel(QStringLiteral("Text"), &box);
+        label->move(5, 5);
+        if (c.Resized)
+            box.resize(300, 60);
+        PlaceFormAt(&box, area.topLeft() + QPoint(10, 10));
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int captionWidth = QFontMetrics(bold).horizontalAdvance(c.Caption);
+        if (c.Caption.size() < 5) {
+            EXPECT_EQ(box.width(), 300);
+            continue;
+        }
+        EXPECT_GT(box.width(), std::min(captionWidth, area.width() / 2)) << c.Caption.size() << " " << c.Resized;
+        EXPECT_LE(box.width(), area.width() - 2 * WorkAreaMargin) << c.Caption.size();
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(box.frameGeometry())) << c.Caption.size();
+    }
+}
+
 TEST(WinUtilsGui, FitClientToButton)
 {
     QWidget form;
