@@ -116,11 +116,11 @@ private:
         FForm->removeEventFilter(this);
         FForm->windowHandle()->removeEventFilter(this);
         deleteLater();
-        if (!pending.isValid())
-            return;
+        // Without a position of its own the window is kept where the window manager put it, inside the work area.
         const QRect frame = FForm->frameGeometry();
-        int left = pending.toPoint().x();
-        int top = pending.toPoint().y();
+        const QPoint wanted = pending.isValid() ? pending.toPoint() : frame.topLeft();
+        int left = wanted.x();
+        int top = wanted.y();
         KeepInWorkArea(left, top, frame.height(), frame.width());
         if (frame.topLeft() != QPoint(left, top))
             FForm->move(left, top);
@@ -150,11 +150,16 @@ void MoveFrameWhenFramed(QWidget* Form, int Left, int Top)
     if (Form->isVisible() && Form->windowHandle() && Form->windowHandle()->isExposed())
         return;
     Form->setProperty(PendingFramePos, QPoint(Left, Top));
-    if (!Form->findChild<QObject*>(QStringLiteral("qvFramePlacer"), Qt::FindDirectChildrenOnly))
-        new TFramePlacer(Form);
+    KeepFormInWorkAreaWhenShown(Form);
 }
 
 } // namespace
+
+void KeepFormInWorkAreaWhenShown(QWidget* Form)
+{
+    if (!Form->findChild<QObject*>(QStringLiteral("qvFramePlacer"), Qt::FindDirectChildrenOnly))
+        new TFramePlacer(Form);
+}
 
 void RestoreFormPos(QWidget* Form, const QPoint& Pos)
 {

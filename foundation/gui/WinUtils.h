@@ -41,6 +41,9 @@ void KeepFormInWorkArea(QWidget* Form);
 // size it then has, once it is shown and its frame is known: a window manager may place a new window by its
 // client area, and only then are the frame's size and the window's final size known.
 void RestoreFormPos(QWidget* Form, const QPoint& Pos);
+// A window that has no position of its own yet is kept inside the work area where the window manager puts it,
+// once it is shown with its frame; so it is restored where it first appeared.
+void KeepFormInWorkAreaWhenShown(QWidget* Form);
 // The position a window's settings keep, measured as RestoreFormPos takes it: the top-left corner of its frame,
 // or, while a position given to RestoreFormPos still waits for the frame, that position.
 QPoint SavedFormPos(const QWidget* Form);

@@ -532,6 +532,8 @@ void TMainForm::FormCreate()
     const TQvPortableConfig& config = FSettings.Config;
     if (config.HasPosition)
         RestoreFormPos(this, QPoint(config.Left, config.Top));
+    else
+        KeepFormInWorkAreaWhenShown(this);
     SettingsToControls(config.Copy);
     edDestDir->LoadFromIni(FSettings.IniName, DestinationSection);
     SetFilterDialogIni(FSettings.IniName, FilterHistorySection);

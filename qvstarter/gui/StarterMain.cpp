@@ -245,6 +245,8 @@ TMainForm::TMainForm(TStarterSettings Settings, const TStarterOptions& Options, 
     LoadPrinterSettings(FSettings.MainIniName, QStringLiteral("Printer"), FPrtSettings);
     if (FSettings.Left && FSettings.Top)
         RestoreFormPos(this, QPoint(*FSettings.Left, *FSettings.Top));
+    else
+        KeepFormInWorkAreaWhenShown(this);
     cbMail->setChecked(FSettings.MailData.Enabled);
     laVersion->setText(GetProgramNameText(3));
     ConnectDialogs({});

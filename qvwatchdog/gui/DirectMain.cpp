@@ -385,6 +385,8 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
     FPlaced = config.HasPosition;
     if (FPlaced)
         RestoreFormPos(this, QPoint(config.Left, config.Top));
+    else
+        KeepFormInWorkAreaWhenShown(this);
     cbSysTray->setChecked(config.SysTray);
     cbWriteLog->setChecked(config.WriteLog);
 

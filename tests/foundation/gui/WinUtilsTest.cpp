@@ -135,6 +135,16 @@ TEST(WinUtilsGui, RestoredPositionIsSavedAsItWasRestored)
         }
     }
 
+    // A window without a position of its own is kept inside where it appears, so its first start is its place.
+    QWidget unplaced;
+    unplaced.setGeometry(QRect(area.topLeft() - QPoint(50, 50), size));
+    KeepFormInWorkAreaWhenShown(&unplaced);
+    unplaced.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&unplaced));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(unplaced.frameGeometry()));
+    EXPECT_EQ(SavedFormPos(&unplaced), unplaced.frameGeometry().topLeft());
+
     // A window that is never shown (an unattended run) keeps the position it was restored to.
     QWidget hidden;
     hidden.resize(size);
