@@ -187,14 +187,20 @@ void FitFormToCaption(QWidget* Form)
     int wanted = QFontMetrics(bold).horizontalAdvance(Form->windowTitle()) + 5 * titleBar;
     if (const QScreen* screen = NearestScreen(Form->pos()))
         wanted = std::min(wanted, screen->availableGeometry().width() - FrameExtra(Form).width() - 2 * WorkAreaMargin);
-    wanted = std::min(wanted, Form->maximumWidth());
+    // A box of a fixed size keeps it fixed, at the caption's width.
+    const bool fixed = Form->minimumWidth() == Form->maximumWidth();
+    if (!fixed)
+        wanted = std::min(wanted, Form->maximumWidth());
     // A window that was never resized gets the size of its layout when it is shown: that size is widened.
     const bool sized = Form->testAttribute(Qt::WA_Resized);
     if ((sized ? Form->width() : Form->sizeHint().width()) >= wanted)
         return;
     if (!sized)
         Form->adjustSize();
-    Form->resize(wanted, Form->height());
+    if (fixed)
+        Form->setFixedWidth(wanted);
+    else
+        Form->resize(wanted, Form->height());
 }
 
 void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)

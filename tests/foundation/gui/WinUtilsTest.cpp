@@ -160,16 +160,19 @@ TEST(WinUtilsGui, PlacedBoxIsWideEnoughForItsCaption)
     struct TCase
     {
         QString Caption;
-        bool Resized;
+        enum { Unsized, Resized, FixedSize } Sizing;
     };
-    for (const TCase& c : {TCase{QStringLiteral("Box"), true}, TCase{longCaption, true}, TCase{longCaption, false},
-                           TCase{longCaption.repeated(20), true}}) {
+    for (const TCase& c : {TCase{QStringLiteral("Box"), TCase::Resized}, TCase{longCaption, TCase::Resized},
+                           TCase{longCaption, TCase::Unsized}, TCase{longCaption, TCase::FixedSize},
+                           TCase{longCaption.repeated(20), TCase::Resized}}) {
         QDialog box;
         box.setWindowTitle(c.Caption);
         auto* label = new QLabel(QStringLiteral("Text"), &box);
         label->move(5, 5);
-        if (c.Resized)
+        if (c.Sizing == TCase::Resized)
             box.resize(300, 60);
+        if (c.Sizing == TCase::FixedSize)
+            box.setFixedSize(300, 60);
         PlaceFormAt(&box, area.topLeft() + QPoint(10, 10));
         QFont bold = box.font();
         bold.setBold(true);
@@ -178,7 +181,7 @@ TEST(WinUtilsGui, PlacedBoxIsWideEnoughForItsCaption)
             EXPECT_EQ(box.width(), 300);
             continue;
         }
-        EXPECT_GT(box.width(), std::min(captionWidth, area.width() / 2)) << c.Caption.size() << " " << c.Resized;
+        EXPECT_GT(box.width(), std::min(captionWidth, area.width() / 2)) << c.Caption.size() << " " << c.Sizing;
         EXPECT_LE(box.width(), area.width() - 2 * WorkAreaMargin) << c.Caption.size();
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
