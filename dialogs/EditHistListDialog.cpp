@@ -49,8 +49,7 @@ void PlaceOnScreen(QWidget* Form, const QPoint& APos)
         left = area.x() + (area.width() - size.width()) / 2;
         top = area.y() + (area.height() - size.height()) / 2;
     }
-    KeepInWorkArea(left, top, size.height(), size.width());
-    Form->move(left, top);
+    RestoreFormPos(Form, QPoint(left, top));
 }
 
 } // namespace
@@ -146,7 +145,6 @@ QList<int> TEditHistListDialog::SelectedRows() const
 void TEditHistListDialog::Setup(const QPoint& APos, const QString& Titel, const QString& Desc,
                                 const THistEntries& HList, bool ADelete, bool AEdit, int AIndex)
 {
-    PlaceOnScreen(this, APos);
     if (!Titel.isEmpty())
         setWindowTitle(Titel);
     lbDesc->setText(Desc);
@@ -161,6 +159,9 @@ void TEditHistListDialog::Setup(const QPoint& APos, const QString& Titel, const 
         FillList(HList, {}, -1);
         FStartText.clear();
     }
+    // Placed with the size its layout gives it for this caption, description and list.
+    resize(size().expandedTo(minimumSizeHint()));
+    PlaceOnScreen(this, APos);
     lbxStringList->setFocus();
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -11,7 +12,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
+#include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 int ScaleForForm(int Value, const QWidget* /*Form*/)
@@ -55,13 +58,149 @@ void KeepInWorkArea(int& Left, int& Top, int Height, int Width)
         KeepInWorkArea(screen->availableGeometry(), Left, Top, Height, Width);
 }
 
+namespace {
+
+// The frame position that a window restored before it had a frame waits to be put at.
+const char* const PendingFramePos = "qvPendingFramePos";
+
+// Moves the frame of Form to (Left, Top); a restored position that still waits for the frame becomes that one.
+void MoveFrame(QWidget* Form, int Left, int Top)
+{
+    Form->move(Left, Top);
+    if (Form->property(PendingFramePos).isValid())
+        Form->setProperty(PendingFramePos, QPoint(Left, Top));
+}
+
+// The size of the frame that Form has or, before it is shown, that a window manager usually adds: a title bar and
+// borders.
+QSize FrameExtra(const QWidget* Form)
+{
+    QSize frame = Form->frameGeometry().size() - Form->size();
+    if (!Form->isVisible()) {
+        const int border = Form->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, Form);
+        frame = frame.expandedTo(
+            QSize(2 * border, Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form) + 2 * border));
+    }
+    return frame;
+}
+
+// Puts a restored window's frame at its position once the window is exposed: then it has its frame and its size.
+class TFramePlacer : public QObject
+{
+public:
+    explicit TFramePlacer(QWidget* Form) : QObject(Form), FForm(Form)
+    {
+        setObjectName(QStringLiteral("qvFramePlacer"));
+        Form->installEventFilter(this);
+        if (Form->windowHandle())
+            Form->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == FForm && Event->type() == QEvent::Show && FForm->windowHandle()) {
+            FForm->windowHandle()->installEventFilter(this);
+        } else if (Watched == FForm->windowHandle() && Event->type() == QEvent::Expose &&
+                   FForm->windowHandle()->isExposed()) {
+            Place();
+        }
+        return false;
+    }
+
+private:
+    void Place()
+    {
+        const QVariant pending = FForm->property(PendingFramePos);
+        FForm->setProperty(PendingFramePos, QVariant());
+        FForm->removeEventFilter(this);
+        FForm->windowHandle()->removeEventFilter(this);
+        deleteLater();
+        // Without a position of its own the window is kept where the window manager put it, inside the work area.
+        const QRect frame = FForm->frameGeometry();
+        const QPoint wanted = pending.isValid() ? pending.toPoint() : frame.topLeft();
+        int left = wanted.x();
+        int top = wanted.y();
+        KeepInWorkArea(left, top, frame.height(), frame.width());
+        if (frame.topLeft() != QPoint(left, top))
+            FForm->move(left, top);
+    }
+
+    QWidget* FForm;
+};
+
+} // namespace
+
 void KeepFormInWorkArea(QWidget* Form)
 {
     const QRect frame = Form->frameGeometry();
     int left = frame.x();
     int top = frame.y();
     KeepInWorkArea(left, top, frame.height(), frame.width());
-    Form->move(left, top);
+    MoveFrame(Form, left, top);
+}
+
+namespace {
+
+// Moves the frame of Form to (Left, Top); a window that has no frame yet is put there again, kept inside the work
+// area, once it has one.
+void MoveFrameWhenFramed(QWidget* Form, int Left, int Top)
+{
+    Form->move(Left, Top);
+    if (Form->isVisible() && Form->windowHandle() && Form->windowHandle()->isExposed())
+        return;
+    Form->setProperty(PendingFramePos, QPoint(Left, Top));
+    KeepFormInWorkAreaWhenShown(Form);
+}
+
+} // namespace
+
+void KeepFormInWorkAreaWhenShown(QWidget* Form)
+{
+    if (!Form->findChild<QObject*>(QStringLiteral("qvFramePlacer"), Qt::FindDirectChildrenOnly))
+        new TFramePlacer(Form);
+}
+
+void RestoreFormPos(QWidget* Form, const QPoint& Pos)
+{
+    const QSize frame = Form->size() + FrameExtra(Form);
+    int left = Pos.x();
+    int top = Pos.y();
+    KeepInWorkArea(left, top, frame.height(), frame.width());
+    MoveFrameWhenFramed(Form, left, top);
+}
+
+QPoint SavedFormPos(const QWidget* Form)
+{
+    const QVariant pending = Form->property(PendingFramePos);
+    return pending.isValid() ? pending.toPoint() : Form->frameGeometry().topLeft();
+}
+
+void FitFormToCaption(QWidget* Form)
+{
+    if (Form->isVisible() || Form->windowTitle().isEmpty())
+        return;
+    QFont bold = Form->font();
+    bold.setBold(true);
+    // The icon, three buttons and the gaps between them take about as much as five squares of a title bar's height.
+    const int titleBar = Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form);
+    int wanted = QFontMetrics(bold).horizontalAdvance(Form->windowTitle()) + 5 * titleBar;
+    if (const QScreen* screen = NearestScreen(Form->pos()))
+        wanted = std::min(wanted, screen->availableGeometry().width() - FrameExtra(Form).width() - 2 * WorkAreaMargin);
+    // A box of a fixed size keeps it fixed, at the caption's width.
+    const bool fixed = Form->minimumWidth() == Form->maximumWidth();
+    if (!fixed)
+        wanted = std::min(wanted, Form->maximumWidth());
+    // A window that was never resized gets the size of its layout when it is shown: that size is widened.
+    const bool sized = Form->testAttribute(Qt::WA_Resized);
+    if ((sized ? Form->width() : Form->sizeHint().width()) >= wanted)
+        return;
+    if (!sized)
+        Form->adjustSize();
+    if (fixed)
+        Form->setFixedWidth(wanted);
+    else
+        Form->resize(wanted, Form->height());
 }
 
 void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
@@ -78,13 +217,7 @@ void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
         Form->resize(size);
         return;
     }
-    // A window that is not shown yet has no frame: it gets room for a title bar and borders.
-    QSize frame = Form->frameGeometry().size() - Form->size();
-    if (!Form->isVisible()) {
-        const int border = Form->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, Form);
-        frame = frame.expandedTo(
-            QSize(2 * border, Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form) + 2 * border));
-    }
+    const QSize frame = FrameExtra(Form);
     // Room for the margins that KeepInWorkArea keeps from the edges, so that the window is moved, not cut.
     const QRect area = screen->availableGeometry();
     const QSize room = area.size() - frame - QSize(2 * WorkAreaMargin, WorkAreaMargin + WorkAreaBottomMargin);
@@ -92,7 +225,7 @@ void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
     int left = Form->x();
     int top = Form->y();
     KeepInWorkArea(area, left, top, Form->height() + frame.height(), Form->width() + frame.width());
-    Form->move(left, top);
+    MoveFrame(Form, left, top);
 }
 
 namespace {
@@ -164,6 +297,7 @@ QRect PlacementWorkArea(const QWidget* Form, const QPoint& Pos, TDefaultMonitor 
 
 void PlaceFormAt(QWidget* Form, const QPoint& Pos, bool AtBottom, TDefaultMonitor Monitor)
 {
+    FitFormToCaption(Form);
     if (Pos.x() < 0 || Pos.y() < 0) {
         CentreForm(Form, Monitor);
         return;
@@ -172,7 +306,8 @@ void PlaceFormAt(QWidget* Form, const QPoint& Pos, bool AtBottom, TDefaultMonito
     int left = Pos.x();
     int top = AtBottom ? Pos.y() - size.height() : Pos.y();
     KeepInWorkArea(left, top, size.height(), size.width());
-    Form->move(left, top);
+    // A dialog not shown yet may still grow with its layout and gets its frame: it is kept inside again then.
+    MoveFrameWhenFramed(Form, left, top);
 }
 
 QPoint TopLeftPos(const QWidget* Control)

@@ -36,18 +36,35 @@ QPoint ScaleXYForForm(int X, int Y, const QWidget* Form);
 void KeepInWorkArea(int& Left, int& Top, int Height, int Width);
 // The same for a window's frame; the window is moved there.
 void KeepFormInWorkArea(QWidget* Form);
+// Puts the top-left corner of Form's frame at Pos, kept inside the work area of the monitor nearest to Pos. A
+// window that has no frame yet (not shown, or not yet framed by the window manager) is put there again, with the
+// size it then has, once it is shown and its frame is known: a window manager may place a new window by its
+// client area, and only then are the frame's size and the window's final size known.
+void RestoreFormPos(QWidget* Form, const QPoint& Pos);
+// A window that has no position of its own yet is kept inside the work area where the window manager puts it,
+// once it is shown with its frame; so it is restored where it first appeared.
+void KeepFormInWorkAreaWhenShown(QWidget* Form);
+// The position a window's settings keep, measured as RestoreFormPos takes it: the top-left corner of its frame,
+// or, while a position given to RestoreFormPos still waits for the frame, that position.
+QPoint SavedFormPos(const QWidget* Form);
 // Resizes Form to its size hint, at least Wanted, but no larger than the work area of the monitor nearest to its
 // position holds with the window's frame (before the window is shown, the frame that a window manager usually
 // adds) and the margins of KeepInWorkArea, and no smaller than its layout's least size; then keeps it inside that
 // work area.
 void FitFormToWorkArea(QWidget* Form, const QSize& Wanted = QSize());
 
+// Widens a window that is not shown yet so that a title bar shows its whole caption (set before): the caption
+// in bold beside the window icon and the title bar's buttons; no wider than the work area of its monitor holds.
+void FitFormToCaption(QWidget* Form);
+
 // The work area of the monitor that PlaceFormAt puts Form on for Pos and Monitor; empty without a screen.
 QRect PlacementWorkArea(const QWidget* Form, const QPoint& Pos, TDefaultMonitor Monitor = dmActiveForm);
 // Places Form with its top-left corner at Pos (with AtBottom its bottom-left corner), kept inside the work
-// area. A negative coordinate centres it instead: on the window it belongs to (its parent's window, else the
-// application's active window) when that is visible, else on the work area of a monitor: the primary one
-// for dmDesktop and dmPrimary, else the monitor of that window or, without one, the primary.
+// area; a dialog not shown yet is first widened for its caption (FitFormToCaption) and kept inside again with
+// its final size and frame once it is shown (as RestoreFormPos does). A negative coordinate centres it instead: on the
+// window it belongs to (its parent's window, else the application's active window) when that is visible, else on the
+// work area of a monitor: the primary one for dmDesktop and dmPrimary, else the monitor of that window or, without one,
+// the primary.
 void PlaceFormAt(QWidget* Form, const QPoint& Pos, bool AtBottom = false, TDefaultMonitor Monitor = dmActiveForm);
 
 // Screen positions of a control's corners (right and bottom are the first pixels beyond the control). The

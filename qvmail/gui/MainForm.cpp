@@ -24,6 +24,7 @@
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/ShowMsgDialog.h"
+#include "foundation/gui/WinUtils.h"
 #include "mail/Mailer.h"
 #include "mail/gui/MailDialog.h"
 #include "platform/TermSignals.h"
@@ -299,7 +300,7 @@ void TMainForm::FormCreate()
     LoadPrinterSettings(FSettings.MainIniName, QStringLiteral("Printer"), FPrtSettings);
 
     const TQvMailConfig& config = FSettings.Config;
-    move(config.Left, config.Top);
+    RestoreFormPos(this, QPoint(config.Left, config.Top));
     leBackupDir->setText(config.BackupDirectory);
     cbCalendar->setChecked(config.BackupCalendar);
     reWait->setValue(config.WaitTime);
@@ -682,8 +683,9 @@ void TMainForm::Terminate(int Signal)
 bool TMainForm::SaveConfig()
 {
     TQvMailConfig& config = FSettings.Config;
-    config.Top = y();
-    config.Left = x();
+    const QPoint pos = SavedFormPos(this);
+    config.Top = pos.y();
+    config.Left = pos.x();
     config.MailProfile = FRun.MailProfile;
     config.BackupCalendar = cbCalendar->isChecked();
     config.WaitTime = reWait->value();

@@ -536,7 +536,9 @@ void TMainForm::FormCreate()
     FFilling = true;
     const TQvPortableConfig& config = FSettings.Config;
     if (config.HasPosition)
-        move(config.Left, config.Top);
+        RestoreFormPos(this, QPoint(config.Left, config.Top));
+    else
+        KeepFormInWorkAreaWhenShown(this);
     SettingsToControls(config.Copy);
     edDestDir->LoadFromIni(FSettings.IniName, DestinationSection);
     SetFilterDialogIni(FSettings.IniName, FilterHistorySection);
@@ -1290,8 +1292,9 @@ void TMainForm::FormClose()
 {
     TQvPortableConfig& config = FSettings.Config;
     config.Copy = ControlsToSettings();
-    config.Top = y();
-    config.Left = x();
+    const QPoint pos = SavedFormPos(this);
+    config.Top = pos.y();
+    config.Left = pos.x();
     config.HasPosition = true;
     config.DestDrive = FSession->DestDrive;
     edDestDir->AddItem(edDestDir->currentText());

@@ -21,6 +21,7 @@
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/ShowMsgDialog.h"
 #include "foundation/gui/StyleUtils.h"
+#include "foundation/gui/WinUtils.h"
 #include "platform/SecretMemory.h"
 #include "qvstarter/ProcessAsUser.h"
 #include "qvstarter/StarterShortcut.h"
@@ -231,7 +232,9 @@ TMainForm::TMainForm(TStarterSettings Settings, const TStarterOptions& Options, 
     InitPrinterSettings(FPrtSettings);
     LoadPrinterSettings(FSettings.MainIniName, QStringLiteral("Printer"), FPrtSettings);
     if (FSettings.Left && FSettings.Top)
-        move(*FSettings.Left, *FSettings.Top);
+        RestoreFormPos(this, QPoint(*FSettings.Left, *FSettings.Top));
+    else
+        KeepFormInWorkAreaWhenShown(this);
     cbMail->setChecked(FSettings.MailData.Enabled);
     laVersion->setText(GetProgramNameText(3));
     ConnectDialogs({});
@@ -873,8 +876,9 @@ bool TMainForm::SaveSettings()
             return false;
         FSettings.LeftOut = 0;
     }
-    FSettings.Top = y();
-    FSettings.Left = x();
+    const QPoint pos = SavedFormPos(this);
+    FSettings.Top = pos.y();
+    FSettings.Left = pos.x();
     FSettings.Height = height();
     FSettings.Width = width();
     QString error;

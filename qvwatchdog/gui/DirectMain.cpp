@@ -18,6 +18,7 @@
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
 #include "foundation/gui/WinShellTray.h"
+#include "foundation/gui/WinUtils.h"
 #include "platform/InstanceCall.h"
 #include "platform/KnownFolders.h"
 #include "platform/TermSignals.h"
@@ -328,7 +329,10 @@ void TMainForm::BuildMenus()
     pmSettings->addSeparator();
     QAction* cancel = pmSettings->addAction(Tr("Cancel"));
     connect(pmiStartup, &QAction::triggered, this, &TMainForm::pmiStartupClick);
-    connect(pmiDefaultSize, &QAction::triggered, this, [this] { resize(FDesignSize); });
+    connect(pmiDefaultSize, &QAction::triggered, this, [this] {
+        resize(FDesignSize);
+        KeepFormInWorkArea(this);
+    });
     connect(pmiHelp, &QAction::triggered, this, [] { ShowHelp(QStringLiteral("qv-watchdog.html")); });
     connect(pmiInfo, &QAction::triggered, this,
             [this] { InfoDialogAt(DialogPos(bbMenu) + QPoint(30, 0), GetAboutText(QvPath, ProgVersDate, 3)); });
@@ -382,7 +386,9 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
     resize(size.expandedTo(minimumSizeHint()));
     FPlaced = config.HasPosition;
     if (FPlaced)
-        move(config.Left, config.Top);
+        RestoreFormPos(this, QPoint(config.Left, config.Top));
+    else
+        KeepFormInWorkAreaWhenShown(this);
     cbSysTray->setChecked(config.SysTray);
     cbWriteLog->setChecked(config.WriteLog);
 
@@ -489,12 +495,12 @@ bool TMainForm::SaveSettings(bool Interactive)
     TWatchdogConfig& config = FController.Config;
     config.Interval = IntervalSeconds(IntervalSetting());
     config.WriteLog = cbWriteLog->isChecked();
-    const QRect frame = geometry();
+    const QPoint pos = SavedFormPos(this);
     config.HasPosition = FPlaced;
-    config.Left = frame.left();
-    config.Top = frame.top();
-    config.Width = frame.width();
-    config.Height = frame.height();
+    config.Left = pos.x();
+    config.Top = pos.y();
+    config.Width = width();
+    config.Height = height();
     config.SysTray = cbSysTray->isChecked();
     QString error;
     const bool ok = FController.SaveSettings(error);

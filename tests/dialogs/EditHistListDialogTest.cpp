@@ -3,12 +3,15 @@
 
 #include "tests/fakes/MessageBoxScript.h"
 #include "tests/fakes/TestLists.h"
+#include "tests/fakes/WhenShown.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -163,6 +166,27 @@ TEST(EditHistListDialog, RemovedValuesGoBackOnOkAndStayOnCancel)
     EXPECT_EQ(Texts(list), L({"e0", "e3", "e4"}));
     EXPECT_EQ(list[1].Object.toInt(), 3);
     EXPECT_EQ(removed, QList<QVariant>{1});
+}
+
+// Placed at a point near the right edge of the screen, the dialog ends inside the work area with the size that
+// its caption, description and entries give it, also when they make it wider than its design.
+TEST(EditHistListDialog, PlacedNearTheRightEdgeItEndsInsideTheWorkArea)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString wide = QString(QStringLiteral("A description wider than the dialog's design ")).repeated(2);
+    for (const QString& desc : {QStringLiteral("D"), wide}) {
+        QStringList history = L({"a", "b", "c"});
+        QRect frame;
+        WhenShown<TEditHistListDialog>(qApp, [&](TEditHistListDialog& Dialog) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+            QCoreApplication::processEvents();
+            frame = Dialog.frameGeometry();
+            Dialog.reject();
+        });
+        EXPECT_FALSE(EditHistList(QPoint(area.right() - 20, area.top() + 40), "Edit group list", desc, history));
+        EXPECT_TRUE(area.contains(frame)) << desc.size() << " " << frame.x() << "+" << frame.width();
+        EXPECT_GE(frame.top(), area.top() + 40) << "only moved sideways";
+    }
 }
 
 TEST(EditHistListDialog, ShortFormEditsPlainTexts)

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,107 @@ TEST(WinUtilsGui, KeepFormInWorkArea)
     form.setGeometry(area.x() + area.width() - 10, area.y() - 40, 200, 100);
     KeepFormInWorkArea(&form);
     EXPECT_EQ(form.pos(), QPoint(area.x() + area.width() - 220, area.y() + 20));
+}
+
+// A window's position taken from its settings and saved again at its end is the same position, also when the
+// window was created before it was restored (its client area placed there) and when the saved position lies
+// outside the work area (it comes back inside and stays there from then on).
+TEST(WinUtilsGui, RestoredPositionIsSavedAsItWasRestored)
+{
+    const QRect area = WorkArea();
+    const QSize size(300, 200);
+    struct TCase
+    {
+        const char* Name;
+        QPoint Saved;
+        bool CreatedFirst;
+    };
+    const TCase cases[] = {
+        {"inside", area.topLeft() + QPoint(40, 60), false},
+        {"inside, window created first", area.topLeft() + QPoint(40, 60), true},
+        {"above and left of the screen", area.topLeft() + QPoint(-3, -120), true},
+        {"beyond the bottom right", area.bottomRight() - QPoint(10, 10), false},
+    };
+    for (const TCase& c : cases) {
+        QPoint saved = c.Saved;
+        for (int start = 1; start <= 3; ++start) {
+            QWidget form;
+            form.resize(size);
+            if (c.CreatedFirst)
+                form.winId();
+            RestoreFormPos(&form, saved);
+            // Until the window has its frame, the position it waits for is the one it is saved with.
+            const QPoint waiting = SavedFormPos(&form);
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form)) << c.Name;
+            QCoreApplication::processEvents();
+            const QPoint next = SavedFormPos(&form);
+            EXPECT_EQ(form.frameGeometry().topLeft(), next) << c.Name << " start " << start;
+            EXPECT_EQ(next, waiting) << c.Name << " start " << start;
+            EXPECT_TRUE(area.contains(form.frameGeometry())) << c.Name << " start " << start;
+            if (start > 1) {
+                EXPECT_EQ(next, saved) << c.Name << " start " << start;
+            }
+            saved = next;
+        }
+        if (area.contains(QRect(c.Saved, size + QSize(WorkAreaMargin, WorkAreaBottomMargin)))) {
+            EXPECT_EQ(saved, c.Saved) << c.Name;
+        }
+    }
+
+    // A window without a position of its own is kept inside where it appears, so its first start is its place.
+    QWidget unplaced;
+    unplaced.setGeometry(QRect(area.topLeft() - QPoint(50, 50), size));
+    KeepFormInWorkAreaWhenShown(&unplaced);
+    unplaced.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&unplaced));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(unplaced.frameGeometry()));
+    EXPECT_EQ(SavedFormPos(&unplaced), unplaced.frameGeometry().topLeft());
+
+    // A window that is never shown (an unattended run) keeps the position it was restored to.
+    QWidget hidden;
+    hidden.resize(size);
+    RestoreFormPos(&hidden, area.topLeft() + QPoint(50, 70));
+    EXPECT_EQ(SavedFormPos(&hidden), area.topLeft() + QPoint(50, 70));
+}
+
+// A box placed at a point is as wide as its caption needs, within the screen; a short caption leaves it as it is.
+TEST(WinUtilsGui, PlacedBoxIsWideEnoughForItsCaption)
+{
+    const QRect area = WorkArea();
+    const QString longCaption = QStringLiteral("Scheduled task for mail profile: Sample mail");
+    struct TCase
+    {
+        QString Caption;
+        enum { Unsized, Resized, FixedSize } Sizing;
+    };
+    for (const TCase& c : {TCase{QStringLiteral("Box"), TCase::Resized}, TCase{longCaption, TCase::Resized},
+                           TCase{longCaption, TCase::Unsized}, TCase{longCaption, TCase::FixedSize},
+                           TCase{longCaption.repeated(20), TCase::Resized}}) {
+        QDialog box;
+        box.setWindowTitle(c.Caption);
+        auto* label = new QLabel(QStringLiteral("Text"), &box);
+        label->move(5, 5);
+        if (c.Sizing == TCase::Resized)
+            box.resize(300, 60);
+        if (c.Sizing == TCase::FixedSize)
+            box.setFixedSize(300, 60);
+        PlaceFormAt(&box, area.topLeft() + QPoint(10, 10));
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int captionWidth = QFontMetrics(bold).horizontalAdvance(c.Caption);
+        if (c.Caption.size() < 5) {
+            EXPECT_EQ(box.width(), 300);
+            continue;
+        }
+        EXPECT_GT(box.width(), std::min(captionWidth, area.width() / 2)) << c.Caption.size() << " " << c.Sizing;
+        EXPECT_LE(box.width(), area.width() - 2 * WorkAreaMargin) << c.Caption.size();
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(box.frameGeometry())) << c.Caption.size();
+    }
 }
 
 TEST(WinUtilsGui, FitClientToButton)

@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -196,6 +197,43 @@ TEST_F(DirectMainTest, SettingsAndPendingNamesSurviveAndBadValuesAreMended)
     ASSERT_TRUE(again.SaveSettings(true));
     EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("BackupTask")), TaskFile());
     EXPECT_EQ(Saved(QStringLiteral("Monitor00"), QStringLiteral("File000")), QStringLiteral("a.txt"));
+}
+
+// The window comes back where it was saved, measured the same way both times, and inside the work area; so do
+// a position that left the screen and a size that the screen cannot hold once the size is reset.
+TEST_F(DirectMainTest, WindowComesBackWhereItWasAndInsideTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto startAndQuit = [&](const QPoint& Pos, int Height) {
+        WriteSettings(1800);
+        {
+            const auto ini = TUnicodeIniFile::CreateForWrite(IniName(), false);
+            ini->WriteInteger(QStringLiteral("Config"), QStringLiteral("Left"), Pos.x());
+            ini->WriteInteger(QStringLiteral("Config"), QStringLiteral("Top"), Pos.y());
+            ini->WriteInteger(QStringLiteral("Config"), QStringLiteral("Height"), Height);
+            ini->Save();
+        }
+        FForm.reset();
+        TMainForm& form = Open();
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.SaveSettings(false));
+        return QPoint(Saved(QStringLiteral("Config"), QStringLiteral("Left")).toInt(),
+                      Saved(QStringLiteral("Config"), QStringLiteral("Top")).toInt());
+    };
+    for (const QPoint start : {area.topLeft() + QPoint(30, 25), area.topLeft() + QPoint(-1, -20)}) {
+        const QPoint first = startAndQuit(start, -1);
+        EXPECT_TRUE(area.contains(FForm->frameGeometry())) << start.x() << "," << start.y();
+        EXPECT_EQ(FForm->frameGeometry().topLeft(), first);
+        const QPoint second = startAndQuit(first, -1);
+        EXPECT_EQ(second, first) << start.x() << "," << start.y();
+    }
+
+    startAndQuit(area.topLeft() + QPoint(30, 25), area.height() * 2);
+    FForm->pmiDefaultSize->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(FForm->frameGeometry()));
 }
 
 // The settings file's place taken by a folder: quitting cannot save, says so once and still ends.
