@@ -32,8 +32,9 @@ int TInstanceLock::Acquire(const QString& FileName)
     // Not blocking: a FIFO put in the file's place must not hold the start up.
     const int handle =
         ::open(NativePath(FileName).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    // A folder, a socket or a device without its unit of that name cannot be opened as a file.
     if (handle < 0)
-        return errno == EISDIR ? WinError::BadFileType : WinErrorFromErrno(errno);
+        return errno == EISDIR || errno == ENXIO ? WinError::BadFileType : WinErrorFromErrno(errno);
     // A FIFO or a device of that name would take the lock as well, and another program might use it.
     struct stat status;
     const int kind = ::fstat(handle, &status) != 0 ? LastWinError()

@@ -19,9 +19,9 @@ public:
     TInstanceLock& operator=(TInstanceLock&& Other) noexcept;
 
     // Takes the lock on FileName (created, readable and writable by its owner only, when missing) without waiting:
-    // Success; 33 (lock violation) when another holder has it; 222 (not a regular file) for a folder, FIFO or
-    // device of that name; the error code of opening or locking the file otherwise (a symbolic link of that name
-    // is not followed: 82, ELOOP). A lock held before is given up first.
+    // Success; 33 (lock violation) when another holder has it; 222 (not a regular file) for a folder, FIFO,
+    // socket or device of that name; the error code of opening or locking the file otherwise (a symbolic link of that
+    // name is not followed: 82, ELOOP). A lock held before is given up first.
     int Acquire(const QString& FileName);
     void Release();
     bool Held() const { return FHandle >= 0; }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +74,14 @@ TTermSignalWatch::~TTermSignalWatch()
     delete FNotifier;
     close(FPipe[0]);
     close(FPipe[1]);
+}
+
+bool TTermSignalWatch::Pending() const
+{
+    if (FPipe[0] < 0)
+        return false;
+    pollfd ready = {FPipe[0], POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
 }
 
 void TTermSignalWatch::ReadPipe()

@@ -58,15 +58,28 @@ int TWatchdogController::LockSettings(const QString& SettingsDirectory)
     return FSettingsLock.Acquire(AddPath(SettingsDirectory, QString::fromLatin1(WatchdogLockFileName)));
 }
 
-void TWatchdogController::LoadSettings(const QString& SettingsDirectory)
+bool TWatchdogController::LoadSettings(const QString& SettingsDirectory, const std::function<bool()>& Stop)
 {
     SettingsDir = AddPathDelimiter(SettingsDirectory);
     IniName = SettingsDir + QString::fromLatin1(WatchdogIniFileName);
+    // Once stopped, stopped for good: a load is never taken up again.
+    const std::function<bool()> stopped = [this, &Stop] {
+        FLoadStopped = FLoadStopped || (Stop && Stop());
+        return FLoadStopped;
+    };
+    if (stopped())
+        return false;
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
-    if (ini->LoadError() != 0 && QFileInfo::exists(IniName))
+    // A missing file is a first start; anything else that kept the file from being read is said (a link to nothing
+    // or a loop of links among them, which a look at the file's existence would take for missing).
+    if (const int code = ini->LoadError();
+        code != WinError::Success && code != WinError::FileNotFound && code != WinError::PathNotFound)
         AddToLog(SafeFormat(Tr("Error reading from \"%s\": %s"), VisibleName(IniName), ErrorText(ini->LoadError())));
     Config = ReadWatchdogConfig(*ini);
-    for (const QString& damage : FMonitors.Load(*ini, &LeftOut))
+    const QStringList damages = FMonitors.Load(*ini, &LeftOut, stopped);
+    if (stopped())
+        return false;
+    for (const QString& damage : damages)
         AddToLog(damage);
 
     Defaults.DriveId = GetDriveTemplate();
@@ -84,10 +97,13 @@ void TWatchdogController::LoadSettings(const QString& SettingsDirectory)
     if (LogDir.isEmpty() || !QFileInfo(LogDir).isDir())
         LogDir = SettingsDir;
     FMonitors.LogDir = LogDir;
+    return true;
 }
 
 bool TWatchdogController::SaveSettings(QString& Error)
 {
+    if (FLoadStopped)
+        return true;
     try {
         const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
         ini->EraseSection(QStringLiteral("Global"));
@@ -350,8 +366,7 @@ void TWatchdogController::RunBackup(bool Wait)
             job.Compress = task.Compress;
             job.Retain = task.RetainBak;
             // The files stay pending, in flight, until the thread reports each one.
-            for (const QString& name : task.FileList.Items())
-                task.InFlight.Add(name);
+            task.InFlight.AddAll(task.FileList.Items());
             task.FileList.Clear();
             job.Files = task.InFlight.Items();
             TMonTask* owner = &task;
@@ -393,8 +408,7 @@ void TWatchdogController::ThreadDone(TMonTask& Task)
 
 void TWatchdogController::ReturnInFlight(TMonTask& Task)
 {
-    for (const QString& name : Task.InFlight.Items())
-        Task.FileList.Add(name);
+    Task.FileList.AddAll(Task.InFlight.Items());
     Task.InFlight.Clear();
 }
 

@@ -360,7 +360,7 @@ void TMainForm::BuildMenus()
     connect(trayCancel, &QAction::triggered, pmTaskbar, &QMenu::close);
 }
 
-void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
+void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args, const std::function<bool()>& Stop)
 {
     const TProgramTitle title = InitProgramInfo(ProgName, QStringLiteral(" - Vers. 1.0"), QString(), 3);
     ProgVersName = title.Title;
@@ -372,7 +372,10 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
     QvPath = GetMainProgramPath();
     pmiQuorvane->setEnabled(!QvPath.isEmpty());
 
-    FController.LoadSettings(SettingsDir);
+    if (!FController.LoadSettings(SettingsDir, Stop)) {
+        FQuitting = true;
+        return;
+    }
     const TWatchdogConfig& config = FController.Config;
     FDesignSize = sizeHint().expandedTo(QSize(760, 560));
     const QSize size(config.Width < 0 ? FDesignSize.width() : config.Width,
@@ -411,7 +414,8 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
         ClearTaskDisplay();
 }
 
-std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows)
+std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows,
+                                           const std::function<bool()>& StopLoading)
 {
     const QString settingsDir = LocateWatchdogSettings();
     auto form = std::make_unique<TMainForm>(Windows);
@@ -440,7 +444,9 @@ std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatch
                               options.Force ? 60 : 0); // a run with /force waits for nobody
         return nullptr;
     }
-    form->FormCreate(settingsDir, Args);
+    form->FormCreate(settingsDir, Args, StopLoading);
+    if (form->Quitting())
+        return form;
     form->ListenForCalls(lockFile);
     ApplyStartupStyle(form->Options().Dark);
     return form;

@@ -1,6 +1,7 @@
 #include "platform/InstanceLock.h"
 
 #include "platform/WinErrors.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,8 +56,11 @@ TEST(InstanceLock, AFileThatTakesNoLockSaysWhy)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ASSERT_TRUE(QFile::setPermissions(closed, QFile::WriteOwner));
+    const QString socket = dir.filePath("socket.lock");
+    MakeSocketFile(socket);
     const std::pair<QString, int> cases[] = {
         {folder, WinError::BadFileType},
+        {socket, WinError::BadFileType},
         {link, WinError::CannotMake}, // ELOOP
         {fifo, WinError::BadFileType},
         {closed, WinError::AccessDenied},

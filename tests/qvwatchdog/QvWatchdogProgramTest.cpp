@@ -1,5 +1,7 @@
 // QvWatchdog as a process: one instance per settings file.
 
+#include "foundation/UnicodeIniFile.h"
+#include "qvwatchdog/MonitorList.h"
 #include "qvwatchdog/WatchdogSettings.h"
 #include "tests/fakes/WaitFor.h"
 
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -145,4 +148,37 @@ TEST_F(QvWatchdogProgramTest, ALockThatCannotBeTakenEndsTheStartWithItsCause)
         QFile::remove(LockFile);
     }
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath("elsewhere")));
+}
+
+// SIGTERM while a long list of waiting files is read ends the program, and the settings file keeps the whole list:
+// a load that was stopped writes nothing.
+TEST_F(QvWatchdogProgramTest, SigtermDuringTheLoadLeavesTheWaitingListWhole)
+{
+    const QString iniName = QFileInfo(LockFile).path() + QStringLiteral("/QvWatchdog.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(iniName).path()));
+    QvWatchdog::TMonitorList list;
+    list.Add(std::make_unique<QvWatchdog::TMonTask>(Dir.filePath("t.buj"), Dir.filePath("data")));
+    QStringList names;
+    for (int i = 0; i < 200000; ++i)
+        names.append(QStringLiteral("Photos/%1/IMG_%2.jpg").arg(i / 1000).arg(i, 7, 10, QChar(u'0')));
+    list.Task(0).FileList.AddAll(names);
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
+        list.Save(*ini);
+        ini->Save();
+    }
+
+    Start(First, {});
+    // The lock is taken just before the settings are read.
+    ASSERT_TRUE(WaitFor([this] { return HoldsLock(First); })) << First.readAllStandardError().constData();
+    ASSERT_EQ(::kill(pid_t(First.processId()), SIGTERM), 0);
+    ASSERT_TRUE(First.waitForFinished(60000));
+    EXPECT_EQ(First.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(First.exitCode(), 0);
+
+    QvWatchdog::TMonitorList saved;
+    saved.Load(*TUnicodeIniFile::CreateForRead(iniName));
+    ASSERT_EQ(saved.Count(), 1);
+    EXPECT_EQ(saved.Task(0).FileList.Count(), names.size());
+    EXPECT_TRUE(saved.Task(0).FileList.Items() == list.Task(0).FileList.Items());
 }
