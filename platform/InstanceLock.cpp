@@ -1,5 +1,6 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/KnownFolders.h"
 #include "platform/NativePath.h"
 #include "platform/WinErrors.h"
 
@@ -50,7 +51,9 @@ int TInstanceLock::Acquire(const QString& FileName)
     if (rc != 0) {
         const int err = errno;
         ::close(handle);
-        return err == EWOULDBLOCK ? WinError::LockViolation : WinErrorFromErrno(err);
+        if (err == EWOULDBLOCK)
+            return WinError::LockViolation;
+        return err == ENOLCK ? WinError::NotSupported : WinErrorFromErrno(err);
     }
     FHandle = handle;
     return WinError::Success;
@@ -60,4 +63,16 @@ void TInstanceLock::Release()
 {
     if (FHandle >= 0)
         ::close(std::exchange(FHandle, -1));
+}
+
+QString RuntimeLockFile(const QString& Folder, const QString& Name)
+{
+    const QString runtime = PrivateRuntimeFolder();
+    struct stat status
+    {
+    };
+    if (runtime.isEmpty() || ::stat(NativePath(Folder).constData(), &status) != 0)
+        return QString();
+    return runtime +
+           QStringLiteral("/qv-%1-%2-").arg(quint64(status.st_dev), 0, 16).arg(quint64(status.st_ino), 0, 16) + Name;
 }

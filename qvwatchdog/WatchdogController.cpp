@@ -55,7 +55,18 @@ TWatchdogController::~TWatchdogController()
 
 int TWatchdogController::LockSettings(const QString& SettingsDirectory)
 {
-    return FSettingsLock.Acquire(AddPath(SettingsDirectory, QString::fromLatin1(WatchdogLockFileName)));
+    const QString name = QString::fromLatin1(WatchdogLockFileName);
+    FLockFile = AddPath(SettingsDirectory, name);
+    const int rc = FSettingsLock.Acquire(FLockFile);
+    // The folder's identity, not its path, names the lock, so that every path to the settings leads to one lock.
+    // The settings file's own identity would not do: every save replaces the file by a new one.
+    if (rc != WinError::WriteProtect && rc != WinError::NotSupported)
+        return rc;
+    const QString runtime = RuntimeLockFile(SettingsDirectory, name);
+    if (runtime.isEmpty())
+        return rc;
+    FLockFile = runtime;
+    return FSettingsLock.Acquire(FLockFile);
 }
 
 bool TWatchdogController::LoadSettings(const QString& SettingsDirectory, const std::function<bool()>& Stop)

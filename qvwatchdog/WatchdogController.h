@@ -86,9 +86,13 @@ public:
     // Makes this controller the one QvWatchdog on the settings of SettingsDirectory until it goes: two would copy
     // every change twice and each save would overwrite the other's list. The lock is held on the file
     // WatchdogLockFileName beside the settings file (platform/InstanceLock.h), so one that a crashed instance
-    // held is free again. Success; 33 (lock violation) while another QvWatchdog holds it; else the error of the
-    // lock file.
+    // held is free again. Where the settings folder takes no lock (a read-only file system, one without lock
+    // support), the lock is taken in the user's private runtime folder instead, on a file named after the settings
+    // folder's identity (RuntimeLockFile). Success; 33 (lock violation) while another QvWatchdog holds it; else
+    // the error of the lock file.
     int LockSettings(const QString& SettingsDirectory);
+    // The lock file that LockSettings last tried.
+    const QString& LockFile() const { return FLockFile; }
     // Reads the settings of SettingsDirectory: [Config] and the monitored folders of "QvWatchdog.ini", and the
     // main program's "Quorvane.ini" (DriveId, NoCompress, ProtDir). A log folder that is not given or does not
     // exist is the settings folder. A settings file that exists but cannot be read is logged; its values are
@@ -198,6 +202,7 @@ private:
     int TaskIndex(const TMonTask& Task) const;
 
     TInstanceLock FSettingsLock;
+    QString FLockFile;
     TMonitorList FMonitors;
     std::vector<TRunningThread> FThreads;
     std::unique_ptr<QFile> FLog;

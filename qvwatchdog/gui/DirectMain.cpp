@@ -425,18 +425,17 @@ std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatch
     // lock that cannot be taken at all (its file a folder, a link, not the user's to open) ends the start the same
     // way with its reason: a second instance could not be kept out, and two would save over each other's files.
     const int locked = form->Controller().LockSettings(settingsDir);
-    const QString lockFile = AddPath(settingsDir, QString::fromLatin1(WatchdogLockFileName));
+    const QString lockFile = form->Controller().LockFile();
     const QString iniName = VisibleName(AddPath(settingsDir, QString::fromLatin1(WatchdogIniFileName)));
     if (locked != WinError::Success) {
-        const QString text =
-            locked == WinError::LockViolation
-                ? SafeFormat(Tr("QvWatchdog is already running with the settings \"%s\"."), iniName)
-                : SafeFormat(Tr("The settings \"%s\" cannot be locked against a second QvWatchdog: %s"), iniName,
-                             SystemErrorMsg(locked));
+        QString text = locked == WinError::LockViolation
+                           ? SafeFormat(Tr("QvWatchdog is already running with the settings \"%s\"."), iniName)
+                           : SafeFormat(Tr("The settings \"%s\" cannot be locked against a second QvWatchdog: %s"),
+                                        iniName, SystemErrorMsg(locked));
         const TWatchdogOptions options = ReadWatchdogCommandLine(Args);
         // The user who starts it again looks for the running one; a start at logon (/hide) leaves it where it is.
-        if (locked == WinError::LockViolation && !options.Hide)
-            CallRunningInstance(lockFile);
+        if (locked == WinError::LockViolation && !options.Hide && !CallRunningInstance(lockFile))
+            text += u' ' + Tr("It could not be brought forward.");
         if (options.Hide || form->EchoToStdErr)
             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         else

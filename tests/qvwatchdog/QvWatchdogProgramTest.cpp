@@ -31,6 +31,8 @@ protected:
         Home = Dir.filePath("home");
         ASSERT_TRUE(QDir().mkpath(Home));
         LockFile = Home + "/.config/Quorvane6/" + QString::fromLatin1(QvWatchdog::WatchdogLockFileName);
+        // Below a folder that is not there: Qt would make a missing runtime folder itself, but not its parents.
+        RuntimeDir = Dir.filePath("runtime/private");
     }
     void TearDown() override
     {
@@ -50,6 +52,8 @@ protected:
         env.insert("HOME", Home);
         env.insert("XDG_CONFIG_HOME", Home + "/.config");
         env.insert("QV_REGISTRY_DIR", Dir.filePath("registry"));
+        // No private runtime folder, unless a test makes one: whatever the machine has.
+        env.insert("XDG_RUNTIME_DIR", RuntimeDir);
         Process.setProcessEnvironment(env);
         Process.setStandardInputFile(QProcess::nullDevice());
         Process.setWorkingDirectory(Dir.path());
@@ -77,7 +81,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    QString Home, LockFile;
+    QString Home, LockFile, RuntimeDir;
     QProcess First, Second;
 };
 
@@ -98,6 +102,28 @@ TEST_F(QvWatchdogProgramTest, ASecondStartOnTheSameSettingsSaysSoAndEnds)
                                  .arg(Home)))
         << err.toStdString();
     EXPECT_EQ(First.state(), QProcess::Running);
+
+    // Started by hand, it calls the first one forward; without a private runtime folder the first one has no socket
+    // to be called at, and the second start says so.
+    for (const bool privateRuntime : {false, true}) {
+        if (privateRuntime) {
+            ASSERT_TRUE(QDir().mkpath(RuntimeDir));
+            ASSERT_TRUE(QFile::setPermissions(RuntimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            First.kill();
+            ASSERT_TRUE(First.waitForFinished(60000));
+            Start(First, {});
+            ASSERT_TRUE(WaitFor([this] { return HoldsLock(First); })) << First.readAllStandardError().constData();
+            // Its socket is there once it listens.
+            ASSERT_TRUE(WaitFor([this] { return !QDir(RuntimeDir).isEmpty(QDir::System | QDir::NoDotAndDotDot); }));
+        }
+        Start(Second, {});
+        ASSERT_TRUE(Second.waitForFinished(60000));
+        EXPECT_NE(Second.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(Second.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("QvWatchdog is already running")));
+        EXPECT_EQ(said.contains(QStringLiteral("It could not be brought forward.")), !privateRuntime)
+            << said.toStdString();
+    }
 
     // The first one killed leaves no lock: the next start runs.
     First.kill();
