@@ -420,6 +420,7 @@ const TErrorText ErrorTexts[] = {
     {WinError::AccountExpired, QV_TR_NOOP("User account has expired")},
     {WinError::PasswordMustChange, QV_TR_NOOP("Authentication token is no longer valid; new one required")},
     {WinError::NoSystemResources, QV_TR_NOOP("The limit of inotify watches is reached")},
+    {WinError::CantResolveFilename, QV_TR_NOOP("A symbolic link to a file that does not exist")},
     {HResult::NotImpl, QV_TR_NOOP("Not implemented")},
     {HResult::Fail, QV_TR_NOOP("The operation failed")},
 };

@@ -1,20 +1,24 @@
 #include "platform/InstanceCall.h"
 
+#include "platform/KnownFolders.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 QString InstanceCallSocket(const QString& LockFile)
 {
+    // In a folder that others share, another user could take the socket's name first and be called instead.
+    const QString runtime = PrivateRuntimeFolder();
+    if (runtime.isEmpty())
+        return QString();
     // A digest of the lock file's full path: one socket per set of files, short enough for a socket's name.
     const QByteArray path = QFile::encodeName(QFileInfo(LockFile).absoluteFilePath());
     const QString digest =
         QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(32));
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
-        .filePath(QStringLiteral("qv-call-") + digest);
+    return QDir(runtime).filePath(QStringLiteral("qv-call-") + digest);
 }
 
 TInstanceCallListener::TInstanceCallListener(QObject* Parent) : QObject(Parent), FServer(new QLocalServer(this))
@@ -35,14 +39,19 @@ bool TInstanceCallListener::Listen(const QString& LockFile)
 {
     const QString name = InstanceCallSocket(LockFile);
     FServer->close();
+    if (name.isEmpty())
+        return false;
     QLocalServer::removeServer(name);
     return FServer->listen(name);
 }
 
 bool CallRunningInstance(const QString& LockFile, int TimeoutMs)
 {
+    const QString name = InstanceCallSocket(LockFile);
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(InstanceCallSocket(LockFile), QIODevice::ReadOnly);
+    socket.connectToServer(name, QIODevice::ReadOnly);
     if (!socket.waitForConnected(TimeoutMs))
         return false;
     socket.disconnectFromServer();

@@ -5,6 +5,8 @@
 // the user's runtime folder, named after the lock file; a second start that finds the lock held calls it there.
 // Nothing is read from or written to the connection: a connection is the call, so a peer can hand over nothing to
 // be misread. Only the user's own processes can reach the socket (the runtime folder and the socket are his).
+// Without a private runtime folder (platform/KnownFolders.h) there is no socket: the instance cannot be called,
+// and nobody else can pose as it.
 
 #include <QObject>
 #include <QString>
@@ -34,5 +36,5 @@ private:
 // Calls the instance that listens about LockFile; true when it took the call within TimeoutMs milliseconds.
 bool CallRunningInstance(const QString& LockFile, int TimeoutMs = 3000);
 
-// The socket of the calls about LockFile (for tests).
+// The socket of the calls about LockFile (for tests); empty without a private runtime folder.
 QString InstanceCallSocket(const QString& LockFile);

@@ -19,9 +19,10 @@ public:
     TInstanceLock& operator=(TInstanceLock&& Other) noexcept;
 
     // Takes the lock on FileName (created, readable and writable by its owner only, when missing) without waiting:
-    // Success; 33 (lock violation) when another holder has it; 222 (not a regular file) for a folder, FIFO or
-    // device of that name; the error code of opening or locking the file otherwise (a symbolic link of that name
-    // is not followed: 82, ELOOP). A lock held before is given up first.
+    // Success; 33 (lock violation) when another holder has it; 222 (not a regular file) for a folder, FIFO,
+    // socket or device of that name; 50 (not supported) where the file system takes no locks; the error code of
+    // opening or locking the file otherwise (a symbolic link of that name is not followed: 82, ELOOP). A lock held
+    // before is given up first.
     int Acquire(const QString& FileName);
     void Release();
     bool Held() const { return FHandle >= 0; }
@@ -29,3 +30,9 @@ public:
 private:
     int FHandle = -1;
 };
+
+// The lock file Name that stands in the user's private runtime folder for the folder Folder, where Folder itself
+// takes no lock (a read-only file system, one without lock support): named after Folder's identity (device and
+// inode), so that every path to the folder gives the same lock file. Empty without a private runtime folder, or
+// when Folder cannot be looked at.
+QString RuntimeLockFile(const QString& Folder, const QString& Name);

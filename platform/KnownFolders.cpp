@@ -1,8 +1,10 @@
 #include "platform/KnownFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -60,4 +62,18 @@ QString NetworkPlacesFolder()
         runtime = QStringLiteral("/run/user/") + QString::number(::getuid());
     const QString places = runtime + QStringLiteral("/gvfs");
     return QFileInfo(places).isDir() ? places : QString();
+}
+
+QString PrivateRuntimeFolder()
+{
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        runtime = QStringLiteral("/run/user/") + QString::number(::getuid());
+    struct stat status
+    {
+    };
+    if (!runtime.startsWith(u'/') || ::stat(QFile::encodeName(runtime).constData(), &status) != 0 ||
+        !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
+        return QString();
+    return QDir::cleanPath(runtime);
 }

@@ -35,3 +35,8 @@ QString SpecialFolderPath(int CsidlValue);
 // The folder where the desktop mounts network places: "gvfs" in $XDG_RUNTIME_DIR, else in /run/user/<uid>.
 // Empty when that folder does not exist.
 QString NetworkPlacesFolder();
+
+// The user's private runtime folder: $XDG_RUNTIME_DIR, else /run/user/<uid>, when it is a folder of the user's that
+// nobody else may enter. Empty otherwise: what must be the user's alone (a socket that others must not take over)
+// is then made nowhere, never in a folder that others share.
+QString PrivateRuntimeFolder();

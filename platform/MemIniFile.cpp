@@ -95,7 +95,7 @@ bool IsBlank(QChar c)
 }
 
 // Trims blanks and control characters at both ends.
-QString TrimBlanks(QStringView S)
+QStringView TrimBlanks(QStringView S)
 {
     qsizetype first = 0;
     qsizetype last = S.size();
@@ -103,7 +103,7 @@ QString TrimBlanks(QStringView S)
         ++first;
     while (last > first && IsBlank(S[last - 1]))
         --last;
-    return S.sliced(first, last - first).toString();
+    return S.sliced(first, last - first);
 }
 
 // Every run of CR and LF becomes one blank, so that a text stays on its line.
@@ -128,7 +128,7 @@ QString JoinLineBreaks(const QString& S)
 // Section and key names as they are stored and looked up: on one line and trimmed, as a reader sees them.
 QString NormalizeName(const QString& Name)
 {
-    return TrimBlanks(JoinLineBreaks(Name));
+    return TrimBlanks(JoinLineBreaks(Name)).toString();
 }
 
 QString FoldName(const QString& Name)
@@ -164,25 +164,6 @@ bool ParseIniInteger(QStringView S, int& Value)
         return false;
     Value = negative ? static_cast<int>(-static_cast<qint64>(magnitude)) : static_cast<int>(magnitude);
     return true;
-}
-
-QStringList SplitLines(const QString& Text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = Text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = Text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(Text.sliced(start, i - start));
-        if (c == u'\r' && i + 1 < n && Text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(Text.sliced(start));
-    return lines;
 }
 
 } // namespace
@@ -235,6 +216,17 @@ int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (shared ? O_NOFOLLOW : 0));
     if (fd < 0) {
         const int err = errno;
+        // A socket, or a device without its unit, cannot be opened at all.
+        if (err == ENXIO) {
+            qCWarning(lcIni, "%s is not a regular file and is not read", qUtf8Printable(FileName));
+            return WinError::BadFileType;
+        }
+        // A link to nothing is said to be one, not taken for a missing file that may be made anew.
+        struct stat entry
+        {
+        };
+        if (err == ENOENT && ::lstat(path.constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            return WinError::CantResolveFilename;
         if (err != ELOOP || !shared)
             return WinErrorFromErrno(err);
         qCWarning(lcIni, "%s is a symbolic link and is not read", qUtf8Printable(FileName));
@@ -321,7 +313,21 @@ void TMemIniFile::LoadFromFile()
     FLoadError = ReadRegularFile(FFileName, bytes, FPlace);
     if (FLoadError != WinError::Success)
         return;
-    SetStrings(SplitLines(DecodeTextBytes(bytes, &FEncoding)));
+    const QString text = DecodeTextBytes(bytes, &FEncoding);
+    // A settings file may hold hundreds of thousands of entries: its bytes are given back before the entries take
+    // their room, and its lines are parsed where they stand instead of being copied first.
+    bytes = QByteArray();
+    Clear();
+    TIniSection* section = nullptr;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        // Lines end with CR LF, LF or CR; the empty lines between a CR and its LF are skipped like any other.
+        AddLine(QStringView(text).sliced(start, i - start), section);
+        start = i + 1;
+    }
     FModified = false;
 }
 
@@ -489,26 +495,30 @@ void TMemIniFile::SetStrings(const QStringList& Lines)
 {
     Clear();
     TIniSection* section = nullptr;
-    for (const QString& rawLine : Lines) {
-        const QString line = TrimBlanks(rawLine);
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = &AddSection(line.sliced(1, line.size() - 2));
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!section || eq < 0)
-            continue;
-        const QString key = TrimBlanks(QStringView(line).first(eq));
-        if (key.isEmpty())
-            continue;
-        const QString folded = key.toCaseFolded();
-        if (section->KeyIndex.contains(folded))
-            continue;
-        section->KeyIndex.insert(folded, section->Keys.size());
-        section->Keys.append({key, TrimBlanks(QStringView(line).sliced(eq + 1))});
+    for (const QString& line : Lines)
+        AddLine(line, section);
+}
+
+void TMemIniFile::AddLine(QStringView RawLine, TIniSection*& Section)
+{
+    const QStringView line = TrimBlanks(RawLine);
+    if (line.isEmpty() || line.startsWith(u';'))
+        return;
+    if (line.startsWith(u'[') && line.endsWith(u']')) {
+        Section = &AddSection(line.sliced(1, line.size() - 2).toString());
+        return;
     }
+    const qsizetype eq = line.indexOf(u'=');
+    if (!Section || eq < 0)
+        return;
+    QString key = TrimBlanks(line.first(eq)).toString();
+    if (key.isEmpty())
+        return;
+    QString folded = key.toCaseFolded();
+    if (Section->KeyIndex.contains(folded))
+        return;
+    Section->KeyIndex.insert(std::move(folded), Section->Keys.size());
+    Section->Keys.append({std::move(key), TrimBlanks(line.sliced(eq + 1)).toString()});
 }
 
 int TMemIniFile::UpdateFile()

@@ -106,6 +106,8 @@ protected:
 
 private:
     TIniSection& AddSection(const QString& Name);
+    // One line of the file's text: a section starts, or a key joins Section.
+    void AddLine(QStringView RawLine, TIniSection*& Section);
     void LoadFromFile();
 
     QString FFileName;
@@ -137,8 +139,9 @@ constexpr qint64 MaxSettingsFileSize = qint64(256) << 20;
 // Reads the whole of FileName into Bytes and returns Success, or the error code. Only a regular file is read:
 // a folder, FIFO, socket or device (a link to one included) gives BadFileType at once, with a warning, so that a
 // FIFO in place of a settings file cannot keep the program waiting for a writer. In a shared Place a
-// symbolic link of that name is not followed: StoppedOnSymlink, with a warning. A file larger than MaxSize
-// bytes gives FileTooLarge, with a warning, before anything of it is read.
+// symbolic link of that name is not followed: StoppedOnSymlink, with a warning; elsewhere a link to nothing gives
+// CantResolveFilename, not FileNotFound, and a loop of links ELOOP's code. A file larger than MaxSize bytes gives
+// FileTooLarge, with a warning, before anything of it is read.
 int ReadRegularFile(const QString& FileName, QByteArray& Bytes, TFilePlace Place = TFilePlace::Own,
                     qint64 MaxSize = MaxSettingsFileSize);
 

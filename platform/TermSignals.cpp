@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +89,14 @@ void TTermSignalWatch::RaiseAsBefore(int Signal)
     // Delivered to this thread before raise returns.
     raise(Signal);
     sigaction(Signal, &watching, nullptr);
+}
+
+bool TTermSignalWatch::Pending() const
+{
+    if (FPipe[0] < 0)
+        return false;
+    pollfd ready = {FPipe[0], POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
 }
 
 void TTermSignalWatch::ReadPipe()

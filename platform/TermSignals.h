@@ -24,6 +24,11 @@ public:
     TTermSignalWatch(const TTermSignalWatch&) = delete;
     TTermSignalWatch& operator=(const TTermSignalWatch&) = delete;
 
+    // Whether a signal arrived that Terminated has not reported yet: for long work before the event loop runs,
+    // which asks now and then and stops early. It only looks, so Terminated still follows in the event loop.
+    // Safe from any thread.
+    bool Pending() const;
+
 Q_SIGNALS:
     // SIGTERM, SIGINT or SIGHUP arrived; once for each signal delivered.
     void Terminated(int Signal);

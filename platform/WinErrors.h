@@ -88,6 +88,7 @@ constexpr int AccountExpired = 1793;
 constexpr int PasswordMustChange = 1907;
 constexpr int Timeout = 1460;
 constexpr int NotAReparsePoint = 4390;
+constexpr int CantResolveFilename = 1921; // a symbolic link to nothing
 constexpr int ShutdownInProgress = 1115;
 constexpr int NoShutdownInProgress = 1116;
 constexpr int NoSystemResources = 1450;

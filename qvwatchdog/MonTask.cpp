@@ -37,7 +37,9 @@ qsizetype TMatchList::AddAll(QStringList Items)
     // One merge instead of an insert each: a folder of many thousand files read at once stays quick.
     const auto less = [this](const QString& a, const QString& b) { return Less(a, b); };
     Items.removeIf([this](const QString& Item) { return Contains(Item); });
-    std::sort(Items.begin(), Items.end(), less);
+    // A list read back as it was saved is in order already; looking costs a fraction of sorting.
+    if (!std::is_sorted(Items.cbegin(), Items.cend(), less))
+        std::sort(Items.begin(), Items.end(), less);
     Items.erase(std::unique(Items.begin(), Items.end(),
                             [this](const QString& a, const QString& b) { return a.compare(b, FSensitivity) == 0; }),
                 Items.end());

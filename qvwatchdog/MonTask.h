@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -32,6 +33,8 @@ public:
     bool Contains(const QString& Item) const;
     // Removes Item; false when it was not there.
     bool Remove(const QString& Item);
+    // Removes every item for which Gone holds, in one pass; returns how many were removed.
+    qsizetype RemoveIf(const std::function<bool(const QString&)>& Gone) { return FItems.removeIf(Gone); }
     void Clear() { FItems.clear(); }
     // The items of a comma text (split at commas and blanks outside double quotes, empty items dropped) in place
     // of the former ones.

@@ -30,15 +30,9 @@ QString FileKey(int Index)
 // they no longer exist under their old names. True when anything was removed.
 bool RemovePending(TMatchList& Files, const QString& Name)
 {
-    bool removed = Files.Remove(Name);
+    const bool removed = Files.Remove(Name);
     const QString below = AddPathDelimiter(Name);
-    QStringList gone;
-    for (const QString& item : Files.Items())
-        if (item.startsWith(below))
-            gone.append(item);
-    for (const QString& item : std::as_const(gone))
-        removed = Files.Remove(item) || removed;
-    return removed;
+    return Files.RemoveIf([&below](const QString& Item) { return Item.startsWith(below); }) > 0 || removed;
 }
 
 } // namespace
@@ -144,13 +138,9 @@ void TMonitorList::RescanNotified(int ChgNotId, const QString& Folder)
     TMonTask& task = Task(ChgNotId - 1);
     // The removals below Folder may have been dropped too: what is gone leaves the list.
     const QString below = Folder.isEmpty() ? QString() : AddPathDelimiter(Folder);
-    QStringList gone;
-    for (const QString& name : task.FileList.Items())
-        if (name.startsWith(below) && FileGetAttrXL(AddPath(task.Dir, name), false) == -1)
-            gone.append(name);
-    for (const QString& name : std::as_const(gone))
-        task.FileList.Remove(name);
-    if (!gone.isEmpty())
+    if (task.FileList.RemoveIf([&](const QString& Name) {
+            return Name.startsWith(below) && FileGetAttrXL(AddPath(task.Dir, Name), false) == -1;
+        }) > 0)
         ++FRevision;
     CollectFolder(task, Folder);
 }
@@ -205,9 +195,17 @@ void TMonitorList::GatherFolder(const TMonTask& Task, const QString& Folder, QSt
     }
 }
 
-QStringList TMonitorList::Load(const TMemIniFile& Ini, int* LeftOut)
+QStringList TMonitorList::Load(const TMemIniFile& Ini, int* LeftOut, const std::function<bool()>& Stop)
 {
     FTasks.clear();
+    // Asked every few thousand names: often enough to end within moments, seldom enough to cost nothing.
+    constexpr qsizetype StopCheckStep = 4096;
+    const auto stopped = [&Stop, this] {
+        if (!Stop || !Stop())
+            return false;
+        FTasks.clear();
+        return true;
+    };
     QStringList damage;
     const TNumberedEntries monitors =
         ReadNumberedSections(Ini, QStringLiteral("Config"), QStringLiteral("Count"), MonitorSection);
@@ -231,11 +229,19 @@ QStringList TMonitorList::Load(const TMemIniFile& Ini, int* LeftOut)
         if (!files.Damage.isEmpty())
             damage.append(files.Damage);
         leftOut += files.LeftOut;
-        for (const int j : files.Indexes) {
-            const QString name = ReadStoredName(Ini, section, FileKey(j));
+        // Sorted once as a whole: a list that waited weeks for its disk holds hundreds of thousands of names.
+        QStringList names;
+        names.reserve(files.Indexes.size());
+        for (qsizetype k = 0; k < files.Indexes.size(); ++k) {
+            if (k % StopCheckStep == StopCheckStep - 1 && stopped())
+                return damage;
+            QString name = ReadStoredName(Ini, section, FileKey(files.Indexes[k]));
             if (!name.isEmpty())
-                task->FileList.Add(name);
+                names.append(std::move(name));
         }
+        task->FileList.AddAll(std::move(names));
+        if (stopped())
+            return damage;
         FTasks.push_back(std::move(task));
     }
     if (LeftOut)

@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,8 +66,10 @@ public:
     // pending files are lost while a disk is away (the check when the window is shown marks it invalid). Only the
     // sections and file keys that the file holds are read, whatever its counts claim; those beyond a count are
     // stale and ignored. The lines saying that a count cannot be read are returned, and LeftOut (when given)
-    // receives how many sections and file keys such counts left out: Save would erase them.
-    QStringList Load(const TMemIniFile& Ini, int* LeftOut = nullptr);
+    // receives how many sections and file keys such counts left out: Save would erase them. The time taken grows
+    // with the number of pending files about linearly (one sort per task). Stop, when given, is asked now and then
+    // while a long list is read; once it says yes the load ends and the list is left empty: never a part of it.
+    QStringList Load(const TMemIniFile& Ini, int* LeftOut = nullptr, const std::function<bool()>& Stop = {});
     // Writes the first MaxMonitors tasks into those sections and erases the other ones; the pending files are
     // those waiting and those being copied. A task that was found invalid keeps the enabled state the user gave
     // it. The pending names of all tasks take at most NamesBudget bytes of the file, so that it can be read back:

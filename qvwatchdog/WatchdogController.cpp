@@ -55,18 +55,42 @@ TWatchdogController::~TWatchdogController()
 
 int TWatchdogController::LockSettings(const QString& SettingsDirectory)
 {
-    return FSettingsLock.Acquire(AddPath(SettingsDirectory, QString::fromLatin1(WatchdogLockFileName)));
+    const QString name = QString::fromLatin1(WatchdogLockFileName);
+    FLockFile = AddPath(SettingsDirectory, name);
+    const int rc = FSettingsLock.Acquire(FLockFile);
+    // The folder's identity, not its path, names the lock, so that every path to the settings leads to one lock.
+    // The settings file's own identity would not do: every save replaces the file by a new one.
+    if (rc != WinError::WriteProtect && rc != WinError::NotSupported)
+        return rc;
+    const QString runtime = RuntimeLockFile(SettingsDirectory, name);
+    if (runtime.isEmpty())
+        return rc;
+    FLockFile = runtime;
+    return FSettingsLock.Acquire(FLockFile);
 }
 
-void TWatchdogController::LoadSettings(const QString& SettingsDirectory)
+bool TWatchdogController::LoadSettings(const QString& SettingsDirectory, const std::function<bool()>& Stop)
 {
     SettingsDir = AddPathDelimiter(SettingsDirectory);
     IniName = SettingsDir + QString::fromLatin1(WatchdogIniFileName);
+    // Once stopped, stopped for good: a load is never taken up again.
+    const std::function<bool()> stopped = [this, &Stop] {
+        FLoadStopped = FLoadStopped || (Stop && Stop());
+        return FLoadStopped;
+    };
+    if (stopped())
+        return false;
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
-    if (ini->LoadError() != 0 && QFileInfo::exists(IniName))
+    // A missing file is a first start; anything else that kept the file from being read is said (a link to nothing
+    // or a loop of links among them, which a look at the file's existence would take for missing).
+    if (const int code = ini->LoadError();
+        code != WinError::Success && code != WinError::FileNotFound && code != WinError::PathNotFound)
         AddToLog(SafeFormat(Tr("Error reading from \"%s\": %s"), VisibleName(IniName), ErrorText(ini->LoadError())));
     Config = ReadWatchdogConfig(*ini);
-    for (const QString& damage : FMonitors.Load(*ini, &LeftOut))
+    const QStringList damages = FMonitors.Load(*ini, &LeftOut, stopped);
+    if (stopped())
+        return false;
+    for (const QString& damage : damages)
         AddToLog(damage);
 
     Defaults.DriveId = GetDriveTemplate();
@@ -84,10 +108,13 @@ void TWatchdogController::LoadSettings(const QString& SettingsDirectory)
     if (LogDir.isEmpty() || !QFileInfo(LogDir).isDir())
         LogDir = SettingsDir;
     FMonitors.LogDir = LogDir;
+    return true;
 }
 
 bool TWatchdogController::SaveSettings(QString& Error)
 {
+    if (FLoadStopped)
+        return true;
     try {
         const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
         ini->EraseSection(QStringLiteral("Global"));
@@ -353,8 +380,7 @@ void TWatchdogController::RunBackup(bool Wait)
             job.Compress = task.Compress;
             job.Retain = task.RetainBak;
             // The files stay pending, in flight, until the thread reports each one.
-            for (const QString& name : task.FileList.Items())
-                task.InFlight.Add(name);
+            task.InFlight.AddAll(task.FileList.Items());
             task.FileList.Clear();
             job.Files = task.InFlight.Items();
             TMonTask* owner = &task;
@@ -406,8 +432,7 @@ void TWatchdogController::ThreadDone(TMonTask& Task, const QString& Dest)
 
 void TWatchdogController::ReturnInFlight(TMonTask& Task)
 {
-    for (const QString& name : Task.InFlight.Items())
-        Task.FileList.Add(name);
+    Task.FileList.AddAll(Task.InFlight.Items());
     Task.InFlight.Clear();
 }
 

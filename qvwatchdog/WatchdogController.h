@@ -89,16 +89,23 @@ public:
     // Makes this controller the one QvWatchdog on the settings of SettingsDirectory until it goes: two would copy
     // every change twice and each save would overwrite the other's list. The lock is held on the file
     // WatchdogLockFileName beside the settings file (platform/InstanceLock.h), so one that a crashed instance
-    // held is free again. Success; 33 (lock violation) while another QvWatchdog holds it; else the error of the
-    // lock file.
+    // held is free again. Where the settings folder takes no lock (a read-only file system, one without lock
+    // support), the lock is taken in the user's private runtime folder instead, on a file named after the settings
+    // folder's identity (RuntimeLockFile). Success; 33 (lock violation) while another QvWatchdog holds it; else
+    // the error of the lock file.
     int LockSettings(const QString& SettingsDirectory);
+    // The lock file that LockSettings last tried.
+    const QString& LockFile() const { return FLockFile; }
     // Reads the settings of SettingsDirectory: [Config] and the monitored folders of "QvWatchdog.ini", and the
     // main program's "Quorvane.ini" (DriveId, NoCompress, ProtDir). A log folder that is not given or does not
     // exist is the settings folder. A settings file that exists but cannot be read is logged; its values are
-    // the defaults then.
-    void LoadSettings(const QString& SettingsDirectory);
+    // the defaults then. Stop, when given, is asked now and then while the list of pending files is read (a
+    // signal that ends the program): once it says yes the load ends, false is returned, and this controller never
+    // writes the settings, so that the file keeps the list that was not read whole.
+    bool LoadSettings(const QString& SettingsDirectory, const std::function<bool()>& Stop = {});
     // Writes [Config] and the monitored folders with their enabled state and pending files into IniName,
-    // keeping the file's other sections. False with Error set to the write error's text.
+    // keeping the file's other sections. False with Error set to the write error's text. After a load that was
+    // stopped it writes nothing (and says true): there is nothing new to keep.
     bool SaveSettings(QString& Error);
 
     // --- The list and monitoring ---
@@ -198,6 +205,7 @@ private:
     int TaskIndex(const TMonTask& Task) const;
 
     TInstanceLock FSettingsLock;
+    QString FLockFile;
     TMonitorList FMonitors;
     std::vector<TRunningThread> FThreads;
     std::unique_ptr<QFile> FLog;
@@ -205,6 +213,7 @@ private:
     bool FInstantBackup = false;
     bool FInRun = false; // a run is being carried out (and may wait)
     bool FEnding = false;
+    bool FLoadStopped = false;  // LoadSettings was stopped: what the controller holds is not the settings
     quint64 FSavedRevision = 0; // the revision of the pending files last saved
     QDateTime FChangedAt;       // when they changed after that (UTC); invalid while they are saved
     int FBuInterval = -1;

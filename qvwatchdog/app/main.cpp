@@ -17,16 +17,21 @@ int main(int argc, char** argv)
                   {QString::fromLatin1(ToolkitTextDomain), QStringLiteral("Units")}},
                  argc, argv);
     QApplication app(argc, argv);
-    // SIGTERM, SIGINT and SIGHUP are caught before anything is read, and answered once the event loop runs: before
-    // the settings are read the program would end without anything to save.
+    // SIGTERM, SIGINT and SIGHUP are caught before anything is read, and answered once the event loop runs. While
+    // the settings are read, a long list of waiting files being one, the load asks for them and stops: nothing was
+    // changed yet, and the file keeps its whole list.
     TTermSignalWatch termSignals;
     // The window goes to the notification area and comes back; only quitting ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     const std::unique_ptr<QvWatchdog::TMainForm> mainForm =
-        QvWatchdog::StartQvWatchdog(QApplication::arguments().mid(1), QvWatchdog::WatchdogWindows());
+        QvWatchdog::StartQvWatchdog(QApplication::arguments().mid(1), QvWatchdog::WatchdogWindows(),
+                                    [&termSignals] { return termSignals.Pending(); });
     // Another QvWatchdog runs on these settings.
     if (!mainForm)
         return 1;
+    // A signal stopped the load of the settings.
+    if (mainForm->Quitting())
+        return 0;
 
     // The settings and the pending files are saved before the session or the computer ends; SIGTERM, SIGINT and
     // SIGHUP end the program within moments, the files not yet copied pending in the settings.

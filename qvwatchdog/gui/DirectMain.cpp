@@ -366,7 +366,7 @@ void TMainForm::BuildMenus()
     connect(trayCancel, &QAction::triggered, pmTaskbar, &QMenu::close);
 }
 
-void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
+void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args, const std::function<bool()>& Stop)
 {
     const TProgramTitle title = InitProgramInfo(ProgName, QStringLiteral(" - Vers. 1.0"), QString(), 3);
     ProgVersName = title.Title;
@@ -378,7 +378,10 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
     QvPath = GetMainProgramPath();
     pmiQuorvane->setEnabled(!QvPath.isEmpty());
 
-    FController.LoadSettings(SettingsDir);
+    if (!FController.LoadSettings(SettingsDir, Stop)) {
+        FQuitting = true;
+        return;
+    }
     const TWatchdogConfig& config = FController.Config;
     FDesignSize = sizeHint().expandedTo(QSize(760, 560));
     const QSize size(config.Width < 0 ? FDesignSize.width() : config.Width,
@@ -419,7 +422,8 @@ void TMainForm::FormCreate(const QString& SettingsDir, const QStringList& Args)
         ClearTaskDisplay();
 }
 
-std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows)
+std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows,
+                                           const std::function<bool()>& StopLoading)
 {
     const QString settingsDir = LocateWatchdogSettings();
     auto form = std::make_unique<TMainForm>(Windows);
@@ -429,18 +433,17 @@ std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatch
     // lock that cannot be taken at all (its file a folder, a link, not the user's to open) ends the start the same
     // way with its reason: a second instance could not be kept out, and two would save over each other's files.
     const int locked = form->Controller().LockSettings(settingsDir);
-    const QString lockFile = AddPath(settingsDir, QString::fromLatin1(WatchdogLockFileName));
+    const QString lockFile = form->Controller().LockFile();
     const QString iniName = VisibleName(AddPath(settingsDir, QString::fromLatin1(WatchdogIniFileName)));
     if (locked != WinError::Success) {
-        const QString text =
-            locked == WinError::LockViolation
-                ? SafeFormat(Tr("QvWatchdog is already running with the settings \"%s\"."), iniName)
-                : SafeFormat(Tr("The settings \"%s\" cannot be locked against a second QvWatchdog: %s"), iniName,
-                             SystemErrorMsg(locked));
+        QString text = locked == WinError::LockViolation
+                           ? SafeFormat(Tr("QvWatchdog is already running with the settings \"%s\"."), iniName)
+                           : SafeFormat(Tr("The settings \"%s\" cannot be locked against a second QvWatchdog: %s"),
+                                        iniName, SystemErrorMsg(locked));
         const TWatchdogOptions options = ReadWatchdogCommandLine(Args);
         // The user who starts it again looks for the running one; a start at logon (/hide) leaves it where it is.
-        if (locked == WinError::LockViolation && !options.Hide)
-            CallRunningInstance(lockFile);
+        if (locked == WinError::LockViolation && !options.Hide && !CallRunningInstance(lockFile))
+            text += u' ' + Tr("It could not be brought forward.");
         if (options.Hide || form->EchoToStdErr)
             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         else
@@ -448,7 +451,9 @@ std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatch
                               options.Force ? 60 : 0); // a run with /force waits for nobody
         return nullptr;
     }
-    form->FormCreate(settingsDir, Args);
+    form->FormCreate(settingsDir, Args, StopLoading);
+    if (form->Quitting())
+        return form;
     form->ListenForCalls(lockFile);
     ApplyStartupStyle(form->Options().Dark);
     return form;

@@ -113,8 +113,10 @@ public:
 
     TWatchdogController& Controller() { return FController; }
 
-    // Reads the settings of SettingsDir (created when missing), the main program's settings there and Args.
-    void FormCreate(const QString& SettingsDir, const QStringList& Args);
+    // Reads the settings of SettingsDir (created when missing), the main program's settings there and Args. Stop
+    // is asked while the settings are read (TWatchdogController::LoadSettings): when it stopped the load, the
+    // window is Quitting at once, and writes nothing.
+    void FormCreate(const QString& SettingsDir, const QStringList& Args, const std::function<bool()>& Stop = {});
     // After creation: without /hide or /force the window is shown; otherwise monitoring starts, and with "Keep
     // running in background" the window goes there. False when the program is to end at once: monitoring was asked
     // for without a display and could not start.
@@ -289,8 +291,10 @@ private:
 
 // The program's start: the settings folder (LocateWatchdogSettings), the window over it, the style. Nothing when
 // another QvWatchdog runs on the same settings: that one is brought forward (unless this start is hidden), it is
-// said on standard error (with /hide or without a display) or in a box, and the program is to end.
-std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows);
+// said on standard error (with /hide or without a display) or in a box, and the program is to end. StopLoading
+// tells that a signal came while the settings are read: the window is then Quitting without having saved.
+std::unique_ptr<TMainForm> StartQvWatchdog(const QStringList& Args, const TWatchdogWindows& Windows,
+                                           const std::function<bool()>& StopLoading = {});
 
 // The box (InfoDialog, ErrorDialog) of a start that is to end: SIGTERM and SIGINT close it, so that they end that
 // start too.

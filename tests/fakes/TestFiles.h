@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // The bytes of FileName; empty when it cannot be read.
 inline QByteArray ReadBytes(const QString& FileName)
@@ -61,4 +65,19 @@ inline QByteArray Utf16LE(const QString& Text)
 inline QByteArray Utf16LEFile(const QString& Text)
 {
     return "\xFF\xFE" + Utf16LE(Text);
+}
+
+// Makes a socket named FileName (closed again: only its entry is left), as a program that listens there leaves it.
+inline void MakeSocketFile(const QString& FileName)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(FileName);
+    ASSERT_LT(size_t(path.size()), sizeof address.sun_path) << qPrintable(FileName);
+    std::copy(path.cbegin(), path.cend(), address.sun_path);
+    const int handle = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(handle, 0);
+    const int bound = ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(handle);
+    ASSERT_EQ(bound, 0) << qPrintable(FileName);
 }

@@ -1,9 +1,12 @@
 #include "platform/InstanceLock.h"
 
 #include "platform/WinErrors.h"
+#include "tests/fakes/ScopedEnv.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
@@ -57,8 +60,11 @@ TEST(InstanceLock, AFileThatTakesNoLockSaysWhy)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ASSERT_TRUE(QFile::setPermissions(closed, QFile::WriteOwner));
+    const QString socket = dir.filePath("socket.lock");
+    MakeSocketFile(socket);
     const std::pair<QString, int> cases[] = {
         {folder, WinError::BadFileType},
+        {socket, WinError::BadFileType},
         {link, WinError::CannotMake}, // ELOOP
         {fifo, WinError::BadFileType},
         {closed, WinError::AccessDenied},
@@ -102,4 +108,35 @@ TEST(InstanceLock, AKilledHolderBlocksNoOne)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(lock.Acquire(QFile::decodeName(name)), WinError::Success);
+}
+
+// Where the settings folder takes no lock, the lock file in the private runtime folder is the folder's by its
+// identity: the same through any path to it, another for another folder, and none without a private runtime folder.
+TEST(InstanceLock, ALockInTheRuntimeFolderIsKeyedByTheFoldersIdentity)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString settings = dir.filePath("settings");
+    ASSERT_TRUE(QDir().mkpath(settings));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("other")));
+    ASSERT_TRUE(QFile::link(settings, dir.filePath("linked")));
+    {
+        TScopedEnvVar runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+        const QString name = "QvWatchdog.ini.lock";
+        const QString lockFile = RuntimeLockFile(settings, name);
+        EXPECT_EQ(QFileInfo(lockFile).path(), runtime.path());
+        EXPECT_TRUE(lockFile.endsWith(name)) << qPrintable(lockFile);
+        EXPECT_EQ(RuntimeLockFile(dir.filePath("linked"), name), lockFile);
+        EXPECT_EQ(RuntimeLockFile(settings + "/../settings/", name), lockFile);
+        EXPECT_NE(RuntimeLockFile(dir.filePath("other"), name), lockFile);
+        EXPECT_EQ(RuntimeLockFile(dir.filePath("missing"), name), QString());
+        TInstanceLock first;
+        ASSERT_EQ(first.Acquire(lockFile), WinError::Success);
+        TInstanceLock second;
+        EXPECT_EQ(second.Acquire(RuntimeLockFile(dir.filePath("linked"), name)), WinError::LockViolation);
+    }
+    TScopedEnvVar runtimeDir("XDG_RUNTIME_DIR", dir.filePath("missing"));
+    EXPECT_EQ(RuntimeLockFile(settings, "QvWatchdog.ini.lock"), QString());
 }

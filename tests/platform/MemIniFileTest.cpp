@@ -406,6 +406,38 @@ TEST(MemIniFile, RefusesAFifoWithoutWaiting)
     EXPECT_EQ(bytes, "text");
 }
 
+// What stands in a settings file's place and is no file says what it is, in the user's own folder and in a shared
+// one, and is never taken for a missing file that a save may make anew.
+TEST(MemIniFile, EntriesThatAreNoFileSayWhatTheyAre)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString socket = dir.filePath("socket.ini");
+    MakeSocketFile(socket);
+    const QString dangling = dir.filePath("dangling.ini");
+    ASSERT_TRUE(QFile::link(dir.filePath("nothing.ini"), dangling));
+    const QString loop = dir.filePath("loop.ini");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    struct Case
+    {
+        QString Name;
+        int Own;
+        int Shared;
+    };
+    const Case cases[] = {
+        {socket, WinError::BadFileType, WinError::BadFileType},
+        {dangling, WinError::CantResolveFilename, WinError::StoppedOnSymlink},
+        {loop, WinError::CannotMake, WinError::StoppedOnSymlink}, // ELOOP
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        EXPECT_EQ(ReadRegularFile(c.Name, bytes, TFilePlace::Own), c.Own) << qPrintable(c.Name);
+        EXPECT_EQ(TMemIniFile(c.Name).LoadError(), c.Own) << qPrintable(c.Name);
+        EXPECT_EQ(ReadRegularFile(c.Name, bytes, TFilePlace::Shared), c.Shared) << qPrintable(c.Name);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nothing.ini")));
+}
+
 // A settings file larger than any the programs write is damaged: it is refused before it is read into memory, and
 // a file that grows beyond the limit while it is read is refused too. A file of the limit itself is read.
 TEST(MemIniFile, RefusesAFileLargerThanAnySettingsFile)

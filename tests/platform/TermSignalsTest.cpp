@@ -16,13 +16,18 @@ TEST(TermSignalsTest, SignalsArriveInTheEventLoopAndTheFormerHandlingReturns)
     {
         TTermSignalWatch watch;
         QSignalSpy spy(&watch, &TTermSignalWatch::Terminated);
+        EXPECT_FALSE(watch.Pending());
         // Without the watch each signal would end the test program.
         ASSERT_EQ(raise(SIGTERM), 0);
         ASSERT_EQ(raise(SIGINT), 0);
         ASSERT_EQ(raise(SIGHUP), 0);
-        // Nothing is emitted inside the handler: only the event loop reports the signals.
+        // Nothing is emitted inside the handler: only the event loop reports the signals. Work before it sees
+        // that they came, and looking leaves them to the event loop.
         EXPECT_EQ(spy.count(), 0);
+        EXPECT_TRUE(watch.Pending());
+        EXPECT_TRUE(watch.Pending());
         ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 3; }, 30000));
+        EXPECT_FALSE(watch.Pending());
         EXPECT_EQ(spy.at(0).at(0).toInt(), SIGTERM);
         EXPECT_EQ(spy.at(1).at(0).toInt(), SIGINT);
         EXPECT_EQ(spy.at(2).at(0).toInt(), SIGHUP);

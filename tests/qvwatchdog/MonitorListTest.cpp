@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace QvWatchdog;
 
@@ -353,6 +355,42 @@ TEST(MonitorListSettings, ALongWaitingListIsReadBack)
     EXPECT_TRUE(back.Task(0).Rescan);
     EXPECT_EQ(back.Task(1).FileList.Items(), L({"b.txt"}));
     EXPECT_FALSE(back.Task(1).Rescan);
+}
+
+// A long list as another writer may keep it, in any order, with names twice and names that differ in case only,
+// loads as the one sorted list without duplicates. A load that is told to stop keeps no part of it.
+TEST(MonitorListSettings, ALongListInAnyOrderLoadsWholeAndSorted)
+{
+    constexpr int Count = 60000;
+    // In the list's order: names equal but for case side by side, upper case first.
+    QStringList expected;
+    for (int i = 0; i < Count; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 6, 10, QChar(u'0'));
+        expected.append(QStringLiteral("Photos/IMG_") + number + QStringLiteral(".jpg"));
+        if (i % 7 == 0)
+            expected.append(QStringLiteral("photos/img_") + number + QStringLiteral(".jpg"));
+    }
+    QStringList stored = expected;
+    for (int i = 0; i < Count; i += 10)
+        stored.append(expected[i]);
+    std::shuffle(stored.begin(), stored.end(), std::mt19937(7));
+    TMemIniFile ini{QString()};
+    ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("Count"), 1);
+    ini.WriteString(QStringLiteral("Monitor00"), QStringLiteral("BackupTask"), QStringLiteral("/t.buj"));
+    ini.WriteInteger(QStringLiteral("Monitor00"), QStringLiteral("Count"), int(stored.size()));
+    for (int j = 0; j < stored.size(); ++j)
+        ini.WriteString(QStringLiteral("Monitor00"), QStringLiteral("File%1").arg(j, 3, 10, QChar(u'0')), stored[j]);
+
+    TMonitorList list;
+    RunToEnd("Load", [&] { EXPECT_EQ(list.Load(ini), QStringList()); });
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_TRUE(list.Task(0).FileList.Items() == expected);
+    EXPECT_EQ(list.FileCount(), expected.size());
+
+    int asked = 0;
+    list.Load(ini, nullptr, [&asked] { return ++asked > 3; });
+    EXPECT_GT(asked, 3);
+    EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(MonitorListSettings, LoadKeepsAtMostTheStoredMaximum)

@@ -1,5 +1,7 @@
 // QvWatchdog as a process: one instance per settings file.
 
+#include "foundation/UnicodeIniFile.h"
+#include "qvwatchdog/MonitorList.h"
 #include "qvwatchdog/WatchdogSettings.h"
 #include "tests/fakes/WaitFor.h"
 
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,6 +32,8 @@ protected:
         Home = Dir.filePath("home");
         ASSERT_TRUE(QDir().mkpath(Home));
         LockFile = Home + "/.config/Quorvane6/" + QString::fromLatin1(QvWatchdog::WatchdogLockFileName);
+        // Below a folder that is not there: Qt would make a missing runtime folder itself, but not its parents.
+        RuntimeDir = Dir.filePath("runtime/private");
     }
     void TearDown() override
     {
@@ -48,6 +53,8 @@ protected:
         env.insert("HOME", Home);
         env.insert("XDG_CONFIG_HOME", Home + "/.config");
         env.insert("QV_REGISTRY_DIR", Dir.filePath("registry"));
+        // No private runtime folder, unless a test makes one: whatever the machine has.
+        env.insert("XDG_RUNTIME_DIR", RuntimeDir);
         Process.setProcessEnvironment(env);
         Process.setStandardInputFile(QProcess::nullDevice());
         Process.setWorkingDirectory(Dir.path());
@@ -75,7 +82,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    QString Home, LockFile;
+    QString Home, LockFile, RuntimeDir;
     QProcess First, Second;
 };
 
@@ -96,6 +103,28 @@ TEST_F(QvWatchdogProgramTest, ASecondStartOnTheSameSettingsSaysSoAndEnds)
                                  .arg(Home)))
         << err.toStdString();
     EXPECT_EQ(First.state(), QProcess::Running);
+
+    // Started by hand, it calls the first one forward; without a private runtime folder the first one has no socket
+    // to be called at, and the second start says so.
+    for (const bool privateRuntime : {false, true}) {
+        if (privateRuntime) {
+            ASSERT_TRUE(QDir().mkpath(RuntimeDir));
+            ASSERT_TRUE(QFile::setPermissions(RuntimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            First.kill();
+            ASSERT_TRUE(First.waitForFinished(60000));
+            Start(First, {});
+            ASSERT_TRUE(WaitFor([this] { return HoldsLock(First); })) << First.readAllStandardError().constData();
+            // Its socket is there once it listens.
+            ASSERT_TRUE(WaitFor([this] { return !QDir(RuntimeDir).isEmpty(QDir::System | QDir::NoDotAndDotDot); }));
+        }
+        Start(Second, {});
+        ASSERT_TRUE(Second.waitForFinished(60000));
+        EXPECT_NE(Second.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(Second.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("QvWatchdog is already running")));
+        EXPECT_EQ(said.contains(QStringLiteral("It could not be brought forward.")), !privateRuntime)
+            << said.toStdString();
+    }
 
     // The first one killed leaves no lock: the next start runs.
     First.kill();
@@ -148,4 +177,37 @@ TEST_F(QvWatchdogProgramTest, ALockThatCannotBeTakenEndsTheStartWithItsCause)
         QFile::remove(LockFile);
     }
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath("elsewhere")));
+}
+
+// SIGTERM while a long list of waiting files is read ends the program, and the settings file keeps the whole list:
+// a load that was stopped writes nothing.
+TEST_F(QvWatchdogProgramTest, SigtermDuringTheLoadLeavesTheWaitingListWhole)
+{
+    const QString iniName = QFileInfo(LockFile).path() + QStringLiteral("/QvWatchdog.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(iniName).path()));
+    QvWatchdog::TMonitorList list;
+    list.Add(std::make_unique<QvWatchdog::TMonTask>(Dir.filePath("t.buj"), Dir.filePath("data")));
+    QStringList names;
+    for (int i = 0; i < 200000; ++i)
+        names.append(QStringLiteral("Photos/%1/IMG_%2.jpg").arg(i / 1000).arg(i, 7, 10, QChar(u'0')));
+    list.Task(0).FileList.AddAll(names);
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
+        list.Save(*ini);
+        ini->Save();
+    }
+
+    Start(First, {});
+    // The lock is taken just before the settings are read.
+    ASSERT_TRUE(WaitFor([this] { return HoldsLock(First); })) << First.readAllStandardError().constData();
+    ASSERT_EQ(::kill(pid_t(First.processId()), SIGTERM), 0);
+    ASSERT_TRUE(First.waitForFinished(60000));
+    EXPECT_EQ(First.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(First.exitCode(), 0);
+
+    QvWatchdog::TMonitorList saved;
+    saved.Load(*TUnicodeIniFile::CreateForRead(iniName));
+    ASSERT_EQ(saved.Count(), 1);
+    EXPECT_EQ(saved.Task(0).FileList.Count(), names.size());
+    EXPECT_TRUE(saved.Task(0).FileList.Items() == list.Task(0).FileList.Items());
 }

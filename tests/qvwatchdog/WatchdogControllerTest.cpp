@@ -316,6 +316,64 @@ TEST_F(WatchdogControllerTest, ADamagedCountIsLoggedOnceAtStart)
                                     .arg(FRoot)});
 }
 
+// A settings file that is a socket, a link to nothing or a loop of links is said to be one at the start; only a
+// missing file is a first start without a word.
+TEST_F(WatchdogControllerTest, ASettingsFileThatIsNoFileIsSaid)
+{
+    const QString iniName = FRoot + QStringLiteral("/settings/QvWatchdog.ini");
+    struct Case
+    {
+        const char* Kind;
+        std::function<void()> Make;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, nullptr},
+        {"socket", [&] { MakeSocketFile(iniName); }, "Not a regular file"},
+        {"link to nothing", [&] { ASSERT_TRUE(QFile::link(FRoot + QStringLiteral("/nothing.ini"), iniName)); },
+         "A symbolic link to a file that does not exist"},
+        {"loop of links", [&] { ASSERT_TRUE(QFile::link(iniName, iniName)); }, "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(iniName);
+        c.Make();
+        FLog.clear();
+        TWatchdogController ctl;
+        Attach(ctl);
+        ctl.LoadSettings(FRoot + QStringLiteral("/settings"));
+        const QStringList expected =
+            c.Text
+                ? QStringList{QStringLiteral("Error reading from \"%1\": %2").arg(iniName, QString::fromUtf8(c.Text))}
+                : QStringList();
+        EXPECT_EQ(FLog, expected) << c.Kind;
+    }
+    EXPECT_FALSE(QFileInfo::exists(FRoot + QStringLiteral("/nothing.ini")));
+}
+
+// A load stopped half way (a signal while a long list is read) leaves the settings file as it was: the controller
+// holds no part of the list and writes nothing, whatever asks it to save.
+TEST_F(WatchdogControllerTest, AStoppedLoadLeavesTheSettingsFileWhole)
+{
+    QStringList names;
+    for (int i = 0; i < 10000; ++i)
+        names.append(QStringLiteral("Sub/f%1.txt").arg(i));
+    Task().FileList.AddAll(names);
+    QString error;
+    ASSERT_TRUE(FCtl.SaveSettings(error)) << qPrintable(error);
+    const QString iniName = FRoot + QStringLiteral("/settings/QvWatchdog.ini");
+    const QByteArray before = ReadBytes(iniName);
+    {
+        TWatchdogController stopped;
+        int asked = 0;
+        // Once before the file is read, then while its names are.
+        EXPECT_FALSE(stopped.LoadSettings(FRoot + QStringLiteral("/settings"), [&asked] { return ++asked == 3; }));
+        EXPECT_EQ(stopped.Monitors().Count(), 0);
+        EXPECT_TRUE(stopped.SaveSettings(error));
+    }
+    EXPECT_TRUE(ReadBytes(iniName) == before);
+    EXPECT_EQ(SavedPending().size(), names.size());
+}
+
 // One check of a task, as the window shows the list and as monitoring starts: the reason a task cannot be
 // monitored is logged, and a task found invalid is looked at again.
 TEST_F(WatchdogControllerTest, TasksAreCheckedByOneRuleAndEveryFaultIsLogged)

@@ -463,6 +463,9 @@ TEST_F(DirectMainTest, WithoutNotificationAreaTheWindowStaysInTheTaskBarUntilOne
 TEST_F(DirectMainTest, ASecondStartBringsTheRunningOneForward)
 {
     TScopedEnvVar registry("QV_REGISTRY_DIR", FRoot + QStringLiteral("/registry"));
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    TScopedEnvVar runtimeDir("XDG_RUNTIME_DIR", runtime.path());
     const std::unique_ptr<TMainForm> first = StartQvWatchdog({}, FWindows);
     ASSERT_TRUE(first);
     first->hide();
