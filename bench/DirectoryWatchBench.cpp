@@ -9,6 +9,7 @@
 //
 // Each prints one line of "key=value" pairs for bench/watch_vs_inotifywait.sh.
 
+#include "bench/ResidentMemory.h"
 #include "qvwatchdog/DirectoryWatch.h"
 
 #include <QCoreApplication>
@@ -31,17 +32,6 @@ using namespace QvWatchdog;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long RssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 bool WriteFile(const QString& Name, const QByteArray& Bytes, QIODevice::OpenMode Mode = QIODevice::WriteOnly)
 {

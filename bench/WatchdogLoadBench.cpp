@@ -14,6 +14,7 @@
 // program's memory while the last one's list is held), and for each order "order=O ratio=R", the larger size's
 // time over the smaller one's.
 
+#include "bench/ResidentMemory.h"
 #include "foundation/UnicodeIniFile.h"
 #include "qvwatchdog/WatchdogController.h"
 
@@ -29,17 +30,6 @@
 using namespace QvWatchdog;
 
 namespace {
-
-long RssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // Writes the settings file of Folder with Count waiting files in one monitored folder, named as a photo collection
 // would be: in the order in which QvWatchdog saves them, or shuffled.
