@@ -91,17 +91,27 @@ QSize ClientRoom(const QRect& Area, const QSize& Frame)
     return Area.size() - Frame - QSize(2 * WorkAreaMargin, WorkAreaMargin + WorkAreaBottomMargin);
 }
 
-// Reduces a window that is larger than that room to it, never below the least size that its layout needs; a size
-// that fits is kept as it is. A window not shown and never resized gets its layout's size when it is shown: that
-// size is judged.
+// The size a window is shown with: a window not shown and never resized gets its layout's size.
+QSize ShownSize(const QWidget* Form)
+{
+    return Form->isVisible() || Form->testAttribute(Qt::WA_Resized) ? Form->size() : Form->sizeHint();
+}
+
+// The size of a window reduced to that room where it is larger, never below the least size that its layout needs;
+// a size that fits is kept as it is.
+QSize FittedSize(const QWidget* Form, const QRect& Area)
+{
+    const QSize least = Form->minimumSizeHint().expandedTo(Form->minimumSize());
+    return ShownSize(Form).boundedTo(ClientRoom(Area, FrameExtra(Form)).expandedTo(least));
+}
+
+// Resizes a window to its FittedSize.
 void ShrinkToWorkArea(QWidget* Form, const QRect& Area)
 {
     if (Area.isEmpty())
         return;
-    const QSize size = Form->isVisible() || Form->testAttribute(Qt::WA_Resized) ? Form->size() : Form->sizeHint();
-    const QSize least = Form->minimumSizeHint().expandedTo(Form->minimumSize());
-    const QSize fitted = size.boundedTo(ClientRoom(Area, FrameExtra(Form)).expandedTo(least));
-    if (fitted != size)
+    const QSize fitted = FittedSize(Form, Area);
+    if (fitted != ShownSize(Form))
         Form->resize(fitted);
 }
 
@@ -199,8 +209,12 @@ void RestoreFormPos(QWidget* Form, const QPoint& Pos)
     int left = Pos.x();
     int top = Pos.y();
     if (const QRect area = WorkAreaAt(Pos); !area.isEmpty()) {
-        ShrinkToWorkArea(Form, area);
-        const QSize frame = Form->size() + FrameExtra(Form);
+        // A window not shown yet is resized once it has its frame (judged by the frame that a window manager usually
+        // adds, a restored size could shrink again on the next start), but placed by the size it will then have.
+        const QSize fitted = FittedSize(Form, area);
+        if (Form->isVisible())
+            Form->resize(fitted);
+        const QSize frame = fitted + FrameExtra(Form);
         KeepInWorkArea(area, left, top, frame.height(), frame.width());
     }
     MoveFrameWhenFramed(Form, left, top);
