@@ -84,6 +84,44 @@ QSize FrameExtra(const QWidget* Form)
     return frame;
 }
 
+// The room that a window's client area has in Area beside a frame of size Frame and the margins that
+// KeepInWorkArea keeps from the edges, so that the window is moved there, not cut.
+QSize ClientRoom(const QRect& Area, const QSize& Frame)
+{
+    return Area.size() - Frame - QSize(2 * WorkAreaMargin, WorkAreaMargin + WorkAreaBottomMargin);
+}
+
+// The size a window is shown with: a window not shown and never resized gets its layout's size.
+QSize ShownSize(const QWidget* Form)
+{
+    return Form->isVisible() || Form->testAttribute(Qt::WA_Resized) ? Form->size() : Form->sizeHint();
+}
+
+// The size of a window reduced to that room where it is larger, never below the least size that its layout needs;
+// a size that fits is kept as it is.
+QSize FittedSize(const QWidget* Form, const QRect& Area)
+{
+    const QSize least = Form->minimumSizeHint().expandedTo(Form->minimumSize());
+    return ShownSize(Form).boundedTo(ClientRoom(Area, FrameExtra(Form)).expandedTo(least));
+}
+
+// Resizes a window to its FittedSize.
+void ShrinkToWorkArea(QWidget* Form, const QRect& Area)
+{
+    if (Area.isEmpty())
+        return;
+    const QSize fitted = FittedSize(Form, Area);
+    if (fitted != ShownSize(Form))
+        Form->resize(fitted);
+}
+
+// The work area of the monitor nearest to Point; empty without a screen.
+QRect WorkAreaAt(const QPoint& Point)
+{
+    const QScreen* screen = NearestScreen(Point);
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 // Puts a restored window's frame at its position once the window is exposed: then it has its frame and its size.
 class TFramePlacer : public QObject
 {
@@ -117,11 +155,15 @@ private:
         FForm->windowHandle()->removeEventFilter(this);
         deleteLater();
         // Without a position of its own the window is kept where the window manager put it, inside the work area.
-        const QRect frame = FForm->frameGeometry();
-        const QPoint wanted = pending.isValid() ? pending.toPoint() : frame.topLeft();
+        const QPoint wanted = pending.isValid() ? pending.toPoint() : FForm->frameGeometry().topLeft();
+        const QRect area = WorkAreaAt(wanted);
+        if (area.isEmpty())
+            return;
+        ShrinkToWorkArea(FForm, area);
+        const QRect frame(FForm->frameGeometry().topLeft(), FForm->size() + FrameExtra(FForm));
         int left = wanted.x();
         int top = wanted.y();
-        KeepInWorkArea(left, top, frame.height(), frame.width());
+        KeepInWorkArea(area, left, top, frame.height(), frame.width());
         if (frame.topLeft() != QPoint(left, top))
             FForm->move(left, top);
     }
@@ -133,6 +175,7 @@ private:
 
 void KeepFormInWorkArea(QWidget* Form)
 {
+    ShrinkToWorkArea(Form, WorkAreaAt(Form->frameGeometry().topLeft()));
     const QRect frame = Form->frameGeometry();
     int left = frame.x();
     int top = frame.y();
@@ -163,10 +206,17 @@ void KeepFormInWorkAreaWhenShown(QWidget* Form)
 
 void RestoreFormPos(QWidget* Form, const QPoint& Pos)
 {
-    const QSize frame = Form->size() + FrameExtra(Form);
     int left = Pos.x();
     int top = Pos.y();
-    KeepInWorkArea(left, top, frame.height(), frame.width());
+    if (const QRect area = WorkAreaAt(Pos); !area.isEmpty()) {
+        // A window not shown yet is resized once it has its frame (judged by the frame that a window manager usually
+        // adds, a restored size could shrink again on the next start), but placed by the size it will then have.
+        const QSize fitted = FittedSize(Form, area);
+        if (Form->isVisible())
+            Form->resize(fitted);
+        const QSize frame = fitted + FrameExtra(Form);
+        KeepInWorkArea(area, left, top, frame.height(), frame.width());
+    }
     MoveFrameWhenFramed(Form, left, top);
 }
 
@@ -218,10 +268,9 @@ void FitFormToWorkArea(QWidget* Form, const QSize& Wanted)
         return;
     }
     const QSize frame = FrameExtra(Form);
-    // Room for the margins that KeepInWorkArea keeps from the edges, so that the window is moved, not cut.
     const QRect area = screen->availableGeometry();
-    const QSize room = area.size() - frame - QSize(2 * WorkAreaMargin, WorkAreaMargin + WorkAreaBottomMargin);
-    Form->resize(size.boundedTo(room).expandedTo(Form->minimumSizeHint()).expandedTo(Form->minimumSize()));
+    Form->resize(
+        size.boundedTo(ClientRoom(area, frame)).expandedTo(Form->minimumSizeHint()).expandedTo(Form->minimumSize()));
     int left = Form->x();
     int top = Form->y();
     KeepInWorkArea(area, left, top, Form->height() + frame.height(), Form->width() + frame.width());
@@ -298,6 +347,7 @@ QRect PlacementWorkArea(const QWidget* Form, const QPoint& Pos, TDefaultMonitor 
 void PlaceFormAt(QWidget* Form, const QPoint& Pos, bool AtBottom, TDefaultMonitor Monitor)
 {
     FitFormToCaption(Form);
+    ShrinkToWorkArea(Form, PlacementWorkArea(Form, Pos, Monitor));
     if (Pos.x() < 0 || Pos.y() < 0) {
         CentreForm(Form, Monitor);
         return;

@@ -34,7 +34,9 @@ QPoint ScaleXYForForm(int X, int Y, const QWidget* Form);
 // Keeps the rectangle (Left, Top, Width, Height) inside the work area of the monitor nearest to (Left, Top)
 // (see the headless overload for the rules).
 void KeepInWorkArea(int& Left, int& Top, int Height, int Width);
-// The same for a window's frame; the window is moved there.
+// The same for a window's frame; the window is moved there. Here and wherever a window is placed below
+// (RestoreFormPos, PlaceFormAt, KeepFormInWorkAreaWhenShown), a window larger than the work area with its frame
+// and those margins is first reduced to it, never below the least size of its layout; one that fits keeps its size.
 void KeepFormInWorkArea(QWidget* Form);
 // Puts the top-left corner of Form's frame at Pos, kept inside the work area of the monitor nearest to Pos. A
 // window that has no frame yet (not shown, or not yet framed by the window manager) is put there again, with the

@@ -535,10 +535,6 @@ void TMainForm::FormCreate()
 {
     FFilling = true;
     const TQvPortableConfig& config = FSettings.Config;
-    if (config.HasPosition)
-        RestoreFormPos(this, QPoint(config.Left, config.Top));
-    else
-        KeepFormInWorkAreaWhenShown(this);
     SettingsToControls(config.Copy);
     edDestDir->LoadFromIni(FSettings.IniName, DestinationSection);
     SetFilterDialogIni(FSettings.IniName, FilterHistorySection);
@@ -548,6 +544,11 @@ void TMainForm::FormCreate()
     FFilling = false;
     // Room for the file list and the progress pane, as far as the screen has it.
     FitFormToWorkArea(this, QSize(fontMetrics().averageCharWidth() * 150, fontMetrics().height() * 40));
+    // Placed by the size its controls now give it.
+    if (config.HasPosition)
+        RestoreFormPos(this, QPoint(config.Left, config.Top));
+    else
+        KeepFormInWorkAreaWhenShown(this);
 }
 
 void TMainForm::showEvent(QShowEvent* Event)

@@ -276,7 +276,9 @@ void TMainForm::BuildControls()
     left->addLayout(accountRow);
     gbPassword = new QGroupBox(Tr("Password"));
     gbPassword->setObjectName(QStringLiteral("gbPassword"));
-    auto* pwdLayout = new QVBoxLayout(gbPassword);
+    // The two choices side by side, and below the task buttons in two columns, keep the window low enough for a
+    // small screen at a large scale.
+    auto* pwdLayout = new QHBoxLayout(gbPassword);
     rbPwdPrompt = new QRadioButton(Tr("Prompt for password"));
     rbPwdPrompt->setObjectName(QStringLiteral("rbPwdPrompt"));
     rbPwdFixed = new QRadioButton(Tr("Use fixed password"));
@@ -284,6 +286,7 @@ void TMainForm::BuildControls()
     rbPwdPrompt->setChecked(true);
     pwdLayout->addWidget(rbPwdPrompt);
     pwdLayout->addWidget(rbPwdFixed);
+    pwdLayout->addStretch();
     left->addWidget(gbPassword);
     // Programs run with the user's rights here: the box shows the group's stored choice, which is kept, but
     // cannot be changed.
@@ -346,7 +349,6 @@ void TMainForm::BuildControls()
     lbTasks = new QListWidget;
     lbTasks->setObjectName(QStringLiteral("lbTasks"));
     lbTasks->setToolTip(Tr("Selected backup tasks"));
-    lbTasks->setMinimumHeight(120);
     // The plain style marks the selected task file light blue with navy text; another style keeps its own colours.
     if (IsPlainStyleActive()) {
         QPalette colours = lbTasks->palette();
@@ -355,16 +357,19 @@ void TMainForm::BuildControls()
         lbTasks->setPalette(colours);
     }
     tasksRow->addWidget(lbTasks, 1);
-    auto* taskButtons = new QVBoxLayout;
+    auto* taskButtons = new QGridLayout;
     bbAddTask = Button(QStringLiteral("bbAddTask"), Tr("Add"), Tr("Add backup task to list"));
     bbRemTask = Button(QStringLiteral("bbRemTask"), Tr("Remove"), Tr("Remove backup task from list"));
     UpBtn = Button(QStringLiteral("UpBtn"), Tr("Up"), Tr("Move backup task one up"));
     DownBtn = Button(QStringLiteral("DownBtn"), Tr("Down"), Tr("Move backup task one down"));
     bbEdit = Button(QStringLiteral("bbEdit"), Tr("Edit"), Tr("Edit backup task"));
     bbShowQvLog = Button(QStringLiteral("bbShowQvLog"), Tr("Log"), Tr("Show backup log file"));
-    for (QPushButton* b : {bbAddTask, bbRemTask, UpBtn, DownBtn, bbEdit, bbShowQvLog})
-        taskButtons->addWidget(b);
-    taskButtons->addStretch();
+    int place = 0;
+    for (QPushButton* b : {bbAddTask, bbRemTask, UpBtn, DownBtn, bbEdit, bbShowQvLog}) {
+        taskButtons->addWidget(b, place / 2, place % 2);
+        ++place;
+    }
+    taskButtons->setRowStretch(3, 1);
     tasksRow->addLayout(taskButtons);
     main->addLayout(tasksRow);
 
@@ -375,16 +380,15 @@ void TMainForm::BuildControls()
     logRow->addWidget(EditLabel(Tr("Directory for log files:"), edLogDir));
     logRow->addWidget(edLogDir, 1);
     logRow->addWidget(bbLogDir);
-    main->addLayout(logRow);
 
-    auto* mailRow = new QHBoxLayout;
+    // The mail on errors beside the log folder.
     cbMail = CheckBox(QStringLiteral("cbMail"), Tr("Send mail on errors"));
     MailBtn = Button(QStringLiteral("MailBtn"), QStringLiteral("..."),
                      Tr("Settings for automatic E-Mail delivery after backup"));
-    mailRow->addWidget(cbMail);
-    mailRow->addWidget(MailBtn);
-    mailRow->addStretch();
-    main->addLayout(mailRow);
+    logRow->addSpacing(12);
+    logRow->addWidget(cbMail);
+    logRow->addWidget(MailBtn);
+    main->addLayout(logRow);
 
     auto* actions = new QHBoxLayout;
     bbNewWinTask = Button(QStringLiteral("bbNewWinTask"), Tr("New task"), Tr("Create Scheduled Task"));

@@ -158,20 +158,22 @@ void TMainForm::BuildControls()
     auto* laDest = new QLabel(Tr("Destination:"));
     laTask->setBuddy(edTask);
     laDest->setBuddy(edBuDest);
-    taskLayout->addWidget(laTask, 0, 0, 1, 3);
-    taskLayout->addWidget(edTask, 1, 0);
-    taskLayout->addWidget(bbEdit, 1, 1);
-    taskLayout->addWidget(bbFilter, 1, 2);
-    taskLayout->addWidget(laDest, 2, 0, 1, 3);
-    taskLayout->addWidget(edBuDest, 3, 0, 1, 3);
-    taskLayout->addWidget(laBuMethod, 4, 0, 1, 3);
-    taskLayout->addWidget(laCompress, 5, 0, 1, 3);
+    // Each label beside its field keeps the window low enough for a small screen at a large scale.
+    taskLayout->addWidget(laTask, 0, 0);
+    taskLayout->addWidget(edTask, 0, 1);
+    taskLayout->addWidget(bbEdit, 0, 2);
+    taskLayout->addWidget(bbFilter, 0, 3);
+    taskLayout->addWidget(laDest, 1, 0);
+    taskLayout->addWidget(edBuDest, 1, 1, 1, 3);
+    taskLayout->addWidget(laBuMethod, 2, 0, 1, 4);
+    taskLayout->addWidget(laCompress, 3, 0, 1, 4);
     auto* bak = new QHBoxLayout;
     bak->addWidget(laRetainBak);
     bak->addWidget(edBakCount);
     bak->addStretch();
-    taskLayout->addLayout(bak, 6, 0, 1, 3);
-    taskLayout->setRowStretch(7, 1);
+    taskLayout->addLayout(bak, 4, 0, 1, 4);
+    taskLayout->setColumnStretch(1, 1);
+    taskLayout->setRowStretch(5, 1);
     top->addWidget(task, 1);
     main->addLayout(top, 1);
 

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,6 +188,66 @@ TEST(WinUtilsGui, PlacedBoxIsWideEnoughForItsCaption)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
         QCoreApplication::processEvents();
         EXPECT_TRUE(area.contains(box.frameGeometry())) << c.Caption.size();
+    }
+}
+
+// A window larger than the work area is reduced to it wherever it is placed (restored, placed at a point, centred,
+// kept inside), never below the least size of its layout; a window that fits keeps its size.
+TEST(WinUtilsGui, PlacedWindowIsFittedToTheWorkArea)
+{
+    const QRect area = WorkArea();
+    struct TCase
+    {
+        const char* Name;
+        QSize Size;
+        QSize Least; // of the layout's content
+    };
+    const TCase cases[] = {
+        {"fits", QSize(300, 200), QSize(100, 50)},
+        {"wider and taller", area.size() + QSize(400, 300), QSize(100, 50)},
+        {"taller only", QSize(300, area.height() + 200), QSize(100, 50)},
+        {"least size larger than the area", area.size() + QSize(400, 300), area.size() + QSize(100, 100)},
+    };
+    enum TPlacing { Restored, AtPoint, Centred, KeptInside };
+    for (const TCase& c : cases) {
+        for (const TPlacing placing : {Restored, AtPoint, Centred, KeptInside}) {
+            QWidget form;
+            auto* layout = new QVBoxLayout(&form);
+            auto* content = new QFrame;
+            content->setMinimumSize(c.Least);
+            layout->addWidget(content);
+            form.resize(c.Size);
+            const QPoint point = area.topLeft() + QPoint(40, 60);
+            if (placing == Restored)
+                RestoreFormPos(&form, point);
+            if (placing == AtPoint)
+                PlaceFormAt(&form, point);
+            if (placing == Centred)
+                PlaceFormAt(&form, QPoint(-1, -1));
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form)) << c.Name;
+            QCoreApplication::processEvents();
+            if (placing == KeptInside)
+                KeepFormInWorkArea(&form);
+            // Before the window has its frame, the room is judged with the frame a window manager usually adds.
+            const QSize least = form.minimumSizeHint();
+            const QSize frame = form.frameGeometry().size() - form.size();
+            const QSize room = area.size() - frame - QSize(2 * WorkAreaMargin, WorkAreaMargin + WorkAreaBottomMargin);
+            const auto fitted = [&](int Size, int Room, int Least, int Got) {
+                if (Size <= Room)
+                    return Got == Size;
+                if (Least >= Room)
+                    return Got == Least;
+                return Got <= Room && Got > Room - 40;
+            };
+            EXPECT_TRUE(fitted(c.Size.width(), room.width(), least.width(), form.width()))
+                << c.Name << " placing " << placing << ": width " << form.width() << " in " << room.width();
+            EXPECT_TRUE(fitted(c.Size.height(), room.height(), least.height(), form.height()))
+                << c.Name << " placing " << placing << ": height " << form.height() << " in " << room.height();
+            if (least.width() + frame.width() <= area.width() && least.height() + frame.height() <= area.height()) {
+                EXPECT_TRUE(area.contains(form.frameGeometry())) << c.Name << " placing " << placing;
+            }
+        }
     }
 }
 
