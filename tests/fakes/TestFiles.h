@@ -55,6 +55,14 @@ inline void WriteText(const QString& FileName, const QString& Text)
     WriteBytes(FileName, Text.toUtf8());
 }
 
+// Writes Text to FileName as WriteText does and makes it a program anyone may run: whether both worked.
+inline bool WriteScript(const QString& FileName, const QString& Text)
+{
+    WriteText(FileName, Text);
+    return QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
 // Text in UTF-16LE.
 inline QByteArray Utf16LE(const QString& Text)
 {

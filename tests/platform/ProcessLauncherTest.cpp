@@ -130,6 +130,19 @@ namespace {
 
 volatile sig_atomic_t TermArrived = 0;
 
+// In a forked child: writes Flood bytes to Fd, then exits with Code (2 where a write fails).
+[[noreturn]] void FloodAndExit(int Fd, size_t Flood, int Code)
+{
+    static char block[4096];
+    for (size_t done = 0; done < Flood;) {
+        const ssize_t n = write(Fd, block, sizeof block);
+        if (n <= 0)
+            _exit(2);
+        done += static_cast<size_t>(n);
+    }
+    _exit(Code);
+}
+
 extern "C" void NoteTerm(int)
 {
     TermArrived = 1;
@@ -158,14 +171,7 @@ pid_t StartEndingChild(int& ReadFd, size_t Flood, bool IgnoreTerm)
         sigemptyset(&none);
         while (IgnoreTerm || TermArrived == 0)
             sigsuspend(&none);
-        static char block[4096];
-        for (size_t done = 0; done < Flood;) {
-            const ssize_t n = write(fds[1], block, sizeof block);
-            if (n <= 0)
-                _exit(2);
-            done += static_cast<size_t>(n);
-        }
-        _exit(7);
+        FloodAndExit(fds[1], Flood, 7);
     }
     close(fds[1]);
     char ready = 0;
@@ -216,14 +222,7 @@ pid_t StartChattyChild(int& ReadFd, size_t Flood)
         return -1;
     const pid_t pid = fork();
     if (pid == 0) {
-        static char block[4096];
-        for (size_t done = 0; done < Flood;) {
-            const ssize_t n = write(fds[1], block, sizeof block);
-            if (n <= 0)
-                _exit(2);
-            done += static_cast<size_t>(n);
-        }
-        _exit(5);
+        FloodAndExit(fds[1], Flood, 5);
     }
     close(fds[1]);
     ReadFd = fds[0];

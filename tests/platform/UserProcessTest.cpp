@@ -29,6 +29,19 @@ uid_t UidOf(const char* User)
     return entry ? entry->pw_uid : static_cast<uid_t>(-1);
 }
 
+// A su of the test's own in Dir, standing in for root's, which asks nothing: it runs Before (shell text, with $d its
+// folder) and then, where RunsScript, the logon's script as su would, with the arguments after the user's name.
+QString WriteStandInSu(const QTemporaryDir& Dir, const char* Before, bool RunsScript)
+{
+    const QString su = Dir.filePath("su");
+    const QString takeScript =
+        "while [ \"$1\" != -- ]; do [ \"$1\" = --command ] && { shift; script=$1; }; shift; done\nshift 2\n";
+    const QString runScript = "exec /bin/sh -c \"$script\" \"$@\"\n";
+    WriteScript(su, "#!/bin/sh\nd=${0%/*}\n" + (RunsScript ? takeScript : QString()) + QString::fromUtf8(Before) +
+                        (RunsScript ? runScript : QString()));
+    return su;
+}
+
 // A folder the other account may write its record into.
 class UserProcessTest : public ::testing::Test
 {
@@ -220,8 +233,8 @@ TEST_F(UserProcessTest, ChattyProfileDoesNotHoldTheProgramsEnd)
 {
     ASSERT_TRUE(HasProfileHook(OtherTestUser, "qv-profile-chatty")) << "scripts/test.sh writes the account's profile";
     const QString program = HookedProgram(Dir.path(), "qv-profile-chatty");
-    WriteText(program, "#!/bin/sh\n: > \"$0.started\"\nuntil [ -e \"$0.written\" ]; do sleep 0.1; done\nexit 3\n");
-    ASSERT_EQ(chmod(QFile::encodeName(program).constData(), 0755), 0);
+    ASSERT_TRUE(WriteScript(
+        program, "#!/bin/sh\n: > \"$0.started\"\nuntil [ -e \"$0.written\" ]; do sleep 0.1; done\nexit 3\n"));
     TProcessHandle handle;
     ASSERT_EQ(TSuProcessStarter(QString(), 20000).Start(OtherTestUser, OtherTestPassword, {program}, {}, handle, {}),
               0);
@@ -243,8 +256,7 @@ TEST_F(UserProcessTest, AccountWithoutPasswordGetsNoPassword)
         << "scripts/test.sh writes the account's profile";
     for (const bool prompts : {false, true}) {
         const QString program = HookedProgram(Dir.path(), prompts ? "qv-profile-prompts" : "qv-profile-quiet");
-        WriteText(program, "#!/bin/sh\n: > \"$0.ran\"\n");
-        ASSERT_EQ(chmod(QFile::encodeName(program).constData(), 0755), 0);
+        ASSERT_TRUE(WriteScript(program, "#!/bin/sh\n: > \"$0.ran\"\n"));
         TProcessHandle handle;
         EXPECT_EQ(TSuProcessStarter(QString(), 20000)
                       .Start(BlankPasswordTestUser, OtherTestPassword, {program}, {}, handle, {}),
@@ -297,15 +309,11 @@ TEST(UserProcess, RootRunTypesNothingAndRefusesAccountsWithoutLoginShell)
         GTEST_SKIP() << "the test accounts are missing: scripts/test.sh creates them when it runs as root";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString su = dir.filePath("su");
-    WriteText(su, "#!/bin/sh\n"
-                  "d=${0%/*}; : > \"$d/su-ran\"\n"
-                  "while [ \"$1\" != -- ]; do [ \"$1\" = --command ] && { shift; script=$1; }; shift; done\n"
-                  "shift 2\n"
-                  "stty -echo -icanon min 0 time 20; printf 'Password: '; IFS= read -r typed\n"
-                  "printf '%s' \"$typed\" > \"$d/typed\"; stty echo icanon\n"
-                  "exec /bin/sh -c \"$script\" \"$@\"\n");
-    ASSERT_EQ(chmod(QFile::encodeName(su).constData(), 0755), 0);
+    const QString su = WriteStandInSu(dir,
+                                      ": > \"$d/su-ran\"\n"
+                                      "stty -echo -icanon min 0 time 20; printf 'Password: '; IFS= read -r typed\n"
+                                      "printf '%s' \"$typed\" > \"$d/typed\"; stty echo icanon\n",
+                                      true);
     const QString out = dir.filePath("out");
     struct Case
     {
@@ -340,13 +348,13 @@ TEST(UserProcess, EachRequestIsAnsweredOnceAndNoAnswerIsATimeOut)
         GTEST_SKIP() << "the test accounts are missing: scripts/test.sh creates them when it runs as root";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString su = dir.filePath("su");
-    WriteText(su, "#!/bin/sh\n"
-                  "d=${0%/*}; stty -echo\n"
-                  "printf '\\001QV-START\\n'; IFS= read -r go; printf '%s' \"$go\" > \"$d/answer\"\n"
-                  "stty -icanon min 0 time 5; cat > \"$d/more\"\n"
-                  "printf '\\001QV-NOANSWER\\n'\n");
-    ASSERT_EQ(chmod(QFile::encodeName(su).constData(), 0755), 0);
+    const QString su =
+        WriteStandInSu(dir,
+                       "stty -echo\n"
+                       "printf '\\001QV-START\\n'; IFS= read -r go; printf '%s' \"$go\" > \"$d/answer\"\n"
+                       "stty -icanon min 0 time 5; cat > \"$d/more\"\n"
+                       "printf '\\001QV-NOANSWER\\n'\n",
+                       false);
     TProcessHandle handle;
     EXPECT_EQ(TSuProcessStarter(su, 20000, false).Start(OtherTestUser, "", {"/bin/true"}, {}, handle, {}),
               WinError::Timeout);
@@ -363,13 +371,9 @@ TEST(UserProcess, WhatSuWroteIsLoggedVisibly)
         GTEST_SKIP() << "the test accounts are missing: scripts/test.sh creates them when it runs as root";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString su = dir.filePath("su");
-    WriteText(su, "#!/bin/sh\n"
-                  "while [ \"$1\" != -- ]; do [ \"$1\" = --command ] && { shift; script=$1; }; shift; done\n"
-                  "shift 2\n"
-                  "printf '\\033]0;owned\\007\\033[2J\\342\\200\\256fdp.exe \\330\\252\\342\\200\\214\\330\\247\\n'\n"
-                  "exec /bin/sh -c \"$script\" \"$@\"\n");
-    ASSERT_EQ(chmod(QFile::encodeName(su).constData(), 0755), 0);
+    const QString su = WriteStandInSu(
+        dir, "printf '\\033]0;owned\\007\\033[2J\\342\\200\\256fdp.exe \\330\\252\\342\\200\\214\\330\\247\\n'\n",
+        true);
     const TScopedLogRules rules(QStringLiteral("qv.platform.su.debug=true"));
     const TLogCapture log;
     TProcessHandle handle;
