@@ -55,20 +55,26 @@ QString SpecialFolderPath(int CsidlValue)
     }
 }
 
+namespace {
+
+// The user's runtime folder as the session names it, else where logind makes it.
+QString RuntimeFolderPath()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QStringLiteral("/run/user/") + QString::number(::getuid()) : runtime;
+}
+
+} // namespace
+
 QString NetworkPlacesFolder()
 {
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
-        runtime = QStringLiteral("/run/user/") + QString::number(::getuid());
-    const QString places = runtime + QStringLiteral("/gvfs");
+    const QString places = RuntimeFolderPath() + QStringLiteral("/gvfs");
     return QFileInfo(places).isDir() ? places : QString();
 }
 
 QString PrivateRuntimeFolder()
 {
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
-        runtime = QStringLiteral("/run/user/") + QString::number(::getuid());
+    const QString runtime = RuntimeFolderPath();
     struct stat status
     {
     };

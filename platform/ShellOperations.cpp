@@ -204,8 +204,9 @@ int CopyTree(const TOpenFolder& From, const QString& Name, const TOpenFolder& De
     if (source == TEntryKind::Regular)
         return CopyFile(From, Dest, Name, Verify, Count);
     if (source == TEntryKind::Link) {
+        // The link's stamp is taken before its copy, so that a link swapped meanwhile is not taken for the one copied.
         struct stat link;
-        if (::fstatat(From.Handle(), NativePath(Name).constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
+        if (Count != nullptr && ::fstatat(From.Handle(), NativePath(Name).constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
             return LastWinError();
         const int error = CopySymlink(From, Dest, Name);
         if (error == 0 && Count != nullptr)

@@ -72,19 +72,29 @@ int AttributeHandle(int Handle)
 
 // The extended attribute Name of the open file Handle into Value: 0, 1168 (not found) where it has none or the
 // file system keeps none, else the system's code.
+// Calls ByHandle with Handle, and where that descriptor takes no calls on extended attributes, with one that does
+// (AttributeHandle), else ByPath with the path of the descriptor's link: the call's result, its errno in Err.
+template <typename TByHandle, typename TByPath>
+ssize_t OnAttributes(int Handle, const TByHandle& ByHandle, const TByPath& ByPath, int& Err)
+{
+    ssize_t rc = ByHandle(Handle);
+    Err = errno;
+    if (rc < 0 && Err == EBADF) {
+        const int readable = AttributeHandle(Handle);
+        rc = readable >= 0 ? ByHandle(readable) : ByPath(NativePath(FileHandles::UnnamedFileName(Handle)).constData());
+        Err = errno;
+        FileHandles::Close(readable);
+    }
+    return rc;
+}
+
 int ReadAttribute(int Handle, const char* Name, QByteArray& Value)
 {
     Value.resize(MaxListSize);
-    ssize_t size = ::fgetxattr(Handle, Name, Value.data(), MaxListSize);
-    int err = errno;
-    if (size < 0 && err == EBADF) {
-        const int readable = AttributeHandle(Handle);
-        size = readable >= 0 ? ::fgetxattr(readable, Name, Value.data(), MaxListSize)
-                             : ::getxattr(NativePath(FileHandles::UnnamedFileName(Handle)).constData(), Name,
-                                          Value.data(), MaxListSize);
-        err = errno;
-        FileHandles::Close(readable);
-    }
+    int err = 0;
+    const ssize_t size = OnAttributes(
+        Handle, [&](int Fd) { return ::fgetxattr(Fd, Name, Value.data(), MaxListSize); },
+        [&](const char* Path) { return ::getxattr(Path, Name, Value.data(), MaxListSize); }, err);
     Value.resize(size > 0 ? size : 0);
     if (size >= 0)
         return WinError::Success;
@@ -94,15 +104,10 @@ int ReadAttribute(int Handle, const char* Name, QByteArray& Value)
 // Removes the extended attribute Name of the open file Handle; one that is not there is no failure.
 int RemoveAttribute(int Handle, const char* Name)
 {
-    int rc = ::fremovexattr(Handle, Name);
-    int err = errno;
-    if (rc != 0 && err == EBADF) {
-        const int readable = AttributeHandle(Handle);
-        rc = readable >= 0 ? ::fremovexattr(readable, Name)
-                           : ::removexattr(NativePath(FileHandles::UnnamedFileName(Handle)).constData(), Name);
-        err = errno;
-        FileHandles::Close(readable);
-    }
+    int err = 0;
+    const ssize_t rc = OnAttributes(
+        Handle, [&](int Fd) { return static_cast<ssize_t>(::fremovexattr(Fd, Name)); },
+        [&](const char* Path) { return static_cast<ssize_t>(::removexattr(Path, Name)); }, err);
     return rc == 0 || err == ENODATA || err == ENOTSUP ? WinError::Success : WinErrorFromErrno(err);
 }
 
