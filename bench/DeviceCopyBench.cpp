@@ -5,6 +5,7 @@
 //   device_copy_bench list               reads the device's object tree; prints the seconds and the peak memory
 //                                        (VmHWM) and the memory the tree took (VmRSS after minus before), in KiB
 
+#include "bench/ResidentMemory.h"
 #include "qvportable/DeviceCopyRun.h"
 #include "qvportable/PortableDeviceUtils.h"
 
@@ -16,19 +17,6 @@
 using namespace QvPortable;
 
 namespace {
-
-// A line "Key:   1234 kB" of /proc/self/status, in KiB.
-long StatusKiB(const char* Key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(Key))
-            return line.mid(static_cast<qsizetype>(qstrlen(Key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 TPortableDevice* OpenDevice(TPortableDeviceManager& Manager)
 {
