@@ -10,14 +10,12 @@
 #include "foundation/gui/WinUtils.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -33,23 +31,6 @@ QStringList Texts(const THistEntries& Entries)
     for (const THistEntry& entry : Entries)
         texts << entry.Text;
     return texts;
-}
-
-// Top-left corner at APos kept in the work area; a negative coordinate centres the dialog on the screen.
-void PlaceOnScreen(QWidget* Form, const QPoint& APos)
-{
-    const QSize size = Form->frameGeometry().size();
-    int left = APos.x();
-    int top = APos.y();
-    if (left < 0 || top < 0) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        const QRect area = screen->geometry();
-        left = area.x() + (area.width() - size.width()) / 2;
-        top = area.y() + (area.height() - size.height()) / 2;
-    }
-    RestoreFormPos(Form, QPoint(left, top));
 }
 
 } // namespace
@@ -161,7 +142,8 @@ void TEditHistListDialog::Setup(const QPoint& APos, const QString& Titel, const 
     }
     // Placed with the size its layout gives it for this caption, description and list.
     resize(size().expandedTo(minimumSizeHint()));
-    PlaceOnScreen(this, APos);
+    // A negative coordinate centres it on the primary monitor.
+    PlaceFormAt(this, APos, false, dmPrimary);
     lbxStringList->setFocus();
 }
 
