@@ -199,6 +199,8 @@ private:
     void Look(const QDateTime& Now);
     void WatchRuns();
     void Stop(TRunning& Run, const char* Why);
+    // Stop's first step: logs Why, marks Run stopped and asks its process group to end (SIGTERM).
+    void AskToEnd(TRunning& Run, const char* Why);
     // Waits until Grace for the process groups of Runs to end and kills those left, then waits a little more for
     // their programs, which end at once unless they are stuck in the system.
     void KillAfterGrace(const std::vector<TRunning*>& Runs, const QDeadlineTimer& Grace);
@@ -575,12 +577,17 @@ void TTaskRun::WatchRuns()
 
 void TTaskRun::Stop(TRunning& Run, const char* Why)
 {
-    Log(SafeFormat(Tr(Why), Run.Program));
-    Run.Stopped = true;
-    SignalGroup(Run, SIGTERM);
+    AskToEnd(Run, Why);
     // A task that does not allow a hard end is only asked to end; the run lasts until its program ends.
     if (Def().AllowHardTerminate)
         KillAfterGrace({&Run}, QDeadlineTimer(StopGraceMs));
+}
+
+void TTaskRun::AskToEnd(TRunning& Run, const char* Why)
+{
+    Log(SafeFormat(Tr(Why), Run.Program));
+    Run.Stopped = true;
+    SignalGroup(Run, SIGTERM);
 }
 
 void TTaskRun::KillAfterGrace(const std::vector<TRunning*>& Runs, const QDeadlineTimer& Grace)
@@ -600,9 +607,16 @@ void TTaskRun::KillAfterGrace(const std::vector<TRunning*>& Runs, const QDeadlin
 
 void TTaskRun::StopAll(const char* Why)
 {
-    for (TRunning& run : FRunning)
-        if (!run.Stopped)
-            Stop(run, Why);
+    // All are asked at once and share one grace.
+    std::vector<TRunning*> asked;
+    for (TRunning& run : FRunning) {
+        if (run.Stopped)
+            continue;
+        AskToEnd(run, Why);
+        asked.push_back(&run);
+    }
+    if (Def().AllowHardTerminate && !asked.empty())
+        KillAfterGrace(asked, QDeadlineTimer(StopGraceMs));
     CollectEnded();
 }
 
@@ -613,12 +627,9 @@ void TTaskRun::EndAll(int Signal)
     std::vector<TRunning*> runs;
     for (TRunning& run : FRunning) {
         runs.push_back(&run);
-        if (run.Stopped)
-            continue;
-        Log(SafeFormat(Tr("The program \"%s\" of the scheduled task was stopped: its run helper is ending."),
-                       run.Program));
-        run.Stopped = true;
-        SignalGroup(run, SIGTERM);
+        if (!run.Stopped)
+            AskToEnd(run,
+                     QV_TR_NOOP("The program \"%s\" of the scheduled task was stopped: its run helper is ending."));
     }
     // All share one grace. A program that may not be ended hard is waited for until it ends: its end is recorded,
     // and a service manager that stops the helper sees the run last as long as it does.
