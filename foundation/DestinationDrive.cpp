@@ -1,7 +1,6 @@
 #include "foundation/DestinationDrive.h"
 
 #include "foundation/PathUtils.h"
-#include "foundation/ResolvedPath.h"
 #include "foundation/StoredNames.h"
 #include "foundation/WinDevUtils.h"
 #include "platform/MemIniFile.h"
@@ -13,16 +12,11 @@
 
 namespace {
 
+const QString FileSystemKey = QStringLiteral("DriveFileSystem");
+
 QString Clean(const QString& Path)
 {
     return QDir::cleanPath(Path);
-}
-
-// The mount that holds Path now, the links of its existing part resolved.
-bool CurrentMount(const QString& Path, TMountEntry& Entry)
-{
-    return Path.startsWith(u'/') && !Path.startsWith(QStringLiteral("//")) &&
-           MountTable::MountOf(ResolvedPath(Path), Entry);
 }
 
 bool FolderStatus(const QString& Path, struct stat& Status)
@@ -42,7 +36,7 @@ bool DestinationReady(const QString& Dest, bool NamedByVolume, const TDestinatio
     if (!IsDriveReady(Dest, NamedByVolume))
         return false;
     TMountEntry now;
-    if (!Drive.IsFor(Dest) || !CurrentMount(Dest, now))
+    if (!Drive.IsFor(Dest) || !FindMount(Dest, now))
         return true;
     if (now.MountPoint != Drive.MountPoint)
         // The noted disk was mounted below the file system that holds the destination now: it is away. A disk
@@ -51,7 +45,11 @@ bool DestinationReady(const QString& Dest, bool NamedByVolume, const TDestinatio
     struct stat status;
     if (FolderStatus(Dest, status))
         return true;
-    return now.Id == Drive.MountId && FolderStatus(Drive.MountPoint, status) && status.st_dev == Drive.Device;
+    // A missing destination folder is made again on the file system it was on, mounted anew or not (a mount's id
+    // changes with every boot). A note kept before the file system was noted does not tell: the folder is made.
+    quint64 fileSystem = 0;
+    return Drive.FileSystem == 0 ||
+           (MountTable::FileSystem(now.MountPoint, fileSystem) && fileSystem == Drive.FileSystem);
 }
 
 QString DestinationDriveName(const QString& Dest, const QString& Label, const TDestinationDrive& Drive)
@@ -68,13 +66,13 @@ bool NoteDestinationDrive(const QString& Dest, TDestinationDrive& Drive)
 {
     TMountEntry entry;
     struct stat status;
-    if (!FolderStatus(Dest, status) || !CurrentMount(Dest, entry))
+    if (!FolderStatus(Dest, status) || !FindMount(Dest, entry))
         return false;
-    // The device of the mount point, which is what a later look at a missing destination compares.
-    struct stat root;
-    if (!FolderStatus(entry.MountPoint, root))
+    // The file system of the mount point, which is what a later look at a missing destination compares.
+    quint64 fileSystem = 0;
+    if (!MountTable::FileSystem(entry.MountPoint, fileSystem))
         return false;
-    Drive = {Clean(Dest), entry.MountPoint, entry.Label.trimmed(), entry.Id, static_cast<quint64>(root.st_dev)};
+    Drive = {Clean(Dest), entry.MountPoint, entry.Label.trimmed(), fileSystem};
     return true;
 }
 
@@ -84,8 +82,7 @@ TDestinationDrive ReadDestinationDrive(const TMemIniFile& Ini, const QString& Se
     drive.Dest = ReadStoredName(Ini, Section, QStringLiteral("DriveOf"));
     drive.MountPoint = ReadStoredName(Ini, Section, QStringLiteral("DriveMount"));
     drive.Label = ReadStoredName(Ini, Section, QStringLiteral("DriveLabel"));
-    drive.MountId = Ini.ReadInteger(Section, QStringLiteral("DriveMountId"), 0);
-    drive.Device = Ini.ReadString(Section, QStringLiteral("DriveDevice"), QString()).toULongLong();
+    drive.FileSystem = Ini.ReadString(Section, FileSystemKey, QString()).toULongLong();
     return drive;
 }
 
@@ -97,6 +94,8 @@ void WriteDestinationDrive(TMemIniFile& Ini, const QString& Section, const TDest
     WriteStoredName(Ini, Section, QStringLiteral("DriveMount"), Drive.MountPoint);
     if (!Drive.Label.isEmpty())
         WriteStoredName(Ini, Section, QStringLiteral("DriveLabel"), Drive.Label);
-    Ini.WriteInteger(Section, QStringLiteral("DriveMountId"), Drive.MountId);
-    Ini.WriteString(Section, QStringLiteral("DriveDevice"), QString::number(Drive.Device));
+    Ini.WriteString(Section, FileSystemKey, QString::number(Drive.FileSystem));
+    // The keys of notes kept before, which named the mount and device instead.
+    Ini.DeleteKey(Section, QStringLiteral("DriveMountId"));
+    Ini.DeleteKey(Section, QStringLiteral("DriveDevice"));
 }

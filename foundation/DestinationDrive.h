@@ -7,9 +7,9 @@
 // counts as ready only on that disk:
 // - the file system that holds the destination now must be mounted where the noted one was; one mounted higher up
 //   (the system disk under an empty mount folder, or the folder gone) means that the disk is away;
-// - a destination folder that is missing there is ready only while the very file system that was reached is still
-//   mounted (same mount and device: the user removed the folder, which is made again); on a disk mounted since (a
-//   replugged one, or another disk in its place) the folder must be there.
+// - a destination folder that is missing there is ready only on the very file system that was reached, judged by
+//   an identity that lasts across boots and remounts (the user removed the folder, which is made again); on
+//   another file system mounted in its place the folder must be there.
 // A destination never reached has no note and is ready as IsDriveReady judges (foundation/WinDevUtils.h); its
 // missing folders are made with their parents.
 
@@ -22,8 +22,8 @@ struct TDestinationDrive
     QString Dest;       // the destination (a file-system path) the note was taken for; empty: no note
     QString MountPoint; // the mount point of its file system then
     QString Label;      // that file system's label then; empty when it had none
-    int MountId = 0;    // the mount's id then
-    quint64 Device = 0; // the file system's device number then
+    // The identity of that file system then (MountTable::FileSystem); 0 in a note kept before it was taken.
+    quint64 FileSystem = 0;
 
     bool IsFor(const QString& Destination) const;
     bool operator==(const TDestinationDrive&) const = default;

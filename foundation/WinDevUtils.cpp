@@ -22,13 +22,6 @@ bool IsFileSystemPath(const QString& Path)
     return Path.startsWith(PathDelim) && !IsNetworkPath(Path);
 }
 
-// The mount of the file system that holds the absolute file-system path Path. The mount table lists resolved
-// paths: a linked home folder belongs to the file system the link leads to.
-bool FindMount(const QString& Path, TMountEntry& Entry)
-{
-    return IsFileSystemPath(Path) && MountTable::MountOf(ResolvedPath(Path), Entry);
-}
-
 int DriveTypeOf(const TMountEntry& Entry)
 {
     if (Entry.IsNetwork())
@@ -44,6 +37,12 @@ int DriveTypeOf(const TMountEntry& Entry)
 }
 
 } // namespace
+
+// The mount table lists resolved paths: a linked home folder belongs to the file system the link leads to.
+bool FindMount(const QString& Path, TMountEntry& Entry)
+{
+    return IsFileSystemPath(Path) && MountTable::MountOf(ResolvedPath(Path), Entry);
+}
 
 QString ExtractFileDrive(const QString& Path)
 {

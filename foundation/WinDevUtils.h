@@ -11,6 +11,8 @@
 
 #include <QString>
 
+struct TMountEntry;
+
 // Drive types as the routines report them.
 namespace DriveType {
 constexpr int Unknown = 0;
@@ -30,6 +32,10 @@ constexpr int NoDrive = 2;   // the path has no drive part (empty or relative)
 constexpr int Removable = 3; // removable, USB or CD
 constexpr int Network = 4;   // "//server/share" or a network file system
 } // namespace DriveClass
+
+// Entry := the mount of the file system that holds the absolute file-system path Path, the links of its
+// existing part resolved; false for any other path or when no mount holds it.
+bool FindMount(const QString& Path, TMountEntry& Entry);
 
 // The drive part of Path: the mount point of its file system (no trailing delimiter except for "/"),
 // "//server/share" for such a path, empty for an empty or relative path or one that no mount holds.

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <utility>
 
@@ -215,6 +218,29 @@ bool TLinuxMountSource::Space(const QString& MountPoint, TDiskSpace& Space)
     return true;
 }
 
+bool TLinuxMountSource::FileSystem(const QString& Path, quint64& Id)
+{
+    const QByteArray path = QFile::encodeName(Path);
+    struct statfs info
+    {
+    };
+    if (statfs(path.constData(), &info) != 0)
+        return false;
+    int parts[2];
+    static_assert(sizeof(parts) == sizeof(info.f_fsid));
+    std::memcpy(parts, &info.f_fsid, sizeof(parts));
+    Id = static_cast<quint64>(static_cast<quint32>(parts[0])) << 32 | static_cast<quint32>(parts[1]);
+    if (Id != 0)
+        return true;
+    struct stat status
+    {
+    };
+    if (::stat(path.constData(), &status) != 0)
+        return false;
+    Id = static_cast<quint64>(status.st_dev);
+    return true;
+}
+
 QList<TMountEntry> MountTable::Mounts()
 {
     QList<TMountEntry> entries = InstalledSource != nullptr ? InstalledSource->Mounts() : MachineSource().Mounts();
@@ -285,6 +311,11 @@ bool MountTable::Space(const QString& MountPoint, TDiskSpace& Space)
 {
     return InstalledSource != nullptr ? InstalledSource->Space(MountPoint, Space)
                                       : MachineSource().Space(MountPoint, Space);
+}
+
+bool MountTable::FileSystem(const QString& Path, quint64& Id)
+{
+    return InstalledSource != nullptr ? InstalledSource->FileSystem(Path, Id) : MachineSource().FileSystem(Path, Id);
 }
 
 TMountSource* MountTable::Install(TMountSource* Source)

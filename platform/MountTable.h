@@ -42,6 +42,9 @@ public:
     virtual QList<TMountEntry> Mounts() = 0;
     // The sizes of the file system mounted at MountPoint; false when they cannot be read.
     virtual bool Space(const QString& MountPoint, TDiskSpace& Space) = 0;
+    // Id := the identity of the file system that holds the existing path Path, one that lasts from mount to
+    // mount (unlike a mount's id); false when Path cannot be read.
+    virtual bool FileSystem(const QString& Path, quint64& Id) = 0;
 };
 
 // The machine's mounts: /proc/self/mountinfo for the list, sysfs for the removable flag and the USB bus
@@ -55,6 +58,9 @@ public:
     explicit TLinuxMountSource(const QString& Root = QString());
     QList<TMountEntry> Mounts() override;
     bool Space(const QString& MountPoint, TDiskSpace& Space) override;
+    // The file-system id of statfs where it has one (ext4, btrfs and xfs derive it from the file system's
+    // UUID), else the device number.
+    bool FileSystem(const QString& Path, quint64& Id) override;
 
 private:
     QString FRoot;
@@ -75,6 +81,7 @@ public:
     // another mount when the index found for its own mount point is not its own.
     static qsizetype IndexOfMount(const QList<TMountEntry>& Entries, const QString& Path);
     static bool Space(const QString& MountPoint, TDiskSpace& Space);
+    static bool FileSystem(const QString& Path, quint64& Id);
     // Source replaces the machine's mounts until the returned source is installed again; nullptr stands for
     // the machine's. The caller keeps ownership.
     static TMountSource* Install(TMountSource* Source);

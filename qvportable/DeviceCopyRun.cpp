@@ -325,10 +325,14 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
     FDestination = LeadsTo(base);
     FDestPath = QDir::cleanPath(ExpandFilePath(base));
     FTargets.clear();
-    // A destination whose disk is away is not filled on another disk in its place.
-    if (!DestinationReady(FDestPath, false, DestDrive)) {
+    // A destination whose disk is away is not filled on another disk in its place. The disk is judged by the
+    // folder the user picked, the destination's part before its first placeholder: the folders a device's name
+    // or the day fill in are new ones on another day, and made below it.
+    const QString fixed = GetPathBeforePlaceholder(Destination);
+    const QString picked = fixed.isEmpty() ? FDestPath : QDir::cleanPath(ExpandFilePath(fixed));
+    if (!DestinationReady(picked, false, DestDrive)) {
         AddLogLine(ErrorLine(SafeFormat(Tr("Drive \"%s\" not ready!"),
-                                        VisibleName(DestinationDriveName(FDestPath, QString(), DestDrive)))),
+                                        VisibleName(DestinationDriveName(picked, QString(), DestDrive)))),
                    0);
         FResult.Stopped = true;
         FRunning = false;
@@ -380,7 +384,7 @@ TDeviceRunResult TDeviceCopyRun::BackupSelectedFolders()
         FResult.Stopped = true;
     }
     FDestRoot.reset();
-    (void)NoteDestinationDrive(FDestPath, DestDrive);
+    (void)NoteDestinationDrive(picked, DestDrive);
     FRunning = false;
     return FResult;
 }

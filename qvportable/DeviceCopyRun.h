@@ -27,7 +27,8 @@
 // "- Skipped: NAME (no regular file)" and counts as failed too, while a file that the overwrite rule leaves alone
 // is skipped and no failure. Each selected folder ends with a line that counts its files copied, skipped and failed.
 // The destination is refused with "Drive "<label or mount folder>" not ready!" when the disk it lay on at the last
-// run is away (DestDrive, foundation/DestinationDrive.h); nothing is written in the disk's place. It is opened once
+// run is away (DestDrive, foundation/DestinationDrive.h; judged by the folder the user picked, the destination's
+// part before its first placeholder); nothing is written in the disk's place. It is opened once
 // when the run starts (a link there is the user's own and is followed then); below it every folder is opened, and
 // made, from its parent, and a link is followed only where the user made it in a folder that only the user may
 // write (platform/OpenFolder.h). A copy whose folder is any other link, or is swapped for one while the copy is

@@ -22,3 +22,13 @@ bool TFakeMountTable::Space(const QString& MountPoint, TDiskSpace& Space)
     Space = it != Spaces.constEnd() ? *it : TDiskSpace();
     return it != Spaces.constEnd();
 }
+
+bool TFakeMountTable::FileSystem(const QString& Path, quint64& Id)
+{
+    TMountEntry entry;
+    if (MountTable::MountOf(Path, entry) && FileSystems.contains(entry.MountPoint)) {
+        Id = FileSystems.value(entry.MountPoint);
+        return true;
+    }
+    return TLinuxMountSource().FileSystem(Path, Id);
+}

@@ -6,7 +6,8 @@
 #include <QHash>
 
 // Stands in for the machine's mounts while it lives: the drive routines see Entries, in this order, and
-// the sizes in Spaces by mount point.
+// the sizes in Spaces by mount point. A path below a mount point listed in FileSystems is on the file system
+// of that id; other paths report the machine's.
 class TFakeMountTable : public TMountSource
 {
 public:
@@ -19,9 +20,11 @@ public:
 
     QList<TMountEntry> Mounts() override { return Entries; }
     bool Space(const QString& MountPoint, TDiskSpace& Space) override;
+    bool FileSystem(const QString& Path, quint64& Id) override;
 
     QList<TMountEntry> Entries;
     QHash<QString, TDiskSpace> Spaces;
+    QHash<QString, quint64> FileSystems;
 
 private:
     TScopedInstall<MountTable> FInstall{this};

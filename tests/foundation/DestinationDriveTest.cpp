@@ -27,6 +27,7 @@ protected:
         QDir(FRoot + QStringLiteral("/away")).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(Dest()));
         FMounts.Add(Disk(), QStringLiteral("ext4"), QStringLiteral("BACKUP")).Id = 5;
+        FMounts.FileSystems[Disk()] = OnDisk;
         ASSERT_TRUE(NoteDestinationDrive(Dest(), FNote));
     }
 
@@ -42,6 +43,14 @@ protected:
         }
     }
 
+    // Mounts the disk with the file system Id in its place.
+    void Mount(quint64 Id)
+    {
+        FMounts.Add(Disk(), QStringLiteral("ext4")).Id = 6;
+        FMounts.FileSystems[Disk()] = Id;
+    }
+
+    static constexpr quint64 OnDisk = 0xd15c;
     QTemporaryDir FTemp;
     QString FRoot;
     TFakeMountTable FMounts;
@@ -67,15 +76,30 @@ TEST_F(DestinationDriveTest, ADestinationIsReadyOnlyOnTheDiskItWasLastReachedOn)
          [this] {
              Unplug(false);
              QDir().rename(FRoot + QStringLiteral("/away"), Disk());
-             FMounts.Add(Disk(), QStringLiteral("ext4")).Id = 6;
+             Mount(OnDisk);
+         },
+         true},
+        {"remounted with a new mount id (a restart), the backup folder removed",
+         [this] {
+             FMounts.Entries.clear();
+             Mount(OnDisk);
+             QDir(Dest()).removeRecursively();
          },
          true},
         {"another disk mounted in its place, without the backup folder",
          [this] {
              Unplug(true);
-             FMounts.Add(Disk(), QStringLiteral("ext4")).Id = 6;
+             Mount(OnDisk + 1);
          },
          false},
+        {"a note kept before the file system was noted, the backup folder removed after a restart",
+         [this] {
+             FNote.FileSystem = 0;
+             FMounts.Entries.clear();
+             Mount(OnDisk);
+             QDir(Dest()).removeRecursively();
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,6 +20,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -429,36 +431,62 @@ TEST_F(DeviceCopyRunTest, OnlyTheUsersOwnLinkInsideTheDestinationIsFollowed)
 }
 
 // A destination on a disk (a folder that the mount table lists as mounted) that has gone since the last run, its
-// mount folder left empty, is refused as not ready: nothing is written in the disk's place. Back on a new mount,
-// the disk takes the copies again.
+// mount folder left empty, is refused as not ready: nothing is written in the disk's place. Back on a new mount
+// days later, the disk takes the copies again, in the folders the device's name and the new day fill in.
 TEST_F(DeviceCopyRunTest, ADestinationWhoseDiskIsAwayIsRefusedAsNotReady)
 {
-    TFakeMountTable mounts;
-    const QString root = QDir(Temp.path()).canonicalPath();
-    const QString disk = root + "/disk";
-    const QString away = root + "/unplugged";
-    ASSERT_TRUE(QDir().mkpath(disk));
-    mounts.Add(disk, "ext4").Id = 7;
-    Run.Destination = disk + "/Phone";
-    Run.Overwrite = owAlways;
-    Select("Internal storage\\DCIM");
-    RunLog();
-    EXPECT_TRUE(Result.Succeeded());
-    EXPECT_EQ(Run.DestDrive.MountPoint, disk);
+    struct Case
+    {
+        const char* what;
+        QString destination; // below the row's folder; "disk" is the mount point
+        QString written;     // the folder the last run copies into, below the row's folder
+    };
+    const Case cases[] = {
+        {"a folder picked on the disk", "disk/Phone", "disk/Phone/Internal storage/DCIM"},
+        {"the device's and the day's folders below it", "disk/Phone/%device%/%date%",
+         "disk/Phone/Phone X/2024-03-07/Internal storage/DCIM"},
+        {"the user's own link to the disk's folder", "home/Backup/%date%",
+         "disk/Phone/2024-03-07/Internal storage/DCIM"},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFakeMountTable mounts;
+        TFakeClock day(2024, 3, 5);
+        const QString root = QDir(Temp.path()).canonicalPath() + "/row" + QString::number(++row);
+        const QString disk = root + "/disk";
+        const QString away = root + "/unplugged";
+        ASSERT_TRUE(QDir().mkpath(disk + "/Phone"));
+        ASSERT_TRUE(QDir().mkpath(root + "/home"));
+        ASSERT_TRUE(QFile::link(disk + "/Phone", root + "/home/Backup"));
+        mounts.Add(disk, "ext4").Id = 7;
+        mounts.FileSystems[disk] = 0xd15c;
+        Run.DestDrive = TDestinationDrive();
+        Run.Destination = root + "/" + c.destination;
+        Run.Overwrite = owAlways;
+        Run.SelectedFolders.clear();
+        Select("Internal storage\\DCIM");
+        RunLog();
+        EXPECT_TRUE(Result.Succeeded());
+        EXPECT_EQ(Run.DestDrive.MountPoint, disk);
 
-    mounts.Entries.clear();
-    ASSERT_TRUE(QDir().rename(disk, away));
-    ASSERT_TRUE(QDir().mkpath(disk));
-    EXPECT_EQ(RunLog(), QStringList("  *** Drive \"" + disk + "\" not ready!"));
-    EXPECT_TRUE(Result.Stopped);
-    EXPECT_EQ(FilesBelow(disk), QStringList());
+        day.Advance(24 * 3600);
+        mounts.Entries.clear();
+        ASSERT_TRUE(QDir().rename(disk, away));
+        ASSERT_TRUE(QDir().mkpath(disk));
+        EXPECT_EQ(RunLog(), QStringList("  *** Drive \"" + disk + "\" not ready!"));
+        EXPECT_TRUE(Result.Stopped);
+        EXPECT_EQ(FilesBelow(disk), QStringList());
 
-    ASSERT_TRUE(QDir(disk).removeRecursively());
-    ASSERT_TRUE(QDir().rename(away, disk));
-    mounts.Add(disk, "ext4").Id = 8;
-    RunLog();
-    EXPECT_TRUE(Result.Succeeded());
-    EXPECT_EQ(Result.Copied, 3);
+        day.Advance(24 * 3600);
+        ASSERT_TRUE(QDir(disk).removeRecursively());
+        ASSERT_TRUE(QDir().rename(away, disk));
+        mounts.Add(disk, "ext4").Id = 8;
+        RunLog();
+        EXPECT_TRUE(Result.Succeeded());
+        EXPECT_EQ(Result.Copied, 3);
+        EXPECT_TRUE(QFileInfo::exists(root + "/" + c.written + "/notes.txt"));
+    }
 }
 
 // A folder of the destination that another process swaps for a link to elsewhere between the run's look at it and

@@ -38,8 +38,8 @@ TEST(QvPortableSettings, ConfigIsWrittenBesideTheHistories)
     config.Left = 30;
     config.Copy.ArchBit = true;
     config.Copy.NoCompTypes.clear();
-    // The disk of the last destination, with a device number beyond 32 bits and a mount point that is no plain text.
-    config.DestDrive = {"/media/u/Disk=1/Phone", "/media/u/Disk=1", "Disk", 4242, 0x1'0000'0803ULL};
+    // The disk of the last destination, with a file-system id beyond 32 bits and a mount point that is no plain text.
+    config.DestDrive = {"/media/u/Disk=1/Phone", "/media/u/Disk=1", "Disk", 0xd15c'0000'0803ULL};
     ASSERT_TRUE(WriteQvPortableConfig(fileName, config, error)) << error.toStdString();
 
     const auto ini = TUnicodeIniFile::CreateForRead(fileName);
@@ -53,6 +53,25 @@ TEST(QvPortableSettings, ConfigIsWrittenBesideTheHistories)
     EXPECT_TRUE(read.Copy.ArchBit);
     EXPECT_TRUE(read.Copy.NoCompTypes.isEmpty());
     EXPECT_EQ(read.DestDrive, config.DestDrive);
+}
+
+// The note of a destination's disk kept before its file system was noted (by mount id and device) is still the
+// note of that destination, its file system unknown; written back, it loses the old keys.
+TEST(QvPortableSettings, ADiskNoteKeptByMountIdIsReadWithoutItsFileSystem)
+{
+    QTemporaryDir temp;
+    const QString fileName = temp.filePath("QvPortable.ini");
+    WriteBytes(fileName, "[Config]\nDriveOf=/media/u/Disk/Phone\nDriveMount=/media/u/Disk\nDriveLabel=Disk\n"
+                         "DriveMountId=4242\nDriveDevice=2051\n");
+    const TQvPortableConfig config = ReadQvPortableConfig(fileName);
+    const TDestinationDrive old{"/media/u/Disk/Phone", "/media/u/Disk", "Disk", 0};
+    EXPECT_EQ(config.DestDrive, old);
+    QString error;
+    ASSERT_TRUE(WriteQvPortableConfig(fileName, config, error)) << error.toStdString();
+    const auto ini = TUnicodeIniFile::CreateForRead(fileName);
+    EXPECT_FALSE(ini->ValueExists("Config", "DriveMountId"));
+    EXPECT_FALSE(ini->ValueExists("Config", "DriveDevice"));
+    EXPECT_EQ(ReadQvPortableConfig(fileName).DestDrive, old);
 }
 
 // A slot value that cannot be read sets only the slot to "All", with the line for the log: the filter and the

@@ -704,12 +704,14 @@ TEST_F(WatchdogControllerTest, ABackupDiskThatIsAwayIsNotReadyAndItsFilesWaitFor
     const QString away = FRoot + QStringLiteral("/unplugged");
     ASSERT_TRUE(QDir().mkpath(disk));
     int mountId = 100;
+    const quint64 diskFileSystem = 0xd15c;
     const auto plug = [&] {
         if (QFileInfo::exists(away)) {
             ASSERT_TRUE(QDir(disk).removeRecursively());
             ASSERT_TRUE(QDir().rename(away, disk));
         }
         FMounts.Add(disk, QStringLiteral("ext4")).Id = ++mountId;
+        FMounts.FileSystems[disk] = diskFileSystem;
     };
     const auto unplug = [&](bool LeaveFolder) {
         FMounts.Entries.removeLast();
@@ -770,14 +772,24 @@ TEST_F(WatchdogControllerTest, ABackupDiskThatIsAwayIsNotReadyAndItsFilesWaitFor
         EXPECT_EQ(Task().ErrCount, 0);
     }
 
-    // The backup folder removed by the user on the disk that is still mounted: made again.
-    ASSERT_TRUE(QDir(dest).removeRecursively());
-    backUp(QStringLiteral("again.txt"));
-    EXPECT_EQ(ReadBytes(Copy(dest, QStringLiteral("again.txt"))), "again.txt");
+    // The backup folder removed by the user on the disk that is still mounted, or mounted anew (a restart gives the
+    // mount another id): made again.
+    for (const bool remount : {false, true}) {
+        SCOPED_TRACE(remount ? "disk mounted anew" : "disk still mounted");
+        ASSERT_TRUE(QDir(dest).removeRecursively());
+        if (remount) {
+            FMounts.Entries.removeLast();
+            plug();
+        }
+        const QString name = remount ? QStringLiteral("remounted.txt") : QStringLiteral("again.txt");
+        backUp(name);
+        EXPECT_EQ(ReadBytes(Copy(dest, name)), name.toUtf8());
+    }
 
     // Another disk mounted in its place, without the backup folder: not ready, nothing written on it.
     unplug(true);
     FMounts.Add(disk, QStringLiteral("ext4")).Id = ++mountId;
+    FMounts.FileSystems[disk] = diskFileSystem + 1;
     backUp(QStringLiteral("other.txt"));
     EXPECT_EQ(FLog, QStringList{notReady});
     EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
