@@ -623,7 +623,7 @@ bool TGroupRun::AppendRunLog(const QStringList& Lines, QString& Error) const
         // A link of the log's name is followed only where the user alone keeps files and made it; a FIFO there
         // does not hold the run, and a file of another user is not written.
         int handle = -1;
-        code = FolderFiles::OpenForAppend(name, FolderFiles::PlaceOfFile(name), handle);
+        code = FolderFiles::OpenForAppend(name, handle);
         // What lies at the name stays what it is: only a file that could not be opened is tried again.
         if (code == WinError::StoppedOnSymlink || code == WinError::BadFileType || code == WinError::InvalidOwner)
             break;

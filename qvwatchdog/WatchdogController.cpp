@@ -566,7 +566,7 @@ void TWatchdogController::OpenDayLog()
     CloseDayLog();
     // The log folder may be one that others write: a link there is not followed.
     int handle = -1;
-    if (FolderFiles::OpenForAppend(name, FolderFiles::PlaceOfFile(name), handle) != WinError::Success)
+    if (FolderFiles::OpenForAppend(name, handle) != WinError::Success)
         return;
     auto log = std::make_unique<QFile>(name);
     if (!log->open(handle, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
