@@ -385,7 +385,9 @@ private:
 };
 
 // Texts of the suite's error codes that stand for no errno of this system (ErrnoOfWinError), in this system's
-// words: the C library's for success, PAM's and su's for a logon; translated when shown.
+// words: the C library's for success, PAM's and su's for a logon; translated when shown. A code the suite sets for
+// what it found at a name (a link not followed, a file of another user) has a row too: the errno it stands for
+// would name a different failure, so the row's text says what the entry is and the errno's name follows it.
 struct TErrorText
 {
     int32_t Code;
@@ -406,6 +408,8 @@ const TErrorText ErrorTexts[] = {
     {WinError::ProcNotFound, QV_TR_NOOP("su cannot be run")},
     {WinError::EnvVarNotFound, QV_TR_NOOP("The environment variable is not set")},
     {WinError::BadFileType, QV_TR_NOOP("Not a regular file")},
+    {WinError::StoppedOnSymlink, QV_TR_NOOP("Is a symbolic link")},
+    {WinError::InvalidOwner, QV_TR_NOOP("Belongs to another user")},
     {WinError::MoreData, QV_TR_NOOP("There is more data than fits")},
     {WinError::NotifyEnumDir, QV_TR_NOOP("The queue of inotify events overflowed")},
     {WinError::ServiceNotActive, QV_TR_NOOP("The service does not answer on the system bus")},
@@ -429,15 +433,14 @@ const TErrorText ErrorTexts[] = {
 
 QString ErrorText(int32_t Code)
 {
-    if (const int err = ErrnoOfWinError(Code); err != 0)
-        return QString::fromLocal8Bit(ErrnoText(err));
     const quint32 bits = static_cast<quint32>(Code);
-    if ((bits & 0xFFFF0000u) == 0x80070000u)
-        Code = static_cast<int32_t>(bits & 0xFFFFu);
+    const int32_t plain = (bits & 0xFFFF0000u) == 0x80070000u ? static_cast<int32_t>(bits & 0xFFFFu) : Code;
     for (const TErrorText& entry : ErrorTexts) {
-        if (entry.Code == Code)
+        if (entry.Code == plain)
             return Tr(entry.Text);
     }
+    if (const int err = ErrnoOfWinError(Code); err != 0)
+        return QString::fromLocal8Bit(ErrnoText(err));
     return QString();
 }
 

@@ -133,9 +133,10 @@ void TmMailer::Log(const QString& Kind, const QString& Text)
     qCDebug(lcSmtp, "%s %s", qUtf8Printable(Kind), qUtf8Printable(Text));
     if (!FWriteLogFile || FLogname.isEmpty())
         return;
-    // The log lies in the temporary folder, where anybody may have put a link or a file of that name.
+    // The log lies in the temporary folder or in a log folder the user chose: a link is followed only in a folder
+    // nobody else may write.
     int handle = -1;
-    if (FolderFiles::OpenForAppend(FLogname, TFilePlace::Shared, handle) != WinError::Success)
+    if (FolderFiles::OpenForAppend(FLogname, handle) != WinError::Success)
         return;
     QFile file;
     if (!file.open(handle, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle))

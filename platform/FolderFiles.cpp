@@ -209,3 +209,8 @@ int FolderFiles::OpenForAppend(const QString& Path, TFilePlace Place, int& Handl
     Handle = handle;
     return WinError::Success;
 }
+
+int FolderFiles::OpenForAppend(const QString& Path, int& Handle)
+{
+    return OpenForAppend(Path, PlaceOfFile(Path), Handle);
+}

@@ -23,8 +23,8 @@ namespace FolderFiles {
 
 // The place of the file Path by the folder that holds it: Own when that folder (reached through links, as the
 // user named it) belongs to the user and nobody else may write it (platform/WriteAccess.h); Shared otherwise, also when
-// it cannot be looked at. For folders the user chose freely (a job or log folder); a backup folder, a destination and
-// the temporary folder are always Shared.
+// it cannot be looked at. For folders the user chose freely (a job or log folder) and for logs, which a user may
+// have linked elsewhere; a backup folder, a destination and the suite's temporary files are always Shared.
 TFilePlace PlaceOfFile(const QString& Path);
 
 // Writes Bytes as the file Path through a new file beside it that replaces Path only once it is complete, so a
@@ -42,5 +42,7 @@ int WriteWhole(const QString& Path, const QByteArray& Bytes, TFilePlace Place, b
 // it lies in the user's Own place and the user made it: such a link is followed, and what it points to is judged
 // as above (a missing file is created there).
 int OpenForAppend(const QString& Path, TFilePlace Place, int& Handle);
+// The same in the place Path lies in (PlaceOfFile): for a log whose folder the user may have chosen.
+int OpenForAppend(const QString& Path, int& Handle);
 
 } // namespace FolderFiles

@@ -106,21 +106,6 @@ int WaitResult(uint32_t Code, int Signal, QString& ErrText)
     return GroupResult::EndUnknown;
 }
 
-// Why the run's log could not be opened: what lies at its name when that is why, else the system's failure.
-QString LogRefusal(int Code)
-{
-    switch (Code) {
-    case WinError::StoppedOnSymlink:
-        return Tr("it is a link");
-    case WinError::InvalidOwner:
-        return Tr("it belongs to another user");
-    case WinError::BadFileType:
-        return Tr("it is not a regular file");
-    default:
-        return SystemErrorMsg(Code);
-    }
-}
-
 } // namespace
 
 QString GetGroupTaskLog(const QString& TaskFile, const QString& LogDir)
@@ -638,7 +623,7 @@ bool TGroupRun::AppendRunLog(const QStringList& Lines, QString& Error) const
         // A link of the log's name is followed only where the user alone keeps files and made it; a FIFO there
         // does not hold the run, and a file of another user is not written.
         int handle = -1;
-        code = FolderFiles::OpenForAppend(name, FolderFiles::PlaceOfFile(name), handle);
+        code = FolderFiles::OpenForAppend(name, handle);
         // What lies at the name stays what it is: only a file that could not be opened is tried again.
         if (code == WinError::StoppedOnSymlink || code == WinError::BadFileType || code == WinError::InvalidOwner)
             break;
@@ -658,7 +643,7 @@ bool TGroupRun::AppendRunLog(const QStringList& Lines, QString& Error) const
         Error = SafeFormat(Tr("Error writing to \"%s\""), name) + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    Error = SafeFormat(Tr("Error writing to \"%s\""), name) + QStringLiteral(": ") + LogRefusal(code);
+    Error = SafeFormat(Tr("Error writing to \"%s\""), name) + QStringLiteral(": ") + SystemErrorMsg(code);
     return false;
 }
 

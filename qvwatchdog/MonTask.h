@@ -137,6 +137,13 @@ public:
             return rsOff;
         return BuThread != nullptr ? rsBackup : rsWatch;
     }
+
+    // Gives the held files another chance: they are pending again for the next backup run.
+    void ReleaseHeld()
+    {
+        FileList.AddAll(Held.Items());
+        Held.Clear();
+    }
 };
 
 } // namespace QvWatchdog

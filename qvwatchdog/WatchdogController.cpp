@@ -208,8 +208,7 @@ bool TWatchdogController::StartMonitoring()
         if (!task.UserEnabled)
             continue;
         // A new start is a new chance for the copies that failed.
-        task.FileList.AddAll(task.Held.Items());
-        task.Held.Clear();
+        task.ReleaseHeld();
         CheckTask(task);
         any = any || task.MonStatus == mtEnabled;
     }
@@ -367,10 +366,8 @@ void TWatchdogController::RunBackup(bool Wait)
                 continue;
             }
             // The drive is back: the copies that failed while it was away have their chance again.
-            if (task.ErrCount > 0) {
-                task.FileList.AddAll(task.Held.Items());
-                task.Held.Clear();
-            }
+            if (task.ErrCount > 0)
+                task.ReleaseHeld();
             TBackupJob job;
             job.Id = i + 1;
             job.Dest = dest;
@@ -421,8 +418,7 @@ void TWatchdogController::ThreadDone(TMonTask& Task, const QString& Dest)
         (void)NoteDestinationDrive(Dest, Task.DestDrive);
     } else {
         // The disk went away during the run: what failed waits for it with the pending files.
-        Task.FileList.AddAll(Task.Held.Items());
-        Task.Held.Clear();
+        Task.ReleaseHeld();
     }
     // The files copied leave the pending ones on disk too.
     QString error;
@@ -566,7 +562,7 @@ void TWatchdogController::OpenDayLog()
     CloseDayLog();
     // The log folder may be one that others write: a link there is not followed.
     int handle = -1;
-    if (FolderFiles::OpenForAppend(name, FolderFiles::PlaceOfFile(name), handle) != WinError::Success)
+    if (FolderFiles::OpenForAppend(name, handle) != WinError::Success)
         return;
     auto log = std::make_unique<QFile>(name);
     if (!log->open(handle, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))

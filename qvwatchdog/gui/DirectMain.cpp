@@ -17,6 +17,7 @@
 #include "foundation/gui/FormControls.h"
 #include "foundation/gui/ProgramStartup.h"
 #include "foundation/gui/QvIntegration.h"
+#include "foundation/gui/ShowMsgDialog.h"
 #include "foundation/gui/WinShellTray.h"
 #include "foundation/gui/WinUtils.h"
 #include "platform/InstanceCall.h"
@@ -465,10 +466,7 @@ TModalResult BoxEndedBySignals(TModalResult (*Box)(const QString&, int), const Q
 {
     // Takes the signals over from the program's own watch while the box is open: nothing else would answer them.
     TTermSignalWatch watch;
-    QObject::connect(&watch, &TTermSignalWatch::Terminated, [] {
-        if (QWidget* box = QApplication::activeModalWidget())
-            box->close();
-    });
+    QObject::connect(&watch, &TTermSignalWatch::Terminated, &CloseOpenBoxes);
     return Box(Text, Delay);
 }
 

@@ -5,6 +5,7 @@
 #include "tests/fakes/SmtpTestServer.h"
 #include "tests/fakes/TestFiles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -196,19 +198,42 @@ TEST_F(MailerTest, AuthenticationAndMaskedLog)
 }
 
 // The protocol log lies in the temporary folder, which everybody may write: a link of its name put there is not
-// followed, and the mail goes all the same.
-TEST_F(MailerTest, ProtocolLogFollowsNoLinkInTheTemporaryFolder)
+// followed, and the mail goes all the same. In a folder nobody else may write, a link there is the user's own and
+// leads to where the user keeps the log.
+TEST_F(MailerTest, ProtocolLogFollowsALinkOnlyInAFolderNobodyElseWrites)
 {
-    const TScopedEnvVar tmpDir{"TMPDIR", Temp.path()};
-    const QString victim = Temp.filePath("victim");
-    WriteBytes(victim, "kept");
-    ASSERT_TRUE(QFile::link(victim, Temp.filePath("SmtpLog.txt")));
-    TmMailer mailer;
-    Prepare(mailer, {});
-    mailer.SetWriteLogFile(true);
-    EXPECT_TRUE(mailer.Send());
-    EXPECT_EQ(Server.Messages().size(), 1);
-    EXPECT_EQ(ReadBytes(victim), "kept");
+    struct Case
+    {
+        const char* Folder;
+        mode_t Mode;
+        bool Followed;
+    };
+    const Case cases[] = {{"shared", 01777, false}, {"own", 0700, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        const QString folder = Temp.filePath(c.Folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.Mode), 0);
+        const TScopedEnvVar tmpDir{"TMPDIR", folder};
+        const QString victim = Temp.filePath(QStringLiteral("log of %1").arg(c.Folder));
+        WriteBytes(victim, "kept");
+        ASSERT_TRUE(QFile::link(victim, folder + "/SmtpLog.txt"));
+        // A server of its own for each case: the fixture's starts once.
+        TSmtpTestServer server;
+        ASSERT_TRUE(server.Start({}));
+        TmMailer mailer;
+        mailer.SetHost("127.0.0.1");
+        mailer.SetPort(server.Port);
+        mailer.SetFrom("sender@example.org");
+        mailer.SetRecipients({"rcpt@example.org"});
+        mailer.AddToBody("Hello");
+        mailer.SetWriteLogFile(true);
+        EXPECT_TRUE(mailer.Send());
+        EXPECT_EQ(server.Messages().size(), 1);
+        const QByteArray log = ReadBytes(victim);
+        EXPECT_TRUE(log.startsWith("kept"));
+        EXPECT_EQ(log.size() > 4, c.Followed) << log.constData();
+    }
 }
 
 TEST_F(MailerTest, NoAuthenticationWithoutPassword)

@@ -140,6 +140,13 @@ TEST_F(FolderFilesTest, LogInASharedFolderIsNeitherReachedThroughALinkNorAnother
     EXPECT_EQ(ReadBytes(Victim), "the user's own file");
     EXPECT_EQ(append(log, TFilePlace::Own, "!"), WinError::Success);
     EXPECT_EQ(ReadBytes(Victim), "the user's own file!");
+    // Left to work out the place from the folder, the open does the same.
+    int handle = -1;
+    EXPECT_EQ(FolderFiles::OpenForAppend(log, handle), WinError::StoppedOnSymlink);
+    const QString ownLink = Dir.filePath("victim-link.log");
+    ASSERT_TRUE(QFile::link(Victim, ownLink));
+    ASSERT_EQ(FolderFiles::OpenForAppend(ownLink, handle), WinError::Success);
+    ::close(handle);
 
     // A FIFO is refused at once instead of waiting for a reader, and so is a folder.
     ASSERT_TRUE(QFile::remove(log));

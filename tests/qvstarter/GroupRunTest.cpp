@@ -16,6 +16,7 @@
 #include "tests/fakes/ScopedEnv.h"
 #include "tests/fakes/ScriptedSmtpServer.h"
 #include "tests/fakes/SmtpTestServer.h"
+#include "tests/fakes/TestAccess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -715,13 +716,15 @@ TEST_F(GroupRunTest, MissingMainProgram)
     EXPECT_FALSE(run.CheckForce());
 }
 
-// The log is the user's file, or a link the user made in a folder that only the user may write, to a file of the
-// user's: it is appended to where it lies. Anything else at its name is said on standard error in words that name
-// it, and is left as it is; the run goes on without its log. A FIFO would hold the run until somebody reads it, and
-// a link elsewhere or another user's file would have the log written where others may read it.
+// The log is the user's file, or a link the user made in a folder that only the user (and the user's private group)
+// may write, to a file of the user's or to none yet: it is appended to, or created, where it lies. Anything else at its
+// name is said on standard error in words that name it, and is left as it is; the run goes on without its log. A FIFO
+// would hold the run until somebody reads it, and a link elsewhere or another user's file would have the log written
+// where others may read it.
 TEST_F(GroupRunTest, TheLogIsWrittenOnlyToAFileOfTheUsersOwn)
 {
     const QString elsewhere = Dir.filePath("elsewhere.txt");
+    const QString missing = Dir.filePath("new log.txt");
     // A file that belongs to somebody else and that a link can point to; as root every file is one's own.
     const char* foreign = "/etc/passwd";
     struct stat foreignStatus
@@ -734,7 +737,8 @@ TEST_F(GroupRunTest, TheLogIsWrittenOnlyToAFileOfTheUsersOwn)
         const char* What;
         mode_t FolderMode; // of the settings folder, which holds the log
         std::function<bool(const QString&)> Make;
-        const char* Reason; // empty: the log is written, to the file the name leads to
+        const char* Reason;        // empty: the log is written, to the file the name leads to
+        bool PrivateGroup = false; // the folder belongs to the user's private group
     };
     const auto fileAt = [](const QString& Name) {
         WriteText(Name, "old\n");
@@ -746,26 +750,39 @@ TEST_F(GroupRunTest, TheLogIsWrittenOnlyToAFileOfTheUsersOwn)
     const Case cases[] = {
         {"the user's file", 0755, fileAt, ""},
         {"the user's link in the user's folder", 0700, linkTo(elsewhere), ""},
-        {"a link in a folder others may write", 01777, linkTo(elsewhere), "it is a link"},
-        {"a link to another user's file", 0700, linkTo(foreign), "it belongs to another user"},
-        {"a folder", 0755, [](const QString& Name) { return QDir().mkpath(Name); }, "it is not a regular file"},
+        // With a umask of 002 the folder is writable by the user's private group, which has nobody else.
+        {"the user's link in a folder of the user's private group", 0775, linkTo(elsewhere), "", true},
+        {"the user's link to a log not yet written", 0700, linkTo(missing), ""},
+        {"a link in a folder others may write", 01777, linkTo(elsewhere), "Is a symbolic link (ELOOP)"},
+        {"a link to another user's file", 0700, linkTo(foreign), "Belongs to another user (EPERM)"},
+        {"a folder", 0755, [](const QString& Name) { return QDir().mkpath(Name); }, "Not a regular file (0x000000de)"},
         {"a FIFO", 0700, [](const QString& Name) { return mkfifo(QFile::encodeName(Name).constData(), 0600) == 0; },
-         "it is not a regular file"},
+         "Not a regular file (0x000000de)"},
     };
+    const TTestGroups groups = TTestGroups::OfTestUser();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        if (std::string(c.Reason) == "it belongs to another user" && !haveForeign) {
+        if (std::string(c.Reason) == "Belongs to another user (EPERM)" && !haveForeign) {
             std::cout << "Skipped as root or without a file of another user: " << c.What << "\n";
             continue;
         }
+        if (c.PrivateGroup && !groups.Private) {
+            std::cout << "Skipped without the test user's private group: " << c.What << "\n";
+            continue;
+        }
         WriteText(elsewhere, "old\n");
+        QFile::remove(missing);
         AddGroup("G", {Task("a.buj")});
         TGroupRun run(Settings);
         QDir(run.LogName()).removeRecursively();
         QFile::remove(run.LogName());
+        if (c.PrivateGroup) {
+            ASSERT_EQ(::chown(QFile::encodeName(Folder).constData(), static_cast<uid_t>(-1), *groups.Private), 0);
+        }
         ASSERT_EQ(::chmod(QFile::encodeName(Folder).constData(), c.FolderMode), 0);
         ASSERT_TRUE(c.Make(run.LogName()));
         const QFileInfo before(run.LogName());
+        const bool existed = QFileInfo::exists(run.LogName());
         QString error;
         const bool written = [&] {
             bool ok = false;
@@ -776,7 +793,8 @@ TEST_F(GroupRunTest, TheLogIsWrittenOnlyToAFileOfTheUsersOwn)
         EXPECT_EQ(QFileInfo(run.LogName()).isSymLink(), before.isSymLink());
         if (*c.Reason == 0) {
             EXPECT_TRUE(written) << error.toStdString();
-            EXPECT_EQ(ReadBytes(run.LogName()), "old\nline\n");
+            // A log that did not exist is created where the link leads.
+            EXPECT_EQ(ReadBytes(run.LogName()), existed ? "old\nline\n" : "line\n");
         } else {
             EXPECT_FALSE(written);
             EXPECT_EQ(error, "Error writing to \"" + run.LogName() + "\": " + c.Reason);
